@@ -1,0 +1,65 @@
+# Helpers that turn each source folder into one static library, each tests/<folder> into one
+# test executable and bench/ into one benchmark executable. Sources are picked up by glob, so a
+# new file needs no edit here.
+
+set(WLX_PCH_HEADERS <QtCore/QString> <QtCore/QByteArray> <QtCore/QStringList> <QtCore/QList>
+    <QtCore/QHash> <QtCore/QMap> <QtCore/QVariant> <functional> <memory> <vector> <string>)
+set(WLX_LIBS "" CACHE INTERNAL "")
+
+function(wlx_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.qrc)
+  set(deps "")
+  foreach(d ${ARG_DEPS})
+    if(TARGET ${d} OR d MATCHES "::")
+      list(APPEND deps ${d})
+    endif()
+  endforeach()
+  list(FILTER srcs INCLUDE REGEX "\\.cpp$|\\.h$|\\.qrc$")
+  set(has_cpp ${srcs})
+  list(FILTER has_cpp INCLUDE REGEX "\\.cpp$")
+  if(NOT has_cpp)
+    return()
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${deps} Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network)
+  if(name STREQUAL "platform")
+    target_precompile_headers(${name} PRIVATE ${WLX_PCH_HEADERS})
+  else()
+    target_precompile_headers(${name} REUSE_FROM platform)
+  endif()
+  set(WLX_LIBS ${WLX_LIBS} ${name} CACHE INTERNAL "")
+endfunction()
+
+function(wlx_test folder)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${folder}/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/tests/${folder}/*.h)
+  set(has_cpp ${srcs})
+  list(FILTER has_cpp INCLUDE REGEX "\\.cpp$")
+  if(NOT has_cpp OR NOT TARGET ${folder})
+    return()
+  endif()
+  set(t test_${folder})
+  add_executable(${t} ${srcs} ${CMAKE_CURRENT_SOURCE_DIR}/tests/common/TestMain.cpp)
+  target_link_libraries(${t} PRIVATE ${folder} GTest::gtest GTest::gmock Qt6::Test)
+  target_include_directories(${t} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests/common)
+  target_compile_definitions(${t} PRIVATE
+      WLX_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/${folder}/fixtures")
+  target_precompile_headers(${t} PRIVATE ${WLX_PCH_HEADERS} <gtest/gtest.h>)
+  add_test(NAME ${folder} COMMAND ${t})
+  set_tests_properties(${folder} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1;QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu"
+      TIMEOUT 600)
+endfunction()
+
+function(wlx_bench)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bench/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(wlx_bench ${srcs})
+  target_link_libraries(wlx_bench PRIVATE ${WLX_LIBS} benchmark::benchmark)
+endfunction()
