@@ -479,11 +479,10 @@ TDateTime FileTimeToDateTime(int64_t FileTime)
 
 int64_t DateTimeToFileTime(TDateTime Value)
 {
-    // Whole days and the fraction apart, so the day count does not eat the precision of the
-    // time of day.
-    const double Days = std::floor(Value);
-    return (int64_t(Days) + FileTimeEpochDays) * FileTimeTicksPerDay +
-           std::llround((Value - Days) * double(FileTimeTicksPerDay));
+    // A date value carries about a microsecond of precision in this century, so it is taken to
+    // the nearest millisecond (the precision dates are decoded with) before it becomes ticks.
+    const int64_t MSec = std::llround(Value * double(MSecsPerDay));
+    return (MSec + int64_t(FileTimeEpochDays) * MSecsPerDay) * (FileTimeTicksPerDay / MSecsPerDay);
 }
 
 // ---------------------------------------------------------------------------------------------

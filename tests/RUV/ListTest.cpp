@@ -329,6 +329,8 @@ TEST_F(ListTest, FieldValueListTextAndNames)
 {
     TFieldValueList L;
     EXPECT_EQ(L.GetText(), QString());
+    L.SetText(QStringLiteral(";;;"));  // delimiters only: nothing, no error
+    EXPECT_EQ(L.Count(), 0);
     L.SetText(QStringLiteral("b=2; a=1;; junk ; c = x=y "));
     EXPECT_EQ(L.GetText(), QStringLiteral("a=1; b=2; c=x=y;"));
     L.SetValue(QStringLiteral("A"), QStringLiteral("9"));
