@@ -332,7 +332,7 @@ void TCookieList::LoadFromStream(TStream* Stream)
 
 // ---------------------------------------------------------------- StoreSetCookies
 
-void StoreSetCookies(const QString& HostIn, const QString& Path, const THeaderList& Headers, TCookieList& List)
+void StoreSetCookies(const QString& HostIn, const QString& Path, const THTTPHeaderList& Headers, TCookieList& List)
 {
     const QByteArray Host = HostIn.toLatin1().toLower();
     for (int I = 0; I < Headers.GetCount(); ++I) {

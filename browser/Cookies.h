@@ -93,4 +93,4 @@ bool CookieDomainMatch(const QByteArray& Host, const QByteArray& Domain);
 bool IsPublicSuffix(const QByteArray& Domain);
 
 // Hands the Set-Cookie fields of a reply for a request to Host and Path over to the list.
-void StoreSetCookies(const QString& Host, const QString& Path, const THeaderList& Headers, TCookieList& List);
+void StoreSetCookies(const QString& Host, const QString& Path, const THTTPHeaderList& Headers, TCookieList& List);

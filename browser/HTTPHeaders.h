@@ -1,10 +1,11 @@
 #pragma once
-// Temporary header-field list with the operations the client uses, until the shared one lands.
+// Header fields of a request or reply: name and value per field, continuation lines folded
+// into the previous field, lines without a colon dropped.
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
-class THeaderList {
+class THTTPHeaderList {
 public:
     void Add(const QString& Line)
     {

@@ -10,12 +10,12 @@ namespace {
 constexpr qsizetype BlockSize = 64 * 1024;
 
 // The header list's text type is kept behind these two so the client reads in bytes.
-void AddHeaderLine(THeaderList& List, const QByteArray& Line)
+void AddHeaderLine(THTTPHeaderList& List, const QByteArray& Line)
 {
     List.Add(QString::fromLatin1(Line));
 }
 
-QByteArray HeaderLine(const THeaderList& List, int Index)
+QByteArray HeaderLine(const THTTPHeaderList& List, int Index)
 {
     return List.GetLine(Index).toLatin1();
 }
@@ -502,7 +502,18 @@ bool THTTPSend::Execute(const QByteArray& Method, const QByteArray& URL, TStream
         } else {
             Result = !SockError;
         }
+    } catch (const Exception& E) {
+        // A decoding error leaves no usable reply: callers that judge by the code see a failure.
+        SetResultCode(500);
+        ResultString = E.Message().toLocal8Bit().left(255);
+        FDecoder = nullptr;
+        Decoder.reset();
+        FTarget = nullptr;
+        FSock->CloseSocket();
+        FConnectedKey.clear();
+        throw;
     } catch (...) {
+        SetResultCode(500);
         FDecoder = nullptr;
         Decoder.reset();
         FTarget = nullptr;

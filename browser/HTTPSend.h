@@ -35,7 +35,7 @@ public:
     THTTPSend& operator=(const THTTPSend&) = delete;
 
     // Before a request: extra request fields; after it: the reply's fields.
-    THeaderList Headers;
+    THTTPHeaderList Headers;
     QByteArray MimeType = "text/html";
     QByteArray Protocol = "1.0";
     bool KeepAlive = true;
