@@ -1,0 +1,96 @@
+#pragma once
+// The program's own blocking HTTP/1.x client. One request at a time on the calling thread: the
+// request head is written in a fixed field order, the reply's status line and fields are read,
+// and the body is read by length, by chunks or until the connection closes, decoding gzip on
+// the fly. Abort may be called from another thread.
+//
+// Every reply is bounded: MaxBodySize caps the body (also a decoded gzip body), MaxHeadSize the
+// status line and header fields together, and a single line is capped by the socket. A reply
+// over a limit ends the request with ResultCode 500.
+
+#include "browser/BlockSocket.h"
+#include "browser/HTTPHeaders.h"
+#include "platform/Classes.h"
+
+#include <functional>
+#include <memory>
+
+class TCookieJar;
+class TGzipDecompressStream;
+
+// The parts of a URL the client needs.
+struct THTTPURLParts {
+    QByteArray Scheme, User, Pass, Host, Port, Path, Query;
+};
+// Splits a URL: the scheme defaults to http, the port to the scheme's (80 http, 443 https,
+// 21 ftp), the path to "/". A fragment is dropped. An IPv6 host is given without brackets.
+THTTPURLParts SplitHTTPURL(const QByteArray& URL);
+
+class THTTPSend : public TObject {
+public:
+    WLX_CLASSNAME(THTTPSend)
+    THTTPSend();
+    ~THTTPSend() override;
+    THTTPSend(const THTTPSend&) = delete;
+    THTTPSend& operator=(const THTTPSend&) = delete;
+
+    // Before a request: extra request fields; after it: the reply's fields.
+    THTTPHeaderList Headers;
+    QByteArray MimeType = "text/html";
+    QByteArray Protocol = "1.0";
+    bool KeepAlive = true;
+    QByteArray UserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Win32)";
+    QByteArray AuthUser, AuthPass;
+    QByteArray ProxyHost;
+    QByteArray ProxyPort = "8080";
+    QByteArray ProxyUser, ProxyPass;
+    int ReadTimeout = 90000;
+    int32_t RangeStart = 0, RangeEnd = 0;
+    TCookieJar* CookieJar = nullptr;  // not owned
+    // Limits of one reply.
+    int64_t MaxBodySize = 64 * 1024 * 1024;
+    int64_t MaxHeadSize = 256 * 1024;
+
+    std::function<void(THTTPSend*)> OnBodyStart;
+    std::function<void(THTTPSend*)> OnBodyEnd;
+    // Called with the size of every block received from the peer.
+    std::function<void(qsizetype)> OnReceive;
+
+    int ResultCode = 500;
+    int ResultClass = 5;
+    int ResultDetail = 0;
+    QByteArray ResultString;
+    int64_t DownloadSize = 0;
+    int64_t UploadSize = 0;
+
+    // Resets the per-request settings: range, extra fields, MIME type.
+    void Clear();
+
+    bool Get(const QByteArray& URL, TStream* Response);
+    bool Head(const QByteArray& URL);
+    bool Post(const QByteArray& URL, TStream* Source, TStream* Response);
+    // Method is the request method's text. True when a body was read to its end without a
+    // socket error.
+    bool Execute(const QByteArray& Method, const QByteArray& URL, TStream* Response, TStream* Source);
+    // Thread-safe: makes a blocking receive on the owning thread return; the client makes no
+    // further requests afterwards.
+    void Abort();
+
+    // Extra trust anchors (PEM) for https, besides the system's.
+    QString CAFile;
+
+private:
+    void SetResultCode(int Code);
+    bool ReadLength(int64_t N);
+    bool ReadChunked();
+    bool ReadUntilClose();
+    bool WriteBody(const char* Data, qsizetype Count);
+    bool LimitHit(const char* What);
+
+    std::unique_ptr<TBlockSocket> FSock;
+    QByteArray FConnectedKey;
+    TStream* FTarget = nullptr;        // the response or the gzip decoder in front of it
+    TGzipDecompressStream* FDecoder = nullptr;
+    int64_t FBodyBytes = 0;
+    bool FLimitHit = false;
+};
