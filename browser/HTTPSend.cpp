@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr qsizetype BlockSize = 64 * 1024;
+constexpr qsizetype BlockSize = 256 * 1024;
 
 // The header list's text type is kept behind these two so the client reads in bytes.
 void AddHeaderLine(THeaderList& List, const QByteArray& Line)
