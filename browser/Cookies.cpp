@@ -1,11 +1,9 @@
 #include "browser/Cookies.h"
 
 #include "RUV/RuvClasses.h"
+#include "RUV/RuvDateTime.h"
 #include "RUV/RuvHTTP.h"
 
-#include <QDateTime>
-#include <QRegularExpression>
-#include <QTimeZone>
 
 #include <libpsl.h>
 
@@ -14,70 +12,6 @@
 namespace {
 
 const QByteArray Magic = "CookieList";
-constexpr qint64 JulianDayOf18991230 = 2415019;
-
-TDateTime ToDateTime(const QDate& D, const QTime& T)
-{
-    return double(D.toJulianDay() - JulianDayOf18991230) + double(T.msecsSinceStartOfDay()) / 86400000.0;
-}
-
-TDateTime ToDateTime(const QDateTime& Local)
-{
-    return ToDateTime(Local.date(), Local.time());
-}
-
-QDateTime FromDateTime(TDateTime Value)
-{
-    const double Days = std::floor(Value);
-    const qint64 Ms = qint64(std::llround((Value - Days) * 86400000.0));
-    return QDateTime(QDate::fromJulianDay(qint64(Days) + JulianDayOf18991230), QTime(0, 0).addMSecs(int(Ms)));
-}
-
-// Reads the date forms cookies use ("Wdy, DD Mon YYYY HH:MM:SS GMT", with "-" between the
-// date parts or a two-digit year, and ISO 8601); the result is local time. False when unknown.
-bool ParseCookieDate(const QString& Text, TDateTime& Result)
-{
-    const QString T = Text.trimmed();
-    QDateTime Iso = QDateTime::fromString(T, Qt::ISODate);
-    if (Iso.isValid()) {
-        Result = ToDateTime(Iso.toLocalTime());
-        return true;
-    }
-    static const QRegularExpression Re(QStringLiteral(
-        R"((\d{1,2})[\s\-]+([A-Za-z]{3})[A-Za-z]*[\s\-]+(\d{2,4})\s+(\d{1,2}):(\d{2})(?::(\d{2}))?)"));
-    const QRegularExpressionMatch M = Re.match(T);
-    if (!M.hasMatch())
-        return false;
-    static const QStringList Months = {QStringLiteral("jan"), QStringLiteral("feb"), QStringLiteral("mar"),
-                                       QStringLiteral("apr"), QStringLiteral("may"), QStringLiteral("jun"),
-                                       QStringLiteral("jul"), QStringLiteral("aug"), QStringLiteral("sep"),
-                                       QStringLiteral("oct"), QStringLiteral("nov"), QStringLiteral("dec")};
-    const int Month = int(Months.indexOf(M.captured(2).toLower())) + 1;
-    int Year = M.captured(3).toInt();
-    if (M.captured(3).size() == 2)
-        Year += Year < 70 ? 2000 : 1900;
-    const QDate D(Year, Month, M.captured(1).toInt());
-    const QTime Tm(M.captured(4).toInt(), M.captured(5).toInt(), M.captured(6).isEmpty() ? 0 : M.captured(6).toInt());
-    if (Month < 1 || !D.isValid() || !Tm.isValid())
-        return false;
-    Result = ToDateTime(QDateTime(D, Tm, QTimeZone::utc()).toLocalTime());
-    return true;
-}
-
-QString ExpiryText(TDateTime Value)
-{
-    return FromDateTime(Value).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-}
-
-bool ParseExpiryText(const QByteArray& Text, TDateTime& Result)
-{
-    const QDateTime D = QDateTime::fromString(QString::fromLatin1(Text).trimmed(), QStringLiteral("yyyy-MM-dd HH:mm"));
-    if (!D.isValid())
-        return false;
-    Result = ToDateTime(D);
-    return true;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- TCookie
@@ -104,10 +38,15 @@ void TCookie::Parse(const QString& Text)
         const QString Value = Piece.mid(Eq + 1).trimmed();
         const QString Lower = Name.toLower();
         if (Lower == QLatin1String("expires")) {
-            TDateTime D = 0;
-            if (!HasMaxAge && ParseCookieDate(Value, D)) {  // max-age wins over expires
-                Expires = D;
-                Session = false;
+            // Cookie dates are written in GMT, which ParseDate keeps as written: shift to local
+            // time. An unreadable date is ignored.
+            try {
+                const TDateTime D = UTCToLocalTime(ParseDate(Value));
+                if (!HasMaxAge && !Value.isEmpty()) {  // max-age wins over expires
+                    Expires = D;
+                    Session = false;
+                }
+            } catch (const Exception&) {
             }
         } else if (Lower == QLatin1String("max-age")) {
             bool Ok = false;
@@ -136,7 +75,7 @@ void TCookie::Parse(const QString& Text)
 
 TDateTime TCookieList::NowLocal()
 {
-    return ToDateTime(QDateTime::currentDateTime());
+    return Now();
 }
 
 void TCookieList::Add(std::unique_ptr<TCookie> Cookie)
@@ -227,7 +166,7 @@ void TCookieList::SaveToStream(TStream* Stream) const
         if (C->Session)
             continue;
         StreamWriteString(Stream, C->Domain);
-        StreamWriteString(Stream, ExpiryText(C->Expires).toLatin1());
+        StreamWriteString(Stream, DateTimeToISOText(idkDateMinutes, C->Expires).toLatin1());
         StreamWriteString(Stream, C->Path);
         StreamWriteByte(Stream, C->Secure ? 1 : 0);
         StreamWriteString(Stream, C->CookieText().toLatin1());
@@ -250,16 +189,13 @@ void TCookieList::LoadFromStream(TStream* Stream)
         auto C = std::make_unique<TCookie>();
         try {
             C->Domain = StreamReadString(Stream);
-            TDateTime Expires = 0;
-            if (!ParseExpiryText(StreamReadString(Stream), Expires))
-                break;
-            C->Expires = Expires;
+            C->Expires = ParseDate(QString::fromLatin1(StreamReadString(Stream)));
             C->Session = false;
             C->Path = StreamReadString(Stream);
             C->Secure = StreamReadByte(Stream) != 0;
             C->Values.SetText(QString::fromLatin1(StreamReadString(Stream)));
-        } catch (const EReadError&) {
-            break;
+        } catch (const Exception&) {
+            break;  // a damaged cookie ends loading; those before it stay
         }
         Add(std::move(C));
     }

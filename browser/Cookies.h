@@ -52,7 +52,7 @@ public:
     // Session cookies are left out.
     void SaveToStream(TStream* Stream) const;
 
-    // Local time used for expiry (days since 1899-12-30); settable for tests.
+    // The local time expiry is measured against.
     static TDateTime NowLocal();
 
 private:

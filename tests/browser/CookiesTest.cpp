@@ -2,9 +2,14 @@
 #include "browser/HTTPSend.h"
 
 #include "RUV/RuvClasses.h"
+#include "RUV/RuvDateTime.h"
 #include "TestServer.h"
 
 #include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QLocale>
+#include <QTimeZone>
 
 namespace {
 
@@ -94,6 +99,24 @@ TEST(Cookies, ExpiryAndAttributesAreParsed)
     TCookie M;
     M.Parse(QStringLiteral("m=1; max-age=60"));
     EXPECT_NEAR(M.Expires, TCookieList::NowLocal() + 60.0 / 86400, 5.0 / 86400);
+}
+
+TEST(Cookies, ExpiryInGMTIsShiftedToLocalTimeOnce)
+{
+    struct FixedZone : TimeZoneSource {
+        QTimeZone Zone() const override { return QTimeZone(-5 * 3600); }
+    };
+    auto Old = SetTimeZoneSource(std::make_unique<FixedZone>());
+    const QString Soon = QLocale::c().toString(QDateTime::currentDateTimeUtc().addSecs(1800),
+                                               QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+    TCookieList List;
+    THeaderList H;
+    H.Add(QStringLiteral("Set-Cookie: soon=1; path=/; expires=") + Soon);
+    StoreSetCookies(QStringLiteral("h.test"), QStringLiteral("/"), H, List);
+    EXPECT_EQ(Sent(List, "http://h.test/"), QStringList{QStringLiteral("soon=1;")});
+    ASSERT_EQ(List.Count(), 1);
+    EXPECT_NEAR(List.Item(0)->Expires, Now() + 1800.0 / 86400, 60.0 / 86400);
+    SetTimeZoneSource(std::move(Old));
 }
 
 TEST(Cookies, StreamFormat)
