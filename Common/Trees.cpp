@@ -142,6 +142,26 @@ void TCustomNodeList::Assign(const TCustomNodeList& List)
         InsertRaw(Count(), Node);
 }
 
+void TCustomNodeList::SetNodeCompare(TNodeCompare NodeCompare, bool Descending)
+{
+    // The list's own compare is set while it is empty (nothing to sort), then the nodes are
+    // sorted stably with the plain function.
+    TCustomNodeArray Items;
+    Items.swap(FItems);
+    try {
+        SetCompare(NodeCompare ? TCompare(NodeCompare) : TCompare(), Descending);
+        if (NodeCompare)
+            std::stable_sort(Items.begin(), Items.end(), [NodeCompare, Descending](const TCustomNode* A, const TCustomNode* B) {
+                const int C = NodeCompare(A, B);
+                return Descending ? C > 0 : C < 0;
+            });
+    } catch (...) {
+        FItems.swap(Items);
+        throw;
+    }
+    FItems.swap(Items);
+}
+
 void TCustomNodeList::Pack()
 {
     FItems.erase(std::remove(FItems.begin(), FItems.end(), nullptr), FItems.end());
@@ -230,10 +250,14 @@ void TCustomNode::FreeSilently(TCustomNode* Node)
 
 void TCustomNode::Free()
 {
-    TCustomTree* Tree = this->Tree();
+    FreeIn(Tree());
+}
+
+void TCustomNode::FreeIn(TCustomTree* Tree)
+{
     if (!FRootOf) {
         if (!FDestroying) {
-            ClearChildren();
+            ClearChildrenIn(Tree);
             if (Tree)
                 Tree->FCacheDirty = true;
         }
@@ -310,13 +334,19 @@ void TCustomNode::SaveToStream(TStream* Stream) const {}
 
 void TCustomNode::ClearChildren()
 {
+    if (FChildList && FChildList->Count() > 0)
+        ClearChildrenIn(Tree());
+}
+
+void TCustomNode::ClearChildrenIn(TCustomTree* Tree)
+{
     if (!FChildList || FChildList->Count() == 0)
         return;
     TCustomNodeArray Nodes;
     CollectSubtree(Nodes, false);
     for (size_t I = Nodes.size(); I-- > 0;) {
         Nodes[I]->FDestroying = true;
-        Nodes[I]->Free();
+        Nodes[I]->FreeIn(Tree);
     }
 }
 
@@ -431,20 +461,6 @@ TCustomNode* TCustomTree::CreateRootNode()
     return Node;
 }
 
-std::function<int(const TCustomNode*, const TCustomNode*)> TCustomTree::ListCompare() const
-{
-    if (!FSortCompare)
-        return {};
-    return FSortCompare;
-}
-
-void TCustomTree::AdoptList(TCustomNodeList* List, bool Resort)
-{
-    List->NotifyTree = this;
-    if (Resort || FSortCompare)
-        List->SetCompare(ListCompare(), FSortDescending);
-}
-
 TCustomNode* TCustomTree::CreateNode(TCustomNode* Parent, void* Data)
 {
     if (!Parent)
@@ -455,7 +471,7 @@ TCustomNode* TCustomTree::CreateNode(TCustomNode* Parent, void* Data)
     if (TCustomNodeList* List = Node->ChildList()) {
         List->NotifyTree = this;
         if (FSortCompare)
-            List->SetCompare(ListCompare(), FSortDescending);
+            List->SetNodeCompare(FSortCompare, FSortDescending);
     }
     Node->FData = Data;
     return Node;
@@ -548,12 +564,16 @@ void TCustomTree::DeleteNode(TCustomNode* Node)
     }
     TCustomNodeArray Nodes;
     Node->CollectSubtree(Nodes, true);
+    // The node may belong to another tree (a refused copy): its own tree forgets it.
+    TCustomTree* Owner = Node->Tree();
     FCacheDirty = true;
     for (size_t I = Nodes.size(); I-- > 0;) {
         TCustomNode* N = Nodes[I];
         Changed(N, ckDeleted);
         N->FDestroying = true;
-        N->Free();
+        N->FreeIn(Owner);
+        if (Owner != this)
+            ForgetPending(N);
     }
     FCacheDirty = true;
 }
@@ -566,12 +586,15 @@ void TCustomTree::DeleteChildren(TCustomNode* Node)
     }
     TCustomNodeArray Nodes;
     Node->CollectSubtree(Nodes, false);
+    TCustomTree* Owner = Node->Tree();
     FCacheDirty = true;
     for (size_t I = Nodes.size(); I-- > 0;) {
         TCustomNode* N = Nodes[I];
         Changed(N, ckDeleted);
         N->FDestroying = true;
-        N->Free();
+        N->FreeIn(Owner);
+        if (Owner != this)
+            ForgetPending(N);
     }
     FCacheDirty = true;
 }
@@ -637,7 +660,7 @@ void TCustomTree::DissolveNode(TCustomNode* Node)
     }
     FCacheDirty = true;
     Node->FDestroying = true;
-    Node->Free();
+    Node->FreeIn(this);
     FCacheDirty = true;
 }
 
@@ -803,10 +826,9 @@ void TCustomTree::SetSort(TNodeCompare Compare, bool Descending)
     FSortDescending = Descending;
     TCustomNodeArray Nodes;
     FRoot->CollectSubtree(Nodes, true);
-    const auto Fn = ListCompare();
     for (TCustomNode* N : Nodes)
         if (TCustomNodeList* L = N->ChildList())
-            L->SetCompare(Fn, Descending);
+            L->SetNodeCompare(Compare, Descending);
     FCacheDirty = true;
     UpdateNodeCache();
 }

@@ -175,6 +175,9 @@ public:
     TCustomTree* NotifyTree = nullptr;
 
     bool Sorted() const { return bool(Compare()); }
+    // Sets the order (absent: unsorted, the order stays) and re-sorts; nodes that compare equal
+    // keep their order.
+    void SetNodeCompare(TNodeCompare NodeCompare, bool Descending);
 
     // Index of Node by identity, -1 when it is not in the list.
     int IndexOfNode(const TCustomNode* Node) const;
@@ -302,6 +305,9 @@ protected:
     TCustomNode& operator=(const TCustomNode&) = delete;
 
 private:
+    // Free and ClearChildren with the node's tree already known.
+    void FreeIn(TCustomTree* Tree);
+    void ClearChildrenIn(TCustomTree* Tree);
     // Frees Node and its subtree without unlinking or reporting anything (nodes that were
     // never linked, or whose tree is clearing).
     static void FreeSilently(TCustomNode* Node);
@@ -482,9 +488,6 @@ protected:
 
 private:
     class TUpdateBlock;
-    std::function<int(const TCustomNode*, const TCustomNode*)> ListCompare() const;
-    // Gives a child list of this tree its notification target and sort settings.
-    void AdoptList(TCustomNodeList* List, bool Resort);
     void ForgetPending(const TCustomNode* Node);
     // Writes the header of this tree's class (name, node class versions, tree version).
     void WriteClassHeader(TStream* Stream);

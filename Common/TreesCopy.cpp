@@ -230,7 +230,7 @@ TMoveResult TCustomTree::MoveTo(TCustomNode* Source, TCustomNode* Target, TNodeA
                     FPendingNode = nullptr;
                 if (TCustomNodeList* L = N->ChildList()) {
                     L->NotifyTree = DestTree;
-                    L->SetCompare(DestTree->ListCompare(), DestTree->FSortDescending);
+                    L->SetNodeCompare(DestTree->FSortCompare, DestTree->FSortDescending);
                 }
             }
         }

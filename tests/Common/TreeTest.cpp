@@ -799,6 +799,53 @@ TEST(TreeStream, TruncatedStreamsFailCleanly)
     }
 }
 
+TEST(TreeStream, DamagedStreamsLoadOrFailWithoutHarm)
+{
+    // Every byte of the fixture in turn replaced by values that make counts negative, huge or
+    // wrong: each load either succeeds or raises, and the tree stays whole either way.
+    const QByteArray Good = ReadFixture("field-tree.bin");
+    for (int Pos = 0; Pos < Good.size(); ++Pos)
+        for (char Value : {char(0xFF), char(0x7F), char(0x80), char(0x01)}) {
+            QByteArray Bad = Good;
+            Bad[Pos] = Value;
+            auto Tree = TCustomTree::New<TFieldTree>();
+            Tree->AddChild(nullptr, Tag("keep"));
+            bool Loaded = true;
+            try {
+                LoadBytes(*Tree, Bad);
+            } catch (const Exception&) {
+                Loaded = false;
+            }
+            int Walked = 0;
+            for (TCustomNode* N = Tree->GetFirst(); N; N = Tree->GetNext(N))
+                ++Walked;
+            EXPECT_EQ(Walked, Tree->Count()) << Pos;
+            if (!Loaded) {
+                EXPECT_EQ(Dump(*Tree), "keep") << Pos;
+            }
+            SaveBytes(*Tree);
+        }
+}
+
+TEST(TreeStream, DeepTreesNeedNoDeepStack)
+{
+    auto Tree = TCustomTree::New();
+    TCustomNode* N = nullptr;
+    const int Depth = 50000;
+    for (int I = 0; I < Depth; ++I)
+        N = Tree->AddChild(N);
+    const QByteArray Bytes = SaveBytes(*Tree);
+    auto Loaded = TCustomTree::New();
+    LoadBytes(*Loaded, Bytes);
+    EXPECT_EQ(Loaded->Count(), Depth);
+    EXPECT_EQ(SaveBytes(*Loaded), Bytes);
+    Loaded->DeleteNode(Loaded->GetFirst());
+    EXPECT_EQ(Loaded->Count(), 0);
+    auto Copy = TCustomTree::New();
+    Tree->CopyAllToTree(Copy.get());
+    EXPECT_EQ(Copy->Count(), Depth);
+}
+
 TEST(TreeStream, WriteAndReadHooksCarryExtraData)
 {
     auto Tree = TCustomTree::New();
