@@ -1165,25 +1165,33 @@ TFlatPageControl::TFlatPageControl(QWidget* Parent) : TCustomFlatTabControl(Pare
 
     FNextShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
     FNextShortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(FNextShortcut, &QShortcut::activated, this, [this] {
-        try {
-            SelectNextPage(true);
-        } catch (const std::exception& E) {
-            FlatTabsHandleException(E);
-        }
-    });
+    connect(FNextShortcut, &QShortcut::activated, this, [this] { KeyboardPaging(this, true); });
+    connect(FNextShortcut, &QShortcut::activatedAmbiguously, this, [] { KeyboardPaging(nullptr, true); });
     // Qt reports Shift+Tab as Backtab.
     FPrevShortcut = new QShortcut(this);
     FPrevShortcut->setKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
                             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)});
     FPrevShortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(FPrevShortcut, &QShortcut::activated, this, [this] {
-        try {
-            SelectNextPage(false);
-        } catch (const std::exception& E) {
-            FlatTabsHandleException(E);
-        }
-    });
+    connect(FPrevShortcut, &QShortcut::activated, this, [this] { KeyboardPaging(this, false); });
+    connect(FPrevShortcut, &QShortcut::activatedAmbiguously, this, [] { KeyboardPaging(nullptr, false); });
+}
+
+void TFlatPageControl::KeyboardPaging(TFlatPageControl* Target, bool GoForward)
+{
+    // Page controls inside the sheets of another make Ctrl+Tab ambiguous: the outermost page
+    // control that holds the focus pages, as the key reaches it first on its way down.
+    if (!Target) {
+        for (QWidget* W = QApplication::focusWidget(); W; W = W->parentWidget())
+            if (auto* PC = qobject_cast<TFlatPageControl*>(W))
+                Target = PC;
+        if (!Target)
+            return;
+    }
+    try {
+        Target->SelectNextPage(GoForward);
+    } catch (const std::exception& E) {
+        FlatTabsHandleException(E);
+    }
 }
 
 TFlatPageControl::~TFlatPageControl()

@@ -395,6 +395,7 @@ protected:
 private:
     friend class TFlatTabSheet;
     bool MoveFocusTo(QWidget* W);
+    static void KeyboardPaging(TFlatPageControl* Target, bool GoForward);
 
     std::vector<TFlatTabSheet*> FPages;
     TFlatTabSheet* FActivePage = nullptr;

@@ -312,3 +312,24 @@ TEST(FlatPageControl, DockedFormBecomesASheet)
     EXPECT_EQ(P.Captions(), QStringList({"A", "B", "C", "Docked"}));
     EXPECT_EQ(P.PC->DockingSheet(), nullptr);
 }
+
+TEST(FlatPageControl, NestedPageControlsPageTheOutermost)
+{
+    Pages P;
+    P.PC->SetActivePageIndex(0);
+    auto* Inner = new TFlatPageControl(P.S[0]);
+    Inner->setGeometry(0, 0, 200, 150);
+    auto* I0 = new TFlatTabSheet(Inner);
+    auto* I1 = new TFlatTabSheet(Inner);
+    I0->SetCaption(QStringLiteral("i0"));
+    I1->SetCaption(QStringLiteral("i1"));
+    Inner->SetActivePage(I0);
+    Inner->show();
+    auto* Edit = new QLineEdit(I0);
+    Edit->show();
+    Edit->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), Edit);
+    QTest::keyClick(Edit, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(P.PC->ActivePage(), P.S[1]);
+    EXPECT_EQ(Inner->ActivePage(), I0);
+}
