@@ -129,6 +129,11 @@ const TExceptionClass& TIniTree::GetExceptionClass() const
     return ExceptionClassOf<EIniTree>();
 }
 
+std::unique_ptr<TCustomNodeList> TIniTree::CreateNodeList()
+{
+    return std::make_unique<TIniNodeList>();
+}
+
 TCustomNode* TIniTree::NodeFactory(TCustomNode* Parent)
 {
     if (Parent == nullptr || Parent->IsRoot())

@@ -53,6 +53,11 @@ public:
     using TCustomNodeList::TCustomNodeList;
 };
 
+// The text format has no escapes. Line breaks inside names and values are written as blanks, so
+// they cannot start a line of their own. A list line that begins with ";" or "//", or that is
+// bracketed like a header, does not read back as a line: owners that keep user text in list
+// sections check it first.
+
 // Case-insensitive order of two nodes by Name; used for sorting and for every binary search.
 int CompareIniNodes(const TCustomNode* Node1, const TCustomNode* Node2);
 int CompareIniNames(const QString& Name1, const QString& Name2);
@@ -120,6 +125,7 @@ class TIniTree : public TCustomTree {
     void Assign(TPersistent* Source) override;
 
     const TExceptionClass& GetExceptionClass() const override;
+    std::unique_ptr<TCustomNodeList> CreateNodeList() override;
     TCustomNode* NodeFactory(TCustomNode* Parent) override;
     void NodeListNotify(TCustomNodeList* List, TCustomNode* Node, TListNotification Action) override;
 

@@ -164,6 +164,20 @@ TEST(IniTreeFormat, LineBreaksInValuesCannotInjectKeys)
     EXPECT_EQ(Back->GetIniChild(Back->Current(), 0)->Name, QStringLiteral("one <Other>"));
 }
 
+TEST(IniTreeFormat, ListLinesThatLookLikeMarkupDoNotReadBack)
+{
+    // The format has no escapes: such lines are the owner's to keep out of list sections.
+    auto Tree = NewTree();
+    Tree->OpenSection(QStringLiteral("L"));
+    Tree->SetIniListSection(Tree->Current(), true);
+    for (const char16_t* Line : {u"kept", u"; comment", u"// comment", u"[Header]", u"after"})
+        Tree->AddNode(Tree->Current(), QString::fromUtf16(Line));
+    auto Back = NewTree();
+    LoadText(*Back, SavedText(*Tree));
+    // "[Header]" opens a key section, where "after" (no "=") is dropped.
+    EXPECT_EQ(SavedText(*Back), QStringLiteral("[Header]\r\n\r\n<L>\r\n  kept\r\n\r\n"));
+}
+
 TEST(IniTreeLoad, MergeKeepsDeclaredKeysAndEmptiesLists)
 {
     const QString File = QStringLiteral("[S]\r\nother=1\r\n<L>\r\n");
