@@ -1,4 +1,6 @@
 #include "RuvList.h"
+#include "RuvMath.h"
+#include "RuvStrings.h"
 
 #include <QSaveFile>
 #include <QtEndian>
@@ -62,25 +64,9 @@ void SaveFile(const QString& FileName, TMemoryStream& Data)
 
 namespace {
 
-// Splits at the first "=", both halves trimmed; false when there is no "=".
-bool SplitAtEquals(const QString& S, QString& Name, QString& Value)
-{
-    const qsizetype P = S.indexOf(u'=');
-    if (P < 0)
-        return false;
-    Name = S.left(P).trimmed();
-    Value = S.mid(P + 1).trimmed();
-    return true;
-}
-
 inline char16_t AsciiUpper(char16_t C)
 {
     return (C >= u'a' && C <= u'z') ? char16_t(C - 32) : C;
-}
-
-int CompareInt(int32_t A, int32_t B)
-{
-    return A < B ? -1 : (A > B ? 1 : 0);
 }
 
 }  // namespace
@@ -157,10 +143,14 @@ QString TFieldValueList::GetText() const
 
 void TFieldValueList::SetText(const QString& Text)
 {
-    const QStringList Items = Text.split(u';');
-    for (const QString& Item : Items) {
+    // A stored text of nothing but ";" is an empty list (the tokenizer refuses it).
+    if (std::all_of(Text.begin(), Text.end(), [](QChar C) { return C == u';'; }))
+        return;
+    TWideStringList Items;
+    SplitString(Text, TSysCharSet(";"), Items);
+    for (int I = 0; I < Items.Count(); ++I) {
         QString Name, Value;
-        if (SplitAtEquals(Item.trimmed(), Name, Value))
+        if (SplitNameValue(Items.Strings(I), Name, Value))
             Add(Name, Value);
     }
 }
@@ -209,10 +199,8 @@ void TFieldValueList::LoadFromStream(TStream* Stream)
         if (Line.isEmpty())
             continue;
         QString Name, Value;
-        if (!SplitAtEquals(Line, Name, Value)) {
-            Name = Line.trimmed();
-            Value.clear();
-        }
+        if (!SplitNameValue(Line, Name, Value))
+            Name = TrimBlanks(Line);
         Add(Name, Value);
     }
 }
@@ -494,12 +482,9 @@ void THeaderList::Insert(int Index, const QString& Line)
         FRecords.Items(Index - 1)->Value += CRLF + Line;
         return;
     }
-    const qsizetype P = Line.indexOf(u':');
-    if (P < 0)
-        return;
     auto Rec = std::make_unique<TFieldValueRec>();
-    Rec->Name = Line.left(P).trimmed();
-    Rec->Value = Line.mid(P + 1).trimmed();
+    if (!SplitNameValue(Line, Rec->Name, Rec->Value, {}, TSysCharSet(":")))
+        return;  // not a header field
     FRecords.Insert(Index, std::move(Rec));
 }
 

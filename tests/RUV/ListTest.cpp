@@ -1,3 +1,4 @@
+#include "RUV/RuvBits.h"
 #include "RUV/RuvList.h"
 
 #include <QDir>
@@ -328,6 +329,8 @@ TEST_F(ListTest, FieldValueListTextAndNames)
 {
     TFieldValueList L;
     EXPECT_EQ(L.GetText(), QString());
+    L.SetText(QStringLiteral(";;;"));  // delimiters only: nothing, no error
+    EXPECT_EQ(L.Count(), 0);
     L.SetText(QStringLiteral("b=2; a=1;; junk ; c = x=y "));
     EXPECT_EQ(L.GetText(), QStringLiteral("a=1; b=2; c=x=y;"));
     L.SetValue(QStringLiteral("A"), QStringLiteral("9"));
@@ -528,4 +531,50 @@ TEST_F(ListTest, Renumber)
         Got.push_back(R.GetNumber(Key));
     EXPECT_EQ(Got, (std::vector<int32_t>{100, 101, 100, 102, 101}));
     EXPECT_EQ(R.Next(), 103);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TRuvBits
+
+TEST_F(ListTest, BitsLayoutGrowthAndFirstClear)
+{
+    TRuvBits B;
+    B.SetBit(0, true);
+    B.SetBit(9, true);
+    EXPECT_EQ(B.Size(), 10);
+    EXPECT_EQ(B.Data(), (std::vector<uint8_t>{0x80, 0x40}));  // most significant bit first
+    EXPECT_EQ(B.FirstClear(), 1);
+    EXPECT_FALSE(B.GetBit(10));  // past Size
+    EXPECT_FALSE(B.GetBit(1000));
+    EXPECT_THROW(B.GetBit(-1), EBitsError);
+    EXPECT_THROW(B.SetBit(-1, true), EBitsError);
+
+    for (int I = 0; I < 10; ++I)
+        B.SetBit(I, true);
+    EXPECT_EQ(B.FirstClear(), 10);
+    B.SetBit(4, false);
+    EXPECT_EQ(B.FirstClear(), 4);
+
+    // Shrinking clears the tail, so growing again shows zeros.
+    B.SetSize(3);
+    EXPECT_EQ(B.Data(), (std::vector<uint8_t>{0xE0}));
+    B.SetSize(10);
+    for (int I = 3; I < 10; ++I)
+        EXPECT_FALSE(B.GetBit(I)) << I;
+    EXPECT_EQ(B.FirstClear(), 3);
+
+    TRuvBits Copy;
+    Copy.Assign(B);
+    EXPECT_EQ(Copy.Size(), 10);
+    EXPECT_EQ(Copy.Data(), B.Data());
+    B.Clear();
+    EXPECT_EQ(B.Size(), 0);
+    EXPECT_EQ(B.FirstClear(), 0);
+    try {
+        B.SetSize(-1);
+        FAIL() << "no exception";
+    } catch (const EBitsError& E) {
+        EXPECT_EQ(E.Message(), QStringLiteral("インデックスが範囲を超えました"));
+    }
+    EXPECT_EQ(B.Size(), 0);
 }

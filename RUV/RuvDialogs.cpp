@@ -1,0 +1,119 @@
+#include "RuvDialogs.h"
+
+#include <QEvent>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
+
+// Arms the view and the bounds callback at the dialog's first show.
+class TRuvOpenDialog::TShowWatcher : public QObject {
+public:
+    explicit TShowWatcher(TRuvOpenDialog* Owner) : FOwner(Owner) {}
+    bool eventFilter(QObject* Watched, QEvent* E) override
+    {
+        if (E->type() == QEvent::Show && !FShown) {
+            FShown = true;
+            FOwner->DoShow();
+        }
+        return QObject::eventFilter(Watched, E);
+    }
+
+private:
+    TRuvOpenDialog* FOwner;
+    bool FShown = false;
+};
+
+QStringList FilterToNameFilters(const QString& Filter)
+{
+    QStringList Out;
+    const QStringList Parts = Filter.split(u'|');
+    for (qsizetype I = 0; I + 1 < Parts.size(); I += 2) {
+        QStringList Patterns = Parts[I + 1].split(u';', Qt::SkipEmptyParts);
+        for (QString& P : Patterns) {
+            P = P.trimmed();
+            if (P == QStringLiteral("*.*"))
+                P = QStringLiteral("*");  // every name, with or without a dot
+        }
+        Out.append(Parts[I].trimmed() + QStringLiteral(" (") + Patterns.join(u' ') + u')');
+    }
+    return Out;
+}
+
+TRuvOpenDialog::TRuvOpenDialog(QWidget* Owner) : FOwner(Owner) {}
+
+TRuvOpenDialog::~TRuvOpenDialog() = default;
+
+bool TRuvOpenDialog::Execute() { return Run(false); }
+
+bool TRuvSaveDialog::Execute() { return Run(true); }
+
+bool TRuvOpenDialog::Run(bool Save)
+{
+    QFileDialog Dlg(FOwner);
+    Dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    Dlg.setAcceptMode(Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    Dlg.setFileMode(Save ? QFileDialog::AnyFile
+                         : (AllowMultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile));
+    if (!Title.isEmpty())
+        Dlg.setWindowTitle(Title);
+    if (!InitialDir.isEmpty())
+        Dlg.setDirectory(QString(InitialDir).replace(u'\\', u'/'));
+    QString Ext = DefaultExt;
+    if (Ext.startsWith(u'.'))
+        Ext.remove(0, 1);
+    Dlg.setDefaultSuffix(Ext);
+    const QStringList NameFilters = FilterToNameFilters(Filter);
+    if (!NameFilters.isEmpty()) {
+        Dlg.setNameFilters(NameFilters);
+        if (FilterIndex >= 1 && FilterIndex <= NameFilters.size())
+            Dlg.selectNameFilter(NameFilters[FilterIndex - 1]);
+    }
+    if (!FileName.isEmpty())
+        Dlg.selectFile(QString(FileName).replace(u'\\', u'/'));
+
+    TShowWatcher Watcher(this);
+    Dlg.installEventFilter(&Watcher);
+    FDialog = &Dlg;
+    FViewPending = true;
+    const bool Ok = Dlg.exec() == QDialog::Accepted;
+    DoClose();
+    Dlg.removeEventFilter(&Watcher);
+    FDialog = nullptr;
+    if (!Ok)
+        return false;
+    const QStringList Chosen = Dlg.selectedFiles();
+    Files.Clear();
+    Files.AddStrings(Chosen);
+    FileName = Chosen.isEmpty() ? QString() : Chosen.first();
+    const qsizetype Index = NameFilters.indexOf(Dlg.selectedNameFilter());
+    if (Index >= 0)
+        FilterIndex = int(Index + 1);
+    return true;
+}
+
+void TRuvOpenDialog::DoShow()
+{
+    if (!FDialog)
+        return;
+    if (OnSetBounds) {
+        const QRect G = FDialog->geometry();
+        int L = G.x(), T = G.y(), W = G.width(), H = G.height();
+        OnSetBounds(this, L, T, W, H);
+        FDialog->setGeometry(L, T, W, H);
+    }
+    if (FViewPending) {
+        FViewPending = false;
+        FDialog->setViewMode(ViewStyle == vsReport ? QFileDialog::Detail : QFileDialog::List);
+        // The dialog's detail view owns the sorting of both views: name, size, type, date.
+        if (QTreeView* Tree = FDialog->findChild<QTreeView*>(QStringLiteral("treeView")))
+            Tree->sortByColumn(int(SortType), Qt::AscendingOrder);
+    }
+    if (OnShow)
+        OnShow(this);
+}
+
+void TRuvOpenDialog::DoClose()
+{
+    if (OnClose)
+        OnClose(this);
+}
