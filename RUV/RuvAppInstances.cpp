@@ -1,4 +1,5 @@
 #include "RuvAppInstances.h"
+#include "RUV/RuvClasses.h"
 
 #include <QRegularExpression>
 #include <QtEndian>
@@ -11,6 +12,12 @@ QString MessageLockName(const QString& Name) { return Name + QStringLiteral(".me
 
 TAppInstances::TAppInstances(const QString& Name, int Capacity) : FName(Name)
 {
+    auto Refuse = [&Name] {
+        return EFCreateError(QStringLiteral("共有メモリ[") + Name + QStringLiteral("]を開けません"));
+    };
+    // A table that does not fit the block is refused before a block is made for it.
+    if (Capacity < 0 || Capacity > AppInstancesMaxCapacity)
+        throw Refuse();
     // The lock makes the creator's first write of the capacity whole before anyone reads it.
     TFileLockGuard Lock(TableLockName(Name));
     FMemory = std::make_unique<TCommonMemoryStream>(Name.toLocal8Bit(), AppInstancesBlockSize);
@@ -18,7 +25,7 @@ TAppInstances::TAppInstances(const QString& Name, int Capacity) : FName(Name)
     if (FMemory->AlreadyExists())
         Cap = ReadInt(4);
     if (Cap < 0 || Cap > AppInstancesMaxCapacity)
-        throw EFCreateError(QStringLiteral("共有メモリ[") + Name + QStringLiteral("]を開けません"));
+        throw Refuse();
     FSlots.assign(size_t(Cap), 0);
     if (!FMemory->AlreadyExists())
         WriteInt(4, Cap);
@@ -116,13 +123,12 @@ bool TAppInstances::SendMessage(const QString& Text)
 {
     // One hand-off at a time: the text stays put until the receiver has read it.
     TFileLockGuard Lock(MessageLockName(FName));
-    // Length and text go in one write, so text that does not fit leaves the block untouched.
-    std::vector<uchar> B(4 + 2 * size_t(Text.size()));
-    qToLittleEndian<int32_t>(int32_t(Text.size()), B.data());
-    for (qsizetype I = 0; I < Text.size(); ++I)
-        qToLittleEndian<uint16_t>(Text[I].unicode(), B.data() + 4 + 2 * I);
+    // Length and text go into the block in one write, so a text that does not fit leaves the
+    // block untouched.
+    TMemoryStream Field;
+    StreamWriteWideString(&Field, Text);
     FMemory->Seek(MessageOffset(), soFromBeginning);
-    FMemory->WriteBuffer(B.data(), int32_t(B.size()));
+    FMemory->WriteBuffer(Field.Memory(), int32_t(Field.Size()));
     const HWND First = GetFirst();
     if (First == 0)
         return false;
@@ -131,16 +137,12 @@ bool TAppInstances::SendMessage(const QString& Text)
 
 QString TAppInstances::ReadMessage()
 {
-    const int32_t Len = ReadInt(MessageOffset());
-    const int64_t Room = (FMemory->Size() - MessageOffset() - 4) / 2;
-    if (Len <= 0 || Len > Room)
-        return QString();
-    std::vector<uchar> B(2 * size_t(Len));
-    FMemory->ReadBuffer(B.data(), int32_t(B.size()));
-    QString S(Len, Qt::Uninitialized);
-    for (int32_t I = 0; I < Len; ++I)
-        S[I] = QChar(qFromLittleEndian<uint16_t>(B.data() + 2 * I));
-    return S;
+    FMemory->Seek(MessageOffset(), soFromBeginning);
+    try {
+        return StreamReadWideString(FMemory.get());
+    } catch (const EStreamError&) {
+        return QString();  // a length that passes the end of the block
+    }
 }
 
 QString BuildHandOffText(const QStringList& Args)

@@ -81,7 +81,7 @@ qint64 ShellExecuteFile(HWND, const QString& FileName, const QString& Parameters
 {
     if (!Verb.isEmpty() && Verb.compare(QStringLiteral("open"), Qt::CaseInsensitive) != 0)
         return 0;
-    const QString Name = FileName.trimmed();
+    const QString Name = Dequote(FileName.trimmed());
     if (Name.isEmpty())
         return 0;
     const QString Dir = Directory.isEmpty() ? QDir::currentPath() : Directory;

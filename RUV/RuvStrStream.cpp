@@ -5,6 +5,7 @@
 #include "platform/CodePage.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -166,17 +167,49 @@ QByteArray TStrStream::ReadAnsiLine()
 QString TStrStream::ReadWideLine()
 {
     QString R;
-    uint16_t U;
-    while (NextUnit16(U)) {
-        if (U == CR || U == LF) {
-            uint16_t Next;
-            if (NextUnit16(Next) && !IsLineEndPair(U, Next))
-                Seek(-2, soFromCurrent);
-            break;
+    const bool BigEndian = FCharset == csUTF16BE;
+    for (;;) {
+        uint16_t U;
+        if (FMode == bmRead && !OnRead && FBufCount - FBufPos >= 2) {
+            // Take the run of whole line units in the buffer at once.
+            const uint8_t* P = FBuffer.data() + FBufPos;
+            const int32_t Avail = (FBufCount - FBufPos) / 2;
+            int32_t N = 0;
+            for (; N < Avail; ++N) {
+                U = BigEndian ? uint16_t(P[2 * N] << 8 | P[2 * N + 1]) : uint16_t(P[2 * N] | P[2 * N + 1] << 8);
+                if (U == CR || U == LF)
+                    break;
+            }
+            if (N > 0) {
+                const qsizetype Old = R.size();
+                if (R.capacity() < Old + N)
+                    R.reserve(std::max<qsizetype>(2 * R.capacity(), Old + N + 128));
+                R.resize(Old + N);
+                auto* Out = reinterpret_cast<char16_t*>(R.data()) + Old;
+                if (BigEndian) {
+                    for (int32_t I = 0; I < N; ++I)
+                        Out[I] = char16_t(P[2 * I] << 8 | P[2 * I + 1]);
+                } else {
+                    std::memcpy(Out, P, size_t(N) * 2);
+                }
+                FBufPos += 2 * N;
+            }
+            if (N == Avail)
+                continue;  // the buffer is used up (or holds half a unit): the next round goes on
+            FBufPos += 2;
+        } else {
+            if (!NextUnit16(U))
+                return R;
+            if (U != CR && U != LF) {
+                R += QChar(U);
+                continue;
+            }
         }
-        R += QChar(U);
+        uint16_t Next;
+        if (NextUnit16(Next) && !IsLineEndPair(U, Next))
+            Seek(-2, soFromCurrent);
+        return R;
     }
-    return R;
 }
 
 QString TStrStream::ReadUnit32Line()

@@ -73,6 +73,8 @@ QString TStringReader::ReadAll()
 
 TStrCharset TStringReader::DetectBOM(TStream* Stream)
 {
+    if (!Stream)
+        return csShiftJIS;
     const int64_t Start = Stream->Position();
     uint8_t B[4] = {};
     const int32_t N = Stream->Read(B, 4);

@@ -158,9 +158,8 @@ bool TBlockSocket::Connect(const QByteArray& Host, const QByteArray& Port, int T
             std::lock_guard<std::mutex> L(FLock);
             FFd = Fd;
         }
-        const int Size = BufferSize;
-        ::setsockopt(Fd, SOL_SOCKET, SO_RCVBUF, &Size, sizeof Size);
-        ::setsockopt(Fd, SOL_SOCKET, SO_SNDBUF, &Size, sizeof Size);
+        // The kernel's own buffer sizing is left alone: fixing SO_RCVBUF turns off its
+        // autotuning and halves throughput on fast links.
         const int One = 1;
         ::setsockopt(Fd, IPPROTO_TCP, TCP_NODELAY, &One, sizeof One);
         int Rc = ::connect(Fd, A->ai_addr, A->ai_addrlen);

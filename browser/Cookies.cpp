@@ -1,10 +1,9 @@
 #include "browser/Cookies.h"
 
-#include "browser/HTTPSend.h"
+#include "RUV/RuvClasses.h"
+#include "RUV/RuvDateTime.h"
+#include "RUV/RuvHTTP.h"
 
-#include <QDateTime>
-#include <QRegularExpression>
-#include <QTimeZone>
 
 #include <libpsl.h>
 
@@ -13,144 +12,13 @@
 namespace {
 
 const QByteArray Magic = "CookieList";
-constexpr qint64 JulianDayOf18991230 = 2415019;
-constexpr int32_t MaxStoredString = 1 << 20;
-
-TDateTime ToDateTime(const QDate& D, const QTime& T)
-{
-    return double(D.toJulianDay() - JulianDayOf18991230) + double(T.msecsSinceStartOfDay()) / 86400000.0;
-}
-
-TDateTime ToDateTime(const QDateTime& Local)
-{
-    return ToDateTime(Local.date(), Local.time());
-}
-
-QDateTime FromDateTime(TDateTime Value)
-{
-    const double Days = std::floor(Value);
-    const qint64 Ms = qint64(std::llround((Value - Days) * 86400000.0));
-    return QDateTime(QDate::fromJulianDay(qint64(Days) + JulianDayOf18991230), QTime(0, 0).addMSecs(int(Ms)));
-}
-
-// Reads the date forms cookies use ("Wdy, DD Mon YYYY HH:MM:SS GMT", with "-" between the
-// date parts or a two-digit year, and ISO 8601); the result is local time. False when unknown.
-bool ParseCookieDate(const QString& Text, TDateTime& Result)
-{
-    const QString T = Text.trimmed();
-    QDateTime Iso = QDateTime::fromString(T, Qt::ISODate);
-    if (Iso.isValid()) {
-        Result = ToDateTime(Iso.toLocalTime());
-        return true;
-    }
-    static const QRegularExpression Re(QStringLiteral(
-        R"((\d{1,2})[\s\-]+([A-Za-z]{3})[A-Za-z]*[\s\-]+(\d{2,4})\s+(\d{1,2}):(\d{2})(?::(\d{2}))?)"));
-    const QRegularExpressionMatch M = Re.match(T);
-    if (!M.hasMatch())
-        return false;
-    static const QStringList Months = {QStringLiteral("jan"), QStringLiteral("feb"), QStringLiteral("mar"),
-                                       QStringLiteral("apr"), QStringLiteral("may"), QStringLiteral("jun"),
-                                       QStringLiteral("jul"), QStringLiteral("aug"), QStringLiteral("sep"),
-                                       QStringLiteral("oct"), QStringLiteral("nov"), QStringLiteral("dec")};
-    const int Month = int(Months.indexOf(M.captured(2).toLower())) + 1;
-    int Year = M.captured(3).toInt();
-    if (M.captured(3).size() == 2)
-        Year += Year < 70 ? 2000 : 1900;
-    const QDate D(Year, Month, M.captured(1).toInt());
-    const QTime Tm(M.captured(4).toInt(), M.captured(5).toInt(), M.captured(6).isEmpty() ? 0 : M.captured(6).toInt());
-    if (Month < 1 || !D.isValid() || !Tm.isValid())
-        return false;
-    Result = ToDateTime(QDateTime(D, Tm, QTimeZone::utc()).toLocalTime());
-    return true;
-}
-
-QString ExpiryText(TDateTime Value)
-{
-    return FromDateTime(Value).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-}
-
-bool ParseExpiryText(const QByteArray& Text, TDateTime& Result)
-{
-    const QDateTime D = QDateTime::fromString(QString::fromLatin1(Text).trimmed(), QStringLiteral("yyyy-MM-dd HH:mm"));
-    if (!D.isValid())
-        return false;
-    Result = ToDateTime(D);
-    return true;
-}
-
-void WriteInt32(TStream* S, int32_t V)
-{
-    uint8_t B[4] = {uint8_t(V), uint8_t(V >> 8), uint8_t(V >> 16), uint8_t(V >> 24)};
-    S->WriteBuffer(B, 4);
-}
-
-int32_t ReadInt32(TStream* S)
-{
-    uint8_t B[4];
-    S->ReadBuffer(B, 4);
-    return int32_t(uint32_t(B[0]) | uint32_t(B[1]) << 8 | uint32_t(B[2]) << 16 | uint32_t(B[3]) << 24);
-}
-
-void WriteAnsi(TStream* S, const QByteArray& V)
-{
-    WriteInt32(S, int32_t(V.size()));
-    S->WriteBuffer(V.constData(), int32_t(V.size()));
-}
-
-QByteArray ReadAnsi(TStream* S)
-{
-    const int32_t N = ReadInt32(S);
-    // A length beyond what is left, or absurdly large, is a damaged stream, not a reason to
-    // allocate that much.
-    if (N < 0 || N > MaxStoredString || N > S->Size() - S->Position())
-        throw EReadError(QStringLiteral("Stream read error"));
-    QByteArray V(N, Qt::Uninitialized);
-    S->ReadBuffer(V.data(), N);
-    return V;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- TCookie
 
-void TCookie::SetValue(const QString& Name, const QString& Value)
-{
-    auto It = std::lower_bound(FValues.begin(), FValues.end(), Name, [](const QPair<QString, QString>& P, const QString& N) {
-        return P.first.compare(N, Qt::CaseInsensitive) < 0;
-    });
-    if (It != FValues.end() && It->first.compare(Name, Qt::CaseInsensitive) == 0)
-        It->second = Value;
-    else
-        FValues.insert(It, qMakePair(Name, Value));
-}
-
-QString TCookie::Value(const QString& Name) const
-{
-    for (const auto& P : FValues)
-        if (P.first.compare(Name, Qt::CaseInsensitive) == 0)
-            return P.second;
-    return QString();
-}
-
-void TCookie::SetValuesText(const QString& Text)
-{
-    for (const QString& Item : Text.split(u';')) {
-        const qsizetype Eq = Item.indexOf(u'=');
-        if (Eq < 0)
-            continue;
-        const QString Name = Item.left(Eq).trimmed();
-        if (!Name.isEmpty())
-            SetValue(Name, Item.mid(Eq + 1).trimmed());
-    }
-}
-
 QString TCookie::CookieText() const
 {
-    QString S;
-    for (const auto& P : FValues)
-        S += P.first + u'=' + P.second + QStringLiteral("; ");
-    S.chop(1);
-    return S;
+    return Values.GetText();
 }
 
 void TCookie::Parse(const QString& Text)
@@ -170,10 +38,15 @@ void TCookie::Parse(const QString& Text)
         const QString Value = Piece.mid(Eq + 1).trimmed();
         const QString Lower = Name.toLower();
         if (Lower == QLatin1String("expires")) {
-            TDateTime D = 0;
-            if (!HasMaxAge && ParseCookieDate(Value, D)) {  // max-age wins over expires
-                Expires = D;
-                Session = false;
+            // Cookie dates are written in GMT, which ParseDate keeps as written: shift to local
+            // time. An unreadable date is ignored.
+            try {
+                const TDateTime D = UTCToLocalTime(ParseDate(Value));
+                if (!HasMaxAge && !Value.isEmpty()) {  // max-age wins over expires
+                    Expires = D;
+                    Session = false;
+                }
+            } catch (const Exception&) {
             }
         } else if (Lower == QLatin1String("max-age")) {
             bool Ok = false;
@@ -193,7 +66,7 @@ void TCookie::Parse(const QString& Text)
         } else if (Lower == QLatin1String("httponly")) {
             HttpOnly = true;
         } else if (!Name.isEmpty()) {
-            SetValue(Name, Value);
+            Values.SetValue(Name, Value);
         }
     }
 }
@@ -202,7 +75,7 @@ void TCookie::Parse(const QString& Text)
 
 TDateTime TCookieList::NowLocal()
 {
-    return ToDateTime(QDateTime::currentDateTime());
+    return Now();
 }
 
 void TCookieList::Add(std::unique_ptr<TCookie> Cookie)
@@ -263,14 +136,18 @@ bool TCookieList::GetCookies(const QString& URL, QList<TCookie*>& Cookies)
 {
     Purge();
     Cookies.clear();
-    const THTTPURLParts U = SplitHTTPURL(URL.toLatin1());
+    TURI U;
+    U.SetURI(URL);
+    const QByteArray Host = U.Host().toLatin1();
+    const QByteArray Path = U.GetPath().toLatin1();
+    const bool Https = U.Scheme() == QLatin1String("https");
     for (size_t I = FItems.size(); I-- > 0;) {
         TCookie* C = FItems[I].get();
-        if (!CookieDomainMatch(U.Host, C->Domain))
+        if (!CookieDomainMatch(Host, C->Domain))
             continue;
-        if (!U.Path.startsWith(C->Path))
+        if (!Path.startsWith(C->Path))
             continue;
-        if (C->Secure && U.Scheme != "https")
+        if (C->Secure && !Https)
             continue;
         Cookies.append(C);
     }
@@ -284,16 +161,15 @@ void TCookieList::SaveToStream(TStream* Stream) const
     for (const auto& C : FItems)
         if (!C->Session)
             ++Count;
-    WriteInt32(Stream, Count);
+    StreamWriteInteger(Stream, Count);
     for (const auto& C : FItems) {
         if (C->Session)
             continue;
-        WriteAnsi(Stream, C->Domain);
-        WriteAnsi(Stream, ExpiryText(C->Expires).toLatin1());
-        WriteAnsi(Stream, C->Path);
-        const uint8_t Secure = C->Secure ? 1 : 0;
-        Stream->WriteBuffer(&Secure, 1);
-        WriteAnsi(Stream, C->CookieText().toLatin1());
+        StreamWriteString(Stream, C->Domain);
+        StreamWriteString(Stream, DateTimeToISOText(idkDateMinutes, C->Expires).toLatin1());
+        StreamWriteString(Stream, C->Path);
+        StreamWriteByte(Stream, C->Secure ? 1 : 0);
+        StreamWriteString(Stream, C->CookieText().toLatin1());
     }
 }
 
@@ -305,26 +181,21 @@ void TCookieList::LoadFromStream(TStream* Stream)
     Clear();
     int32_t Count = 0;
     try {
-        Count = ReadInt32(Stream);
+        Count = StreamReadInteger(Stream);
     } catch (const EReadError&) {
         return;
     }
     for (int32_t I = 0; I < Count; ++I) {
         auto C = std::make_unique<TCookie>();
         try {
-            C->Domain = ReadAnsi(Stream);
-            TDateTime Expires = 0;
-            if (!ParseExpiryText(ReadAnsi(Stream), Expires))
-                break;
-            C->Expires = Expires;
+            C->Domain = StreamReadString(Stream);
+            C->Expires = ParseDate(QString::fromLatin1(StreamReadString(Stream)));
             C->Session = false;
-            C->Path = ReadAnsi(Stream);
-            uint8_t Secure = 0;
-            Stream->ReadBuffer(&Secure, 1);
-            C->Secure = Secure != 0;
-            C->SetValuesText(QString::fromLatin1(ReadAnsi(Stream)));
-        } catch (const EReadError&) {
-            break;
+            C->Path = StreamReadString(Stream);
+            C->Secure = StreamReadByte(Stream) != 0;
+            C->Values.SetText(QString::fromLatin1(StreamReadString(Stream)));
+        } catch (const Exception&) {
+            break;  // a damaged cookie ends loading; those before it stay
         }
         Add(std::move(C));
     }
@@ -332,10 +203,10 @@ void TCookieList::LoadFromStream(TStream* Stream)
 
 // ---------------------------------------------------------------- StoreSetCookies
 
-void StoreSetCookies(const QString& HostIn, const QString& Path, const THTTPHeaderList& Headers, TCookieList& List)
+void StoreSetCookies(const QString& HostIn, const QString& Path, const THeaderList& Headers, TCookieList& List)
 {
     const QByteArray Host = HostIn.toLatin1().toLower();
-    for (int I = 0; I < Headers.GetCount(); ++I) {
+    for (int I = 0; I < Headers.Count(); ++I) {
         const QString Line = Headers.GetLine(I);
         if (!Line.startsWith(QLatin1String("Set-Cookie:"), Qt::CaseInsensitive))
             continue;

@@ -6,11 +6,10 @@
 // Cookies without an expiry (session cookies) live in memory only and are never saved. Domains
 // are compared without case; a domain attribute that is a public suffix is refused.
 
-#include "browser/HTTPHeaders.h"
+#include "RUV/RuvList.h"
 #include "platform/Classes.h"
 
 #include <QList>
-#include <QPair>
 
 #include <memory>
 #include <mutex>
@@ -34,14 +33,7 @@ public:
     QString CookieText() const;
 
     // Name=value pairs, sorted by name without regard to case.
-    void SetValue(const QString& Name, const QString& Value);
-    QString Value(const QString& Name) const;
-    int ValueCount() const { return int(FValues.size()); }
-    // Adds the ";"-separated "name=value" items of Text.
-    void SetValuesText(const QString& Text);
-
-private:
-    QList<QPair<QString, QString>> FValues;
+    TFieldValueList Values;
 };
 
 class TCookieList {
@@ -60,7 +52,7 @@ public:
     // Session cookies are left out.
     void SaveToStream(TStream* Stream) const;
 
-    // Local time used for expiry (days since 1899-12-30); settable for tests.
+    // The local time expiry is measured against.
     static TDateTime NowLocal();
 
 private:
@@ -93,4 +85,4 @@ bool CookieDomainMatch(const QByteArray& Host, const QByteArray& Domain);
 bool IsPublicSuffix(const QByteArray& Domain);
 
 // Hands the Set-Cookie fields of a reply for a request to Host and Path over to the list.
-void StoreSetCookies(const QString& Host, const QString& Path, const THTTPHeaderList& Headers, TCookieList& List);
+void StoreSetCookies(const QString& Host, const QString& Path, const THeaderList& Headers, TCookieList& List);

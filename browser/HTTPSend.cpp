@@ -7,15 +7,15 @@
 
 namespace {
 
-constexpr qsizetype BlockSize = 64 * 1024;
+constexpr qsizetype BlockSize = 256 * 1024;
 
 // The header list's text type is kept behind these two so the client reads in bytes.
-void AddHeaderLine(THTTPHeaderList& List, const QByteArray& Line)
+void AddHeaderLine(THeaderList& List, const QByteArray& Line)
 {
     List.Add(QString::fromLatin1(Line));
 }
 
-QByteArray HeaderLine(const THTTPHeaderList& List, int Index)
+QByteArray HeaderLine(const THeaderList& List, int Index)
 {
     return List.GetLine(Index).toLatin1();
 }
@@ -339,7 +339,7 @@ bool THTTPSend::Execute(const QByteArray& Method, const QByteArray& URL, TStream
         Head += " HTTP/" + Protocol;
     Head += "\r\n";
     if (Protocol != "0.9") {
-        for (int I = 0; I < Headers.GetCount(); ++I)
+        for (int I = 0; I < Headers.Count(); ++I)
             Head += HeaderLine(Headers, I) + "\r\n";
         Head += "\r\n";
     }

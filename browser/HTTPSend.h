@@ -9,7 +9,7 @@
 // over a limit ends the request with ResultCode 500.
 
 #include "browser/BlockSocket.h"
-#include "browser/HTTPHeaders.h"
+#include "RUV/RuvList.h"
 #include "platform/Classes.h"
 
 #include <functional>
@@ -35,7 +35,7 @@ public:
     THTTPSend& operator=(const THTTPSend&) = delete;
 
     // Before a request: extra request fields; after it: the reply's fields.
-    THTTPHeaderList Headers;
+    THeaderList Headers;
     QByteArray MimeType = "text/html";
     QByteArray Protocol = "1.0";
     bool KeepAlive = true;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QtEndian>
 #include <cerrno>
 #include <csignal>
@@ -199,9 +200,11 @@ void TWindowMessageServer::NewConnection()
     }
 }
 
-void TWindowMessageServer::ReadFrame(QLocalSocket* Socket)
+void TWindowMessageServer::ReadFrame(QLocalSocket* Connection)
 {
-    while (Socket->bytesAvailable() >= FrameSize) {
+    // The handler may run an event loop of its own (a dialog), in which the connection can go.
+    const QPointer<QLocalSocket> Socket(Connection);
+    while (Socket && Socket->bytesAvailable() >= FrameSize) {
         uchar F[FrameSize];
         if (Socket->read(reinterpret_cast<char*>(F), FrameSize) != FrameSize)
             return;
@@ -209,6 +212,8 @@ void TWindowMessageServer::ReadFrame(QLocalSocket* Socket)
         const uint64_t WParam = qFromLittleEndian<uint64_t>(F + 4);
         const int64_t LParam = qFromLittleEndian<int64_t>(F + 12);
         const int64_t Result = OnMessage ? OnMessage(Msg, WParam, LParam) : 0;
+        if (!Socket)
+            return;
         uchar A[AnswerSize];
         qToLittleEndian<int64_t>(Result, A);
         Socket->write(reinterpret_cast<const char*>(A), AnswerSize);

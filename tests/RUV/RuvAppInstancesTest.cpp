@@ -8,6 +8,7 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <set>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
@@ -238,6 +239,12 @@ TEST_F(AppInstances, CorruptCapacityIsRefused)
     auto R = Open(Name, 1);
     qToLittleEndian<int32_t>(5000, static_cast<uchar*>(R->Memory()->View()) + 4);
     EXPECT_THROW(TAppInstances(Name, 1), EFCreateError);
+    // A table too big for the block leaves no block behind.
+    const QString Big = Names.Make();
+    EXPECT_THROW(TAppInstances(Big, AppInstancesMaxCapacity + 1), EFCreateError);
+    EXPECT_LT(::shm_open(TCommonMemoryStream::SharedName(Big.toLocal8Bit()).constData(), O_RDONLY, 0), 0);
+    auto Largest = Open(Big, AppInstancesMaxCapacity);
+    EXPECT_EQ(Largest->Capacity(), 247);
 }
 
 TEST(AppInstancesText, HandOffTextIsOneLinePerArgument)

@@ -258,7 +258,7 @@ TEST(HTTPSend, ReplyFieldsAreKept)
     EXPECT_TRUE(H.Get(S.Server.Base() + "/", &Out));
     EXPECT_EQ(H.MimeType, QByteArray("image/png"));
     EXPECT_EQ(H.Headers.GetValue(QStringLiteral("content-type")), QStringLiteral("image/png"));
-    EXPECT_EQ(H.Headers.GetCount(), 3);
+    EXPECT_EQ(H.Headers.Count(), 3);
 }
 
 TEST(HTTPSend, KeepsTheConnectionFor11AndReopensWhenTheServerClosed)

@@ -1,0 +1,447 @@
+#include "Common/TagReader.h"
+
+#include "RUV/RuvStringReader.h"
+#include "RUV/RuvStrings.h"
+
+namespace {
+
+bool IsWhite(QChar C)
+{
+    const char16_t U = C.unicode();
+    return U == u' ' || U == u'\t' || U == u'\n' || U == u'\r';
+}
+
+// The name part of an attribute item ("name=value" or a bare name).
+QStringView ItemName(const QString& Item)
+{
+    const qsizetype Eq = Item.indexOf(u'=');
+    return Eq < 0 ? QStringView(Item) : QStringView(Item).left(Eq);
+}
+
+// An item that carries a value other than two double quotes.
+bool ItemHasWrittenValue(const QString& Item)
+{
+    const qsizetype Eq = Item.indexOf(u'=');
+    return Eq >= 0 && QStringView(Item).mid(Eq + 1) != u"\"\"";
+}
+
+void ApplyNameCase(QString& Name, uint8_t NameCase)
+{
+    if (NameCase == ncLower)
+        Name = Name.toLower();
+    else if (NameCase == ncUpper)
+        Name = Name.toUpper();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Free routines
+
+bool ParseTagAttributes(const QString& TagText, TWideStringList& Attributes, QString& Name)
+{
+    Name.clear();
+    Attributes.Clear();
+    const QStringView S(TagText);
+    const qsizetype N = S.size();
+    qsizetype I = 0;
+    auto SkipWhite = [&] {
+        while (I < N && IsWhite(S[I]))
+            ++I;
+    };
+
+    SkipWhite();
+    if (I >= N)
+        return false;
+    const bool IsEnd = S[I] == u'/';
+    if (S[I] == u'/' || S[I] == u'?')
+        ++I;
+
+    qsizetype Start = I;
+    while (I < N && !IsWhite(S[I]))
+        ++I;
+    Name = S.mid(Start, I - Start).toString();
+
+    Attributes.BeginUpdate();
+    while (true) {
+        SkipWhite();
+        if (I >= N)
+            break;
+        Start = I;
+        while (I < N && !IsWhite(S[I]) && S[I] != u'=')
+            ++I;
+        const QStringView AttrName = S.mid(Start, I - Start);
+        SkipWhite();
+        QStringView Value;
+        bool HasValue = false;
+        if (I < N && S[I] == u'=') {
+            ++I;
+            SkipWhite();
+            Start = I;
+            if (I < N && (S[I] == u'"' || S[I] == u'\'')) {
+                const QChar Q = S[I];
+                ++I;
+                while (I < N && S[I] != Q)
+                    ++I;
+                if (I < N)
+                    ++I;  // the closing quote belongs to the value
+            } else {
+                while (I < N && !IsWhite(S[I]))
+                    ++I;
+            }
+            Value = S.mid(Start, I - Start);
+            HasValue = !Value.isEmpty();
+            SkipWhite();
+        }
+        if (HasValue)
+            Attributes.Add(AttrName.toString() + u'=' + Value.toString());
+        else
+            Attributes.Add(AttrName.toString());
+    }
+    Attributes.EndUpdate();
+    return IsEnd;
+}
+
+bool ParseTagAttributes(const QString& TagText, TTagData& TagData)
+{
+    return ParseTagAttributes(TagText, TagData.Attributes, TagData.Name);
+}
+
+qsizetype FindBracket(const QString& S)
+{
+    return S.indexOf(u'[');
+}
+
+QString ExtractBracketText(const QString& S)
+{
+    if (S.size() < 3)
+        return QString();
+    const qsizetype T = S[1] == u'[' ? 2 : 1;
+    const qsizetype P = S.indexOf(u'[', 2);  // 0-based; the 1-based position is P + 1
+    if (P < 0)
+        return QString();
+    const qsizetype Count = S.size() - (T + P + 1);
+    if (Count <= 0)
+        return QString();
+    return S.mid(P + 1, Count);
+}
+
+TStrCharset CharsetFromName(const QString& Name)
+{
+    if (Name.isEmpty())
+        return 0;
+    const QString L = Name.toLower();
+    if (L.contains(u"utf-16"))
+        return 4;
+    if (L.contains(u"shift_jis") || L.contains(u"x-sjis") || L.contains(u"iso-2022-jp"))
+        return 0;
+    // "EUC_JP" is what the XML writer itself declares.
+    if (L.contains(u"euc-jp") || L.contains(u"euc_jp"))
+        return 1;
+    return 2;
+}
+
+TStrCharset SniffCharset(TStream* Stream)
+{
+    struct PositionGuard {
+        TStream* S;
+        int64_t P;
+        ~PositionGuard() { S->Seek(P, soFromBeginning); }
+    } Guard{Stream, Stream->Position()};
+
+    TStringReader Reader;
+    Reader.Open(Stream);
+    const TStrCharset Bom = Reader.Text()->Charset();
+    if (Bom != 0)
+        return Bom;
+
+    TTagTokenizer Tokens;
+    QString Lead;
+    Tokens.Open(&Reader, Lead);
+    for (int Count = 0; Count < 100 && Tokens.Next(); ++Count) {
+        const TTagData* T = Tokens.TagData();
+        if (T->Kind == tkProcessing && T->Name.compare(u"xml", Qt::CaseInsensitive) == 0)
+            return CharsetFromName(T->GetAttribute(QStringLiteral("encoding")));
+        if (T->Kind == tkElement && !T->IsEndTag && T->Name.compare(u"meta", Qt::CaseInsensitive) == 0) {
+            if (T->GetAttribute(QStringLiteral("http-equiv")).compare(u"Content-Type", Qt::CaseInsensitive) == 0)
+                return CharsetFromName(T->GetAttribute(QStringLiteral("content")));
+            // The short form of newer pages: <meta charset="...">.
+            const QString Charset = T->GetAttribute(QStringLiteral("charset"));
+            if (!Charset.isEmpty())
+                return CharsetFromName(Charset);
+        }
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TTagData
+
+TTagData::TTagData()
+{
+    Clear();
+}
+
+void TTagData::Clear()
+{
+    Attributes.Clear();
+    Kind = tkComment;
+    Text.clear();
+    TailText.clear();
+}
+
+bool TTagData::QuotesBalanced(const QString& TagText) const
+{
+    bool InDouble = false, InSingle = false;
+    for (QChar C : TagText) {
+        if (C == u'"' && !InSingle)
+            InDouble = !InDouble;
+        else if (C == u'\'' && !InDouble)
+            InSingle = !InSingle;
+    }
+    return !InDouble && !InSingle;
+}
+
+bool TTagData::IsTagComplete(const QString& TagText) const
+{
+    const qsizetype N = TagText.size();
+    switch (Kind) {
+    case tkComment:
+        return N >= 2 && TagText.endsWith(u"--");
+    case tkBracketed:
+        return N >= 2 && TagText.endsWith(u"]]");
+    case tkProcessing:
+        return N >= 2 && (TagText.endsWith(u'?') || TagText.endsWith(u'/'));
+    case tkDeclaration:
+        if (HasBracket)
+            return N >= 2 && TagText.endsWith(u']');
+        return QuotesBalanced(TagText);
+    default:
+        return true;
+    }
+}
+
+bool TTagData::Parse(QString TagText)
+{
+    if (TagText.startsWith(u'!')) {
+        if (TagText.size() < 3)
+            return false;
+        if (TagText.startsWith(u"!--")) {
+            Kind = tkComment;
+            HasBracket = false;
+        } else if (TagText[1] == u'[') {
+            Kind = tkBracketed;
+            HasBracket = true;
+        } else {
+            Kind = tkDeclaration;
+            HasBracket = TagText.contains(u'[');
+        }
+    } else if (TagText.startsWith(u'?')) {
+        Kind = tkProcessing;
+        HasBracket = false;
+    } else {
+        Kind = tkElement;
+        HasBracket = false;
+    }
+
+    if (Kind != tkElement && !IsTagComplete(TagText))
+        return false;
+
+    switch (Kind) {
+    case tkElement:
+        Empty = TagText.endsWith(u'/');
+        if (Empty)
+            TagText[TagText.size() - 1] = u' ';
+        IsEndTag = ParseTagAttributes(TagText, Attributes, Name);
+        break;
+    case tkComment:
+        Attributes.Clear();
+        Name = QStringLiteral("!--");
+        Text = TagText;
+        Empty = true;
+        IsEndTag = false;
+        break;
+    case tkBracketed: {
+        Attributes.Clear();
+        const qsizetype Second = TagText.indexOf(u'[', 2);
+        if (Second >= 0) {
+            Name = TagText.mid(2, Second - 2);
+            const qsizetype Len = TagText.size() - 2 - (Second + 1);
+            Text = Len > 0 ? TagText.mid(Second + 1, Len) : QString();
+        }
+        Empty = true;
+        IsEndTag = false;
+        break;
+    }
+    case tkProcessing:
+        TagText[TagText.size() - 1] = u' ';
+        IsEndTag = ParseTagAttributes(TagText, Attributes, Name);
+        Empty = true;
+        break;
+    case tkDeclaration:
+        if (HasBracket) {
+            Text = ExtractBracketText(TagText);
+            TagText.truncate(FindBracket(TagText));
+        }
+        ParseTagAttributes(TagText, Attributes, Name);
+        Empty = true;
+        IsEndTag = false;
+        break;
+    }
+    ApplyNameCase(Name, NameCase);
+    return true;
+}
+
+QString TTagData::GetAttribute(const QString& AttrName) const
+{
+    for (int I = 0; I < Attributes.Count(); ++I) {
+        const QString& Item = Attributes.Strings(I);
+        if (ItemName(Item).compare(AttrName, Qt::CaseInsensitive) == 0) {
+            const qsizetype Eq = Item.indexOf(u'=');
+            return Eq < 0 ? QString() : Dequote(Item.mid(Eq + 1));
+        }
+    }
+    return QString();
+}
+
+void TTagData::Assign(const TTagData& Source)
+{
+    Empty = Source.Empty;
+    Text = Source.Text;
+    Kind = Source.Kind;
+    IsEndTag = Source.IsEndTag;
+    Name = Source.Name;
+    Attributes.Assign(Source.Attributes);
+    NameCase = Source.NameCase;
+    // Without the flag a declaration's internal subset would be lost when it is written back.
+    HasBracket = Source.HasBracket;
+}
+
+QString TTagData::GetSource() const
+{
+    QString R;
+    switch (Kind) {
+    case tkElement:
+        if (IsEndTag) {
+            R = u"</" + Name + u'>' + TailText;
+            break;
+        }
+        R = u'<' + Name;
+        for (int I = 0; I < Attributes.Count(); ++I) {
+            const QString& Item = Attributes.Strings(I);
+            if (ItemHasWrittenValue(Item))
+                R += u' ' + Item;
+        }
+        if (Empty)
+            R += QStringLiteral(" />");
+        else
+            R += u'>' + Text;
+        break;
+    case tkComment:
+        R = u'<' + Text + u'>';
+        break;
+    case tkBracketed:
+        R = QStringLiteral("<![") + Name + u'[' + Text + QStringLiteral("]]>");
+        break;
+    case tkProcessing:
+        R = QStringLiteral("<?") + Name;
+        for (int I = 0; I < Attributes.Count(); ++I)
+            R += u' ' + Attributes.Strings(I);
+        R += QStringLiteral("?>");
+        break;
+    case tkDeclaration:
+        R = u'<' + Name;
+        for (int I = 0; I < Attributes.Count(); ++I)
+            R += u' ' + Attributes.Strings(I);
+        if (HasBracket)
+            R += QStringLiteral(" [") + Text + u']';
+        R += u'>';
+        break;
+    }
+    return R;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TTagTokenizer
+
+TTagTokenizer::TTagTokenizer()
+    : FOpenDelims{u'<'}, FCloseDelims{u'>'}, FTagData(std::make_unique<TTagData>()),
+      FScratchTag(std::make_unique<TTagData>())
+{
+}
+
+TTagTokenizer::~TTagTokenizer() = default;
+
+QString TTagTokenizer::ReadTo(const TTokenDelimitersW& Delims)
+{
+    return FReader->ReadToken(Delims);
+}
+
+void TTagTokenizer::Open(TStringReader* Reader, QString& LeadText)
+{
+    FReader = Reader;
+    FPending.clear();
+    FOpenDelims = TTokenDelimitersW{u'<'};
+    FCloseDelims = TTokenDelimitersW{u'>'};
+    LeadText = ReadTo(FOpenDelims);
+}
+
+bool TTagTokenizer::Next()
+{
+    if (!FReader || (FReader->Eof() && FPending.isEmpty()))
+        return false;
+    TTagData& T = *FTagData;
+    T.Clear();
+
+    if (!FPending.isEmpty()) {
+        // A tag read ahead is parsed once, as it was read.
+        FTagText = FPending;
+        FPending.clear();
+        T.Parse(FTagText);
+    } else {
+        FTagText = ReadTo(FCloseDelims);
+        // A ">" inside a comment, a quoted declaration or a section is text: append the next
+        // piece until the tag is complete.
+        if (!FTagText.isEmpty()) {
+            while (!T.Parse(FTagText) && !FReader->Eof()) {
+                FTagText += u'>';
+                FTagText += ReadTo(FCloseDelims);
+            }
+        }
+    }
+
+    if (FReader->Eof()) {
+        FText.clear();
+        return true;
+    }
+
+    switch (T.Kind) {
+    case tkElement:
+        FText = ReadTo(FOpenDelims);
+        T.Text = TrimBlanks(FText);
+        if (!T.IsEndTag && T.Text.isEmpty()) {
+            // A CDATA section right after the start tag becomes the element's content.
+            FPending = ReadTo(FCloseDelims);
+            if (FPending.startsWith(u"![CDATA[")) {
+                FScratchTag->Clear();
+                while (!FScratchTag->Parse(FPending) && !FReader->Eof()) {
+                    FPending += u'>';
+                    FPending += ReadTo(FCloseDelims);
+                }
+                ReadTo(FOpenDelims);
+                FText = FPending;
+                T.Text = ExtractBracketText(FPending);
+                FPending.clear();
+            }
+        }
+        break;
+    case tkComment:
+        FText = ReadTo(FOpenDelims);
+        T.TailText = TrimBlanks(FText);
+        break;
+    default:
+        FText = ReadTo(FOpenDelims);
+        break;
+    }
+    return true;
+}

@@ -1,0 +1,113 @@
+#pragma once
+// Tolerant markup tag tokenizer.
+//
+// The XML stores and imports and the scan of web pages for link and meta tags use one small,
+// forgiving tokenizer instead of a validating parser: it cuts a character stream into tags, each
+// followed by the text up to the next "<", recognises five kinds of tag, splits an element into
+// a name and attribute items, and guesses the character set of a stream without BOM from its
+// XML declaration or its meta tags. Nothing here raises for malformed markup.
+
+#include "platform/WideStrings.h"
+#include "RUV/RuvStrStream.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+class TStringReader;
+
+// Kinds of tag.
+enum : uint8_t {
+    tkElement = 0,      // start or end tag
+    tkComment = 1,      // "!--...--"
+    tkBracketed = 2,    // "![NAME[...]]", such as CDATA
+    tkProcessing = 3,   // "?target ...?"
+    tkDeclaration = 4,  // "!KEYWORD ...", such as DOCTYPE
+};
+
+// Letter case applied to a parsed name.
+enum : uint8_t { ncLower = 0, ncUpper = 1, ncKeep = 2 };
+
+// One parsed tag.
+class TTagData : public TObject {
+public:
+    WLX_CLASSNAME(TTagData)
+    TTagData();
+    ~TTagData() override = default;
+    TTagData(const TTagData&) = delete;
+    TTagData& operator=(const TTagData&) = delete;
+
+    // Attribute items in source order: name=value (the value as written, quotes kept) or a bare
+    // name.
+    TWideStringList Attributes;
+    bool Empty = false;  // no content and no end tag of its own
+    QString Text;        // content (element), tag text (comment), bracket content (2 and 4)
+    uint8_t Kind = tkComment;
+    bool IsEndTag = false;
+    QString TailText;    // comment: the trimmed text after it
+    bool HasBracket = false;
+    QString Name;
+    uint8_t NameCase = ncLower;
+
+    virtual bool QuotesBalanced(const QString& TagText) const;
+    virtual bool IsTagComplete(const QString& TagText) const;
+
+    // Empties the attributes, the text and the tail text and sets Kind to 1; the name and the
+    // flags stay until the next Parse.
+    void Clear();
+    // Classifies and parses the text between "<" and ">"; false when the tag is not complete
+    // yet and more text must be appended.
+    bool Parse(QString TagText);
+    // The dequoted value of the first item named Name (any letter case); empty when absent or
+    // bare.
+    QString GetAttribute(const QString& AttrName) const;
+    void AppendText(const QString& S) { Text += S; }
+    void Assign(const TTagData& Source);
+    // The tag rebuilt as markup.
+    QString GetSource() const;
+};
+
+// Splits the inside of a tag into its name and attribute items; true for an end tag.
+bool ParseTagAttributes(const QString& TagText, TWideStringList& Attributes, QString& Name);
+bool ParseTagAttributes(const QString& TagText, TTagData& TagData);
+// 0-based index of the first "[" in S; -1 when there is none.
+qsizetype FindBracket(const QString& S);
+// The content of the bracket that opens at or after the third character, without its closing
+// bracket (two closing brackets when S begins "![").
+QString ExtractBracketText(const QString& S);
+// Charset code for an encoding name (or a whole Content-Type value).
+TStrCharset CharsetFromName(const QString& Name);
+// The charset of a stream: its BOM, else the first XML declaration or meta charset among the
+// first 100 tokens, else 0. The stream position is restored.
+TStrCharset SniffCharset(TStream* Stream);
+
+class TTagTokenizer : public TObject {
+public:
+    WLX_CLASSNAME(TTagTokenizer)
+    TTagTokenizer();
+    ~TTagTokenizer() override;
+    TTagTokenizer(const TTagTokenizer&) = delete;
+    TTagTokenizer& operator=(const TTagTokenizer&) = delete;
+
+    // Starts on Reader (not owned); LeadText receives the text before the first "<".
+    void Open(TStringReader* Reader, QString& LeadText);
+    // Reads the next tag and the text after it; false when nothing is left.
+    bool Next();
+
+    TTagData* TagData() const { return FTagData.get(); }
+    const QString& Text() const { return FText; }        // raw text after the tag
+    const QString& TagText() const { return FTagText; }  // raw tag, without "<" and ">"
+    const QString& Pending() const { return FPending; }  // a tag read ahead
+
+private:
+    QString ReadTo(const TTokenDelimitersW& Delims);
+
+    TTokenDelimitersW FOpenDelims;
+    TTokenDelimitersW FCloseDelims;
+    QString FPending;
+    std::unique_ptr<TTagData> FTagData;
+    std::unique_ptr<TTagData> FScratchTag;
+    QString FText;
+    QString FTagText;
+    TStringReader* FReader = nullptr;
+};

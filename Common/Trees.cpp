@@ -1,0 +1,957 @@
+#include "Trees.h"
+
+#include "RUV/RuvError.h"
+
+#include <algorithm>
+#include <exception>
+#include <map>
+
+namespace {
+
+const QString SCannotHaveChildren = QStringLiteral("指定されたノードは子を持てません");
+
+// Registry of classes by name. A function-local static, so that classes registering themselves
+// from any unit's static initialisation find it constructed.
+std::map<QString, const TClassInfo*>& ClassRegistry()
+{
+    static std::map<QString, const TClassInfo*> Registry;
+    return Registry;
+}
+
+bool LessCaseInsensitive(const QString& A, const QString& B)
+{
+    return QString::compare(A, B, Qt::CaseInsensitive) < 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Errors and classes
+
+void RaiseClassError(const TExceptionClass& ExceptClass, const QString& ClassName, const QString& Method,
+                     const QString& Message)
+{
+    ExceptClass.Throw(MethodErrorText(ClassName, Method, Message));
+    std::terminate();  // Throw never returns
+}
+
+void RaiseClassErrorDetail(const TExceptionClass& ExceptClass, const QString& ClassName, const QString& Method,
+                           const QString& Message, const QString& Detail)
+{
+    ExceptClass.Throw(MethodErrorText(ClassName, Method, Message, Detail));
+    std::terminate();
+}
+
+bool TClassInfo::InheritsFrom(const TClassInfo& Ancestor) const
+{
+    for (const TClassInfo* C = this; C; C = C->Parent)
+        if (C == &Ancestor)
+            return true;
+    return false;
+}
+
+bool RegisterClassInfo(const TClassInfo& Info)
+{
+    ClassRegistry()[Info.Name] = &Info;
+    return true;
+}
+
+const TClassInfo* FindClassInfo(const QString& Name)
+{
+    const auto& Registry = ClassRegistry();
+    const auto It = Registry.find(Name);
+    return It == Registry.end() ? nullptr : It->second;
+}
+
+const TClassInfo& TCustomNode::StaticClass()
+{
+    static const TClassInfo Info = MakeNodeClassInfo<TCustomNode>(QStringLiteral("TCustomNode"), nullptr);
+    static const bool Registered = RegisterClassInfo(Info);
+    (void)Registered;
+    return Info;
+}
+[[maybe_unused]] static const TClassInfo& WlxClassInfo_TCustomNode = TCustomNode::StaticClass();
+
+const TClassInfo& TCustomTree::StaticClass()
+{
+    static const TClassInfo Info = MakeTreeClassInfo<TCustomTree>(QStringLiteral("TCustomTree"), nullptr);
+    static const bool Registered = RegisterClassInfo(Info);
+    (void)Registered;
+    return Info;
+}
+[[maybe_unused]] static const TClassInfo& WlxClassInfo_TCustomTree = TCustomTree::StaticClass();
+
+// ---------------------------------------------------------------------------------------------
+// TCustomNodeList
+
+TCustomNodeList::~TCustomNodeList()
+{
+    // The list never owns its nodes; going away reports nothing.
+    SuppressNotify = true;
+}
+
+int TCustomNodeList::IndexOfNode(const TCustomNode* Node) const
+{
+    if (!Node)
+        return -1;
+    if (Sorted()) {
+        // The run of nodes equal to Node starts where the binary search lands.
+        int Index;
+        if (Find(Node, Index)) {
+            for (int I = Index; I < Count() && CompareItems(FItems[size_t(I)], Node) == 0; ++I)
+                if (FItems[size_t(I)] == Node)
+                    return I;
+        }
+    }
+    // Unsorted, or the node is not where its key says (explicit positions, a key changed in
+    // place): scan from the end, where removals during bulk deletion happen.
+    for (size_t I = FItems.size(); I-- > 0;)
+        if (FItems[I] == Node)
+            return int(I);
+    return -1;
+}
+
+int TCustomNodeList::Remove(const TCustomNode* Node)
+{
+    const int Index = IndexOfNode(Node);
+    if (Index >= 0)
+        Delete(Index);
+    return Index;
+}
+
+void TCustomNodeList::SetItem(int Index, TCustomNode* Node)
+{
+    CheckIndex(Index);
+    TCustomNode* Old = FItems[size_t(Index)];
+    if (Old == Node)
+        return;
+    FItems[size_t(Index)] = Node;
+    if (Old)
+        DoNotify(Old, lnDeleted);
+    if (Node)
+        DoNotify(Node, lnAdded);
+}
+
+void TCustomNodeList::Assign(const TCustomNodeList& List)
+{
+    if (&List == this)
+        return;
+    const TCustomNodeArray Items = List.FItems;
+    Clear();
+    for (TCustomNode* Node : Items)
+        InsertRaw(Count(), Node);
+}
+
+void TCustomNodeList::Pack()
+{
+    FItems.erase(std::remove(FItems.begin(), FItems.end(), nullptr), FItems.end());
+}
+
+void TCustomNodeList::ClearSilently()
+{
+    FItems.clear();
+}
+
+void TCustomNodeList::SetItemsSilently(TCustomNodeArray&& Items)
+{
+    FItems = std::move(Items);
+}
+
+void TCustomNodeList::Notify(TCustomNode* Item, TListNotification Action)
+{
+    if (NotifyTree)
+        NotifyTree->NodeListNotify(this, Item, Action);
+    TSortedList<TCustomNode>::Notify(Item, Action);
+}
+
+TSortedAddResult<TCustomNode> TCustomNodeList::AddItem(TCustomNode* Item)
+{
+    TSortedAddResult<TCustomNode> R;
+    if (!Sorted()) {
+        R.Index = InsertRaw(Count(), Item);
+        R.Inserted = true;
+        return R;
+    }
+    // After the last node that is not greater than Item: equal keys keep their order of arrival.
+    int Lo = 0, Hi = Count() - 1;
+    while (Lo <= Hi) {
+        const int Mid = (Lo + Hi) >> 1;
+        const int C = CompareItems(FItems[size_t(Mid)], Item);
+        if (C <= 0) {
+            R.Duplicate = R.Duplicate || C == 0;
+            Lo = Mid + 1;
+        } else
+            Hi = Mid - 1;
+    }
+    R.Index = InsertRaw(Lo, Item);
+    R.Inserted = true;
+    return R;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TCustomNode
+
+TCustomNode::~TCustomNode()
+{
+    // Deleted directly instead of through Free: leave no pointer to this node behind.
+    if (FParent && !FRootOf) {
+        if (!FDestroying)
+            ClearChildren();
+        if (FParent->FChildList)
+            FParent->FChildList->Remove(this);
+        if (TCustomTree* Tree = this->Tree()) {
+            Tree->FCacheDirty = true;
+            Tree->ForgetPending(this);
+        }
+    }
+    // Whatever is still in the list has been freed or handed over already.
+    if (FChildList)
+        FChildList->SuppressNotify = true;
+}
+
+void TCustomNode::FreeSilently(TCustomNode* Node)
+{
+    if (!Node)
+        return;
+    TCustomNodeArray Nodes;
+    Node->CollectSubtree(Nodes, true);
+    TCustomTree* Tree = Node->Tree();
+    for (size_t I = Nodes.size(); I-- > 0;) {
+        TCustomNode* N = Nodes[I];
+        if (Tree)
+            Tree->ForgetPending(N);
+        N->FParent = nullptr;
+        N->FDestroying = true;
+        if (N->FChildList)
+            N->FChildList->ClearSilently();
+        delete N;
+    }
+}
+
+void TCustomNode::Free()
+{
+    TCustomTree* Tree = this->Tree();
+    if (!FRootOf) {
+        if (!FDestroying) {
+            ClearChildren();
+            if (Tree)
+                Tree->FCacheDirty = true;
+        }
+        if (FParent && FParent->FChildList)
+            FParent->FChildList->Remove(this);
+    }
+    if (Tree)
+        Tree->ForgetPending(this);
+    FParent = nullptr;
+    delete this;
+}
+
+TCustomNode* TCustomNode::Children(int Index) const
+{
+    if (!FChildList)
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
+    return FChildList->Items(Index);
+}
+
+int TCustomNode::Level() const
+{
+    int Ancestors = 0;
+    for (const TCustomNode* P = FParent; P; P = P->FParent)
+        ++Ancestors;
+    return Ancestors > 0 ? Ancestors - 1 : 0;
+}
+
+TCustomTree* TCustomNode::Tree() const
+{
+    const TCustomNode* N = this;
+    while (N->FParent)
+        N = N->FParent;
+    return N->FRootOf;
+}
+
+std::unique_ptr<TCustomNodeList> TCustomNode::CreateChildList()
+{
+    return std::make_unique<TCustomNodeList>();
+}
+
+int32_t TCustomNode::GetClassID() const
+{
+    return FChildList ? 0 : 1;
+}
+
+const TExceptionClass& TCustomNode::GetExceptionClass() const
+{
+    return ExceptionClassOf<ECustomNode>();
+}
+
+void TCustomNode::Assign(const TCustomNode* Source)
+{
+    if (Source)
+        FData = Source->FData;
+}
+
+void TCustomNode::Create(TCustomNode* Parent)
+{
+    CreateSingleness(Parent);
+    FChildList = CreateChildList();
+    FData = nullptr;
+}
+
+void TCustomNode::CreateSingleness(TCustomNode* Parent)
+{
+    FParent = Parent;
+    FChildList.reset();
+    FData = nullptr;
+}
+
+void TCustomNode::LoadFromStream(TStream* Stream) {}
+
+void TCustomNode::SaveToStream(TStream* Stream) const {}
+
+void TCustomNode::ClearChildren()
+{
+    if (!FChildList || FChildList->Count() == 0)
+        return;
+    TCustomNodeArray Nodes;
+    CollectSubtree(Nodes, false);
+    for (size_t I = Nodes.size(); I-- > 0;) {
+        Nodes[I]->FDestroying = true;
+        Nodes[I]->Free();
+    }
+}
+
+void TCustomNode::CollectSubtree(TCustomNodeArray& List, bool IncludeSelf) const
+{
+    List.clear();
+    // Explicit stack: deep trees must not exhaust the call stack.
+    std::vector<const TCustomNode*> Stack;
+    auto PushChildren = [&Stack](const TCustomNode* N) {
+        if (N->FChildList)
+            for (size_t I = N->FChildList->List().size(); I-- > 0;)
+                Stack.push_back(N->FChildList->List()[I]);
+    };
+    if (IncludeSelf)
+        Stack.push_back(this);
+    else
+        PushChildren(this);
+    while (!Stack.empty()) {
+        const TCustomNode* N = Stack.back();
+        Stack.pop_back();
+        List.push_back(const_cast<TCustomNode*>(N));
+        PushChildren(N);
+    }
+}
+
+void TCustomNode::CollectSubtree(TCustomNodeList* List, bool IncludeSelf) const
+{
+    TCustomNodeArray Nodes;
+    CollectSubtree(Nodes, IncludeSelf);
+    List->SetItemsSilently(std::move(Nodes));
+}
+
+QString TCustomNode::GetIndent(int Extra) const
+{
+    const int Count = IsRoot() ? 2 * Extra : 2 * (Extra + Level() + 1);
+    return QString(std::max(Count, 0), QLatin1Char(' '));
+}
+
+void TCustomNode::RaiseError(const QString& Method, const QString& Message) const
+{
+    RaiseClassError(GetExceptionClass(), ClassName(), Method, Message);
+}
+
+void TCustomNode::RaiseErrorDetail(const QString& Method, const QString& Message, const QString& Detail) const
+{
+    RaiseClassErrorDetail(GetExceptionClass(), ClassName(), Method, Message, Detail);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TCustomTree: construction
+
+// Update block that ends also when an exception passes; an exception raised while ending it
+// during unwinding gives way to the one already in flight.
+class TCustomTree::TUpdateBlock {
+public:
+    explicit TUpdateBlock(TCustomTree* Tree) : FTree(Tree), FExceptions(std::uncaught_exceptions())
+    {
+        FTree->BeginUpdate();
+    }
+    ~TUpdateBlock() noexcept(false)
+    {
+        if (std::uncaught_exceptions() > FExceptions) {
+            try {
+                FTree->EndUpdate();
+            } catch (...) {
+            }
+        } else
+            FTree->EndUpdate();
+    }
+
+private:
+    TCustomTree* FTree;
+    int FExceptions;
+};
+
+TCustomTree::TCustomTree() : FTagTable(&LessCaseInsensitive) {}
+
+void TCustomTree::Create()
+{
+    FRoot.reset(CreateRootNode());
+    FRoot->FRootOf = this;
+    FFlatList = CreateNodeList();
+    FFlatList->NotifyTree = nullptr;
+    Charset = 4;
+}
+
+TCustomTree::~TCustomTree()
+{
+    if (FRoot) {
+        ClearNodes();
+        FRoot.reset();
+    }
+}
+
+std::unique_ptr<TCustomNodeList> TCustomTree::CreateNodeList()
+{
+    return std::make_unique<TCustomNodeList>();
+}
+
+TCustomNode* TCustomTree::CreateRootNode()
+{
+    const int32_t Saved = CurrentClassID;
+    CurrentClassID = 0;
+    TCustomNode* Node;
+    try {
+        Node = CreateNode(nullptr, this);
+    } catch (...) {
+        CurrentClassID = Saved;
+        throw;
+    }
+    CurrentClassID = Saved;
+    return Node;
+}
+
+std::function<int(const TCustomNode*, const TCustomNode*)> TCustomTree::ListCompare() const
+{
+    if (!FSortCompare)
+        return {};
+    return FSortCompare;
+}
+
+void TCustomTree::AdoptList(TCustomNodeList* List, bool Resort)
+{
+    List->NotifyTree = this;
+    if (Resort || FSortCompare)
+        List->SetCompare(ListCompare(), FSortDescending);
+}
+
+TCustomNode* TCustomTree::CreateNode(TCustomNode* Parent, void* Data)
+{
+    if (!Parent)
+        Parent = FRoot.get();
+    if (Parent && !Parent->ChildList())
+        RaiseError(QStringLiteral("CreateNode"), SCannotHaveChildren);
+    TCustomNode* Node = NodeFactory(Parent);
+    if (TCustomNodeList* List = Node->ChildList()) {
+        List->NotifyTree = this;
+        if (FSortCompare)
+            List->SetCompare(ListCompare(), FSortDescending);
+    }
+    Node->FData = Data;
+    return Node;
+}
+
+TCustomNode* TCustomTree::NodeFactory(TCustomNode* Parent)
+{
+    if (CurrentClassID == 0)
+        return TCustomNode::NewContainer<TCustomNode>(Parent);
+    return TCustomNode::NewLeaf<TCustomNode>(Parent);
+}
+
+TCustomNode* TCustomTree::AddChild(TCustomNode* Parent, void* Data)
+{
+    if (!Parent)
+        Parent = FRoot.get();
+    TCustomNode* Node = CreateNode(Parent, Data);
+    Parent->ChildList()->Add(Node);
+    FCacheDirty = true;
+    Changed(Node, ckChildAdded);
+    return Node;
+}
+
+TCustomNode* TCustomTree::InsertNode(TCustomNode* Target, TNodeAttachMode Mode, void* Data)
+{
+    if (Mode == amNoWhere)
+        return nullptr;
+    TCustomNode* Node = nullptr;
+    if (FSortCompare) {
+        TUpdateBlock Block(this);
+        if (Mode == amInsertBefore || Mode == amInsertAfter)
+            Node = AddChild(Target ? Target->Parent() : nullptr, Data);
+        else
+            Node = AddChild(Target, Data);
+        FPendingKind = ckNone;
+        Changed(Node, ckInserted);
+        return Node;
+    }
+    if (!Target)
+        Target = FRoot.get();
+    if (Target == FRoot.get()) {
+        if (Mode == amInsertBefore)
+            Mode = amAddChildFirst;
+        else if (Mode == amInsertAfter)
+            Mode = amAddChildLast;
+    }
+    {
+        TUpdateBlock Block(this);
+        switch (Mode) {
+        case amInsertBefore:
+        case amInsertAfter: {
+            TCustomNode* P = Target->Parent();
+            if (!P)
+                break;
+            const int I = P->ChildList()->IndexOfNode(Target);
+            Node = CreateNode(P, Data);
+            P->ChildList()->Insert(Mode == amInsertBefore ? I : I + 1, Node);
+            break;
+        }
+        case amAddChildFirst:
+            Node = CreateNode(Target, Data);
+            Target->ChildList()->Insert(0, Node);
+            break;
+        case amAddChildLast:
+            Node = AddChild(Target, Data);
+            break;
+        default:
+            break;
+        }
+        FCacheDirty = true;
+        if (Node) {
+            FPendingKind = ckNone;
+            Changed(Node, ckInserted);
+        }
+    }
+    return Node;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Removal
+
+void TCustomTree::DeleteNode(TCustomNode* Node)
+{
+    if (!Node)
+        return;
+    if (Node == FRoot.get()) {
+        // The root lives as long as the tree: deleting it deletes what hangs below it.
+        DeleteChildren(Node);
+        return;
+    }
+    TCustomNodeArray Nodes;
+    Node->CollectSubtree(Nodes, true);
+    FCacheDirty = true;
+    for (size_t I = Nodes.size(); I-- > 0;) {
+        TCustomNode* N = Nodes[I];
+        Changed(N, ckDeleted);
+        N->FDestroying = true;
+        N->Free();
+    }
+    FCacheDirty = true;
+}
+
+void TCustomTree::DeleteChildren(TCustomNode* Node)
+{
+    if (!Node) {
+        Clear();
+        return;
+    }
+    TCustomNodeArray Nodes;
+    Node->CollectSubtree(Nodes, false);
+    FCacheDirty = true;
+    for (size_t I = Nodes.size(); I-- > 0;) {
+        TCustomNode* N = Nodes[I];
+        Changed(N, ckDeleted);
+        N->FDestroying = true;
+        N->Free();
+    }
+    FCacheDirty = true;
+}
+
+void TCustomTree::Clear()
+{
+    ClearNodes();
+    FCacheDirty = true;
+}
+
+void TCustomTree::ClearNodes()
+{
+    if (!FRoot)
+        return;
+    TCustomNodeArray Nodes;
+    FRoot->CollectSubtree(Nodes, false);
+    // The top-level nodes are reported while they still exist; OnDeletion stays silent.
+    FClearing = true;
+    try {
+        FRoot->ChildList()->Clear();
+    } catch (...) {
+        FRoot->ChildList()->ClearSilently();
+        for (size_t I = Nodes.size(); I-- > 0;) {
+            Nodes[I]->FParent = nullptr;
+            Nodes[I]->FDestroying = true;
+            delete Nodes[I];
+        }
+        FFlatList->ClearSilently();
+        FClearing = false;
+        FPendingNode = nullptr;
+        FCacheDirty = true;
+        throw;
+    }
+    for (size_t I = Nodes.size(); I-- > 0;) {
+        Nodes[I]->FParent = nullptr;
+        Nodes[I]->FDestroying = true;
+        delete Nodes[I];
+    }
+    FFlatList->ClearSilently();
+    FClearing = false;
+    FPendingNode = nullptr;
+    FCacheDirty = true;
+}
+
+void TCustomTree::DissolveNode(TCustomNode* Node)
+{
+    if (!Node || !Node->Parent())
+        return;
+    TCustomNode* P = Node->Parent();
+    TCustomNodeList* L = P->ChildList();
+    if (TCustomNodeList* Own = Node->ChildList()) {
+        const TCustomNodeArray Children = Own->ToArray();
+        const int Index = std::max(L->IndexOfNode(Node), 0);
+        // The children leave silently: they live on in the parent's list.
+        Own->ClearSilently();
+        for (size_t I = Children.size(); I-- > 0;) {
+            Children[I]->FParent = P;
+            if (L->Sorted())
+                L->Add(Children[I]);
+            else
+                L->Insert(Index, Children[I]);
+        }
+    }
+    FCacheDirty = true;
+    Node->FDestroying = true;
+    Node->Free();
+    FCacheDirty = true;
+}
+
+void TCustomTree::DetachAll()
+{
+    TCustomNodeArray Nodes;
+    FRoot->CollectSubtree(Nodes, false);
+    for (size_t I = Nodes.size(); I-- > 0;) {
+        TCustomNode* N = Nodes[I];
+        N->FParent = nullptr;
+        if (TCustomNodeList* L = N->ChildList()) {
+            L->Clear();
+            // The node no longer belongs to this tree: its list reports to nobody.
+            L->NotifyTree = nullptr;
+        }
+    }
+    FRoot->ChildList()->Clear();
+    FFlatList->ClearSilently();
+    ForgetPending(nullptr);
+    FCacheDirty = true;
+}
+
+void TCustomTree::ForgetPending(const TCustomNode* Node)
+{
+    if (FPendingNode && (!Node || FPendingNode == Node))
+        FPendingNode = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigation
+
+void TCustomTree::UpdateNodeCache()
+{
+    if (!FCacheDirty)
+        return;
+    TCustomNodeArray Nodes;
+    FRoot->CollectSubtree(Nodes, false);
+    for (size_t I = 0; I < Nodes.size(); ++I)
+        Nodes[I]->FFlatIndex = int(I);
+    FFlatList->SetItemsSilently(std::move(Nodes));
+    FCacheDirty = false;
+}
+
+TCustomNode* TCustomTree::Nodes(int Index)
+{
+    UpdateNodeCache();
+    if (Index < 0 || Index >= FFlatList->Count())
+        return nullptr;
+    return FFlatList->List()[size_t(Index)];
+}
+
+int TCustomTree::Count()
+{
+    UpdateNodeCache();
+    return FFlatList->Count();
+}
+
+int TCustomTree::TopCount() const
+{
+    return FRoot->ChildCount();
+}
+
+TCustomNode* TCustomTree::GetFirst() const
+{
+    return FRoot->ChildCount() > 0 ? FRoot->ChildList()->List()[0] : nullptr;
+}
+
+TCustomNode* TCustomTree::GetFirstChild(TCustomNode* Node) const
+{
+    return Node && Node->ChildCount() > 0 ? Node->ChildList()->List()[0] : nullptr;
+}
+
+TCustomNode* TCustomTree::GetNext(TCustomNode* Node)
+{
+    if (!Node)
+        return GetFirst();
+    UpdateNodeCache();
+    const auto& Flat = FFlatList->List();
+    int Index = Node->FFlatIndex;
+    if (Index < 0 || size_t(Index) >= Flat.size() || Flat[size_t(Index)] != Node)
+        Index = FFlatList->IndexOf(Node);
+    if (Index < 0 || size_t(Index) + 1 >= Flat.size())
+        return nullptr;
+    return Flat[size_t(Index) + 1];
+}
+
+TCustomNode* TCustomTree::GetNextSibling(TCustomNode* Node) const
+{
+    if (!Node || !Node->Parent())
+        return nullptr;
+    const TCustomNodeList* L = Node->Parent()->ChildList();
+    const int I = L->IndexOfNode(Node);
+    return I >= 0 && I + 1 < L->Count() ? L->List()[size_t(I) + 1] : nullptr;
+}
+
+TCustomNode* TCustomTree::GetPrevSibling(TCustomNode* Node) const
+{
+    if (!Node || !Node->Parent())
+        return nullptr;
+    const TCustomNodeList* L = Node->Parent()->ChildList();
+    const int I = L->IndexOfNode(Node);
+    return I > 0 ? L->List()[size_t(I) - 1] : nullptr;
+}
+
+TCustomNodeArray TCustomTree::GetNodePath(TCustomNode* Node) const
+{
+    TCustomNodeArray Path;
+    for (TCustomNode* N = Node; N && N->Parent(); N = N->Parent())
+        Path.push_back(N);
+    std::reverse(Path.begin(), Path.end());
+    return Path;
+}
+
+bool TCustomTree::HasAncestor(const TCustomNode* Node, const TCustomNode* Ancestor) const
+{
+    if (!Node || !Ancestor || Node == Ancestor)
+        return false;
+    for (const TCustomNode* P = Node->Parent(); P; P = P->Parent())
+        if (P == Ancestor)
+            return true;
+    return false;
+}
+
+TCustomNode* TCustomTree::ForEach(TCustomNode* Node, void* Param, bool ChildrenOnly, const TForEachCallback& Callback)
+{
+    bool Abort = false;
+    if (Node) {
+        const int StartLevel = Node->Level();
+        TCustomNode* N = ChildrenOnly ? GetFirstChild(Node) : Node;
+        // The root is not in the flat cache, so a walk from the root ends with the root.
+        while (N && (N == Node || (Node != FRoot.get() && N->Level() > StartLevel))) {
+            Callback(this, N, Abort, Param);
+            if (Abort)
+                return N;
+            N = N == FRoot.get() ? nullptr : GetNext(N);
+        }
+        return nullptr;
+    }
+    TCustomNode* Last = nullptr;
+    for (TCustomNode* N = Nodes(0); N; N = GetNext(N)) {
+        Last = N;
+        Callback(this, N, Abort, Param);
+        if (Abort)
+            return N;
+    }
+    return Last;
+}
+
+void TCustomTree::GetNodes(TCustomNode* Node, TCustomNodeArray& List, bool ChildrenOnly)
+{
+    ForEach(Node, nullptr, ChildrenOnly,
+            [&List](TCustomTree*, TCustomNode* N, bool&, void*) { List.push_back(N); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sorting
+
+void TCustomTree::SetSort(TNodeCompare Compare, bool Descending)
+{
+    if (Compare == FSortCompare && Descending == FSortDescending)
+        return;
+    FSortCompare = Compare;
+    FSortDescending = Descending;
+    TCustomNodeArray Nodes;
+    FRoot->CollectSubtree(Nodes, true);
+    const auto Fn = ListCompare();
+    for (TCustomNode* N : Nodes)
+        if (TCustomNodeList* L = N->ChildList())
+            L->SetCompare(Fn, Descending);
+    FCacheDirty = true;
+    UpdateNodeCache();
+}
+
+void TCustomTree::SetSortCompare(TNodeCompare Compare)
+{
+    if (Compare != FSortCompare)
+        SetSort(Compare, FSortDescending);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Change reporting
+
+void TCustomTree::Changed(TCustomNode* Node, TTreeChangeKind Kind)
+{
+    FPendingChange = true;
+    FPendingNode = Node;
+    if (FPendingKind == ckNone)
+        FPendingKind = Kind;
+    else if (Kind != ckNone)
+        FPendingKind = ckSeveral;
+    if (FUpdateCount == 0)
+        DoChange(Node, Kind);
+}
+
+void TCustomTree::BeginUpdate()
+{
+    ++FUpdateCount;
+}
+
+void TCustomTree::EndUpdate()
+{
+    if (FUpdateCount > 0)
+        --FUpdateCount;
+    if (FUpdateCount == 0 && FPendingChange)
+        DoChange(FPendingNode, FPendingKind);
+}
+
+void TCustomTree::DoChange(TCustomNode* Node, TTreeChangeKind Kind)
+{
+    struct TClearPending {
+        TCustomTree* T;
+        ~TClearPending()
+        {
+            T->FPendingChange = false;
+            T->FPendingNode = nullptr;
+            T->FPendingKind = ckNone;
+        }
+    } Clear{this};
+    if (OnChange)
+        OnChange(this, Node, Kind);
+}
+
+void TCustomTree::DoNodesCopiedIn(TCustomNodeList* Sources, TCustomNodeList* Copies)
+{
+    if (OnNodesCopiedIn)
+        OnNodesCopiedIn(this, Sources, Copies);
+}
+
+void TCustomTree::DoNodesCopied(TCustomNodeList* Sources, TCustomNodeList* Copies)
+{
+    if (OnNodesCopied)
+        OnNodesCopied(this, Sources, Copies);
+}
+
+void TCustomTree::DoDeletion(TCustomNode* Node)
+{
+    if (Node && Node->Parent() && !FClearing && OnDeletion)
+        OnDeletion(this, Node);
+}
+
+void TCustomTree::DoReadNode(TStream* Stream, TCustomNode* Node)
+{
+    if (OnReadNode)
+        OnReadNode(this, Node, Stream);
+}
+
+void TCustomTree::DoNodeCopied(TCustomNode* Source, TCustomNode* Copy)
+{
+    if (OnNodeCopied)
+        OnNodeCopied(this, Source, Copy);
+}
+
+bool TCustomTree::DoAllowCopy(TCustomNode* Node, TCustomNode* Target, TNodeAttachMode Mode)
+{
+    bool Allow = true;
+    if (OnAllowCopy)
+        OnAllowCopy(this, Node, Target, Mode, Allow);
+    return Allow;
+}
+
+void TCustomTree::DoNodeMoved(TCustomNode* Node)
+{
+    if (OnNodeMoved)
+        OnNodeMoved(this, Node);
+}
+
+bool TCustomTree::DoAllowMove(TCustomNode* Node, TCustomNode* Target, TNodeAttachMode Mode)
+{
+    bool Allow = true;
+    if (OnAllowMove)
+        OnAllowMove(this, Node, Target, Mode, Allow);
+    return Allow;
+}
+
+void TCustomTree::DoWriteNode(TStream* Stream, TCustomNode* Node)
+{
+    if (OnWriteNode)
+        OnWriteNode(this, Node, Stream);
+}
+
+const TExceptionClass& TCustomTree::GetExceptionClass() const
+{
+    return ExceptionClassOf<ECustomTree>();
+}
+
+void TCustomTree::NodeListNotify(TCustomNodeList* List, TCustomNode* Node, TListNotification Action)
+{
+    if (Action == lnDeleted)
+        DoDeletion(Node);
+}
+
+void TCustomTree::RaiseError(const QString& Method, const QString& Message) const
+{
+    RaiseClassError(GetExceptionClass(), ClassName(), Method, Message);
+}
+
+void TCustomTree::RaiseErrorDetail(const QString& Method, const QString& Message, const QString& Detail) const
+{
+    RaiseClassErrorDetail(GetExceptionClass(), ClassName(), Method, Message, Detail);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tags
+
+void TCustomTree::RegisterTag(const TClassInfo& NodeClass, int32_t ClassID)
+{
+    FTagTable[NodeClass.TagName ? NodeClass.TagName() : NodeClass.Name] = ClassID;
+}
+
+bool TCustomTree::LookupTag(const QString& Tag)
+{
+    const auto It = FTagTable.find(Tag);
+    if (It == FTagTable.end())
+        return false;
+    CurrentClassID = It->second;
+    return true;
+}

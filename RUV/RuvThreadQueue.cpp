@@ -1,0 +1,262 @@
+#include "RuvThreadQueue.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <algorithm>
+
+// ---------------------------------------------------------------------------------------------
+// TThreadQueue
+
+TThreadQueue::TThreadQueue() : FSelf(std::make_shared<TThreadQueue*>(this)) {}
+
+TThreadQueue::~TThreadQueue()
+{
+    Clear();
+    FSelf.reset();
+}
+
+bool TThreadQueue::AcceptRequest(TObject* Request)
+{
+    bool Accept = true;
+    if (OnAcceptRequest)
+        OnAcceptRequest(this, Request, Accept);
+    return Accept;
+}
+
+void TThreadQueue::DoEmpty()
+{
+    if (OnEmpty)
+        OnEmpty(this);
+}
+
+void TThreadQueue::Add(std::unique_ptr<TObject> Request)
+{
+    if (!Request || FClearing || TThread::ApplicationTerminated())
+        return;  // freed here
+    if (!AcceptRequest(Request.get()))
+        return;
+    FPending.push_back(std::move(Request));
+    if (FActive)
+        StartNext();
+}
+
+void TThreadQueue::SetActive(bool Value)
+{
+    if (Value == FActive)
+        return;
+    FActive = Value;
+    if (FActive)
+        for (int I = 0; I < MaxThreads; ++I)
+            StartNext();
+}
+
+void TThreadQueue::StartNext()
+{
+    if (FPending.empty() || int(FRunning.size()) >= MaxThreads || !OnCreateThread)
+        return;
+    // The request is freed when this returns, also when the callback raises.
+    const std::unique_ptr<TObject> Request = std::move(FPending.front());
+    FPending.pop_front();
+    TThread* Thread = nullptr;
+    OnCreateThread(this, Request.get(), Thread);
+    if (!Thread)
+        return;
+    FRunning.push_back(Thread);
+    const std::weak_ptr<TThreadQueue*> Self = FSelf;
+    if (!Thread->OnTerminate)
+        Thread->OnTerminate = [Self](TThread* T) {
+            if (auto S = Self.lock())
+                (*S)->ThreadFinished(T);
+        };
+    // A thread freed without reporting through ThreadFinished (its owner gave it another
+    // OnTerminate) must not stay in Running.
+    QObject::connect(Thread, &QObject::destroyed, [Self, Thread] {
+        auto S = Self.lock();
+        if (!S)
+            return;
+        TThreadQueue* Q = *S;
+        auto It = std::find(Q->FRunning.begin(), Q->FRunning.end(), Thread);
+        if (It == Q->FRunning.end())
+            return;
+        Q->FRunning.erase(It);
+        if (Q->FActive)
+            Q->StartNext();
+        if (Q->FRunning.empty())
+            Q->DoEmpty();
+    });
+    try {
+        DoThreadCreated(Request.get(), Thread);
+    } catch (...) {
+        Thread->Resume();  // a thread that never runs would never leave Running
+        throw;
+    }
+    Thread->Resume();
+}
+
+void TThreadQueue::ThreadFinished(TThread* Thread)
+{
+    auto It = std::find(FRunning.begin(), FRunning.end(), Thread);
+    if (It == FRunning.end())
+        return;
+    FRunning.erase(It);
+    DoThreadFinished(Thread);
+    if (FActive)
+        StartNext();
+    if (FRunning.empty())
+        DoEmpty();
+}
+
+void TThreadQueue::Clear()
+{
+    if (FClearing)
+        return;  // the event loop pumped below may call Clear again
+    FClearing = true;
+    struct Reset {
+        bool& Flag;
+        ~Reset() { Flag = false; }
+    } Guard{FClearing};
+
+    FPending.clear();
+    if (FRunning.empty())
+        return;
+    for (auto It = FRunning.rbegin(); It != FRunning.rend(); ++It)
+        (*It)->Terminate();
+    QElapsedTimer Timer;
+    Timer.start();
+    for (;;) {
+        // Finished threads report through queued calls.
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (FRunning.empty())
+            break;
+        if (Timer.elapsed() >= ClearTimeout) {
+            // Left to end on their own; their handlers no longer find them here.
+            FRunning.clear();
+            break;
+        }
+        // Up to 200 ms, less when the first running thread ends sooner.
+        FRunning.front()->wait(QDeadlineTimer(200));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TSemaphoreQueue
+
+TSemaphoreQueue::TSemaphoreQueue() : FSelf(std::make_shared<TSemaphoreQueue*>(this)) {}
+
+TSemaphoreQueue::~TSemaphoreQueue()
+{
+    FSelf.reset();
+    // Threads still waiting would never run, so they would never free themselves.
+    std::lock_guard<std::recursive_mutex> Lock(FLock);
+    for (TThread* T : FThreads)
+        if (T->Suspended() && T->FreeOnTerminate)
+            delete T;
+    FThreads.clear();
+}
+
+int TSemaphoreQueue::MaxCount() const
+{
+    std::lock_guard<std::recursive_mutex> Lock(FLock);
+    return FMaxCount;
+}
+
+void TSemaphoreQueue::SetMaxCount(int Value)
+{
+    std::lock_guard<std::recursive_mutex> Lock(FLock);
+    const bool Larger = Value > FMaxCount;
+    FMaxCount = Value;
+    if (Larger && !FThreads.empty())
+        ResumeWaitingLocked();
+}
+
+int TSemaphoreQueue::Count() const
+{
+    std::lock_guard<std::recursive_mutex> Lock(FLock);
+    return int(FThreads.size());
+}
+
+void TSemaphoreQueue::Push(TThread* Thread)
+{
+    if (!Thread)
+        return;
+    if (!Thread->OnTerminate) {
+        const std::weak_ptr<TSemaphoreQueue*> Self = FSelf;
+        Thread->OnTerminate = [Self](TThread* T) {
+            if (auto S = Self.lock())
+                (*S)->Pop(T);
+        };
+    }
+    {
+        std::lock_guard<std::recursive_mutex> Lock(FLock);
+        FThreads.push_back(Thread);
+        if (FMaxCount >= int(FThreads.size()) && Thread->Suspended())
+            Thread->Resume();
+    }
+    if (OnPush)
+        OnPush(Thread);
+}
+
+TThread* TSemaphoreQueue::Pop(TThread* Thread)
+{
+    if (Thread) {
+        bool Found = false;
+        {
+            std::lock_guard<std::recursive_mutex> Lock(FLock);
+            auto It = std::find(FThreads.begin(), FThreads.end(), Thread);
+            if (It != FThreads.end()) {
+                FThreads.erase(It);
+                Found = true;
+            }
+        }
+        // Outside the lock: a handler that waits for another thread cannot deadlock the queue.
+        if (Found && OnPop)
+            OnPop(Thread);
+        ResumeWaiting();
+        return nullptr;
+    }
+    TThread* First;
+    {
+        std::lock_guard<std::recursive_mutex> Lock(FLock);
+        if (FThreads.empty())
+            throw EListError(QStringLiteral("List index out of bounds (0)"));
+        First = FThreads.front();
+        FThreads.erase(FThreads.begin());
+    }
+    if (OnPop)
+        OnPop(First);
+    return First;
+}
+
+void TSemaphoreQueue::ResumeWaiting()
+{
+    std::lock_guard<std::recursive_mutex> Lock(FLock);
+    ResumeWaitingLocked();
+}
+
+void TSemaphoreQueue::ResumeWaitingLocked()
+{
+    int Running = int(std::count_if(FThreads.begin(), FThreads.end(), [](TThread* T) { return !T->Suspended(); }));
+    for (TThread* T : FThreads) {
+        if (Running >= FMaxCount)
+            break;
+        if (T->Suspended()) {
+            T->Resume();
+            ++Running;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// locked object holder
+
+TObject* LockObject(TLockedObjectHolder& Holder)
+{
+    Holder.Lock.lock();
+    return Holder.Object.get();
+}
+
+void UnlockObject(TLockedObjectHolder& Holder)
+{
+    Holder.Lock.unlock();
+}

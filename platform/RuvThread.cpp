@@ -1,0 +1,86 @@
+#include "RuvThread.h"
+
+#include <QtGlobal>
+
+namespace {
+std::atomic<bool> GApplicationTerminated{false};
+}
+
+TThread::TThread()
+{
+    // Delivered through the event loop of the thread this object lives on (the main thread).
+    connect(this, &QThread::finished, this, &TThread::DoTerminate, Qt::QueuedConnection);
+}
+
+TThread::~TThread()
+{
+    // A thread deleted by its owner while still running is stopped first.
+    if (isRunning()) {
+        Terminate();
+        wait();
+    }
+}
+
+void TThread::Resume()
+{
+    if (FStarted.exchange(true))
+        throw EThread(QStringLiteral("Thread already started"));
+    start();
+}
+
+void TThread::Terminate()
+{
+    requestInterruption();
+    TerminateRequested();
+}
+
+QString TThread::FatalException() const
+{
+    return Finished() ? FFatal : QString();
+}
+
+bool TThread::ApplicationTerminated()
+{
+    return GApplicationTerminated.load();
+}
+
+void TThread::SetApplicationTerminated(bool Value)
+{
+    GApplicationTerminated.store(Value);
+}
+
+void TThread::run()
+{
+    try {
+        Execute();
+    } catch (const Exception& E) {
+        FFatal = E.Message();
+    } catch (const std::exception& E) {
+        FFatal = QString::fromUtf8(E.what());
+    } catch (...) {
+        FFatal = QStringLiteral("unknown exception");
+    }
+    FFinished.store(true);
+}
+
+void TThread::DoTerminate()
+{
+    // The handler may throw; the thread is still released.
+    struct Release {
+        TThread* T;
+        ~Release()
+        {
+            if (T->FreeOnTerminate)
+                T->deleteLater();
+        }
+    } Guard{this};
+    // Nothing may leave a slot of the event loop by an exception.
+    try {
+        if (OnTerminate)
+            OnTerminate(this);
+    } catch (const Exception& E) {
+        qWarning("%s.OnTerminate: %s", qPrintable(ClassName()), qPrintable(E.Message()));
+    } catch (const std::exception& E) {
+        qWarning("%s.OnTerminate: %s", qPrintable(ClassName()), E.what());
+    }
+}

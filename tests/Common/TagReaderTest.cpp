@@ -1,0 +1,226 @@
+#include "Common/TagReader.h"
+#include "RUV/RuvStringReader.h"
+
+#include <gtest/gtest.h>
+
+static void PrintTo(const QString& S, std::ostream* Os)
+{
+    *Os << '"' << S.toStdString() << '"';
+}
+
+namespace {
+
+QString Describe(const TTagData& T)
+{
+    QString S = QString::number(T.Kind) + u' ' + (T.IsEndTag ? u"/" : u"") + T.Name;
+    if (T.Empty)
+        S += QStringLiteral(" E");
+    if (T.Attributes.Count() > 0)
+        S += QStringLiteral(" [") + T.Attributes.ToStringList().join(u' ') + u']';
+    if (!T.Text.isEmpty())
+        S += QStringLiteral(" T=") + T.Text;
+    if (!T.TailText.isEmpty())
+        S += QStringLiteral(" Tail=") + T.TailText;
+    return S;
+}
+
+// Every token of Data, read in charset 2 when it has no BOM.
+QStringList Tokenize(const QByteArray& Data, QString* Lead = nullptr)
+{
+    TMemoryStream M(Data);
+    TStringReader R;
+    R.Open(&M);
+    TTagTokenizer Tok;
+    QString L;
+    Tok.Open(&R, L);
+    if (Lead)
+        *Lead = L;
+    QStringList Out;
+    for (int Guard = 0; Guard < 1000 && Tok.Next(); ++Guard)
+        Out << Describe(*Tok.TagData());
+    return Out;
+}
+
+} // namespace
+
+TEST(TagReader, TokenTable)
+{
+    struct Case {
+        const char* Markup;
+        QStringList Tokens;
+    };
+    const Case Cases[] = {
+        // ">" inside a quoted element value ends the tag there.
+        {"<a href='x>y'>t</a>", {"0 a [href='x] T=y'>t", "0 /a"}},
+        {"<br/><BR /></Folder>", {"0 br E", "0 br E", "0 /folder"}},
+        {"<a x=1 y = \"2\" z>", {"0 a [x=1 y=\"2\" z]"}},
+        {"<a x=\"\" y= 'q r' z=\"open>", {"0 a [x=\"\" y='q r' z=\"open]"}},
+        {"<a x=1 x=2>", {"0 a [x=1 x=2]"}},
+        // A comment may hold ">"; its tail text is kept.
+        {"<!-- a > b --> tail <x>", {"1 !-- E T=!-- a > b -- Tail=tail", "0 x"}},
+        {"<![CDATA[x]]>", {"2 cdata E T=x"}},
+        {"<![CDATA[a[b]]]>", {"2 cdata E T=a[b]"}},
+        {"<![CDATA[ if (a>b) ]]>", {"2 cdata E T= if (a>b) "}},
+        // CDATA right after a start tag is the element's text, not a token of its own.
+        {"<s><![CDATA[a<b>c]]></s>", {"0 s T=a<b>c", "0 /s"}},
+        {"<s> x <![CDATA[y]]></s>", {"0 s T=x", "2 cdata E T=y", "0 /s"}},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><r/>", {"3 xml E [version=\"1.0\" encoding=\"UTF-8\"]", "0 r E"}},
+        {"<!DOCTYPE html>", {"4 !doctype E [html]"}},
+        {"<!DOCTYPE x [ <!ENTITY e 'v'> ]><x/>", {"4 !doctype E [x] T= <!ENTITY e 'v'> ", "0 x E"}},
+        {"<!ENTITY e \"a>b\">", {"4 !entity E [e \"a>b\"]"}},
+        // Every tag carries the trimmed text that follows it.
+        {"<a> one <b/> two </a> three", {"0 a T=one", "0 b E T=two", "0 /a T=three"}},
+        // Whitespace-only content: the next tag is read ahead and still comes as its own token.
+        {"<a>  \r\n </a>", {"0 a", "0 /a"}},
+        // An unclosed tag runs to the end.
+        {"<a><b c='1", {"0 a", "0 b [c='1]"}},
+        {"<A HREF=X>", {"0 a [HREF=X]"}},
+        {"plain text only", {}},
+        {"", {}},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Markup);
+        EXPECT_EQ(Tokenize(QByteArray(C.Markup)), C.Tokens);
+    }
+}
+
+TEST(TagReader, LeadTextPendingAndTailText)
+{
+    QString Lead;
+    Tokenize("lead <a/>", &Lead);
+    EXPECT_EQ(Lead, QStringLiteral("lead "));
+
+    TMemoryStream M(QByteArray("<a>\r\n</a>after<b>"));
+    TStringReader R;
+    R.Open(&M);
+    TTagTokenizer Tok;
+    QString L;
+    Tok.Open(&R, L);
+    ASSERT_TRUE(Tok.Next());
+    EXPECT_EQ(Tok.TagData()->Name, QStringLiteral("a"));
+    EXPECT_EQ(Tok.TagData()->Text, QString());
+    EXPECT_EQ(Tok.Pending(), QStringLiteral("/a"));
+    ASSERT_TRUE(Tok.Next());
+    EXPECT_TRUE(Tok.TagData()->IsEndTag);
+    EXPECT_EQ(Tok.TagText(), QStringLiteral("/a"));
+    EXPECT_EQ(Tok.Text(), QStringLiteral("after"));
+    EXPECT_EQ(Tok.TagData()->Text, QStringLiteral("after"));
+    EXPECT_EQ(Tok.Pending(), QString());
+    ASSERT_TRUE(Tok.Next());
+    EXPECT_EQ(Tok.TagData()->Name, QStringLiteral("b"));
+    EXPECT_FALSE(Tok.Next());
+}
+
+TEST(TagReader, ParseAttributesAndSource)
+{
+    TTagData T;
+    ASSERT_TRUE(T.Parse(QStringLiteral("a x=1 y = \"2\" z e=\"\"")));
+    EXPECT_EQ(T.GetAttribute(QStringLiteral("Y")), QStringLiteral("2"));
+    EXPECT_EQ(T.GetAttribute(QStringLiteral("x")), QStringLiteral("1"));
+    EXPECT_EQ(T.GetAttribute(QStringLiteral("z")), QString());
+    EXPECT_EQ(T.GetAttribute(QStringLiteral("missing")), QString());
+    T.Text = QStringLiteral("body");
+    // Bare items and items whose value is "" are left out.
+    EXPECT_EQ(T.GetSource(), QStringLiteral("<a x=1 y=\"2\">body"));
+
+    struct Case {
+        const char* Tag;
+        const char* Source;
+    };
+    const Case Cases[] = {
+        {"?xml version=\"1.0\" encoding=\"UTF-8\"?", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"},
+        {"br/", "<br />"},
+        {"/Folder", "</folder>"},
+        {"!-- c --", "<!-- c -->"},
+        {"![CDATA[x]]", "<![cdata[x]]>"},
+        {"!DOCTYPE x SYSTEM \"a.dtd\" [<!ENTITY e 'v'>]", "<!doctype x SYSTEM \"a.dtd\" [<!ENTITY e 'v'>]>"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Tag);
+        TTagData D;
+        ASSERT_TRUE(D.Parse(QString::fromUtf8(C.Tag)));
+        EXPECT_EQ(D.GetSource(), QString::fromUtf8(C.Source));
+        TTagData Copy;
+        Copy.Assign(D);
+        EXPECT_EQ(Copy.GetSource(), QString::fromUtf8(C.Source));
+    }
+
+    // Incomplete texts ask for more.
+    TTagData I;
+    EXPECT_FALSE(I.Parse(QStringLiteral("!-- open")));
+    EXPECT_FALSE(I.Parse(QStringLiteral("![CDATA[x]")));
+    EXPECT_FALSE(I.Parse(QStringLiteral("?xml a='1'")));
+    EXPECT_FALSE(I.Parse(QStringLiteral("!ENTITY e \"a")));
+    EXPECT_FALSE(I.Parse(QStringLiteral("!D")));
+    EXPECT_TRUE(I.Parse(QStringLiteral("a b=\"open")));
+
+    TTagData Upper;
+    Upper.NameCase = ncUpper;
+    ASSERT_TRUE(Upper.Parse(QStringLiteral("Item")));
+    EXPECT_EQ(Upper.Name, QStringLiteral("ITEM"));
+    TTagData Kept;
+    Kept.NameCase = ncKeep;
+    ASSERT_TRUE(Kept.Parse(QStringLiteral("Item")));
+    EXPECT_EQ(Kept.Name, QStringLiteral("Item"));
+
+    EXPECT_EQ(ExtractBracketText(QStringLiteral("![CDATA[a[b]]")), QStringLiteral("a[b"));
+    EXPECT_EQ(ExtractBracketText(QStringLiteral("![")), QString());
+    EXPECT_EQ(ExtractBracketText(QStringLiteral("!x y")), QString());
+    EXPECT_EQ(FindBracket(QStringLiteral("ab[c")), 2);
+    EXPECT_EQ(FindBracket(QStringLiteral("abc")), -1);
+}
+
+TEST(TagReader, CharsetFromNameAndSniff)
+{
+    struct NameCase {
+        const char* Name;
+        int Charset;
+    };
+    const NameCase Names[] = {
+        {"", 0}, {"UTF-16", 4}, {"utf-16le", 4}, {"Shift_JIS", 0}, {"x-sjis", 0}, {"ISO-2022-JP", 0},
+        {"EUC-JP", 1}, {"EUC_JP", 1}, {"x-euc-jp", 1}, {"UTF-8", 2}, {"ISO-8859-1", 2},
+        {"text/html; charset=Shift_JIS", 0},
+    };
+    for (const NameCase& C : Names) {
+        SCOPED_TRACE(C.Name);
+        EXPECT_EQ(CharsetFromName(QString::fromUtf8(C.Name)), C.Charset);
+    }
+
+    struct SniffCase {
+        QByteArray Data;
+        int Charset;
+    };
+    const SniffCase Sniffs[] = {
+        {QByteArray("\xFF\xFE<\0?\0", 6), 4},
+        {QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>"), 2},
+        {"<?xml version=\"1.0\" encoding=\"EUC-JP\"?><a/>", 1},
+        {"<?xml version=\"1.0\" encoding=\"EUC_JP\" ?><a/>", 1},
+        {"<?xml version='1.0' encoding='windows-1252'?>", 2},
+        {"<html><head><META http-equiv=\"content-type\" content=\"text/html; charset=Shift_JIS\">", 0},
+        {"<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=euc-jp\">", 1},
+        {"<html><head><meta charset=\"utf-8\"><title>x</title>", 2},
+        {"<html><head><title>\x93\xfa\x96\x7b</title></head>", 0},
+        {"\xe6\x97\xa5\xe6\x9c\xac<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 2},
+        {"", 0},
+    };
+    for (const SniffCase& C : Sniffs) {
+        SCOPED_TRACE(C.Data.toStdString());
+        TMemoryStream M(C.Data);
+        EXPECT_EQ(SniffCharset(&M), C.Charset);
+        EXPECT_EQ(M.Position(), 0);
+    }
+
+    // Only the first 100 tokens are looked at.
+    QByteArray Late;
+    for (int I = 0; I < 100; ++I)
+        Late += "<p>x</p>";
+    Late += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">";
+    TMemoryStream M(Late);
+    EXPECT_EQ(SniffCharset(&M), 0);
+
+    // The position the stream had is kept.
+    TMemoryStream P(QByteArray("xx<?xml encoding=\"UTF-8\"?>"));
+    P.Seek(2, soFromBeginning);
+    EXPECT_EQ(SniffCharset(&P), 2);
+    EXPECT_EQ(P.Position(), 2);
+}

@@ -1,0 +1,276 @@
+// Painting of the tab strip, checked at the pixels it fixes: the default skin, the lifted
+// skinned active tab, separators, the flat outline, turned tabs on the side edges, owner
+// drawing, the margin and the empty strip.
+#include "controls/FlatTabs.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+namespace {
+
+// Colours chosen so that every part of the strip can be told apart.
+constexpr TColor Background = 0x00102030;  // #302010
+constexpr TColor Inactive = 0x00A0A0A0;
+constexpr TColor Border = 0x000000C0;  // #C00000
+constexpr TColor ActiveFlat = 0x00E0E0E0;
+constexpr TColor ControlArea = 0x00008000;
+
+QRgb Rgb(TColor C)
+{
+    return qRgb(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF);
+}
+
+// Three tabs of 100 (0-101, 99-200, 198-299), rows 20 thick, spacing 2, captions blank so only
+// the tab shapes show.
+std::unique_ptr<TFlatTabControl> MakeStrip(TFlatTabPosition Pos, int Active, TFlatTabDrawStyle Style = dsWinXP)
+{
+    auto W = std::make_unique<TFlatTabControl>();
+    W->SetTabHeight(20);
+    W->SetTabWidth(100);
+    W->SetTabPosition(Pos);
+    W->resize(TabStripLayout::IsHorizontal(Pos) ? QSize(400, 60) : QSize(60, 400));
+    W->Colors()->SetBackgroundColor(Background);
+    W->Colors()->SetInactiveTabColor(Inactive);
+    W->Colors()->SetBorderColor(Border);
+    W->Colors()->SetActiveTabColor(ActiveFlat);
+    W->Colors()->SetControlAreaColor(ControlArea);
+    W->SetDrawStyle(Style);
+    for (int I = 0; I < 3; ++I)
+        W->Tabs()->Add(QString());
+    W->SetActiveIndex(Active);
+    return W;
+}
+
+QImage Render(QWidget& W)
+{
+    QImage Img(W.size(), QImage::Format_RGB32);
+    Img.fill(Qt::black);
+    W.render(&Img, QPoint(), QRegion(), QWidget::DrawChildren);
+    return Img;
+}
+
+}  // namespace
+
+TEST(FlatTabsPaint, DefaultSkinFollowsThePixelTable)
+{
+    const QImage S = TCustomFlatTabControl::DefaultActiveTabSkin();
+    ASSERT_EQ(S.size(), QSize(11, 11));
+    EXPECT_EQ(S.format(), QImage::Format_RGB888);
+    const QRgb M = qRgb(0xFF, 0x00, 0xFF);
+    struct Px {
+        int X, Y;
+        QRgb C;
+    } Table[] = {
+        {0, 0, M},        {10, 1, M},       {0, 2, M},        {1, 2, 0xE1C68E}, {2, 2, 0xEE9F31},
+        {3, 2, 0xE68B2C}, {7, 2, 0xE68B2C}, {8, 2, 0xE4973C}, {10, 2, M},       {0, 3, 0xE1C68E},
+        {2, 3, 0xF9B938}, {5, 3, 0xFFC83C}, {8, 3, 0xF9B938}, {0, 4, 0xDDA153}, {9, 4, 0xF9B838},
+        {10, 4, 0xDDA153}, {0, 5, 0x7F7F7F}, {5, 7, 0xFFFFFF}, {10, 10, 0x7F7F7F},
+    };
+    for (const Px& P : Table)
+        EXPECT_EQ(S.pixel(P.X, P.Y) & 0xFFFFFF, P.C & 0xFFFFFF) << P.X << "," << P.Y;
+}
+
+TEST(FlatTabsPaint, SkinnedActiveTabStandsThreePixelsOut)
+{
+    auto W = MakeStrip(tpTop, 1);
+    const QImage Img = Render(*W);
+    // Inactive tabs start at Top = SpacingH = 2; the active tab's skin starts 3 pixels higher,
+    // so its orange top edge (skin row 2) lies on y = 1, its magenta corners are see-through.
+    EXPECT_EQ(Img.pixel(50, 1), Rgb(Background));
+    EXPECT_EQ(Img.pixel(50, 2), Rgb(Inactive));
+    EXPECT_EQ(Img.pixel(150, 1), qRgb(0xE6, 0x8B, 0x2C));
+    EXPECT_EQ(Img.pixel(150, 2), qRgb(0xFF, 0xC8, 0x3C));
+    EXPECT_EQ(Img.pixel(150, 10), qRgb(0xFF, 0xFF, 0xFF));
+    EXPECT_EQ(Img.pixel(100, 1), Rgb(Background));  // skin corner (0, 2) is magenta
+    EXPECT_EQ(Img.pixel(100, 10), qRgb(0x7F, 0x7F, 0x7F));  // grey side
+    // The active tab lies on top of both neighbours: tab 0 ends at 101, tab 2 starts at 198.
+    EXPECT_EQ(Img.pixel(199, 10), qRgb(0x7F, 0x7F, 0x7F));
+    // The tab is 23 high and placed at y -1: its bottom meets the other tabs' bottom.
+    EXPECT_EQ(Img.pixel(150, 21), qRgb(0xFF, 0xFF, 0xFF));
+    EXPECT_EQ(Img.pixel(50, 21), Rgb(Inactive));
+    // Inactive separator at the tab's far end, rows 4 .. height-4 of the tab.
+    EXPECT_EQ(Img.pixel(298, 2 + 4), Rgb(Border));
+    EXPECT_EQ(Img.pixel(298, 2 + 3), Rgb(Inactive));
+    EXPECT_EQ(Img.pixel(298, 2 + 15), Rgb(Border));
+    EXPECT_EQ(Img.pixel(298, 2 + 16), Rgb(Inactive));
+}
+
+TEST(FlatTabsPaint, BottomEdgeTurnsTheSkin)
+{
+    auto W = MakeStrip(tpBottom, 1);
+    const QImage Img = Render(*W);
+    // Row 0 lies at 60 - 22 = 38 .. 58; the active tab is 3 pixels taller towards the outer
+    // edge and turned, so its orange edge is at 58 + 3 - 1 - 2 = 58.
+    EXPECT_EQ(Img.pixel(150, 58), qRgb(0xE6, 0x8B, 0x2C));
+    EXPECT_EQ(Img.pixel(150, 57), qRgb(0xFF, 0xC8, 0x3C));
+    EXPECT_EQ(Img.pixel(50, 58), Rgb(Background));
+    EXPECT_EQ(Img.pixel(50, 57), Rgb(Inactive));
+    EXPECT_EQ(Img.pixel(150, 38), qRgb(0xFF, 0xFF, 0xFF));
+}
+
+TEST(FlatTabsPaint, SideEdgesTurnTheTabs)
+{
+    // A marker along the left part of the horizontal tab's top edge: turned counter-clockwise
+    // on the left edge it runs down the tab's left side from the bottom; clockwise on the
+    // right edge it runs down the right side from the top.
+    for (TFlatTabPosition Pos : {tpLeft, tpRight}) {
+        auto W = MakeStrip(Pos, -1);
+        W->OnDrawTab = [](TObject*, QPainter* C, int, const TRect& R) {
+            C->fillRect(QRect(0, 0, R.Width() / 2, 1), Qt::green);
+        };
+        const QImage Img = Render(*W);
+        const TRect R = W->GetTabRect(1);  // 100 .. 200 down the strip
+        const int Side = Pos == tpLeft ? R.Left : R.Right - 1;
+        const int Near = Pos == tpLeft ? R.Bottom - 5 : R.Top + 5;
+        const int Far = Pos == tpLeft ? R.Top + 5 : R.Bottom - 5;
+        EXPECT_EQ(Img.pixel(Side, Near), qRgb(0, 255, 0)) << Pos;
+        EXPECT_NE(Img.pixel(Side, Far), qRgb(0, 255, 0)) << Pos;
+        // The separator ends up at the tab's far end along the strip.
+        const int Mid = (R.Left + R.Right) / 2;
+        EXPECT_EQ(Img.pixel(Mid, R.Bottom - 1), Rgb(Border)) << Pos;
+        EXPECT_EQ(Img.pixel(Mid, R.Bottom - 2), Rgb(Inactive)) << Pos;
+    }
+    // The skinned active tab on the left stands 3 pixels further left: its orange edge is
+    // column 2 - 3 + 2 = 1.
+    auto L = MakeStrip(tpLeft, 1);
+    const QImage Img = Render(*L);
+    EXPECT_EQ(Img.pixel(1, 150), qRgb(0xE6, 0x8B, 0x2C));
+    EXPECT_EQ(Img.pixel(1, 50), Rgb(Background));
+}
+
+TEST(FlatTabsPaint, FlatStyleOutlinesTheActiveTab)
+{
+    auto W = MakeStrip(tpTop, 1, dsOfficeXP);
+    const QImage Img = Render(*W);
+    // Active tab 100 .. 200, rows 2 .. 22: the outline runs along y = 21 on both sides of the
+    // tab, up x = 99, across y = 1 and down x = 200.
+    EXPECT_EQ(Img.pixel(20, 21), Rgb(Border));
+    EXPECT_EQ(Img.pixel(350, 21), Rgb(Border));
+    EXPECT_EQ(Img.pixel(99, 10), Rgb(Border));
+    EXPECT_EQ(Img.pixel(150, 1), Rgb(Border));
+    EXPECT_EQ(Img.pixel(200, 10), Rgb(Border));
+    EXPECT_EQ(Img.pixel(150, 10), Rgb(ActiveFlat));
+    EXPECT_EQ(Img.pixel(150, 21), Rgb(ActiveFlat));  // no line under the active tab
+    // No active tab: no outline.
+    auto None = MakeStrip(tpTop, -1, dsOfficeXP);
+    const QImage N = Render(*None);
+    EXPECT_EQ(N.pixel(350, 21), Rgb(Background));
+    EXPECT_EQ(N.pixel(20, 21), Rgb(Inactive));
+}
+
+TEST(FlatTabsPaint, OutlineOfAScrolledOutTabStillRunsAlongThePage)
+{
+    auto W = MakeStrip(tpTop, -1, dsOfficeXP);
+    for (int I = 0; I < 7; ++I)
+        W->Tabs()->Add(QString());
+    W->resize(250, 60);
+    W->SetActiveIndex(9);
+    W->SetActiveIndex(0);
+    W->SetOffset(700);
+    ASSERT_GT(W->Offset(), 200);
+    const QImage Img = Render(*W);
+    EXPECT_EQ(Img.pixel(125, 21), Rgb(Border));
+}
+
+TEST(FlatTabsPaint, OwnerDrawingGetsAPreparedCanvas)
+{
+    auto W = MakeStrip(tpTop, 1);
+    std::vector<std::pair<int, TRect>> Calls;
+    std::vector<QColor> Pens;
+    W->OnDrawTab = [&](TObject*, QPainter* C, int Index, const TRect& R) {
+        Calls.emplace_back(Index, R);
+        Pens.push_back(C->pen().color());
+        EXPECT_EQ(C->backgroundMode(), Qt::TransparentMode);
+    };
+    Render(*W);
+    ASSERT_EQ(Calls.size(), 3u);
+    // Last to first, the active tab at the end; the active skinned tab's rectangle is 3 lower.
+    EXPECT_EQ(Calls[0].first, 2);
+    EXPECT_EQ(Calls[1].first, 0);
+    EXPECT_EQ(Calls[2].first, 1);
+    EXPECT_EQ(Calls[0].second, TRect(0, 0, 100, 20));
+    EXPECT_EQ(Calls[2].second, TRect(0, 3, 100, 23));
+    EXPECT_EQ(Pens[0], ColorToQColor(W->Colors()->InactiveFontColor()));
+    EXPECT_EQ(Pens[2], ColorToQColor(W->Colors()->ActiveFontColor()));
+}
+
+TEST(FlatTabsPaint, ImagesAndCaptions)
+{
+    auto W = MakeStrip(tpTop, -1);
+    TImageList Images(16, 16);
+    QImage Red(16, 16, QImage::Format_RGB32);
+    Red.fill(Qt::red);
+    Images.Add(Red);
+    W->SetTabWidth(0);
+    W->SetImages(&Images);
+    W->Tabs()->SetStrings(0, QStringLiteral("Caption that is long"));
+    W->OnGetImageIndex = [](TObject*, int& Index) { Index = Index == 0 ? 0 : 5; };
+    const QImage Img = Render(*W);
+    // Image at (C.Left, C.Top + (C.Height - 16) / 2) = (1 + 4, 2 + 2 + (18 - 16) / 2).
+    EXPECT_EQ(Img.pixel(5, 5), qRgb(255, 0, 0));
+    EXPECT_EQ(Img.pixel(4, 5), Rgb(Inactive));
+    EXPECT_EQ(Img.pixel(5, 4), Rgb(Inactive));
+    EXPECT_EQ(Img.pixel(20, 20), qRgb(255, 0, 0));
+    // Tab 1 asks for an image the list does not have: nothing drawn, the caption still moves.
+    const int Tab1 = W->GetTabRect(1).Left;
+    EXPECT_EQ(Img.pixel(Tab1 + 4, 10), Rgb(Inactive));
+}
+
+TEST(FlatTabsPaint, MarginEmptyStripHiddenTabsAndUpdates)
+{
+    {
+        auto W = MakeStrip(tpTop, 0);
+        W->SetMarginRight(50);
+        const QImage Img = Render(*W);
+        EXPECT_EQ(Img.pixel(360, 5), Rgb(ControlArea));
+        EXPECT_EQ(Img.pixel(349, 5), Rgb(Background));
+        EXPECT_EQ(Img.pixel(360, 21), Rgb(ControlArea));
+        EXPECT_EQ(Img.pixel(360, 22), qRgb(0, 0, 0));  // below the strip nothing is painted
+    }
+    {
+        auto W = MakeStrip(tpTop, -1);
+        W->Tabs()->Clear();
+        const QImage Img = Render(*W);
+        EXPECT_EQ(Img.pixel(10, 0), Rgb(Background));
+        EXPECT_EQ(Img.pixel(10, 21), Rgb(Background));
+        EXPECT_EQ(Img.pixel(10, 22), qRgb(0, 0, 0));
+    }
+    {
+        auto W = MakeStrip(tpTop, 1);
+        W->SetTabHeight(-5);
+        const QImage Img = Render(*W);
+        EXPECT_EQ(Img.pixel(150, 1), Rgb(Background));
+        EXPECT_EQ(Img.pixel(150, 2), qRgb(0, 0, 0));  // the strip is only SpacingH thick
+    }
+    {
+        auto W = MakeStrip(tpTop, 1);
+        W->Tabs()->BeginUpdate();
+        EXPECT_EQ(Render(*W).pixel(150, 10), qRgb(0, 0, 0));
+        W->Tabs()->EndUpdate();
+        EXPECT_EQ(Render(*W).pixel(150, 10), qRgb(255, 255, 255));
+    }
+}
+
+TEST(FlatTabsPaint, DisabledLooksTheSame)
+{
+    auto W = MakeStrip(tpTop, 1);
+    W->Tabs()->SetStrings(0, QStringLiteral("Text"));
+    const QImage Enabled = Render(*W);
+    W->setEnabled(false);
+    EXPECT_EQ(Render(*W), Enabled);
+}
+
+TEST(FlatTabsPaint, ScrolledToTheEndShowsTheLastTabAtTheVisibleEnd)
+{
+    auto W = MakeStrip(tpTop, 0);
+    for (int I = 0; I < 7; ++I)
+        W->Tabs()->Add(QString());
+    W->resize(250, 60);
+    for (int I = 0; I < 100; ++I)
+        W->ScrollTabs(16);
+    const QImage Img = Render(*W);
+    // The last tab's separator is the strip's last column.
+    EXPECT_EQ(Img.pixel(249, 10), Rgb(Border));
+    EXPECT_EQ(Img.pixel(248, 10), Rgb(Inactive));
+}
