@@ -29,8 +29,12 @@ THTTPThread::THTTPThread(uint8_t AMethod, const QString& AURL)
 
 THTTPThread::~THTTPThread()
 {
-    // The worker must be gone before the client and streams it uses are freed.
-    wait();
+    // The worker must be gone before the client and streams it uses are freed; a running one
+    // is aborted rather than waited out.
+    if (isRunning()) {
+        Terminate();
+        wait();
+    }
 }
 
 void THTTPThread::TerminateRequested()
