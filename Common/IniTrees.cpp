@@ -430,10 +430,12 @@ void TIniTree::SaveToFile(const QString& FileName)
     const QString Full = QFileInfo(FileName).absoluteFilePath();
     if (!FDamagedFile.isEmpty() && FDamagedFile == Full) {
         // Keep what could not be read, so the user can still recover it by hand.
+        // When the copy cannot be made the file is not replaced either.
         const QString Backup = FileName + QStringLiteral(".bak");
         if (QFile::exists(FileName)) {
             QFile::remove(Backup);
-            QFile::copy(FileName, Backup);
+            if (!QFile::copy(FileName, Backup))
+                throw EFCreateError(QStringLiteral("Cannot create file \"%1\".").arg(Backup));
         }
         FDamagedFile.clear();
     }

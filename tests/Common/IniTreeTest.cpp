@@ -396,6 +396,11 @@ TEST(IniTreeFiles, DamagedFileIsKeptAsBackup)
     ASSERT_TRUE(Tree->SelectSection(QStringLiteral("S")));  // what was read before stays
     EXPECT_EQ(Tree->ReadInteger(QStringLiteral("k"), 0), 1);
     Tree->WriteInteger(QStringLiteral("k"), 2);
+    // No backup can be made (a folder stands in its place): the damaged file is not replaced.
+    ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("Options.ini.bak")));
+    EXPECT_THROW(Tree->SaveToFile(Name), EFCreateError);
+    EXPECT_EQ(ReadFile(Name), Damaged);
+    ASSERT_TRUE(QDir(Dir.path()).rmdir(QStringLiteral("Options.ini.bak")));
     Tree->SaveToFile(Name);
     EXPECT_EQ(ReadFile(Name + QStringLiteral(".bak")), Damaged);
     auto Back = NewTree();
