@@ -1,5 +1,7 @@
 #include "RUV/RuvHTTP.h"
 
+#include "RUV/RuvStrings.h"
+
 #include <QHash>
 #include <QRegularExpression>
 
@@ -8,12 +10,7 @@ namespace {
 // Blanks and control characters at both ends go.
 QString TrimCtl(QStringView S)
 {
-    qsizetype B = 0, E = S.size();
-    while (B < E && S[B].unicode() <= 0x20)
-        ++B;
-    while (E > B && S[E - 1].unicode() <= 0x20)
-        --E;
-    return S.mid(B, E - B).toString();
+    return TrimBlanks(S.toString());
 }
 
 // A port is 1-5 ASCII digits with a value of at most 65535; anything else is left to the host.

@@ -237,7 +237,7 @@ int32_t CountBitmapColors(const QImage& Bitmap)
 void LoadImageStrip(TImageList& ImageList, const QString& FileName, TColor MaskColor)
 {
     if (!QFileInfo(FileName).isFile())
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\".").arg(FileName));
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(FileName));
     QImageReader Reader(FileName);
     QImage Strip = Reader.read();
     if (Strip.isNull())

@@ -7,8 +7,8 @@
 //
 // Ownership: a list that owns its items takes them only as std::unique_ptr (Add/Insert with a
 // raw pointer raise EListError on such a list, and the caller keeps the pointer); the items leave
-// through Delete/Remove/Clear (freed) or Extract (handed back as std::unique_ptr). Copies
-// (CopyFrom, Assign) never make a second owner.
+// through Delete/Remove/Clear (freed, also while SuppressNotify is set) or Extract (handed back
+// as std::unique_ptr). Copies (CopyFrom, Assign) never make a second owner.
 
 #include "platform/Classes.h"
 #include "platform/WideStrings.h"
@@ -174,11 +174,16 @@ protected:
         if (OnNotify)
             OnNotify(Item, Action);
     }
+    // While SuppressNotify is set no hook runs, but an owning list still frees what it deletes.
     void DoNotify(T* Item, TListNotification Action)
     {
         if (!SuppressNotify)
             Notify(Item, Action);
+        else if (Action == lnDeleted && OwnsItems())
+            FreeItem(Item);
     }
+    // Frees an item of an owning list.
+    virtual void FreeItem(T* Item) {}
     void CheckIndex(int Index) const
     {
         if (Index < 0 || Index >= Count())
@@ -279,10 +284,16 @@ public:
 protected:
     void Notify(T* Item, TListNotification Action) override
     {
+        // Freed even when the hook raises.
+        struct Free {
+            TObjectList* List;
+            T* P;
+            bool Owns;
+            ~Free() { if (Owns) List->FreeItem(P); }
+        } Guard{this, Item, Action == lnDeleted && FOwnsObjects};
         TListPersistent<T>::Notify(Item, Action);
-        if (Action == lnDeleted && FOwnsObjects)
-            delete Item;
     }
+    void FreeItem(T* Item) override { delete Item; }
     void CheckOwning() const
     {
         if (!FOwnsObjects)
@@ -495,15 +506,17 @@ protected:
         if (Action == lnDeleted) {
             // The record is freed even when the hook raises.
             struct Free {
+                TCustomRecordList* List;
                 R* P;
                 bool Owns;
-                ~Free() { if (Owns) delete P; }
-            } Guard{Rec, FOwnsRecords};
+                ~Free() { if (Owns) List->FreeItem(P); }
+            } Guard{this, Rec, FOwnsRecords};
             DoDeleteRecord(Rec);
             TListPersistent<R>::Notify(Rec, Action);
         } else
             TListPersistent<R>::Notify(Rec, Action);
     }
+    void FreeItem(R* Rec) override { delete Rec; }
     void CheckOwning() const
     {
         if (!FOwnsRecords)

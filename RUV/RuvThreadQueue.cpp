@@ -43,8 +43,6 @@ void TThreadQueue::Add(std::unique_ptr<TObject> Request)
 
 void TThreadQueue::SetActive(bool Value)
 {
-    if (Value == FActive)
-        return;
     FActive = Value;
     if (FActive)
         for (int I = 0; I < MaxThreads; ++I)

@@ -31,12 +31,13 @@ public:
     // empty to drop the request. The request is freed when the callback returns.
     std::function<void(TObject* Sender, TObject* Request, TThread*& Thread)> OnCreateThread;
     std::function<void(TObject* Sender, TObject* Request, bool& Accept)> OnAcceptRequest;
-    // Longest time Clear waits for running threads to end, in milliseconds; threads still
-    // running then are left to end on their own, without the queue.
+    // Longest time Clear waits for running threads to end, in milliseconds (above the 20 s
+    // timeout of the HTTP workers); threads still running then are left to end on their own,
+    // without the queue.
     int ClearTimeout = 30000;
 
     bool Active() const { return FActive; }
-    // Switched on: starts up to MaxThreads threads.
+    // Switched on: starts pending requests up to MaxThreads threads.
     void SetActive(bool Value);
     bool Clearing() const { return FClearing; }
     int GetPendingCount() const { return int(FPending.size()); }

@@ -15,6 +15,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <csignal>
+#include <mutex>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -222,6 +224,15 @@ bool TBlockSocket::Tunnel(const QByteArray& Host, const QByteArray& Port, const 
 
 bool TBlockSocket::StartTLS(const QByteArray& HostName, int TimeoutMs)
 {
+    // OpenSSL writes with write(), which raises SIGPIPE when the peer has gone; the plain path
+    // uses MSG_NOSIGNAL. Unless the program handles the signal itself, it is ignored so a
+    // closed connection is an error return and not the end of the process.
+    static std::once_flag PipeOnce;
+    std::call_once(PipeOnce, [] {
+        struct sigaction Old {};
+        if (sigaction(SIGPIPE, nullptr, &Old) == 0 && Old.sa_handler == SIG_DFL)
+            std::signal(SIGPIPE, SIG_IGN);
+    });
     FreeTLS();
     ERR_clear_error();
     FCtx = SSL_CTX_new(TLS_client_method());

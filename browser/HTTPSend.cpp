@@ -234,6 +234,10 @@ bool THTTPSend::ReadChunked()
             Line = FSock->RecvLine(ReadTimeout);
             if (FSock->LastError() != 0)
                 return FSock->LastError() == EMSGSIZE ? LimitHit("chunk line") : false;
+            // Chunk lines count against the body's limit, so empty ones cannot go on forever.
+            FBodyBytes += Line.size() + 2;
+            if (FBodyBytes > MaxBodySize)
+                return LimitHit("chunk lines");
         } while (Line.isEmpty());
         const qsizetype Sp = Line.indexOf(' ');
         QByteArray SizeText = (Sp < 0 ? Line : Line.left(Sp)).trimmed();

@@ -11,12 +11,21 @@ function(wlx_library name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.qrc)
+  # A folder without sources yet has no target: link what it would have linked instead, so the
+  # chain of dependencies stays whole while folders are still empty.
+  set_property(GLOBAL PROPERTY WLX_DEPS_${name} ${ARG_DEPS})
   set(deps "")
-  foreach(d ${ARG_DEPS})
+  set(queue ${ARG_DEPS})
+  while(queue)
+    list(POP_FRONT queue d)
     if(TARGET ${d} OR d MATCHES "::")
       list(APPEND deps ${d})
+    else()
+      get_property(sub GLOBAL PROPERTY WLX_DEPS_${d})
+      list(APPEND queue ${sub})
     endif()
-  endforeach()
+  endwhile()
+  list(REMOVE_DUPLICATES deps)
   list(FILTER srcs INCLUDE REGEX "\\.cpp$|\\.h$|\\.qrc$")
   set(has_cpp ${srcs})
   list(FILTER has_cpp INCLUDE REGEX "\\.cpp$")

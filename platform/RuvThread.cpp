@@ -14,11 +14,12 @@ TThread::TThread()
 
 TThread::~TThread()
 {
-    // A thread deleted by its owner while still running is stopped first.
-    if (isRunning()) {
+    // A thread deleted by its owner while still running is asked to stop first; a started
+    // thread is always joined, so the worker has left its last line before the memory goes.
+    if (isRunning())
         Terminate();
+    if (!Suspended())
         wait();
-    }
 }
 
 void TThread::Resume()

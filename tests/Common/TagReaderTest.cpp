@@ -24,7 +24,7 @@ QString Describe(const TTagData& T)
     return S;
 }
 
-// Every token of Data, read in charset 2 when it has no BOM.
+// Every token of Data, read in charset 0 when it has no BOM.
 QStringList Tokenize(const QByteArray& Data, QString* Lead = nullptr)
 {
     TMemoryStream M(Data);
@@ -75,6 +75,8 @@ TEST(TagReader, TokenTable)
         // An unclosed tag runs to the end.
         {"<a><b c='1", {"0 a", "0 b [c='1]"}},
         {"<A HREF=X>", {"0 a [HREF=X]"}},
+        {"<META http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\">",
+         {"0 meta [http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\"]"}},
         {"plain text only", {}},
         {"", {}},
     };

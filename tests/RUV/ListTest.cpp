@@ -140,6 +140,16 @@ TEST_F(ListTest, NotifySortCopyAndEquals)
     TSortedList<Item> Owner;
     EXPECT_THROW(Owner.CopyFrom(L), EListError);
     EXPECT_EQ(Owner.Count(), 0);
+
+    // Silenced, an owning list runs no hook but still frees what it deletes.
+    int Hooks = 0;
+    Owner.OnNotify = [&](Item*, TListNotification) { ++Hooks; };
+    Owner.Add(std::make_unique<Item>(1));
+    Owner.Add(std::make_unique<Item>(2));
+    Owner.SuppressNotify = true;
+    Owner.Delete(0);
+    EXPECT_EQ(Hooks, 2);
+    EXPECT_EQ(Item::Alive, 4);  // A, B, C and the one left in Owner
 }
 
 // ---------------------------------------------------------------------------------------------

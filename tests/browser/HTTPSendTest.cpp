@@ -328,6 +328,13 @@ TEST(HTTPSend, HostileRepliesEndWithBoundedMemory)
              for (int I = 0; I < 8 && C.Send(Chunk); ++I) {
              }
          }},
+        {"endless empty chunk lines", [](TTestConn& C) {
+             C.ReadHead();
+             C.Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+             const QByteArray Empty = QByteArray("\r\n").repeated(0x8000);
+             for (int I = 0; I < 64 && C.Send(Empty); ++I) {
+             }
+         }},
         {"endless until close", [](TTestConn& C) {
              C.ReadHead();
              C.Send("HTTP/1.0 200 OK\r\n\r\n");

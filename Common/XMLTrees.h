@@ -1,0 +1,84 @@
+#pragma once
+// Element trees filled by the tolerant tag tokenizer from any markup stream.
+//
+// The root of a TXMLTree stands for the document; its children are the top-level markup items
+// (declarations, processing instructions, elements) in document order, and every element's
+// children are the items inside it. Element text is kept as it came from the file, with its
+// character references; attribute values keep their quotes.
+
+#include "Common/TagReader.h"
+#include "Common/Trees.h"
+
+WLX_EXCEPTION(EXMLNode, ECustomNode);
+WLX_EXCEPTION(EXMLTree, ECustomTree);
+
+class TXMLNode;
+
+class TXMLNodeList : public TCustomNodeList {
+public:
+    WLX_CLASSNAME(TXMLNodeList)
+    TXMLNode* XMLItems(int Index) const;
+    TXMLNode* XMLLast() const;
+};
+
+class TXMLNode : public TCustomNode {
+    WLX_NODE_CLASS(TXMLNode)
+public:
+    std::unique_ptr<TCustomNodeList> CreateChildList() override;
+    const TExceptionClass& GetExceptionClass() const override;
+
+    // The parsed tag: name, kind, attribute items, Empty flag and text.
+    TTagData* TagData() const { return FTagData.get(); }
+    // The node's start tag as markup (with its text for an element that has one).
+    QString GetText() const;
+
+    TXMLNode* XMLParent() const;
+    TXMLNode* XMLChildren(int Index) const;
+
+protected:
+    TXMLNode();
+    ~TXMLNode() override;
+
+private:
+    std::unique_ptr<TTagData> FTagData;
+};
+
+// Scopes of FindElement.
+enum : int {
+    fsSubtree = 0,   // the whole subtree of Start, in pre-order
+    fsChildren = 1,  // the children of Start
+    fsSiblings = 2,  // the children of Start's parent (any other non-zero value too)
+};
+
+class TXMLTree : public TCustomTree {
+    WLX_TREE_CLASS(TXMLTree)
+public:
+    // Elements may nest this deep; deeper markup is refused as a syntax error.
+    static constexpr int MaxDepth = 1000;
+
+    TCustomNode* NodeFactory(TCustomNode* Parent) override;
+    const TExceptionClass& GetExceptionClass() const override;
+
+    // Parses markup into elements. A mismatched end tag raises EXMLTree "Syntax Error" with the
+    // detail "No.k: open != found" (k counts tokens of every kind from 1); the elements read
+    // up to there stay. Reading stops after the first complete top-level element; elements
+    // still open at the end of the stream are taken as they are.
+    void LoadFromStream(TStream* Stream) override;
+    // Writes the elements back as markup, one TAB per level, in the charset the document's own
+    // declaration names. With Node, only Node and its subtree are written.
+    void SaveToStream(TStream* Stream, TCustomNode* Node = nullptr) override;
+
+    // The first node whose tag name equals Name exactly, searched in Scope around Start (absent:
+    // the root). Found is absent when there is none.
+    bool FindElement(const QString& Name, TXMLNode* Start, TXMLNode*& Found, int Scope);
+
+    TXMLNode* XMLRoot() const { return static_cast<TXMLNode*>(Root()); }
+    TXMLNode* AddXMLChild(TXMLNode* Parent) { return static_cast<TXMLNode*>(AddChild(Parent)); }
+    TXMLNode* GetFirstXML() const { return static_cast<TXMLNode*>(GetFirst()); }
+    TXMLNode* GetFirstXMLChild(TXMLNode* Node) const { return static_cast<TXMLNode*>(GetFirstChild(Node)); }
+    TXMLNode* GetNextXML(TXMLNode* Node) { return static_cast<TXMLNode*>(GetNext(Node)); }
+    TXMLNode* GetNextXMLSibling(TXMLNode* Node) const { return static_cast<TXMLNode*>(GetNextSibling(Node)); }
+
+protected:
+    TXMLTree() = default;
+};

@@ -1,0 +1,226 @@
+#include "browser/HTTPThreads.h"
+
+#include "RUV/RuvHTTP.h"
+#include "platform/CodePage.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <algorithm>
+
+// ---------------------------------------------------------------- THTTPThread
+
+THTTPThread::THTTPThread(uint8_t AMethod, const QString& AURL)
+    : Method(AMethod), URL(AURL), HTTP(std::make_unique<THTTPSend>())
+{
+    HTTP->OnBodyStart = [this](THTTPSend*) {
+        if (!OnProgress)
+            return;
+        FireProgress();
+        HTTP->OnReceive = [this](qsizetype) { FireProgress(); };
+    };
+    HTTP->OnBodyEnd = [this](THTTPSend*) {
+        if (!OnProgress)
+            return;
+        FireProgress();
+        HTTP->OnReceive = nullptr;
+    };
+}
+
+THTTPThread::~THTTPThread()
+{
+    // The worker must be gone before the client and streams it uses are freed; a running one
+    // is aborted rather than waited out.
+    if (isRunning()) {
+        Terminate();
+        wait();
+    }
+}
+
+void THTTPThread::TerminateRequested()
+{
+    HTTP->Abort();
+}
+
+void THTTPThread::Synchronize(const std::function<void()>& Proc)
+{
+    if (QThread::currentThread() == thread()) {
+        Proc();
+        return;
+    }
+    QMetaObject::invokeMethod(this, [&Proc] { Proc(); }, Qt::BlockingQueuedConnection);
+}
+
+void THTTPThread::FireProgress()
+{
+    const int64_t Received = Output ? Output->Size() : 0;
+    const int64_t Total = HTTP->DownloadSize;
+    Synchronize([&] {
+        if (OnProgress)
+            OnProgress(this, Received, Total);
+    });
+}
+
+void THTTPThread::Execute()
+{
+    // Nothing may escape the worker: an error ends the request with a failure code, and the
+    // end event runs as usual.
+    try {
+        Run();
+    } catch (const Exception& E) {
+        ErrorMessage = E.Message();
+        HTTP->ResultCode = 500;
+        HTTP->ResultClass = 5;
+        HTTP->ResultDetail = 0;
+    } catch (const std::exception& E) {
+        ErrorMessage = QString::fromLocal8Bit(E.what());
+        HTTP->ResultCode = 500;
+        HTTP->ResultClass = 5;
+        HTTP->ResultDetail = 0;
+    }
+}
+
+void THTTPThread::Run()
+{
+    if (Terminated())
+        return;
+    if (OnBegin)
+        Synchronize([this] {
+            if (OnBegin)
+                OnBegin(this);
+        });
+    int Budget = RequestBudget;
+    while (!Terminated()) {
+        const QByteArray Address = WideToAnsi(URL);
+        switch (Method) {
+        case hmHead:
+            HTTP->Head(Address);
+            break;
+        case hmGet:
+            Assert(Output != nullptr, QStringLiteral("Output must not be nil!"));
+            HTTP->Get(Address, Output.get());
+            break;
+        case hmPost:
+            Assert(Output != nullptr && Input != nullptr, QStringLiteral("Input and Output must not be nil!"));
+            Input->SetPosition(0);
+            HTTP->Post(Address, Input.get(), Output.get());
+            break;
+        default:
+            return;
+        }
+        if (HTTP->ResultClass != 3 || Terminated())
+            return;
+        const QString Location = HTTP->Headers.GetValue(QStringLiteral("Location")).trimmed();
+        const int Detail = HTTP->ResultDetail;
+        // 305 ("use proxy") is not obeyed: it would let a server pick the proxy of every later
+        // request of this client. A 302 answer to a POST is not followed either.
+        const bool Follow = Detail == 0 || Detail == 1 || Detail == 3 || Detail == 7 || (Detail == 2 && Method != hmPost);
+        if (!Follow)
+            return;
+        if (!Location.isEmpty()) {
+            RedirectURL = Location;
+            if (OnRedirect)
+                Synchronize([this] {
+                    if (OnRedirect)
+                        OnRedirect(this, URL, RedirectURL);
+                });
+            TURI Resolved;
+            Resolved.Resolve(ExtractURLDir(URL), RedirectURL);
+            RedirectURL = Resolved.GetURIWith(ucmUserInfo | ucmFragment | ucmPort | ucmNoDefaultPort);
+            URL = RedirectURL;
+            // "See other" asks for the new address with GET; the posted body is not sent again.
+            if (Detail == 3 && Method == hmPost)
+                Method = hmGet;
+        }
+        // A 3xx without Location repeats the same request, so it spends budget like a redirect.
+        HTTP->Headers.Clear();
+        if (Output) {
+            Output->SetSize(0);
+            Output->SetPosition(0);
+        }
+        if (--Budget <= 0)
+            return;
+    }
+}
+
+// ---------------------------------------------------------------- THTTPThreadQueue
+
+THTTPThreadQueue::THTTPThreadQueue()
+{
+    FURLs.SetSorted(true);
+}
+
+THTTPThreadQueue::~THTTPThreadQueue()
+{
+    Clear();
+}
+
+bool THTTPThreadQueue::AcceptRequest(TObject* Request)
+{
+    if (!TThreadQueue::AcceptRequest(Request))
+        return false;
+    if (!OnGetRequestURL)
+        return true;
+    QString Address;
+    OnGetRequestURL(Request, Address);
+    int Index = 0;
+    if (FURLs.Find(Address, Index)) {
+        if (DuplicateMode == 2)
+            throw Exception(QStringLiteral("Duplicate location: ") + Address);
+        return false;  // the queue frees a refused request
+    }
+    FURLs.AddObject(Address, Request);
+    return true;
+}
+
+void THTTPThreadQueue::DoThreadCreated(TObject* Request, TThread* Thread)
+{
+    const int Index = FURLs.IndexOfObject(Request);
+    if (Index < 0)
+        return;
+    FURLs.SetObjects(Index, Thread);
+    // A thread whose end event belongs to its caller never passes DoThreadFinished: its entry
+    // goes when the thread is freed.
+    QObject::connect(Thread, &QObject::destroyed, [this, Self = std::weak_ptr<int>(FAlive), Thread] {
+        if (Self.lock())
+            DoThreadFinished(Thread);
+    });
+}
+
+void THTTPThreadQueue::DoThreadFinished(TThread* Thread)
+{
+    const int Index = FURLs.IndexOfObject(Thread);
+    if (Index >= 0)
+        FURLs.Delete(Index);
+}
+
+void THTTPThreadQueue::DoEmpty()
+{
+    TThreadQueue::DoEmpty();
+}
+
+void THTTPThreadQueue::Clear()
+{
+    if (FHTTPClearing)
+        return;
+    FHTTPClearing = true;
+    const bool WasActive = Active();
+    SetActive(false);
+    // Abort the running transfers first, newest first, so blocking receives return at once;
+    // the inherited Clear then frees the pending requests and waits, pumping the event loop,
+    // until every thread has ended and its end event has run.
+    const std::vector<TThread*> Running = this->Running();
+    for (auto It = Running.rbegin(); It != Running.rend(); ++It) {
+        if (auto* T = dynamic_cast<THTTPThread*>(*It))
+            T->HTTP->Abort();
+        (*It)->Terminate();
+    }
+    TThreadQueue::Clear();
+    // Entries of requests that were freed without running.
+    const std::vector<TThread*>& Left = this->Running();
+    for (int I = FURLs.Count() - 1; I >= 0; --I)
+        if (std::find(Left.begin(), Left.end(), static_cast<TThread*>(FURLs.Objects(I))) == Left.end())
+            FURLs.Delete(I);
+    FHTTPClearing = false;
+    SetActive(WasActive);
+}
