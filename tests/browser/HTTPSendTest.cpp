@@ -264,6 +264,7 @@ TEST(HTTPSend, ReplyFieldsAreKept)
 TEST(HTTPSend, KeepsTheConnectionFor11AndReopensWhenTheServerClosed)
 {
     std::atomic<int> Served{0};
+    std::atomic<bool> Closed{false};
     TTestServer S([&](TTestConn& C) {
         for (int I = 0; I < 2; ++I) {
             if (C.ReadHead().isEmpty())
@@ -272,6 +273,8 @@ TEST(HTTPSend, KeepsTheConnectionFor11AndReopensWhenTheServerClosed)
             C.Send("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n" + QByteArray::number(I));
         }
         // After two replies this connection closes; the client must notice and reconnect.
+        C.Close();
+        Closed = true;
     });
     THTTPSend H;
     H.Protocol = "1.1";
@@ -280,8 +283,11 @@ TEST(HTTPSend, KeepsTheConnectionFor11AndReopensWhenTheServerClosed)
         H.Headers.Clear();
         EXPECT_TRUE(H.Get(S.Base() + "/", &Out));
         EXPECT_EQ(Out.Bytes(), QByteArray(Expected));
-        if (QByteArray(Expected) == "1")
-            QThread::msleep(100);  // let the server's close arrive
+        if (QByteArray(Expected) == "1") {
+            for (int I = 0; I < 500 && !Closed; ++I)
+                QThread::msleep(10);
+            QThread::msleep(20);  // let the close arrive
+        }
     }
     EXPECT_EQ(Served.load(), 3);
     EXPECT_EQ(S.Accepted(), 2);

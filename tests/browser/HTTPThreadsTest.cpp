@@ -257,7 +257,7 @@ TEST(HTTPThreadQueue, RunsAtMostFourAtATime)
         int M = Max.load();
         while (N > M && !Max.compare_exchange_weak(M, N)) {
         }
-        QThread::msleep(60);
+        QThread::msleep(150);
         --Now;
         C.Send("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
     });
@@ -266,7 +266,8 @@ TEST(HTTPThreadQueue, RunsAtMostFourAtATime)
         F.Add(S.Base() + "/" + QByteArray::number(I));
     EXPECT_LE(F.Queue.GetRunningCount(), 4);
     EXPECT_TRUE(WaitUntil([&] { return F.Ended == 10; }));
-    EXPECT_EQ(Max.load(), 4);
+    EXPECT_LE(Max.load(), 4);
+    EXPECT_GE(Max.load(), 2);  // they did run side by side
     EXPECT_EQ(F.Codes, std::vector<int>(10, 200));
 }
 

@@ -98,6 +98,8 @@ public:
         while (Recv(Buf, sizeof Buf) > 0) {
         }
     }
+    // Closes the connection now (the peer sees its end at once).
+    void Close() { ::shutdown(FFd, SHUT_RDWR); }
     bool Send(const QByteArray& Data)
     {
         qsizetype Done = 0;
