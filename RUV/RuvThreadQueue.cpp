@@ -124,7 +124,7 @@ void TThreadQueue::Clear()
     Timer.start();
     for (;;) {
         // Finished threads report through queued calls.
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::processEvents(ClearEventFlags);
         if (FRunning.empty())
             break;
         if (Timer.elapsed() >= ClearTimeout) {

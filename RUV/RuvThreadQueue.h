@@ -9,6 +9,8 @@
 #include "platform/RuvThread.h"
 #include "platform/SysUtils.h"
 
+#include <QEventLoop>
+
 #include <deque>
 #include <functional>
 #include <memory>
@@ -35,6 +37,9 @@ public:
     // timeout of the HTTP workers); threads still running then are left to end on their own,
     // without the queue.
     int ClearTimeout = 30000;
+    // Events that Clear lets through while it waits; a queue that the user must not re-enter
+    // through the window (the HTTP threads) leaves user input out.
+    QEventLoop::ProcessEventsFlags ClearEventFlags = QEventLoop::AllEvents;
 
     bool Active() const { return FActive; }
     // Switched on: starts pending requests up to MaxThreads threads.

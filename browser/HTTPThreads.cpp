@@ -148,6 +148,7 @@ void THTTPThread::Run()
 THTTPThreadQueue::THTTPThreadQueue()
 {
     FURLs.SetSorted(true);
+    ClearEventFlags = QEventLoop::ExcludeUserInputEvents;
 }
 
 THTTPThreadQueue::~THTTPThreadQueue()
