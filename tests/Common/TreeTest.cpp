@@ -513,6 +513,7 @@ TEST(TreeChanges, DissolveNodeHandsChildrenToParent)
     Tree->DissolveNode(Find(*Tree, "f"));
     EXPECT_EQ(Dump(*Tree), "x,a,b,y");
     EXPECT_EQ(Log.Text(), "del:f");  // the children live on and are not reported deleted
+    EXPECT_EQ(Tree->ListLog, (std::vector<std::string>{"+b0", "+a0", "-f0"}));
     EXPECT_EQ(Find(*Tree, "a")->Parent(), Tree->Root());
     EXPECT_EQ(Tree->Count(), 4);
     Tree->DissolveNode(nullptr);
@@ -1192,6 +1193,25 @@ TEST(TreeMove, MoveInsideUpdateBlockKeepsHeldChange)
     Tree->MoveTo(Find(*Tree, "p"), Find(*Tree, "q"), amInsertAfter, false);
     Tree->EndUpdate();
     EXPECT_EQ(Log.Text(), "moved:p change:6:p change:2:r");
+}
+
+TEST(TreeMove, SortedDestinationsPlaceByOrder)
+{
+    auto Tree = TKeyTree::New<TKeyTree>();
+    TKeyNode* P = AddKey(*Tree, nullptr, 1, "p");
+    AddKey(*Tree, P, 2, "b");
+    AddKey(*Tree, P, 4, "d");
+    TKeyNode* C = AddKey(*Tree, nullptr, 3, "c");
+    Tree->SetSort(&CompareKeys, false);
+    // "Before b" would break the order: the sorted list decides.
+    EXPECT_EQ(Tree->MoveTo(C, Find(*Tree, "b"), amInsertBefore, false), mrDone);
+    EXPECT_EQ(Dump(*Tree), "p(b,c,d)");
+    TKeyNode* A = AddKey(*Tree, nullptr, 0, "a");
+    EXPECT_EQ(Tree->MoveTo(A, Find(*Tree, "d"), amInsertAfter, false), mrDone);
+    EXPECT_EQ(Dump(*Tree), "p(a,b,c,d)");
+    for (const char* N : {"a", "b", "c", "d"})
+        Tree->DeleteNode(Find(*Tree, N));
+    EXPECT_EQ(Dump(*Tree), "p");
 }
 
 TEST(TreeMove, CrossTreeMoveHandsNodesToDestination)
