@@ -93,21 +93,8 @@ bool SameText(const QString& S1, const QString& S2)
 
 bool TFieldValueList::Find(const QString& Name, int& Index) const
 {
-    bool Result = false;
-    int Lo = 0, Hi = Count() - 1;
-    while (Lo <= Hi) {
-        const int Mid = (Lo + Hi) >> 1;
-        const int C = CompareText(FItems[size_t(Mid)]->Name, Name);
-        if (C < 0)
-            Lo = Mid + 1;
-        else {
-            Hi = Mid - 1;
-            if (C == 0)
-                Result = true;  // keep going left: the leftmost equal item
-        }
-    }
-    Index = Lo;
-    return Result;
+    return RuvListDetail::SearchLeftmost(
+        Count(), [&](int I) { return CompareText(FItems[size_t(I)]->Name, Name); }, Index);
 }
 
 int TFieldValueList::Add(std::unique_ptr<TFieldValueRec>&& Rec)
@@ -320,21 +307,8 @@ int TIntList::IndexOf(int32_t Value) const
 
 bool TIntList::Find(int32_t Value, int& Index) const
 {
-    bool Result = false;
-    int Lo = 0, Hi = Count() - 1;
-    while (Lo <= Hi) {
-        const int Mid = (Lo + Hi) >> 1;
-        const int C = CompareInt(FItems[size_t(Mid)].Value, Value);
-        if (C < 0)
-            Lo = Mid + 1;
-        else {
-            Hi = Mid - 1;
-            if (C == 0)
-                Result = true;  // keep going left: the leftmost equal item
-        }
-    }
-    Index = Lo;
-    return Result;
+    return RuvListDetail::SearchLeftmost(
+        Count(), [&](int I) { return CompareInt(FItems[size_t(I)].Value, Value); }, Index);
 }
 
 int32_t TIntList::First() const

@@ -33,6 +33,27 @@ void CheckMoveIndexes(int Count, const std::vector<int32_t>& Indexes);
 std::vector<int> MoveOrder(int Count, int Index, const std::vector<int32_t>& Indexes);
 // Writes Data to FileName through a temporary file renamed over the old one.
 void SaveFile(const QString& FileName, TMemoryStream& Data);
+// Binary search of Count sorted items, CompareAt(I) comparing item I with the key: true when an
+// equal item exists. Index is then the leftmost equal item, otherwise the insertion position.
+template <class F>
+bool SearchLeftmost(int Count, F CompareAt, int& Index)
+{
+    bool Result = false;
+    int Lo = 0, Hi = Count - 1;
+    while (Lo <= Hi) {
+        const int Mid = (Lo + Hi) >> 1;
+        const int C = CompareAt(Mid);
+        if (C < 0)
+            Lo = Mid + 1;
+        else {
+            Hi = Mid - 1;
+            if (C == 0)
+                Result = true;  // keep going left: the leftmost equal item
+        }
+    }
+    Index = Lo;
+    return Result;
+}
 }  // namespace RuvListDetail
 
 class TIntList;
@@ -349,21 +370,8 @@ public:
             Index = this->IndexOf(Item);
             return Index >= 0;
         }
-        bool Result = false;
-        int Lo = 0, Hi = this->Count() - 1;
-        while (Lo <= Hi) {
-            const int Mid = (Lo + Hi) >> 1;
-            const int C = CompareItems(this->FItems[size_t(Mid)], Item);
-            if (C < 0)
-                Lo = Mid + 1;
-            else {
-                Hi = Mid - 1;
-                if (C == 0)
-                    Result = true;  // keep going left: the leftmost equal item
-            }
-        }
-        Index = Lo;
-        return Result;
+        return RuvListDetail::SearchLeftmost(
+            this->Count(), [&](int I) { return CompareItems(this->FItems[size_t(I)], Item); }, Index);
     }
 
     // Non-owning list only (EListError on an owning one).

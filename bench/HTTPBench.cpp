@@ -1,5 +1,6 @@
 // Fetching a 20 MB body from a loopback server through the program's HTTP client, plain and
 // gzip-encoded, beside curl fetching the same URL in the same run.
+#include "tests/common/Deflate.h"
 #include "browser/HTTPSend.h"
 #include "tests/browser/TestServer.h"
 
@@ -26,20 +27,7 @@ QByteArray MakeBody()
     return B;
 }
 
-QByteArray GzipOf(const QByteArray& Data)
-{
-    z_stream Z{};
-    deflateInit2(&Z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    QByteArray Out(int(deflateBound(&Z, uLong(Data.size())) + 64), '\0');
-    Z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Data.constData()));
-    Z.avail_in = uInt(Data.size());
-    Z.next_out = reinterpret_cast<Bytef*>(Out.data());
-    Z.avail_out = uInt(Out.size());
-    deflate(&Z, Z_FINISH);
-    Out.truncate(qsizetype(Z.total_out));
-    deflateEnd(&Z);
-    return Out;
-}
+QByteArray GzipOf(const QByteArray& Data) { return DeflateBytes(Data, 15 + 16); }
 
 struct TBenchServer {
     QByteArray Plain = MakeBody();

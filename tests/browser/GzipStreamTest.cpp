@@ -1,3 +1,4 @@
+#include "Deflate.h"
 #include "browser/GzipStream.h"
 
 #include <gtest/gtest.h>
@@ -14,20 +15,7 @@ QByteArray ReadFixture(const char* Name)
     return F.readAll();
 }
 
-QByteArray RawDeflate(const QByteArray& Data)
-{
-    z_stream Z{};
-    deflateInit2(&Z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    QByteArray Out(int(deflateBound(&Z, uLong(Data.size()))), '\0');
-    Z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Data.constData()));
-    Z.avail_in = uInt(Data.size());
-    Z.next_out = reinterpret_cast<Bytef*>(Out.data());
-    Z.avail_out = uInt(Out.size());
-    deflate(&Z, Z_FINISH);
-    Out.truncate(qsizetype(Z.total_out));
-    deflateEnd(&Z);
-    return Out;
-}
+QByteArray RawDeflate(const QByteArray& Data) { return DeflateBytes(Data, -15, 9); }
 
 void PutLE32(QByteArray& B, uint32_t V)
 {

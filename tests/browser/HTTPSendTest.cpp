@@ -1,3 +1,4 @@
+#include "Deflate.h"
 #include "browser/GzipStream.h"
 #include "browser/HTTPSend.h"
 
@@ -18,20 +19,7 @@ QString Fixture(const char* Name)
     return QStringLiteral(WLX_FIXTURES "/") + QLatin1String(Name);
 }
 
-QByteArray Gzip(const QByteArray& Data)
-{
-    z_stream Z{};
-    deflateInit2(&Z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    QByteArray Out(int(deflateBound(&Z, uLong(Data.size())) + 32), '\0');
-    Z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Data.constData()));
-    Z.avail_in = uInt(Data.size());
-    Z.next_out = reinterpret_cast<Bytef*>(Out.data());
-    Z.avail_out = uInt(Out.size());
-    deflate(&Z, Z_FINISH);
-    Out.truncate(qsizetype(Z.total_out));
-    deflateEnd(&Z);
-    return Out;
-}
+QByteArray Gzip(const QByteArray& Data) { return DeflateBytes(Data, 15 + 16); }
 
 // A server that records every request head (and body, by its Content-Length) and answers with
 // a fixed reply, then closes.
