@@ -6,6 +6,23 @@ set(WLX_PCH_HEADERS <QtCore/QString> <QtCore/QByteArray> <QtCore/QStringList> <Q
     <QtCore/QHash> <QtCore/QMap> <QtCore/QVariant> <functional> <memory> <vector> <string>)
 set(WLX_LIBS "" CACHE INTERNAL "")
 
+# The automatic moc step of a target reruns only when a file it scanned before changes, so it
+# misses a header that a glob has just added. When the list of a target's sources differs from
+# the one of the last configure, its moc timestamp is removed and the step runs again.
+function(wlx_autogen_follows_sources target)
+  get_target_property(srcs ${target} SOURCES)
+  string(REPLACE ";" "\n" text "${srcs}")
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/wlx_sources/${target}.txt)
+  set(old "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} old)
+  endif()
+  if(NOT old STREQUAL "${text}\n")
+    file(WRITE ${list_file} "${text}\n")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
+endfunction()
+
 function(wlx_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
@@ -40,6 +57,7 @@ function(wlx_library name)
   else()
     target_precompile_headers(${name} REUSE_FROM platform)
   endif()
+  wlx_autogen_follows_sources(${name})
   set(WLX_LIBS ${WLX_LIBS} ${name} CACHE INTERNAL "")
 endfunction()
 
@@ -58,6 +76,7 @@ function(wlx_test folder)
   target_compile_definitions(${t} PRIVATE
       WLX_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/${folder}/fixtures")
   target_precompile_headers(${t} PRIVATE ${WLX_PCH_HEADERS} <gtest/gtest.h>)
+  wlx_autogen_follows_sources(${t})
   add_test(NAME ${folder} COMMAND ${t})
   set_tests_properties(${folder} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1;QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu"
