@@ -193,17 +193,12 @@ TSortedAddResult<TCustomNode> TCustomNodeList::AddItem(TCustomNode* Item)
         return R;
     }
     // After the last node that is not greater than Item: equal keys keep their order of arrival.
-    int Lo = 0, Hi = Count() - 1;
-    while (Lo <= Hi) {
-        const int Mid = (Lo + Hi) >> 1;
-        const int C = CompareItems(FItems[size_t(Mid)], Item);
-        if (C <= 0) {
-            R.Duplicate = R.Duplicate || C == 0;
-            Lo = Mid + 1;
-        } else
-            Hi = Mid - 1;
-    }
-    R.Index = InsertRaw(Lo, Item);
+    // (Searching for "the first greater node" never meets an equal one.)
+    int Index;
+    RuvListDetail::SearchLeftmost(
+        Count(), [&](int I) { return CompareItems(FItems[size_t(I)], Item) <= 0 ? -1 : 1; }, Index);
+    R.Duplicate = Index > 0 && CompareItems(FItems[size_t(Index) - 1], Item) == 0;
+    R.Index = InsertRaw(Index, Item);
     R.Inserted = true;
     return R;
 }
