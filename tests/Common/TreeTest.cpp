@@ -1247,4 +1247,28 @@ TEST(TreeMove, CrossTreeMoveHandsNodesToDestination)
     EXPECT_EQ(Dump(*Dst), "y,q(q1,q2),z");
 }
 
+TEST(TreeMove, HandlersMeetTheTreeAsMovedSoFar)
+{
+    // A view that refreshes on every move walks the tree from its handlers: each sees the items
+    // moved so far in place and the rest still at home, never an empty slot or a stale cache.
+    auto Tree = TCustomTree::New();
+    Build(*Tree, "p(a,b,c),q");
+    TCustomNode *P = Find(*Tree, "p"), *Q = Find(*Tree, "q");
+    Tree->AddChild(nullptr, Tag("r"));  // the cache is stale when the move starts
+    std::vector<std::string> Seen;
+    auto Walk = [&](TCustomTree* T) {
+        std::string S;
+        for (int I = 0; I < T->Count(); ++I)
+            S += Name(T->Nodes(I));
+        Seen.push_back(S);
+    };
+    Tree->OnNodeMoved = [&](TCustomTree* T, TCustomNode*) { Walk(T); };
+    Tree->OnChange = [&](TCustomTree* T, TCustomNode*, TTreeChangeKind) { Walk(T); };
+    EXPECT_EQ(Tree->MoveTo(P, Q, amAddChildLast, true), mrDone);
+    EXPECT_EQ(Seen, (std::vector<std::string>{"pabqcr", "pabqcr", "paqbcr", "paqbcr", "pqabcr", "pqabcr"}));
+    Seen.clear();
+    EXPECT_EQ(Tree->MoveTo(Find(*Tree, "r"), P, amInsertBefore, false), mrDone);
+    EXPECT_EQ(Seen, (std::vector<std::string>{"rpqabc", "rpqabc"}));
+}
+
 }  // namespace
