@@ -76,6 +76,12 @@ TCustomNode* TCustomTree::CopyTo(TCustomNode* Source, TCustomNode* Target, TNode
             DestTree->FReadingCopies = true;
             DestTree->ReadNode(&Stream, Copy);
         }
+        // A sorted list placed the copy before its payload was read: put it where its key goes.
+        if (TCustomNodeList* L = Copy->Parent()->ChildList(); L->Sorted() && L->Count() > 1) {
+            L->Extract(Copy);
+            L->Add(Copy);
+            DestTree->FCacheDirty = true;
+        }
         if (!Allow) {
             DeleteNode(Copy);
             DestTree->FCacheDirty = true;

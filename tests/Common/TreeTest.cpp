@@ -1076,6 +1076,33 @@ TEST(TreeCopy, CopyAllToTreeYieldsEqualRecords)
     EXPECT_EQ(QString::fromLatin1(SaveBytes(*Dst).toHex()), QString::fromLatin1(SaveBytes(*Src).toHex()));
 }
 
+TEST(TreeCopy, SortedDestinationPlacesCopiesByTheirPayload)
+{
+    auto Src = TKeyTree::New<TKeyTree>();
+    auto Dst = TKeyTree::New<TKeyTree>();
+    HookNames(*Src);
+    HookNames(*Dst);
+    TKeyNode* P = AddKey(*Src, nullptr, 5, "p");
+    AddKey(*Src, P, 7, "p7");
+    AddKey(*Src, P, 6, "p6");
+    AddKey(*Src, nullptr, 0, "o");
+    AddKey(*Dst, nullptr, 1, "a");
+    AddKey(*Dst, nullptr, 9, "z");
+    Dst->SetSort(&CompareKeys, false);
+    // The copy is made before its record is read; it must still end up at its key's place,
+    // whatever the mode asked for, and its children sorted too.
+    for (TNodeAttachMode Mode : {amAddChildFirst, amAddChildLast, amInsertBefore}) {
+        TCustomNode* Copy = Src->CopyTo(P, Dst->Root(), Mode, false);
+        ASSERT_NE(Copy, nullptr);
+        EXPECT_EQ(static_cast<TKeyNode*>(Copy)->Key, 5);
+    }
+    EXPECT_EQ(Dump(*Dst), "a,p(p6,p7),p(p6,p7),p(p6,p7),z");
+    Src->CopyAllToTree(Dst.get());
+    EXPECT_EQ(Dump(*Dst), "o,a,p(p6,p7),p(p6,p7),p(p6,p7),p(p6,p7),z");
+    while (Dst->GetFirst())
+        Dst->DeleteNode(Dst->GetFirst());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Move
 
