@@ -182,9 +182,9 @@ void Build(TCustomTree& Tree, TCustomNode* Parent, const char*& P)
     }
 }
 
-void Build(TCustomTree& Tree, const char* Spec)
+void Build(TCustomTree& Tree, const char* Shape)
 {
-    Build(Tree, nullptr, Spec);
+    Build(Tree, nullptr, Shape);
 }
 
 TCustomNode* Find(TCustomTree& Tree, const std::string& N)
@@ -1193,8 +1193,23 @@ TEST(TreeMove, MovesThatMustFailChangeNothing)
     EXPECT_EQ(Tree->MoveTo(Find(*Tree, "p"), Find(*Tree, "q"), TNodeAttachMode(6), false), mrNoMode);
     EXPECT_EQ(Tree->MoveTo(nullptr, nullptr, amAddChildLast, false), mrNoSource);
     EXPECT_EQ(Tree->MoveTo(Tree->Root(), Find(*Tree, "q"), amAddChildLast, true), mrTargetInside);
+    EXPECT_EQ(Tree->MoveTo(Find(*Tree, "p"), nullptr, amAddChildFirst, false), mrNoChange);
+    EXPECT_EQ(Tree->MoveTo(Find(*Tree, "p"), Find(*Tree, "q"), amInsertBefore, false), mrNoChange);
+    EXPECT_EQ(Tree->MoveTo(Find(*Tree, "a"), Find(*Tree, "a"), amInsertBefore, false), mrNoChange);
+    EXPECT_EQ(Tree->MoveTo(Find(*Tree, "a"), Find(*Tree, "p"), amNoWhere, false), mrNoMode);
+    // Between trees: the root of a tree never moves, a leaf takes no children.
+    auto Other = TCustomTree::New();
+    Other->CurrentClassID = 1;
+    TCustomNode* Leaf = Other->AddChild(nullptr, Tag("leaf"));
+    TEventLog OtherLog;
+    OtherLog.Attach(*Other, "other.");
+    EXPECT_EQ(Tree->MoveToTree(Tree->Root(), Other.get(), amAddChildLast, true), mrRootSource);
+    EXPECT_EQ(Tree->MoveTo(Find(*Tree, "p"), Leaf, amAddChildLast, false), mrLeafTarget);
+    EXPECT_EQ(Tree->MoveTo(Find(*Tree, "p"), Leaf, amAddChildFirst, true), mrLeafTarget);
     EXPECT_EQ(Dump(*Tree), "p,q(a)");
+    EXPECT_EQ(Dump(*Other), "leaf");
     EXPECT_TRUE(Log.Events.empty());
+    EXPECT_TRUE(OtherLog.Events.empty());
 }
 
 TEST(TreeMove, VetoedItemsStay)
@@ -1207,6 +1222,22 @@ TEST(TreeMove, VetoedItemsStay)
     EXPECT_EQ(Tree->MoveTo(Find(*Tree, "p"), Find(*Tree, "q"), amAddChildLast, true), mrDone);
     EXPECT_EQ(Dump(*Tree), "p(b),q(a,c)");
     EXPECT_EQ(Tree->Count(), 5);
+
+    // Into another tree: the source tree asks, once per item, with the target and mode given.
+    auto Other = TCustomTree::New();
+    Build(*Other, "t");
+    std::string Asked;
+    Tree->OnAllowMove = [&](TCustomTree* Sender, TCustomNode* N, TCustomNode* T, TNodeAttachMode M, bool& Allow) {
+        EXPECT_EQ(Sender, Tree.get());
+        Asked += std::string(Name(N)) + ">" + Name(T) + std::to_string(int(M)) + " ";
+        Allow = std::string(Name(N)) != "c";
+    };
+    EXPECT_EQ(Tree->MoveTo(Find(*Tree, "q"), Find(*Other, "t"), amInsertAfter, true), mrDone);
+    EXPECT_EQ(Asked, "c>t2 a>t2 ");
+    EXPECT_EQ(Dump(*Tree), "p(b),q(c)");
+    EXPECT_EQ(Dump(*Other), "t,a");
+    EXPECT_EQ(Tree->Count(), 4);
+    EXPECT_EQ(Other->Count(), 2);
 }
 
 TEST(TreeMove, MoveInsideUpdateBlockKeepsHeldChange)
