@@ -124,6 +124,25 @@ TEST(FlatPageControl, ClickSwitchesWithOneChangeAndNoQuestion)
     EXPECT_EQ(P.Changings, 0);
 }
 
+TEST(FlatPageControl, ClicksOnASheetStayWithTheSheet)
+{
+    // Mouse buttons pressed over a sheet (or over anything it holds that does not take them) are
+    // the sheet's: the strip neither asks for its tab menu nor hit-tests them.
+    Pages P;
+    P.PC->SetActivePageIndex(0);
+    auto* Inner = new QWidget(P.S[0]);
+    Inner->setGeometry(0, 0, 100, 100);
+    Inner->show();
+    int Asked = 0;
+    P.PC->OnGetPopupMenu = [&](TObject*, int, const QPoint&, QMenu*&) { ++Asked; };
+    QTest::mouseClick(P.S[0], Qt::RightButton, {}, QPoint(150, 150));
+    QTest::mouseClick(Inner, Qt::RightButton, {}, QPoint(10, 10));
+    EXPECT_EQ(Asked, 0);
+    // On the strip itself, also off the tabs, the menu is asked for.
+    QTest::mouseClick(P.PC, Qt::RightButton, {}, QPoint(350, 10));
+    EXPECT_EQ(Asked, 1);
+}
+
 TEST(FlatPageControl, CtrlTabPagesThroughVisibleTabs)
 {
     Pages P;
