@@ -124,9 +124,10 @@ bool MoveItem(const QString& Source, const QString& Target)
     return !Ec;
 }
 
+// Checks the very name that is deleted afterwards: a name with leading blanks is relative.
 bool DeletablePath(const QString& Source)
 {
-    const QString S = QString(Source).replace(u'\\', u'/').trimmed();
+    const QString S = QString(Source).replace(u'\\', u'/');
     if (S.isEmpty() || !S.startsWith(u'/'))
         return false;
     const QString C = QDir::cleanPath(S);
@@ -146,6 +147,12 @@ bool StringsFileOperation(const TWideStringList& Sources, const TWideStringList&
            QStringLiteral("StringsFileOperation: invalid parameters!"));
     if (Func < FO_MOVE || Func > FO_RENAME)
         return false;
+    // Copies, moves and renames need somewhere to go: an empty destination would otherwise
+    // stand for the root folder.
+    if (Func != FO_DELETE)
+        for (int I = 0; I < Sources.Count(); ++I)
+            if (!Sources[I].isEmpty() && Dests[Dests.Count() > 1 ? I : 0].trimmed().isEmpty())
+                return false;
 
     if (Func != FO_DELETE && Func != FO_RENAME) {
         if (Dests.Count() == 1 && DestIsFolder) {

@@ -25,6 +25,7 @@ enum : uint32_t {
 //   item gets a free name instead, and when Mappings is given its old and new paths are added
 //   to it. Otherwise the operation stops and fails, leaving the target as it was.
 // - A deletion refuses (and fails without touching anything) an empty, root or relative path.
+// - A copy, move or rename to an empty destination fails without touching anything.
 // True when every item was done.
 bool StringsFileOperation(const TWideStringList& Sources, const TWideStringList& Dests, uint32_t Func,
                           HWND Wnd, uint32_t Flags, TWideStringList* Mappings, bool DestIsFolder);

@@ -307,6 +307,12 @@ TEST_F(InstanceMessages, AnotherUsersConnectionIsDropped)
         return SendMessageW(ProcessWindowHandle(), WM_INSTANCE_PARAMS, 1, 0, nullptr, 3000);
     }));
     EXPECT_FALSE(Called);
+    // Dropping a stranger does not stop the server: the user's own message still arrives.
+    Server.ExpectedUid = ::geteuid();
+    EXPECT_TRUE(SendFromThread([&] {
+        return SendMessageW(ProcessWindowHandle(), WM_INSTANCE_PARAMS, 1, 0, nullptr, 3000);
+    }));
+    EXPECT_TRUE(Called);
 }
 
 TEST_F(InstanceMessages, UnreachableWindowsFailQuietly)
@@ -344,6 +350,36 @@ TEST(AppInstancesHelper, SecondStart)
     EXPECT_FALSE(Mutex.Held());
 }
 
+// Starts this executable as a second start with Args and serves the event loop until it ends.
+// Returns the child's output; Ended tells whether it ended normally with exit code 0.
+QByteArray RunSecondStart(const QString& Block, const QString& MutexName, const QStringList& Args, bool& Ended)
+{
+    QProcess Child;
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(QStringLiteral("WLX_APPINST_HELPER_BLOCK"), Block);
+    Env.insert(QStringLiteral("WLX_APPINST_HELPER_MUTEX"), MutexName);
+    Env.insert(QStringLiteral("WLX_APPINST_HELPER_ARGS"), Args.join(u'\n'));
+    Child.setProcessEnvironment(Env);
+    Child.setProcessChannelMode(QProcess::MergedChannels);
+    Child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=AppInstancesHelper.SecondStart")});
+    Ended = false;
+    if (!Child.waitForStarted(10000))
+        return "not started";
+    QEventLoop Loop;
+    QObject::connect(&Child, &QProcess::finished, &Loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &Loop, &QEventLoop::quit);
+    if (Child.state() != QProcess::NotRunning)
+        Loop.exec();
+    if (Child.state() != QProcess::NotRunning) {
+        Child.kill();
+        Child.waitForFinished(5000);
+        return Child.readAll() + "\n(still running: killed)";
+    }
+    Ended = Child.exitStatus() == QProcess::NormalExit && Child.exitCode() == 0;
+    return Child.readAll();
+}
+
 TEST_F(InstanceMessages, SecondProcessHandsItsArgumentsToTheFirst)
 {
     const QString Block = Names.Make();
@@ -365,27 +401,26 @@ TEST_F(InstanceMessages, SecondProcessHandsItsArgumentsToTheFirst)
 
     const QStringList Args{QStringLiteral("http://127.0.0.1:8000/a"), QStringLiteral("ファイル b.html"),
                            QStringLiteral("javascript:alert(1)")};
-    QProcess Child;
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.insert(QStringLiteral("WLX_APPINST_HELPER_BLOCK"), Block);
-    Env.insert(QStringLiteral("WLX_APPINST_HELPER_MUTEX"), MutexName);
-    Env.insert(QStringLiteral("WLX_APPINST_HELPER_ARGS"), Args.join(u'\n'));
-    Child.setProcessEnvironment(Env);
-    Child.setProcessChannelMode(QProcess::MergedChannels);
-    Child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=AppInstancesHelper.SecondStart")});
-    ASSERT_TRUE(Child.waitForStarted(10000));
-    QEventLoop Loop;
-    QObject::connect(&Child, &QProcess::finished, &Loop, &QEventLoop::quit);
-    QTimer::singleShot(60000, &Loop, &QEventLoop::quit);
-    if (Child.state() != QProcess::NotRunning)
-        Loop.exec();
-    const QByteArray Out = Child.readAll();
-    ASSERT_EQ(Child.state(), QProcess::NotRunning) << Out.constData();
-    EXPECT_EQ(Child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(Child.exitCode(), 0) << Out.constData();
+    bool Ended = false;
+    QByteArray Out = RunSecondStart(Block, MutexName, Args, Ended);
+    EXPECT_TRUE(Ended) << Out.constData();
     EXPECT_EQ(Received, Args);
     EXPECT_EQ(Params, (std::vector<uint64_t>{WM_INSTANCE_PARAMS, 1, 0}));
+    // The block holds the text in its place: length after the one slot, then UTF-16LE.
+    const QString Text = BuildHandOffText(Args);
+    EXPECT_EQ(IntAt(Registry.Memory(), 12), int32_t(Text.size()));
+    EXPECT_EQ(QByteArray(static_cast<const char*>(Registry.Memory()->View()) + 16, int(Text.size() * 2)),
+              QByteArray(reinterpret_cast<const char*>(Text.utf16()), int(Text.size() * 2)));
+
+    // The same second start seen as another user's process: its message is dropped unread and
+    // the second start still just ends.
+    Received.clear();
+    Params.clear();
+    Server.ExpectedUid = ::geteuid() + 1;
+    Out = RunSecondStart(Block, MutexName, {QStringLiteral("http://127.0.0.1:8000/evil")}, Ended);
+    EXPECT_TRUE(Ended) << Out.constData();
+    EXPECT_TRUE(Received.isEmpty());
+    EXPECT_TRUE(Params.empty());
     Registry.Remove(ProcessWindowHandle());
 }
 

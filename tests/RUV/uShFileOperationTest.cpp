@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -112,6 +113,33 @@ TEST_F(ShFileOperation, DeleteRefusesUnsafePaths)
     EXPECT_EQ(Read(QStringLiteral("keep")), "K");
     EXPECT_TRUE(FileOperation(P(QStringLiteral("keep")), QString(), FO_DELETE, 0, FOF_NOCONFIRMATION));
     EXPECT_FALSE(QFileInfo::exists(P(QStringLiteral("keep"))));
+}
+
+TEST_F(ShFileOperation, DeleteTreatsLeadingBlanksAsARelativeName)
+{
+    // " /sub/keep" looks absolute once trimmed, but names the folder " " of the working folder.
+    Write(QStringLiteral(" /sub/keep"), "K");
+    const QString OldCwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(Tmp.path()));
+    const bool Deleted = FileOperation(QStringLiteral(" /sub/keep"), QString(), FO_DELETE, 0, FOF_NOCONFIRMATION);
+    QDir::setCurrent(OldCwd);
+    EXPECT_FALSE(Deleted);
+    EXPECT_EQ(Read(QStringLiteral(" /sub/keep")), "K");
+}
+
+TEST_F(ShFileOperation, EmptyDestinationIsRefused)
+{
+    // An empty destination must not turn into the root folder.
+    const QString Name = QStringLiteral("wlx-shfileop-%1.txt").arg(::getpid());
+    Write(Name, "A");
+    for (uint32_t Func : {FO_COPY, FO_MOVE, FO_RENAME}) {
+        EXPECT_FALSE(FileOperation(P(Name), QString(), Func, 0, FOF_SILENT | FOF_NOCONFIRMATION)) << Func;
+        EXPECT_FALSE(StringsFileOperation(List({P(Name)}), List({QStringLiteral(" ")}), Func, 0, FOF_NOCONFIRMATION,
+                                          nullptr, false)) << Func;
+        EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/") + Name)) << Func;
+        EXPECT_EQ(Read(Name), "A") << Func;
+    }
+    QFile::remove(QStringLiteral("/") + Name);
 }
 
 TEST_F(ShFileOperation, DeleteWithUndoGoesToTheTrash)
