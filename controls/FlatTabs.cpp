@@ -905,6 +905,9 @@ void TCustomFlatTabControl::PaintTab(QPainter& Strip, int Index, const QSize& St
     const int TH = Horz ? R.Height() : R.Width();
     if (TW <= 0 || TH <= 0)
         return;
+    // Every tab is drawn leaving out the skin's corner colour, so that the skin's corners show
+    // the strip behind them. A tab colour equal to that colour (magenta with the default skin)
+    // therefore turns that tab see-through; themes avoid it.
     const QRgb Key = FActiveTabSkin.pixel(0, 0);
     TRect TabRect(0, 0, TW, TH);
     QImage Tab;

@@ -104,6 +104,17 @@ TEST(FlatPageControl, PageAreaOnEveryEdge)
     P.PC->SetTabHeight(-1);
     P.PC->SetSpacingH(0);
     EXPECT_EQ(TRect::FromQRect(P.S[0]->geometry()), TRect(1, 0, 399, 299));
+    {
+        // ... and no tab is painted: the sheet's own colour reaches the top edge.
+        P.S[0]->setAutoFillBackground(true);
+        QPalette Pal = P.S[0]->palette();
+        Pal.setColor(QPalette::Window, QColor(0x12, 0x34, 0x56));
+        P.S[0]->setPalette(Pal);
+        const QImage Img = P.PC->grab().toImage();
+        for (int Y : {0, 5, 10, 21})
+            EXPECT_EQ(Img.pixel(150, Y), qRgb(0x12, 0x34, 0x56)) << Y;
+        P.S[0]->setAutoFillBackground(false);
+    }
     // Two rows make the page area smaller.
     P.PC->SetTabHeight(20);
     P.PC->SetSpacingH(2);

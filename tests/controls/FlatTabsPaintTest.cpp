@@ -69,6 +69,28 @@ TEST(FlatTabsPaint, DefaultSkinFollowsThePixelTable)
     };
     for (const Px& P : Table)
         EXPECT_EQ(S.pixel(P.X, P.Y) & 0xFFFFFF, P.C & 0xFFFFFF) << P.X << "," << P.Y;
+
+    // Every pixel, row by row: a magenta top, the orange edge, a white body with grey sides.
+    auto Row = [](QRgb First, QRgb Second, QRgb Middle, QRgb NextToLast, QRgb Last) {
+        std::vector<QRgb> R{First, Second};
+        R.insert(R.end(), 7, Middle);
+        R.push_back(NextToLast);
+        R.push_back(Last);
+        return R;
+    };
+    std::vector<std::vector<QRgb>> Rows = {
+        std::vector<QRgb>(11, M),
+        std::vector<QRgb>(11, M),
+        {M, 0xE1C68E, 0xEE9F31, 0xE68B2C, 0xE68B2C, 0xE68B2C, 0xE68B2C, 0xE68B2C, 0xE4973C, 0xE1C68E, M},
+        {0xE1C68E, 0xEE9F31, 0xF9B938, 0xFFC83C, 0xFFC83C, 0xFFC83C, 0xFFC83C, 0xFFC83C, 0xF9B938, 0xEE9F31,
+         0xE1C68E},
+        Row(0xDDA153, 0xF9B938, 0xFFC83C, 0xF9B838, 0xDDA153),
+    };
+    for (int Y = 5; Y <= 10; ++Y)
+        Rows.push_back(Row(0x7F7F7F, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0x7F7F7F));
+    for (int Y = 0; Y < 11; ++Y)
+        for (int X = 0; X < 11; ++X)
+            EXPECT_EQ(S.pixel(X, Y) & 0xFFFFFF, Rows[Y][X] & 0xFFFFFF) << X << "," << Y;
 }
 
 TEST(FlatTabsPaint, SkinnedActiveTabStandsThreePixelsOut)
