@@ -69,6 +69,7 @@ QStringList SplitHandOffText(const QString& Text);
 
 // Program start. Takes Mutex when no instance runs and returns false: this process is the
 // first instance. Otherwise returns true (the caller ends) after handing Args, when there are
-// any, to the running instance through the registry BlockName.
+// any, to the running instance through the registry BlockName. A hand-off text that does not
+// fit the block raises EAccessViolation "共有メモリを逸脱した書き込み" and nothing is sent.
 bool SecondStart(TNamedMutex& Mutex, const QStringList& Args,
                  const QString& BlockName = QStringLiteral("hWendlarix.appinst"));

@@ -1,4 +1,5 @@
 #include "RuvDialogs.h"
+#include "RUV/RuvFileUtils.h"
 
 #include <QEvent>
 #include <QFileDialog>
@@ -57,7 +58,7 @@ bool TRuvOpenDialog::Run(bool Save)
     if (!Title.isEmpty())
         Dlg.setWindowTitle(Title);
     if (!InitialDir.isEmpty())
-        Dlg.setDirectory(QString(InitialDir).replace(u'\\', u'/'));
+        Dlg.setDirectory(SlashPath(InitialDir));
     QString Ext = DefaultExt;
     if (Ext.startsWith(u'.'))
         Ext.remove(0, 1);
@@ -69,7 +70,7 @@ bool TRuvOpenDialog::Run(bool Save)
             Dlg.selectNameFilter(NameFilters[FilterIndex - 1]);
     }
     if (!FileName.isEmpty())
-        Dlg.selectFile(QString(FileName).replace(u'\\', u'/'));
+        Dlg.selectFile(SlashPath(FileName));
 
     TShowWatcher Watcher(this);
     Dlg.installEventFilter(&Watcher);

@@ -16,13 +16,6 @@ namespace {
 
 bool IsSep(QChar C) { return C == u'/' || C == u'\\'; }
 
-QString Normalized(const QString& Path)
-{
-    QString S = Path;
-    S.replace(u'\\', u'/');
-    return S;
-}
-
 std::mutex GModuleVersionLock;
 std::optional<TModuleVersion> GModuleVersion;
 
@@ -72,14 +65,21 @@ TModuleVersion OwnVersion()
 
 bool IsOwnModule(const QString& FileName)
 {
-    return !FileName.isEmpty() && SameFile(Normalized(FileName), ModuleFileName());
+    return !FileName.isEmpty() && SameFile(SlashPath(FileName), ModuleFileName());
 }
 
 }  // namespace
 
+QString SlashPath(const QString& Path)
+{
+    QString S = Path;
+    S.replace(u'\\', u'/');
+    return S;
+}
+
 bool ForceDirectoriesW(const QString& Path)
 {
-    const QString P = Normalized(Path);
+    const QString P = SlashPath(Path);
     const QStringList Pieces = P.split(u'/', Qt::SkipEmptyParts);
     // An absolute path keeps its root, which the split would otherwise lose.
     QString Prefix = P.startsWith(u'/') ? QStringLiteral("/") : QString();
@@ -88,7 +88,8 @@ bool ForceDirectoriesW(const QString& Path)
         const QFileInfo FI(Prefix);
         if (FI.isDir())
             continue;
-        if (!QDir().mkdir(Prefix))
+        // Another process may have made the folder meanwhile; only a missing folder fails.
+        if (!QDir().mkdir(Prefix) && !QFileInfo(Prefix).isDir())
             return false;
     }
     return true;
@@ -96,7 +97,7 @@ bool ForceDirectoriesW(const QString& Path)
 
 bool FindFileData(const QString& Path, TFindData& Data)
 {
-    const QString P = Normalized(ExcludeTrailingBackslashW(Path));
+    const QString P = SlashPath(ExcludeTrailingBackslashW(Path));
     if (P.isEmpty())
         return false;
     const int Slash = int(P.lastIndexOf(u'/'));
@@ -143,7 +144,7 @@ bool IsDirectoryData(const TFindData& Data) { return Data.dwFileAttributes & FIL
 
 bool VolumeExists(const QString& Root)
 {
-    const QString P = Normalized(Root);
+    const QString P = SlashPath(Root);
     if (P.isEmpty() || !QFileInfo::exists(P))
         return false;
     const QStorageInfo S(P);
@@ -217,7 +218,7 @@ void RegisterModuleVersion(const TModuleVersion& Version)
 void GetFileVersionInfoRec(const QString& FileName, TFileVersionInfo& Info)
 {
     Info = TFileVersionInfo();
-    const QString P = Normalized(FileName);
+    const QString P = SlashPath(FileName);
     if (P.isEmpty() || !QFileInfo::exists(P))
         return;
     const QString TypeName = QMimeDatabase().mimeTypeForFile(P).comment();

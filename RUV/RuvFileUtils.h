@@ -86,6 +86,9 @@ bool IsReadOnlyFile(const QString& Path);
 bool IsDirectoryData(const TFindData& Data);
 bool VolumeExists(const QString& Root);
 
+// The path with every "\" turned into "/": how stored paths are read here.
+QString SlashPath(const QString& Path);
+
 // Adds "/" to a non-empty path that ends in neither "/" nor "\"; removes one trailing separator.
 QString IncludeTrailingBackslashW(const QString& Path);
 QString ExcludeTrailingBackslashW(const QString& Path);

@@ -81,12 +81,6 @@ QString SpecialFolder(int CSIDL)
     }
 }
 
-QString Normalized(QString S)
-{
-    S.replace(u'\\', u'/');
-    return S;
-}
-
 }  // namespace
 
 QString GetExePath()
@@ -110,7 +104,7 @@ QString ExtractFileExtLower(const QString& FileName)
 QString GetSpecialFolderPath(int CSIDL)
 {
     const QString P = SpecialFolder(CSIDL);
-    return P.isEmpty() ? P : WithSlash(Normalized(P));
+    return P.isEmpty() ? P : WithSlash(SlashPath(P));
 }
 
 QString GetLocalAppDataPath()
@@ -150,7 +144,7 @@ std::vector<TAliasAndPath> BuildAliasTable()
 {
     std::vector<TAliasAndPath> T;
     auto Append = [&T](int CSIDL, const QString& Alias, const QString& Path) {
-        const QString P = ExcludeTrailingBackslashW(Normalized(Path));
+        const QString P = ExcludeTrailingBackslashW(SlashPath(Path));
         if (!P.isEmpty())  // a folder without a path stays out of the table
             T.push_back({CSIDL, Alias, P});
     };
@@ -189,7 +183,7 @@ QString AliasToPath(const QString& Alias)
 
 bool PathToAliases(const QString& Path, TWideStringList& List)
 {
-    const QString P = Normalized(Path);
+    const QString P = SlashPath(Path);
     for (const TAliasAndPath& E : AliasTable())
         if (!E.Path.isEmpty() && P.startsWith(E.Path, Qt::CaseInsensitive))
             List.Add(E.Alias + P.mid(E.Path.size()));
@@ -204,7 +198,7 @@ QString ExpandPathAlias(const QString& Text)
         if (Close >= 2) {
             const QString Path = AliasToPath(S.left(Close + 1));
             if (!Path.isEmpty())
-                return ExcludeTrailingBackslashW(Normalized(Path + S.mid(Close + 1)));
+                return ExcludeTrailingBackslashW(SlashPath(Path + S.mid(Close + 1)));
         }
     }
     return S;

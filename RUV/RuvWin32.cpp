@@ -1,4 +1,5 @@
 #include "RuvWin32.h"
+#include "RUV/RuvFileUtils.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -57,7 +58,7 @@ bool TEnumWindows::Find(qint64 ProcessId)
 
 qint64 FindProcessId(const QString& ExeName)
 {
-    const QString Wanted = QFileInfo(QString(ExeName).replace(u'\\', u'/')).fileName();
+    const QString Wanted = QFileInfo(SlashPath(ExeName)).fileName();
     if (Wanted.isEmpty())
         return 0;
     const QDir Proc(QStringLiteral("/proc"));

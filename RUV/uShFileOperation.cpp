@@ -11,12 +11,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString Clean(const QString& P)
-{
-    QString S = P;
-    S.replace(u'\\', u'/');
-    return QDir::cleanPath(S);
-}
+QString Clean(const QString& P) { return QDir::cleanPath(SlashPath(P)); }
 
 fs::path ToPath(const QString& P) { return fs::path(QFile::encodeName(P).toStdString()); }
 QString FromPath(const fs::path& P) { return QFile::decodeName(QByteArray::fromStdString(P.string())); }
@@ -127,7 +122,7 @@ bool MoveItem(const QString& Source, const QString& Target)
 // Checks the very name that is deleted afterwards: a name with leading blanks is relative.
 bool DeletablePath(const QString& Source)
 {
-    const QString S = QString(Source).replace(u'\\', u'/');
+    const QString S = SlashPath(Source);
     if (S.isEmpty() || !S.startsWith(u'/'))
         return false;
     const QString C = QDir::cleanPath(S);

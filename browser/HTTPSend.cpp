@@ -188,6 +188,27 @@ bool THTTPSend::LimitHit(const char* What)
     return false;
 }
 
+void THTTPSend::Disconnect()
+{
+    FSock->CloseSocket();
+    FConnectedKey.clear();
+}
+
+bool THTTPSend::RecvHeadLine(QByteArray& Line, int64_t& HeadBytes, bool& SockError, const char* What)
+{
+    Line = FSock->RecvLine(ReadTimeout);
+    HeadBytes += Line.size() + 2;
+    if (FSock->LastError() != 0) {
+        SockError = true;
+        if (FSock->LastError() == EMSGSIZE)
+            LimitHit(What);
+        return false;
+    }
+    if (HeadBytes > MaxHeadSize)
+        return LimitHit("head");
+    return true;
+}
+
 bool THTTPSend::WriteBody(const char* Data, qsizetype Count)
 {
     if (Count <= 0)
@@ -355,8 +376,7 @@ bool THTTPSend::Execute(const QByteArray& Method, const QByteArray& URL, TStream
     FSock->CAFile = CAFile;
     if (Key != FConnectedKey || !FSock->Connected() || FSock->CanReadNow()) {
         const bool NewPeer = Key != FConnectedKey;
-        FSock->CloseSocket();
-        FConnectedKey.clear();
+        Disconnect();
         bool Ok = FSock->Connect(ConnHost, ConnPort, ReadTimeout);
         if (Ok && Tunnelled)
             Ok = FSock->Tunnel(U.Host, U.Port, ProxyUser, ProxyPass, ReadTimeout);
@@ -373,8 +393,7 @@ bool THTTPSend::Execute(const QByteArray& Method, const QByteArray& URL, TStream
     }
 
     if (!FSock->SendBuffer(Head.constData(), Head.size(), ReadTimeout)) {
-        FSock->CloseSocket();
-        FConnectedKey.clear();
+        Disconnect();
         Clear();
         return false;
     }
@@ -393,8 +412,7 @@ bool THTTPSend::Execute(const QByteArray& Method, const QByteArray& URL, TStream
             }
         }
         if (!Ok) {
-            FSock->CloseSocket();
-            FConnectedKey.clear();
+            Disconnect();
             Clear();
             return false;
         }
@@ -407,29 +425,14 @@ bool THTTPSend::Execute(const QByteArray& Method, const QByteArray& URL, TStream
     int64_t HeadBytes = 0;
     bool SockError = false;
     QByteArray Line;
-    for (;;) {
-        Line = FSock->RecvLine(ReadTimeout);
-        HeadBytes += Line.size() + 2;
-        if (FSock->LastError() != 0) {
-            SockError = true;
-            if (FSock->LastError() == EMSGSIZE)
-                LimitHit("status line");
-            break;
-        }
-        if (!Line.isEmpty())
-            break;
-        if (HeadBytes > MaxHeadSize) {
-            LimitHit("head");
-            break;
-        }
+    while (RecvHeadLine(Line, HeadBytes, SockError, "status line") && Line.isEmpty()) {
     }
     FTarget = Response;
     std::unique_ptr<TGzipDecompressStream> Decoder;
     bool CloseAfter = Protocol != "1.1";
     bool Result = false;
     if (FLimitHit) {
-        FSock->CloseSocket();
-        FConnectedKey.clear();
+        Disconnect();
         return false;
     }
     if (!StartsWithNoCase(Line, "HTTP/")) {
@@ -450,21 +453,7 @@ bool THTTPSend::Execute(const QByteArray& Method, const QByteArray& URL, TStream
 
     try {
         if (ResultCode > 0) {
-            for (;;) {
-                Line = FSock->RecvLine(ReadTimeout);
-                HeadBytes += Line.size() + 2;
-                if (FSock->LastError() != 0) {
-                    SockError = true;
-                    if (FSock->LastError() == EMSGSIZE)
-                        LimitHit("header line");
-                    break;
-                }
-                if (Line.isEmpty())
-                    break;
-                if (HeadBytes > MaxHeadSize) {
-                    LimitHit("head");
-                    break;
-                }
+            while (RecvHeadLine(Line, HeadBytes, SockError, "header line") && !Line.isEmpty()) {
                 AddHeaderLine(Headers, Line);
                 if (StartsWithNoCase(Line, "Content-Length:")) {
                     ContentLength = ParseDecimal(LineValue(Line), -1);
@@ -506,23 +495,19 @@ bool THTTPSend::Execute(const QByteArray& Method, const QByteArray& URL, TStream
         } else {
             Result = !SockError;
         }
-    } catch (const Exception& E) {
+    } catch (...) {
         // A decoding error leaves no usable reply: callers that judge by the code see a failure.
         SetResultCode(500);
-        ResultString = E.Message().toLocal8Bit().left(255);
+        try {
+            throw;
+        } catch (const Exception& E) {
+            ResultString = E.Message().toLocal8Bit().left(255);
+        } catch (...) {
+        }
         FDecoder = nullptr;
         Decoder.reset();
         FTarget = nullptr;
-        FSock->CloseSocket();
-        FConnectedKey.clear();
-        throw;
-    } catch (...) {
-        SetResultCode(500);
-        FDecoder = nullptr;
-        Decoder.reset();
-        FTarget = nullptr;
-        FSock->CloseSocket();
-        FConnectedKey.clear();
+        Disconnect();
         throw;
     }
     FDecoder = nullptr;
@@ -531,8 +516,7 @@ bool THTTPSend::Execute(const QByteArray& Method, const QByteArray& URL, TStream
     if (FLimitHit)
         Result = false;
     if (CloseAfter || !Result || SockError) {
-        FSock->CloseSocket();
-        FConnectedKey.clear();
+        Disconnect();
     }
     if (CookieJar && ResultCode > 0) {
         TCookieJar::TLock L(*CookieJar);

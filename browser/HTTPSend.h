@@ -86,6 +86,10 @@ private:
     bool ReadUntilClose();
     bool WriteBody(const char* Data, qsizetype Count);
     bool LimitHit(const char* What);
+    // One line of the reply head. False on a socket error (SockError set) or when the line
+    // is too long or the head too large (the limit is recorded).
+    bool RecvHeadLine(QByteArray& Line, int64_t& HeadBytes, bool& SockError, const char* What);
+    void Disconnect();
 
     std::unique_ptr<TBlockSocket> FSock;
     QByteArray FConnectedKey;

@@ -4,11 +4,33 @@
 #include "platform/CodePage.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMetaObject>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <exception>
 
 // ---------------------------------------------------------------- THTTPThread
+
+namespace {
+
+// The folder a relative Location is resolved in: the address up to its last "/", looked for
+// in the path only (a "/" in the query or fragment does not count), with "/" as the path of
+// an address that has none.
+QString RedirectBase(const QString& URL)
+{
+    QString Base = URL;
+    const qsizetype End = Base.indexOf(QRegularExpression(QStringLiteral("[?#]")));
+    if (End >= 0)
+        Base.truncate(End);
+    const qsizetype Sep = Base.indexOf(QLatin1String("://"));
+    if (Sep >= 0 && Base.indexOf(u'/', Sep + 3) < 0)
+        Base += u'/';
+    return ExtractURLDir(Base);
+}
+
+}  // namespace
 
 THTTPThread::THTTPThread(uint8_t AMethod, const QString& AURL)
     : Method(AMethod), URL(AURL), HTTP(std::make_unique<THTTPSend>())
@@ -30,10 +52,13 @@ THTTPThread::THTTPThread(uint8_t AMethod, const QString& AURL)
 THTTPThread::~THTTPThread()
 {
     // The worker must be gone before the client and streams it uses are freed; a running one
-    // is aborted rather than waited out.
+    // is aborted rather than waited out. It may be waiting for the main thread (this thread) to
+    // run one of its events: such a call is dropped unrun, which releases the worker.
     if (isRunning()) {
+        FDetached = true;
         Terminate();
-        wait();
+        while (!wait(QDeadlineTimer(20)))
+            QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     }
 }
 
@@ -44,11 +69,27 @@ void THTTPThread::TerminateRequested()
 
 void THTTPThread::Synchronize(const std::function<void()>& Proc)
 {
+    if (FDetached)
+        return;
     if (QThread::currentThread() == thread()) {
         Proc();
         return;
     }
-    QMetaObject::invokeMethod(this, [&Proc] { Proc(); }, Qt::BlockingQueuedConnection);
+    std::exception_ptr Error;
+    QMetaObject::invokeMethod(
+        this,
+        [this, &Proc, &Error] {
+            if (FDetached)
+                return;
+            try {
+                Proc();
+            } catch (...) {
+                Error = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (Error)
+        std::rethrow_exception(Error);
 }
 
 void THTTPThread::FireProgress()
@@ -67,13 +108,16 @@ void THTTPThread::Execute()
     // end event runs as usual.
     try {
         Run();
-    } catch (const Exception& E) {
-        ErrorMessage = E.Message();
-        HTTP->ResultCode = 500;
-        HTTP->ResultClass = 5;
-        HTTP->ResultDetail = 0;
-    } catch (const std::exception& E) {
-        ErrorMessage = QString::fromLocal8Bit(E.what());
+    } catch (...) {
+        try {
+            throw;
+        } catch (const Exception& E) {
+            ErrorMessage = E.Message();
+        } catch (const std::exception& E) {
+            ErrorMessage = QString::fromLocal8Bit(E.what());
+        } catch (...) {
+            ErrorMessage = QStringLiteral("Unknown exception");
+        }
         HTTP->ResultCode = 500;
         HTTP->ResultClass = 5;
         HTTP->ResultDetail = 0;
@@ -125,7 +169,7 @@ void THTTPThread::Run()
                         OnRedirect(this, URL, RedirectURL);
                 });
             TURI Resolved;
-            Resolved.Resolve(ExtractURLDir(URL), RedirectURL);
+            Resolved.Resolve(RedirectBase(URL), RedirectURL);
             RedirectURL = Resolved.GetURIWith(ucmUserInfo | ucmFragment | ucmPort | ucmNoDefaultPort);
             URL = RedirectURL;
             // "See other" asks for the new address with GET; the posted body is not sent again.

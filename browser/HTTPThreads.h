@@ -9,6 +9,7 @@
 #include "browser/HTTPSend.h"
 #include "platform/WideStrings.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -46,8 +47,13 @@ protected:
 
 private:
     void Run();
+    // Runs Proc on the main thread while the worker waits. An exception raised there is carried
+    // back and raised again on the worker, so it ends the request instead of the event loop.
     void Synchronize(const std::function<void()>& Proc);
     void FireProgress();
+
+    // Set while the thread is being freed: the main thread no longer runs its events.
+    std::atomic<bool> FDetached{false};
 };
 
 class THTTPThreadQueue : public TThreadQueue {

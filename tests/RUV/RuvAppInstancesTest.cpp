@@ -12,6 +12,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
+#include <atomic>
 #include <unistd.h>
 
 namespace {
@@ -247,6 +248,34 @@ TEST_F(AppInstances, CorruptCapacityIsRefused)
     EXPECT_EQ(Largest->Capacity(), 247);
 }
 
+TEST_F(AppInstances, ConcurrentRegistrationsLoseNoSlot)
+{
+    // Each registration reads the whole table and writes it back; registries adding at the
+    // same time must not overwrite each other's slots.
+    const QString Name = Names.Make();
+    auto First = Open(Name, AppInstancesMaxCapacity);
+    constexpr int Workers = 4, PerWorker = 60;
+    std::atomic<int> Ready{0};
+    std::atomic<int> Failed{0};
+    std::vector<std::thread> Threads;
+    for (int T = 0; T < Workers; ++T)
+        Threads.emplace_back([&, T] {
+            TAppInstances R(Name, 1);
+            R.WindowExists = [](HWND W) { return W != 0; };
+            ++Ready;
+            while (Ready < Workers)
+                std::this_thread::yield();
+            for (int I = 1; I <= PerWorker; ++I)
+                if (!R.Add(HWND(T * 1000 + I)))
+                    ++Failed;
+        });
+    for (std::thread& T : Threads)
+        T.join();
+    EXPECT_EQ(Failed, 0);
+    First->WindowExists = [](HWND W) { return W != 0; };
+    EXPECT_EQ(First->LiveCount(), Workers * PerWorker);
+}
+
 TEST(AppInstancesText, HandOffTextIsOneLinePerArgument)
 {
     const QString T = BuildHandOffText({QStringLiteral("a"), QStringLiteral("b c")});
@@ -332,6 +361,10 @@ TEST_F(InstanceMessages, MutexIsHeldByOneHolder)
     EXPECT_FALSE(B.TryAcquire());
     // A second start without arguments just ends.
     EXPECT_TRUE(SecondStart(B, {}, Name));
+    // A hand-off that does not fit the block raises in the second start and sends nothing.
+    TAppInstances Block(Name, 1);
+    EXPECT_THROW(SecondStart(B, {QString(491, u'x')}, Name), EAccessViolation);  // 493 with CR LF
+    EXPECT_TRUE(Block.ReadMessage().isEmpty());
     A.Release();
     EXPECT_TRUE(B.TryAcquire());
     EXPECT_TRUE(B.Held());

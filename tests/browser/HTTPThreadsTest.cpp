@@ -163,6 +163,8 @@ TEST(HTTPThread, WhichRepliesAreFollowed)
             C.Send("HTTP/1.0 301 Moved\r\n\r\n");
         else if (Path == "/file")
             C.Send("HTTP/1.0 301 Moved\r\nLocation: file:///etc/passwd\r\n\r\n");
+        else if (Path == "/" || Path == "/q?next=/x/y")
+            C.Send("HTTP/1.0 301 Moved\r\nLocation: rel\r\n\r\n");
         else
             C.Send("HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nend");
     });
@@ -179,6 +181,10 @@ TEST(HTTPThread, WhichRepliesAreFollowed)
         // Repeats without a Location spend the budget.
         {"no location", THTTPThread::hmGet, "/nolocation", 301, 7, "GET /nolocation HTTP/1.0"},
         {"redirect to a file", THTTPThread::hmGet, "/file", 500, 1, "GET /file HTTP/1.0"},
+        // A bare name resolves in the folder of the path: an address without a path has "/",
+        // and a "/" inside the query is not a folder.
+        {"from an address without a path", THTTPThread::hmGet, "", 200, 2, "GET /rel HTTP/1.0"},
+        {"from an address with a query", THTTPThread::hmGet, "/q?next=/x/y", 200, 2, "GET /rel HTTP/1.0"},
     };
     for (const Case& C : Cases) {
         Hits = 0;
@@ -187,8 +193,9 @@ TEST(HTTPThread, WhichRepliesAreFollowed)
         EXPECT_EQ(Hits.load(), C.Hits) << C.Name;
         const QByteArray Last = Seen.Last();
         EXPECT_EQ(Last.left(Last.indexOf('\r')), QByteArray(C.LastLine)) << C.Name;
-        if (QByteArray(C.LastLine).startsWith("GET /end"))
+        if (QByteArray(C.LastLine).startsWith("GET /end")) {
             EXPECT_FALSE(Last.contains("x=1")) << C.Name;
+        }
     }
     // The body of a POST that is answered directly.
     const TResult Posted = Fetch(THTTPThread::hmPost, S.Base() + "/form", Post);
@@ -214,6 +221,53 @@ TEST(HTTPThread, ErrorsEndTheRequestWithAFailure)
     });
     const TResult Early = Fetch(THTTPThread::hmGet, Counting.Base() + "/", [](THTTPThread* T) { T->Terminate(); });
     EXPECT_TRUE(Early.Ended);
+    EXPECT_EQ(Hits.load(), 0);
+}
+
+TEST(HTTPThread, AnEventHandlerThatRaisesEndsTheRequest)
+{
+    std::atomic<int> Hits{0};
+    TTestServer S([&](TTestConn& C) {
+        ++Hits;
+        C.ReadHead();
+        C.Send("HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nabc");
+    });
+    struct Case { const char* Name; std::function<void(THTTPThread*)> Setup; int Hits; };
+    const Case Cases[] = {
+        {"begin", [](THTTPThread* T) { T->OnBegin = [](THTTPThread*) { throw Exception(QStringLiteral("handler failed")); }; }, 0},
+        {"progress", [](THTTPThread* T) {
+             T->OnProgress = [](THTTPThread*, int64_t, int64_t) { throw Exception(QStringLiteral("handler failed")); };
+         }, 1},
+    };
+    for (const Case& C : Cases) {
+        Hits = 0;
+        // The exception goes back to the worker instead of through the main thread's event loop.
+        const TResult R = Fetch(THTTPThread::hmGet, S.Base() + "/", C.Setup);
+        EXPECT_TRUE(R.Ended) << C.Name;
+        EXPECT_EQ(R.Code, 500) << C.Name;
+        EXPECT_EQ(R.Error, QStringLiteral("handler failed")) << C.Name;
+        EXPECT_EQ(Hits.load(), C.Hits) << C.Name;
+    }
+}
+
+TEST(HTTPThread, FreedWhileWaitingForTheMainThread)
+{
+    std::atomic<int> Hits{0};
+    TTestServer S([&](TTestConn& C) {
+        ++Hits;
+        C.ReadHead();
+    });
+    bool Began = false;
+    auto* T = new THTTPThread(THTTPThread::hmGet, QString::fromLatin1(S.Base() + "/"));
+    T->Output = std::make_unique<TMemoryStream>();
+    T->OnBegin = [&Began](THTTPThread*) { Began = true; };
+    T->Resume();
+    QThread::msleep(100);  // the worker now waits for its begin event; this thread runs no events
+    QElapsedTimer Timer;
+    Timer.start();
+    delete T;
+    EXPECT_LT(Timer.elapsed(), 5000);
+    EXPECT_FALSE(Began);  // the event was dropped, not run for a thread being freed
     EXPECT_EQ(Hits.load(), 0);
 }
 
