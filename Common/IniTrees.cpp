@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QScreen>
 #include <QWidget>
 
@@ -207,21 +206,8 @@ bool TIniTree::Search(TIniNode* Parent, const QString& Name, int& Index) const
         Index = Count;
         return false;
     }
-    int Lo = 0, Hi = Count - 1;
-    bool Found = false;
-    while (Lo <= Hi) {
-        const int Mid = (Lo + Hi) >> 1;
-        const int C = CompareIniNames(AsIni(Parent->Children(Mid))->Name, Name);
-        if (C < 0) {
-            Lo = Mid + 1;
-        } else {
-            Hi = Mid - 1;
-            if (C == 0)
-                Found = true;
-        }
-    }
-    Index = Lo;
-    return Found;
+    return RuvListDetail::SearchLeftmost(
+        Count, [&](int I) { return CompareIniNames(AsIni(Parent->Children(I))->Name, Name); }, Index);
 }
 
 bool TIniTree::FindIniChild(TIniNode* Section, const QString& Name, TIniNode*& Node) const
@@ -424,9 +410,6 @@ void TIniTree::LoadFromFile(const QString& FileName)
 
 void TIniTree::SaveToFile(const QString& FileName)
 {
-    TMemoryStream Buffer;
-    SaveToStream(&Buffer);
-
     const QString Full = QFileInfo(FileName).absoluteFilePath();
     if (!FDamagedFile.isEmpty() && FDamagedFile == Full) {
         // Keep what could not be read, so the user can still recover it by hand.
@@ -439,13 +422,8 @@ void TIniTree::SaveToFile(const QString& FileName)
         }
         FDamagedFile.clear();
     }
-
-    QSaveFile File(FileName);
-    if (!File.open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, File.errorString()));
-    const QByteArray Bytes = Buffer.Bytes();
-    if (File.write(Bytes) != Bytes.size() || !File.commit())
-        throw EWriteError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, File.errorString()));
+    // The inherited save writes beside the old file and renames over it.
+    TCustomTree::SaveToFile(FileName);
 }
 
 void TIniTree::Assign(TPersistent* Source)

@@ -17,51 +17,53 @@ const QString SNoImplementsIndex = QStringLiteral("No implements index");
 
 }  // namespace
 
+// ---- the shared accessors
+
+bool TOptionAccessors::GetBoolean(int Index)
+{
+    IndexError(this, u"GetBoolean", SInvalidIndex, Index);
+}
+
+double TOptionAccessors::GetFloat(int Index)
+{
+    IndexError(this, u"GetFloat", SInvalidIndex, Index);
+}
+
+int32_t TOptionAccessors::GetInteger(int Index)
+{
+    IndexError(this, u"GetInteger", SInvalidIndex, Index);
+}
+
+QString TOptionAccessors::GetString(int Index)
+{
+    IndexError(this, u"GetString", SInvalidIndex, Index);
+}
+
+void TOptionAccessors::SetBoolean(int Index, bool)
+{
+    IndexError(this, u"SetBoolean", SNoImplementsIndex, Index);
+}
+
+void TOptionAccessors::SetFloat(int Index, double)
+{
+    IndexError(this, u"SetFloat", SNoImplementsIndex, Index);
+}
+
+void TOptionAccessors::SetInteger(int Index, int32_t)
+{
+    IndexError(this, u"SetInteger", SNoImplementsIndex, Index);
+}
+
+void TOptionAccessors::SetString(int Index, const QString&)
+{
+    IndexError(this, u"SetString", SNoImplementsIndex, Index);
+}
+
 // ---- TOptions
 
 TOptions::TOptions() : FTree(TCustomTree::New<TIniTree>()) {}
 
 TOptions::~TOptions() = default;
-
-bool TOptions::GetBoolean(int Index)
-{
-    IndexError(this, u"GetBoolean", SInvalidIndex, Index);
-}
-
-double TOptions::GetFloat(int Index)
-{
-    IndexError(this, u"GetFloat", SInvalidIndex, Index);
-}
-
-int32_t TOptions::GetInteger(int Index)
-{
-    IndexError(this, u"GetInteger", SInvalidIndex, Index);
-}
-
-QString TOptions::GetString(int Index)
-{
-    IndexError(this, u"GetString", SInvalidIndex, Index);
-}
-
-void TOptions::SetBoolean(int Index, bool)
-{
-    IndexError(this, u"SetBoolean", SNoImplementsIndex, Index);
-}
-
-void TOptions::SetFloat(int Index, double)
-{
-    IndexError(this, u"SetFloat", SNoImplementsIndex, Index);
-}
-
-void TOptions::SetInteger(int Index, int32_t)
-{
-    IndexError(this, u"SetInteger", SNoImplementsIndex, Index);
-}
-
-void TOptions::SetString(int Index, const QString&)
-{
-    IndexError(this, u"SetString", SNoImplementsIndex, Index);
-}
 
 void TOptions::AssignOptions(TPersistent* Source)
 {
@@ -83,46 +85,4 @@ void TOptions::SaveToFile(const QString& FileName)
     // A folder that cannot be made shows up as the file's creation error.
     ForceDirectoriesW(QFileInfo(FileName).absolutePath());
     FTree->SaveToFile(FileName);
-}
-
-// ---- TSubOptions
-
-bool TSubOptions::GetBoolean(int Index)
-{
-    IndexError(this, u"GetBoolean", SInvalidIndex, Index);
-}
-
-double TSubOptions::GetFloat(int Index)
-{
-    IndexError(this, u"GetFloat", SInvalidIndex, Index);
-}
-
-int32_t TSubOptions::GetInteger(int Index)
-{
-    IndexError(this, u"GetInteger", SInvalidIndex, Index);
-}
-
-QString TSubOptions::GetString(int Index)
-{
-    IndexError(this, u"GetString", SInvalidIndex, Index);
-}
-
-void TSubOptions::SetBoolean(int Index, bool)
-{
-    IndexError(this, u"SetBoolean", SNoImplementsIndex, Index);
-}
-
-void TSubOptions::SetFloat(int Index, double)
-{
-    IndexError(this, u"SetFloat", SNoImplementsIndex, Index);
-}
-
-void TSubOptions::SetInteger(int Index, int32_t)
-{
-    IndexError(this, u"SetInteger", SNoImplementsIndex, Index);
-}
-
-void TSubOptions::SetString(int Index, const QString&)
-{
-    IndexError(this, u"SetString", SNoImplementsIndex, Index);
 }

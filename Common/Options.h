@@ -11,16 +11,12 @@
 
 WLX_EXCEPTION(EOptions, Exception);
 
-class TOptions : public TPersistent {
+// The indexed accessors of option sets and option groups. Every index reaching these base
+// accessors is one the actual class does not serve: getters raise "invalid index", setters
+// "No implements index", with the index as the detail line.
+class TOptionAccessors : public TPersistent {
 public:
-    WLX_CLASSNAME(TOptions)
-    TOptions();
-    ~TOptions() override;
-    TOptions(const TOptions&) = delete;
-    TOptions& operator=(const TOptions&) = delete;
-
-    TIniTree* Tree() const { return FTree.get(); }
-
+    WLX_CLASSNAME(TOptionAccessors)
     virtual bool GetBoolean(int Index);
     virtual double GetFloat(int Index);
     virtual int32_t GetInteger(int Index);
@@ -29,6 +25,17 @@ public:
     virtual void SetFloat(int Index, double Value);
     virtual void SetInteger(int Index, int32_t Value);
     virtual void SetString(int Index, const QString& Value);
+};
+
+class TOptions : public TOptionAccessors {
+public:
+    WLX_CLASSNAME(TOptions)
+    TOptions();
+    ~TOptions() override;
+    TOptions(const TOptions&) = delete;
+    TOptions& operator=(const TOptions&) = delete;
+
+    TIniTree* Tree() const { return FTree.get(); }
 
     // Copies Source's tree (a deep copy); a Source that is no option set raises Exception
     // "Source must be TOption." and nothing is copied.
@@ -42,7 +49,7 @@ private:
     std::unique_ptr<TIniTree> FTree;
 };
 
-class TSubOptions : public TPersistent {
+class TSubOptions : public TOptionAccessors {
 public:
     WLX_CLASSNAME(TSubOptions)
     // Tree belongs to the option set; a concrete group opens its sections and declares its keys
@@ -53,15 +60,6 @@ public:
 
     // The group's values live in the shared tree, which the option set copies as a whole.
     void Assign(TPersistent* Source) override {}
-
-    virtual bool GetBoolean(int Index);
-    virtual double GetFloat(int Index);
-    virtual int32_t GetInteger(int Index);
-    virtual QString GetString(int Index);
-    virtual void SetBoolean(int Index, bool Value);
-    virtual void SetFloat(int Index, double Value);
-    virtual void SetInteger(int Index, int32_t Value);
-    virtual void SetString(int Index, const QString& Value);
 
     // Side files of the group in Dir, the folder of the options file (ending with "/").
     virtual void LoadFromFile(const QString& Dir) {}

@@ -377,28 +377,43 @@ QString TTagTokenizer::ReadTo(const TTokenDelimitersW& Delims)
     return FReader->ReadToken(Delims);
 }
 
+QString TTagTokenizer::ReadText()
+{
+    QString S = ReadTo(FOpenDelims);
+    // A "<" read here opens the next tag, even when the stream ends right after it.
+    FTagOpen = FReader->Text() && FReader->Text()->TokenDelimited();
+    return S;
+}
+
 void TTagTokenizer::Open(TStringReader* Reader, QString& LeadText)
 {
     FReader = Reader;
     FPending.clear();
+    FHasPending = false;
     FOpenDelims = TTokenDelimitersW{u'<'};
     FCloseDelims = TTokenDelimitersW{u'>'};
-    LeadText = ReadTo(FOpenDelims);
+    LeadText = ReadText();
 }
 
 bool TTagTokenizer::Next()
 {
-    if (!FReader || (FReader->Eof() && FPending.isEmpty()))
+    // Something is left while a tag was read ahead or a "<" still waits for its tag: a stream
+    // that ends right after "<" gives one last, empty token (of kind 1, as Clear leaves it).
+    if (!FReader || (FReader->Eof() && !FHasPending && !FTagOpen))
         return false;
     TTagData& T = *FTagData;
     T.Clear();
 
-    if (!FPending.isEmpty()) {
-        // A tag read ahead is parsed once, as it was read.
+    if (FHasPending) {
+        // A tag read ahead is parsed once, as it was read. An empty one ("<>", or "<" at the
+        // end) is a token too, so the text after it is not taken for a tag.
         FTagText = FPending;
         FPending.clear();
-        T.Parse(FTagText);
+        FHasPending = false;
+        if (!FTagText.isEmpty())
+            T.Parse(FTagText);
     } else {
+        FTagOpen = false;
         FTagText = ReadTo(FCloseDelims);
         // A ">" inside a comment, a quoted declaration or a section is text: append the next
         // piece until the tag is complete.
@@ -417,30 +432,33 @@ bool TTagTokenizer::Next()
 
     switch (T.Kind) {
     case tkElement:
-        FText = ReadTo(FOpenDelims);
+        FText = ReadText();
         T.Text = TrimBlanks(FText);
-        if (!T.IsEndTag && T.Text.isEmpty()) {
+        if (!T.IsEndTag && T.Text.isEmpty() && FTagOpen) {
             // A CDATA section right after the start tag becomes the element's content.
             FPending = ReadTo(FCloseDelims);
+            FHasPending = true;
+            FTagOpen = false;
             if (FPending.startsWith(u"![CDATA[")) {
                 FScratchTag->Clear();
                 while (!FScratchTag->Parse(FPending) && !FReader->Eof()) {
                     FPending += u'>';
                     FPending += ReadTo(FCloseDelims);
                 }
-                ReadTo(FOpenDelims);
+                ReadText();
                 FText = FPending;
                 T.Text = ExtractBracketText(FPending);
                 FPending.clear();
+                FHasPending = false;
             }
         }
         break;
     case tkComment:
-        FText = ReadTo(FOpenDelims);
+        FText = ReadText();
         T.TailText = TrimBlanks(FText);
         break;
     default:
-        FText = ReadTo(FOpenDelims);
+        FText = ReadText();
         break;
     }
     return true;

@@ -101,10 +101,14 @@ public:
 
 private:
     QString ReadTo(const TTokenDelimitersW& Delims);
+    // The text up to the next "<", noting whether that "<" was there.
+    QString ReadText();
 
     TTokenDelimitersW FOpenDelims;
     TTokenDelimitersW FCloseDelims;
     QString FPending;
+    bool FHasPending = false;  // Pending holds a tag read ahead (it may be empty)
+    bool FTagOpen = false;     // a "<" was read whose tag has not been read yet
     std::unique_ptr<TTagData> FTagData;
     std::unique_ptr<TTagData> FScratchTag;
     QString FText;

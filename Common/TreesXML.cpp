@@ -137,7 +137,8 @@ void TCustomTree::LoadFromXMLStream(TStream* Stream)
 
     // Each node is created, loaded (with its subtree) and only then linked, so that a sorted
     // list places it by its loaded payload. A node whose loading fails is freed; the nodes
-    // linked before it stay.
+    // linked before it stay. A change is reported when a node (with its whole subtree) joins
+    // the tree, never for a node whose parent is not linked yet.
     struct TFrame {
         TCustomNode* Node;    // the node being built
         TXMLNode* Element;    // its element
@@ -147,7 +148,8 @@ void TCustomTree::LoadFromXMLStream(TStream* Stream)
     auto Link = [this](TCustomNode* Node) {
         Node->Parent()->ChildList()->Add(Node);
         SetCacheDirty();
-        Changed(Node, ckChildAdded);
+        if (Node->Parent() == Root())
+            Changed(Node, ckChildAdded);
     };
     try {
         while (!Stack.empty()) {
@@ -171,7 +173,7 @@ void TCustomTree::LoadFromXMLStream(TStream* Stream)
                 }
                 N->LoadFromXML(XML.get(), E);
             } catch (...) {
-                N->Free();
+                TCustomNode::FreeSilently(N);
                 throw;
             }
             Stack.push_back({N, E, 0});
@@ -179,7 +181,8 @@ void TCustomTree::LoadFromXMLStream(TStream* Stream)
     } catch (...) {
         // Nodes still being built are not linked yet: free them, innermost first.
         for (size_t I = Stack.size(); I-- > 1;)
-            Stack[I].Node->Free();
+            TCustomNode::FreeSilently(Stack[I].Node);
+        SetCacheDirty();
         throw;
     }
 }

@@ -112,3 +112,6 @@ public:
     TByteOrderStream(TStream* Stream, int32_t BufferSize) : TBufferedStream(Stream, BufferSize) {}
     TByteOrder ByteOrder = TByteOrder::LittleEndian;
 };
+
+// The stream over a named block of shared memory belongs to this unit too.
+#include "RUV/RuvCommonMemoryStream.h"

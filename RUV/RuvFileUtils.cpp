@@ -88,7 +88,8 @@ bool ForceDirectoriesW(const QString& Path)
         const QFileInfo FI(Prefix);
         if (FI.isDir())
             continue;
-        if (!QDir().mkdir(Prefix))
+        // Another process may have made the folder meanwhile; only a missing folder fails.
+        if (!QDir().mkdir(Prefix) && !QFileInfo(Prefix).isDir())
             return false;
     }
     return true;

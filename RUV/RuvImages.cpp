@@ -1,5 +1,6 @@
 #include "RuvImages.h"
 
+#include "RUV/RuvStrings.h"
 #include "platform/Classes.h"
 
 #include <QFileInfo>
@@ -61,10 +62,7 @@ bool ParseColorNumber(const QString& Text, TColor& Value)
 // One channel of "#RRGGBB": two characters read as hexadecimal, 0 when they are no number.
 int HexChannel(const QString& Text, int From)
 {
-    TColor V = 0;
-    if (!ParseColorNumber(QStringLiteral("$") + Text.mid(From, 2), V))
-        return 0;
-    return int(V & 0xFF);
+    return WideStrToIntDef(QStringLiteral("$") + Text.mid(From, 2), 0) & 0xFF;
 }
 
 QRgb ColorToOpaqueRgb(TColor Color)

@@ -244,6 +244,7 @@ QString TStrStream::ReadLine()
 
 QString TStrStream::ReadToken(const TTokenDelimitersW& Delimiters)
 {
+    FTokenDelimited = false;
     if (Eof())
         return QString();
     auto IsDelimiter = [&](uint32_t U) {
@@ -257,16 +258,26 @@ QString TStrStream::ReadToken(const TTokenDelimitersW& Delimiters)
     case csUTF16LE: {
         QString R;
         uint16_t U;
-        while (NextUnit16(U) && !IsDelimiter(U))
+        while (NextUnit16(U)) {
+            if (IsDelimiter(U)) {
+                FTokenDelimited = true;
+                break;
+            }
             R += QChar(U);
+        }
         return R;
     }
     case csUTF32BE:
     case csUTF32LE: {
         QString R;
         uint32_t U;
-        while (NextUnit32(U) && !IsDelimiter(U))
+        while (NextUnit32(U)) {
+            if (IsDelimiter(U)) {
+                FTokenDelimited = true;
+                break;
+            }
             AppendUnit32(R, U);
+        }
         return R;
     }
     default: {
@@ -275,8 +286,13 @@ QString TStrStream::ReadToken(const TTokenDelimitersW& Delimiters)
             Set[D & 0xFF] = true;
         QByteArray R;
         uint8_t B;
-        while (NextByte(B) && !Set[B])
+        while (NextByte(B)) {
+            if (Set[B]) {
+                FTokenDelimited = true;
+                break;
+            }
             R.append(char(B));
+        }
         return DecodeStrCharset(R, FCharset);
     }
     }

@@ -57,6 +57,9 @@ public:
     // the low byte of each delimiter is compared with each byte, without regard to multi-byte
     // characters, so only delimiters below 0x40 are safe in Shift_JIS. At the end: empty.
     QString ReadToken(const TTokenDelimitersW& Delimiters);
+    // Whether the last ReadToken stopped at a delimiter (false when it ran to the end), so a
+    // caller can tell a text that ends with a delimiter from one that just ends.
+    bool TokenDelimited() const { return FTokenDelimited; }
     // The raw line readers behind ReadLine: bytes for the byte codes, and 16-bit units (put
     // into native order for code 3) for the 16-bit codes.
     QByteArray ReadAnsiLine();
@@ -83,4 +86,5 @@ private:
     [[noreturn]] void RaiseUnwritable(const QString& Method);
 
     TStrCharset FCharset = csUTF16LE;
+    bool FTokenDelimited = false;
 };

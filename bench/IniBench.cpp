@@ -2,6 +2,7 @@
 // QSettings in IniFormat writing and reading the same keys in the same run.
 #include "Common/IniTrees.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -99,18 +100,23 @@ void BM_IniTreeRead(benchmark::State& State)
 }
 BENCHMARK(BM_IniTreeRead)->Unit(benchmark::kMillisecond);
 
+// Every key written into a new QSettings file.
+void WriteQSettings(const QString& File)
+{
+    const TNames& N = Names();
+    QFile::remove(File);
+    QSettings Settings(File, QSettings::IniFormat);
+    for (qsizetype I = 0; I < N.QSettingsKeys.size(); ++I)
+        Settings.setValue(N.QSettingsKeys[I], N.Values[size_t(I)]);
+    Settings.sync();
+}
+
 void BM_QSettingsWrite(benchmark::State& State)
 {
     QTemporaryDir Dir;
     const QString File = Dir.filePath(QStringLiteral("bench.conf"));
-    const TNames& N = Names();
-    for (auto _ : State) {
-        QFile::remove(File);
-        QSettings Settings(File, QSettings::IniFormat);
-        for (qsizetype I = 0; I < N.QSettingsKeys.size(); ++I)
-            Settings.setValue(N.QSettingsKeys[I], N.Values[size_t(I)]);
-        Settings.sync();
-    }
+    for (auto _ : State)
+        WriteQSettings(File);
     State.SetItemsProcessed(State.iterations() * SectionCount * KeysPerSection);
 }
 BENCHMARK(BM_QSettingsWrite)->Unit(benchmark::kMillisecond);
@@ -120,11 +126,7 @@ void BM_QSettingsRead(benchmark::State& State)
     QTemporaryDir Dir;
     const QString File = Dir.filePath(QStringLiteral("bench.conf"));
     const TNames& N = Names();
-    {
-        QSettings Settings(File, QSettings::IniFormat);
-        for (qsizetype I = 0; I < N.QSettingsKeys.size(); ++I)
-            Settings.setValue(N.QSettingsKeys[I], N.Values[size_t(I)]);
-    }
+    WriteQSettings(File);
     for (auto _ : State) {
         QSettings Settings(File, QSettings::IniFormat);
         qsizetype Length = 0;

@@ -670,9 +670,9 @@ void TCustomFlatTabControl::changeEvent(QEvent* Event)
 void TCustomFlatTabControl::mousePressEvent(QMouseEvent* Event)
 {
     QWidget::mousePressEvent(Event);
-    if (Event->button() != Qt::LeftButton)
-        return;
     const QPoint Pt = Event->position().toPoint();
+    if (Event->button() != Qt::LeftButton || childAt(Pt))
+        return;
     const int Index = IndexOfTabAt(Pt.x(), Pt.y());
     if (Index < 0 || Index == FActiveIndex)
         return;
@@ -685,7 +685,9 @@ void TCustomFlatTabControl::mousePressEvent(QMouseEvent* Event)
 
 void TCustomFlatTabControl::mouseReleaseEvent(QMouseEvent* Event)
 {
-    if (Event->button() != Qt::RightButton) {
+    // Qt hands a button a child control (a sheet, a panel in the margin) leaves unused on to
+    // its parent; it is still the child's and no click on the strip.
+    if (Event->button() != Qt::RightButton || childAt(Event->position().toPoint())) {
         QWidget::mouseReleaseEvent(Event);
         return;
     }
@@ -903,6 +905,9 @@ void TCustomFlatTabControl::PaintTab(QPainter& Strip, int Index, const QSize& St
     const int TH = Horz ? R.Height() : R.Width();
     if (TW <= 0 || TH <= 0)
         return;
+    // Every tab is drawn leaving out the skin's corner colour, so that the skin's corners show
+    // the strip behind them. A tab colour equal to that colour (magenta with the default skin)
+    // therefore turns that tab see-through; themes avoid it.
     const QRgb Key = FActiveTabSkin.pixel(0, 0);
     TRect TabRect(0, 0, TW, TH);
     QImage Tab;

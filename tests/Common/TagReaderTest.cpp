@@ -226,3 +226,68 @@ TEST(TagReader, CharsetFromNameAndSniff)
     EXPECT_EQ(SniffCharset(&P), 2);
     EXPECT_EQ(P.Position(), 2);
 }
+
+TEST(TagReader, StreamEndingInOpenBracket)
+{
+    // A "<" with nothing after it still opens a tag: the last token is an empty one of kind 1.
+    // An empty tag read ahead after a start tag is a token as well, so the text after it is not
+    // taken for a tag. Each case runs in Shift_JIS and in UTF-16LE.
+    struct Case {
+        const char* Markup;
+        QStringList Tokens;  // tag texts of all tokens
+        QString LastText;    // raw text after the last token
+    };
+    const Case Cases[] = {
+        {"<", {""}, ""},
+        {"x<", {""}, ""},
+        {"<a>t<", {"a", ""}, ""},
+        {"<a><", {"a", ""}, ""},
+        {"<a/> <", {"a/", ""}, ""},
+        {"<!-- c --><", {"!-- c --", ""}, ""},
+        {"<a><>b</a>", {"a", "", "/a"}, ""},
+        {"<a>t", {"a"}, "t"},
+        {"<a>", {"a"}, ""},
+        {"<a>  ", {"a"}, "  "},
+        {"x", {}, ""},
+    };
+    for (const Case& C : Cases) {
+        for (const bool Wide : {false, true}) {
+            SCOPED_TRACE(std::string(C.Markup) + (Wide ? " (UTF-16LE)" : ""));
+            QByteArray Data(C.Markup);
+            if (Wide) {
+                const QString S = QString::fromLatin1(C.Markup);
+                Data = QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(S.utf16()), S.size() * 2);
+            }
+            TMemoryStream M(Data);
+            TStringReader R;
+            R.Open(&M);
+            TTagTokenizer Tok;
+            QString L;
+            Tok.Open(&R, L);
+            QStringList Tags;
+            for (int Guard = 0; Guard < 100 && Tok.Next(); ++Guard)
+                Tags << Tok.TagText();
+            EXPECT_EQ(Tags, C.Tokens);
+            if (!Tags.isEmpty() && Tags.last().isEmpty()) {
+                EXPECT_EQ(Tok.TagData()->Kind, tkComment);
+                EXPECT_EQ(Tok.TagData()->Text, QString());
+            }
+            if (!Tags.isEmpty()) {
+                EXPECT_EQ(Tok.Text(), C.LastText);
+            }
+            EXPECT_FALSE(Tok.Next());
+        }
+    }
+
+    // The empty tag of "<a><>b" carries the text after it as its tail.
+    TMemoryStream M(QByteArray("<a><>b</a>"));
+    TStringReader R;
+    R.Open(&M);
+    TTagTokenizer Tok;
+    QString L;
+    Tok.Open(&R, L);
+    ASSERT_TRUE(Tok.Next());
+    ASSERT_TRUE(Tok.Next());
+    EXPECT_EQ(Tok.TagData()->Kind, tkComment);
+    EXPECT_EQ(Tok.TagData()->TailText, QStringLiteral("b"));
+}

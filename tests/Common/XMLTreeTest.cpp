@@ -175,6 +175,9 @@ TEST(XMLTree, ParseTable)
         // Elements still open at the end are taken as they are.
         {"<r><a><b>", "<r>\n  <a>\n    <b>"},
         {"lead text <r>  </r>", "<r>"},
+        // A stream that ends right after "<" gives an empty last token; it adds no text.
+        {"<r>x<", "<r>x"},
+        {"<r><s>y</s><", "<r>\n  <s>y"},
         {"", ""},
     };
     for (const Case& C : Cases) {
@@ -194,6 +197,8 @@ TEST(XMLTree, SyntaxErrors)
         // Tokens of every kind count: the declaration, the comment and the CDATA section too.
         {"<?xml version=\"1.0\"?><a><!-- c --><![CDATA[x]]></b>", "No.5: a != b"},
         {"</a>", "No.1:  != a"},
+        // An empty tag is a token of its own.
+        {"<a><></b>", "No.3: a != b"},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Markup);
@@ -410,6 +415,34 @@ TEST(XMLTree, SortedTreeStaysSortedOnLoad)
     LoadXML(*T, "<xtestroot><bookmark title=\"m\"/><folder title=\"z\"><bookmark title=\"y\"/>"
                 "<bookmark title=\"b\"/></folder><bookmark title=\"a\"/></xtestroot>");
     EXPECT_EQ(Dump(*T), QStringLiteral("bookmark:a\nbookmark:m\nfolder:z\n  bookmark:b\n  bookmark:y"));
+}
+
+TEST(XMLTree, LoadReportsOnlyLinkedNodes)
+{
+    // Whoever listens to the tree is told about nodes that are reachable from the root, each
+    // once, with its subtree complete; nothing is reported for nodes of a failed load.
+    auto T = TCustomTree::New<TXTestTree>();
+    QStringList Seen;
+    bool AllLinked = true;
+    T->OnChange = [&](TCustomTree*, TCustomNode* Node, TTreeChangeKind Kind) {
+        if (Kind != ckChildAdded || !Node)
+            return;
+        for (const TCustomNode* N = Node; !N->IsRoot(); N = N->Parent())
+            AllLinked = AllLinked && N->Parent()->ChildList()->IndexOfNode(N) >= 0;
+        Seen << static_cast<TXTestItem*>(Node)->Title + u'/' + QString::number(Node->ChildCount());
+    };
+    LoadXML(*T, "<xtestroot><folder title=\"f\"><folder title=\"g\"><bookmark title=\"in\"/></folder>"
+                "<bookmark title=\"b\"/></folder><bookmark title=\"c\"/></xtestroot>");
+    EXPECT_TRUE(AllLinked);
+    EXPECT_EQ(Seen, QStringList({QStringLiteral("f/2"), QStringLiteral("c/0")}));
+
+    Seen.clear();
+    EXPECT_THROW(LoadXML(*T, "<xtestroot><bookmark title=\"ok\"/><folder title=\"f\"><folder title=\"g\">"
+                             "<bookmark title=\"in\"/></folder><bookmark title=\"fail\"/></folder></xtestroot>"),
+                 Exception);
+    EXPECT_TRUE(AllLinked);
+    EXPECT_EQ(Seen, QStringList({QStringLiteral("ok/0")}));
+    EXPECT_EQ(Dump(*T), QStringLiteral("bookmark:ok"));
 }
 
 TEST(XMLTree, StringAndFileForms)

@@ -2,6 +2,8 @@
 #include "platform/Classes.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -36,95 +38,117 @@ TColor At(const QImage& I, int X, int Y)
 
 }  // namespace
 
-TEST(ColorTexts, TextToColorTable)
+TEST(ColorTexts, TextsBothWays)
 {
+    // System colours take the RGB of the palette's roles; fix the ones used below.
+    const QPalette Saved = QGuiApplication::palette();
+    QPalette P = Saved;
+    P.setColor(QPalette::Button, QColor(0x12, 0x34, 0x56));
+    P.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xE1));
+    P.setColor(QPalette::Shadow, QColor(0x40, 0x41, 0x42));
+    QGuiApplication::setPalette(P);
+
+    // Each text is read with TextToColor and the colour it gives is written back with
+    // ColorToHexText; a system colour is written as its current RGB, never as its identifier.
+    // Hex is null where the text raises.
     struct Case {
         const char16_t* Text;
-        TColor Expected;
+        TColor Color;
+        const char* Hex;
     };
     const TColor Def = 0x00123456;
     const Case Cases[] = {
-        {u"", Def},
-        {u"#FF8000", 0x000080FF},
-        {u"#ff8000", 0x000080FF},
-        {u"#", 0},
-        {u"#GG0000", 0},            // a channel that is no number reads as 0
-        {u"#12", 0x00000012},       // missing channels read as 0
-        {u"#0000FF", clBlue},
-        {u"clNone", clNone},
-        {u"CLBTNFACE", 0x8000000F},
-        {u"clScrollBar", 0x80000000},
-        {u"clInfoBk", 0x80000018},
-        {u"cl3DDkShadow", 0x80000015},
-        {u"clFuchsia", 0x00FF00FF},
-        {u"clwhite", 0x00FFFFFF},
-        {u"255", 0x000000FF},
-        {u"$00FF0000", clBlue},
-        {u"$1fffffff", clNone},
-        {u"-1", 0xFFFFFFFF},
-        {u"$FFFFFFFF", 0xFFFFFFFF},
-        {u"0x10", 0x10},
+        {u"", Def, "#563412"},
+        // #RRGGBB, red first; channels read leniently
+        {u"#FF8000", 0x000080FF, "#FF8000"},
+        {u"#ff8000", 0x000080FF, "#FF8000"},
+        {u"#EFCDAB", 0x00ABCDEF, "#EFCDAB"},
+        {u"#0000FF", clBlue, "#0000FF"},
+        {u"#", 0, "#000000"},
+        {u"#GG0000", 0, "#000000"},       // a channel that is no number reads as 0
+        {u"#12", 0x00000012, "#120000"},  // missing channels read as 0
+        // identifiers, any letter case
+        {u"clNone", clNone, "#FFFFFF"},
+        {u"clFuchsia", 0x00FF00FF, "#FF00FF"},
+        {u"clwhite", 0x00FFFFFF, "#FFFFFF"},
+        {u"CLBTNFACE", 0x8000000F, "#123456"},
+        {u"clScrollBar", 0x80000000, "#123456"},
+        {u"clInfoBk", 0x80000018, "#FFFFE1"},
+        {u"cl3DDkShadow", 0x80000015, "#404142"},
+        // decimal and $hex numbers are the TColor itself
+        {u"255", 0x000000FF, "#FF0000"},
+        {u"0", 0, "#000000"},
+        {u"-1", 0xFFFFFFFF, "#FFFFFF"},
+        {u"$00FF0000", clBlue, "#0000FF"},
+        {u"$1fffffff", clNone, "#FFFFFF"},
+        {u"$FFFFFFFF", 0xFFFFFFFF, "#FFFFFF"},
+        {u"0x10", 0x10, "#100000"},
+        // no colour: not an identifier of the table, no number, or out of range
+        {u"Left", 0, nullptr},
+        {u"clSkyBlue", 0, nullptr},
+        {u"12a", 0, nullptr},
+        {u"$", 0, nullptr},
+        {u"4294967296", 0, nullptr},
+        {u"$100000000", 0, nullptr},
     };
     for (const Case& C : Cases) {
         const QString Text = QString::fromUtf16(C.Text);
-        EXPECT_EQ(TextToColor(Text, Def), C.Expected) << Text.toStdString();
-    }
-}
-
-TEST(ColorTexts, TextToColorRejectsWhatIsNoColour)
-{
-    // clSkyBlue is no identifier of the table; 12a and "$" are no numbers; the last one overflows.
-    for (const char16_t* Text : {u"Left", u"clSkyBlue", u"12a", u"$", u"4294967296", u"$100000000"}) {
-        const QString T = QString::fromUtf16(Text);
-        try {
-            TextToColor(T, 0);
-            ADD_FAILURE() << "no error for " << T.toStdString();
-        } catch (const EConvertError& E) {
-            EXPECT_EQ(E.Message(), QStringLiteral("'%1' は整数ではありません").arg(T));
+        SCOPED_TRACE(Text.toStdString());
+        if (C.Hex == nullptr) {
+            try {
+                TextToColor(Text, Def);
+                ADD_FAILURE() << "no error";
+            } catch (const EConvertError& E) {
+                EXPECT_EQ(E.Message(), QStringLiteral("'%1' は整数ではありません").arg(Text));
+            }
+            continue;
         }
+        const TColor Color = TextToColor(Text, Def);
+        EXPECT_EQ(Color, C.Color);
+        const QString Hex = ColorToHexText(Color);
+        EXPECT_EQ(Hex, QLatin1String(C.Hex));
+        // The written text reads back as the colour's RGB.
+        EXPECT_EQ(TextToColor(Hex, 1), ColorToRGB(Color) & 0x00FFFFFFu);
     }
-}
+    QGuiApplication::setPalette(Saved);
 
-TEST(ColorTexts, HexToColorAndBackToText)
-{
     EXPECT_EQ(HexToColor(QString()), clBtnFace);
     EXPECT_EQ(HexToColor(QStringLiteral("#80FF00")), 0x0000FF80u);
-
-    struct Case {
-        TColor Color;
-        const char* Text;
-    };
-    for (const Case& C : {Case{0x000080FF, "#FF8000"}, Case{0, "#000000"}, Case{0x00FFFFFF, "#FFFFFF"},
-                          Case{0x00ABCDEF, "#EFCDAB"}, Case{clNone, "#FFFFFF"}}) {
-        EXPECT_EQ(ColorToHexText(C.Color), QLatin1String(C.Text));
-        if (C.Color != clNone)
-            EXPECT_EQ(TextToColor(ColorToHexText(C.Color), 1), C.Color);
-    }
-    // A system colour is written as its current RGB, never as its identifier.
-    const QString Face = ColorToHexText(clBtnFace);
-    EXPECT_TRUE(Face.startsWith(u'#'));
-    EXPECT_EQ(Face.size(), 7);
-    EXPECT_EQ(TextToColor(Face, 0), ColorToRGB(clBtnFace));
-    EXPECT_EQ(ColorToRGB(clBtnFace) & 0xFF000000u, 0u);
 }
 
-TEST(ColorTexts, ColorTableHasTheFortyTwoIdentifiers)
+TEST(ColorTexts, IdentifierTable)
 {
-    int Found = 0;
-    for (TColor C = 0; C <= 0x18; ++C) {
-        const QString Name = ColorToIdent(clSystemColor | C);
-        ASSERT_FALSE(Name.isEmpty()) << C;
+    // The identifiers that colour files may hold, with their values: the basic colours, the
+    // system colours in the order of their indexes, and clNone.
+    struct Case {
+        const char16_t* Name;
+        TColor Color;
+    };
+    std::vector<Case> Cases = {
+        {u"clBlack", 0x000000}, {u"clMaroon", 0x000080}, {u"clGreen", 0x008000}, {u"clOlive", 0x008080},
+        {u"clNavy", 0x800000},  {u"clPurple", 0x800080}, {u"clTeal", 0x808000},  {u"clGray", 0x808080},
+        {u"clSilver", 0xC0C0C0}, {u"clRed", 0x0000FF},   {u"clLime", 0x00FF00},  {u"clYellow", 0x00FFFF},
+        {u"clBlue", 0xFF0000},  {u"clFuchsia", 0xFF00FF}, {u"clAqua", 0xFFFF00}, {u"clWhite", 0xFFFFFF},
+        {u"clNone", 0x1FFFFFFF},
+    };
+    const char16_t* const System[] = {
+        u"clScrollBar", u"clBackground", u"clActiveCaption", u"clInactiveCaption", u"clMenu",
+        u"clWindow", u"clWindowFrame", u"clMenuText", u"clWindowText", u"clCaptionText",
+        u"clActiveBorder", u"clInactiveBorder", u"clAppWorkSpace", u"clHighlight",
+        u"clHighlightText", u"clBtnFace", u"clBtnShadow", u"clGrayText", u"clBtnText",
+        u"clInactiveCaptionText", u"clBtnHighlight", u"cl3DDkShadow", u"cl3DLight", u"clInfoText",
+        u"clInfoBk"};
+    TColor Next = clSystemColor;
+    for (const char16_t* Name : System)
+        Cases.push_back({Name, Next++});
+    for (const Case& C : Cases) {
+        const QString Name = QString::fromUtf16(C.Name);
         TColor Back = 0;
-        ASSERT_TRUE(IdentToColor(Name.toUpper(), Back));
-        EXPECT_EQ(Back, clSystemColor | C);
-        ++Found;
+        EXPECT_TRUE(IdentToColor(Name.toUpper(), Back)) << Name.toStdString();
+        EXPECT_EQ(Back, C.Color) << Name.toStdString();
+        EXPECT_EQ(ColorToIdent(C.Color), Name);
     }
-    for (TColor C : {clBlack, clMaroon, clGreen, clOlive, clNavy, clPurple, clTeal, clGray, clSilver,
-                     clRed, clLime, clYellow, clBlue, clFuchsia, clAqua, clWhite, clNone}) {
-        EXPECT_FALSE(ColorToIdent(C).isEmpty());
-        ++Found;
-    }
-    EXPECT_EQ(Found, 42);
+    EXPECT_EQ(ColorToIdent(clSystemColor | 0x19), QString());
     EXPECT_EQ(ColorToRGB(clSystemColor | 0x19), 0u);  // beyond the table
     EXPECT_EQ(ColorToRGB(0x00112233), 0x00112233u);
 }
@@ -177,9 +201,21 @@ TEST(Gradients, SplitAtTheMiddleOfTheRectangle)
         EXPECT_TRUE(Near(At(I, C.Split - 1, 5), Mid, 12));
         EXPECT_TRUE(Near(At(I, C.Split, 5), Mid));
         EXPECT_TRUE(Near(At(I, 99, 5), clBlue));
-        if (C.Rect.x() > 0)
+        if (C.Rect.x() > 0) {
             EXPECT_EQ(At(I, C.Rect.x() - 1, 5), clWhite);  // nothing drawn outside
+        }
     }
+
+    // A vertical gradient is split along X as well: two top-to-bottom bands side by side.
+    QImage V(100, 20, QImage::Format_RGB32);
+    {
+        QPainter P(&V);
+        GradientRect(P, QRect(0, 0, 100, 20), clRed, Mid, clBlue, 0);
+    }
+    EXPECT_TRUE(Near(At(V, 10, 0), clRed));
+    EXPECT_TRUE(Near(At(V, 10, 19), Mid));
+    EXPECT_TRUE(Near(At(V, 60, 0), Mid));
+    EXPECT_TRUE(Near(At(V, 60, 19), clBlue));
 }
 
 TEST(Gradients, DirectionChoosesAxisAndEnds)

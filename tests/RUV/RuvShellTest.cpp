@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -68,12 +69,16 @@ TEST_F(RuvShellLaunch, WaitingLaunchPassesSeparateArgumentsWithoutAShell)
 {
     const QString Pwned = Tmp.filePath(QStringLiteral("pwned"));
     const QString Params = QStringLiteral("'a b' \"; touch %1\" `touch %1` $(touch %1)").arg(Pwned);
+    // The application's events keep running while the call waits.
+    bool TimerRan = false;
+    QTimer::singleShot(50, [&TimerRan] { TimerRan = true; });
     QElapsedTimer T;
     T.start();
     const qint64 H = ShellExecuteFile(0, Script, Params, QStringLiteral("open"), Tmp.filePath(QStringLiteral("work")),
                                       SW_SHOWNORMAL, true);
     EXPECT_NE(H, 0);
     EXPECT_GE(T.elapsed(), 250);  // returned only after the program ended
+    EXPECT_TRUE(TimerRan);
     const QStringList R = Recorded();
     ASSERT_EQ(R.size(), 7) << R.join(u'|').toStdString();
     EXPECT_TRUE(R[0].endsWith(QStringLiteral("/work")));

@@ -104,6 +104,17 @@ TEST(FlatPageControl, PageAreaOnEveryEdge)
     P.PC->SetTabHeight(-1);
     P.PC->SetSpacingH(0);
     EXPECT_EQ(TRect::FromQRect(P.S[0]->geometry()), TRect(1, 0, 399, 299));
+    {
+        // ... and no tab is painted: the sheet's own colour reaches the top edge.
+        P.S[0]->setAutoFillBackground(true);
+        QPalette Pal = P.S[0]->palette();
+        Pal.setColor(QPalette::Window, QColor(0x12, 0x34, 0x56));
+        P.S[0]->setPalette(Pal);
+        const QImage Img = P.PC->grab().toImage();
+        for (int Y : {0, 5, 10, 21})
+            EXPECT_EQ(Img.pixel(150, Y), qRgb(0x12, 0x34, 0x56)) << Y;
+        P.S[0]->setAutoFillBackground(false);
+    }
     // Two rows make the page area smaller.
     P.PC->SetTabHeight(20);
     P.PC->SetSpacingH(2);
@@ -122,6 +133,25 @@ TEST(FlatPageControl, ClickSwitchesWithOneChangeAndNoQuestion)
     EXPECT_EQ(P.PC->ActivePage(), P.S[1]);
     EXPECT_EQ(P.Changes, 1);
     EXPECT_EQ(P.Changings, 0);
+}
+
+TEST(FlatPageControl, ClicksOnASheetStayWithTheSheet)
+{
+    // Mouse buttons pressed over a sheet (or over anything it holds that does not take them) are
+    // the sheet's: the strip neither asks for its tab menu nor hit-tests them.
+    Pages P;
+    P.PC->SetActivePageIndex(0);
+    auto* Inner = new QWidget(P.S[0]);
+    Inner->setGeometry(0, 0, 100, 100);
+    Inner->show();
+    int Asked = 0;
+    P.PC->OnGetPopupMenu = [&](TObject*, int, const QPoint&, QMenu*&) { ++Asked; };
+    QTest::mouseClick(P.S[0], Qt::RightButton, {}, QPoint(150, 150));
+    QTest::mouseClick(Inner, Qt::RightButton, {}, QPoint(10, 10));
+    EXPECT_EQ(Asked, 0);
+    // On the strip itself, also off the tabs, the menu is asked for.
+    QTest::mouseClick(P.PC, Qt::RightButton, {}, QPoint(350, 10));
+    EXPECT_EQ(Asked, 1);
 }
 
 TEST(FlatPageControl, CtrlTabPagesThroughVisibleTabs)

@@ -69,6 +69,28 @@ TEST(FlatTabsPaint, DefaultSkinFollowsThePixelTable)
     };
     for (const Px& P : Table)
         EXPECT_EQ(S.pixel(P.X, P.Y) & 0xFFFFFF, P.C & 0xFFFFFF) << P.X << "," << P.Y;
+
+    // Every pixel, row by row: a magenta top, the orange edge, a white body with grey sides.
+    auto Row = [](QRgb First, QRgb Second, QRgb Middle, QRgb NextToLast, QRgb Last) {
+        std::vector<QRgb> R{First, Second};
+        R.insert(R.end(), 7, Middle);
+        R.push_back(NextToLast);
+        R.push_back(Last);
+        return R;
+    };
+    std::vector<std::vector<QRgb>> Rows = {
+        std::vector<QRgb>(11, M),
+        std::vector<QRgb>(11, M),
+        {M, 0xE1C68E, 0xEE9F31, 0xE68B2C, 0xE68B2C, 0xE68B2C, 0xE68B2C, 0xE68B2C, 0xE4973C, 0xE1C68E, M},
+        {0xE1C68E, 0xEE9F31, 0xF9B938, 0xFFC83C, 0xFFC83C, 0xFFC83C, 0xFFC83C, 0xFFC83C, 0xF9B938, 0xEE9F31,
+         0xE1C68E},
+        Row(0xDDA153, 0xF9B938, 0xFFC83C, 0xF9B838, 0xDDA153),
+    };
+    for (int Y = 5; Y <= 10; ++Y)
+        Rows.push_back(Row(0x7F7F7F, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0x7F7F7F));
+    for (int Y = 0; Y < 11; ++Y)
+        for (int X = 0; X < 11; ++X)
+            EXPECT_EQ(S.pixel(X, Y) & 0xFFFFFF, Rows[Y][X] & 0xFFFFFF) << X << "," << Y;
 }
 
 TEST(FlatTabsPaint, SkinnedActiveTabStandsThreePixelsOut)
@@ -131,12 +153,46 @@ TEST(FlatTabsPaint, SideEdgesTurnTheTabs)
         EXPECT_EQ(Img.pixel(Mid, R.Bottom - 1), Rgb(Border)) << Pos;
         EXPECT_EQ(Img.pixel(Mid, R.Bottom - 2), Rgb(Inactive)) << Pos;
     }
-    // The skinned active tab on the left stands 3 pixels further left: its orange edge is
-    // column 2 - 3 + 2 = 1.
-    auto L = MakeStrip(tpLeft, 1);
-    const QImage Img = Render(*L);
-    EXPECT_EQ(Img.pixel(1, 150), qRgb(0xE6, 0x8B, 0x2C));
-    EXPECT_EQ(Img.pixel(1, 50), Rgb(Background));
+    // The skinned active tab stands 3 pixels further out than the inactive ones: on the left
+    // its orange edge is column 2 - 3 + 2 = 1; on the right the tab is turned the other way and
+    // reaches 3 pixels past the others' outer edge (58), its orange edge on column 58.
+    struct Lift {
+        TFlatTabPosition Pos;
+        int Orange, Yellow, InactiveEdge;
+    } Lifts[] = {{tpLeft, 1, 2, 2}, {tpRight, 58, 57, 57}};
+    for (const Lift& C : Lifts) {
+        auto W = MakeStrip(C.Pos, 1);
+        const QImage Img = Render(*W);
+        EXPECT_EQ(Img.pixel(C.Orange, 150), qRgb(0xE6, 0x8B, 0x2C)) << C.Pos;
+        EXPECT_EQ(Img.pixel(C.Yellow, 150), qRgb(0xFF, 0xC8, 0x3C)) << C.Pos;
+        EXPECT_EQ(Img.pixel(C.Orange, 50), Rgb(Background)) << C.Pos;
+        EXPECT_EQ(Img.pixel(C.InactiveEdge, 50), Rgb(Inactive)) << C.Pos;
+    }
+}
+
+TEST(FlatTabsPaint, SkinIsTiledInNineParts)
+{
+    // A 9 x 9 skin whose every pixel has a colour of its own: the middle part is the single
+    // column 4 and the body the three rows 6 to 8, repeated down the tab.
+    QImage Skin(9, 9, QImage::Format_RGB32);
+    for (int Y = 0; Y < 9; ++Y)
+        for (int X = 0; X < 9; ++X)
+            Skin.setPixel(X, Y, qRgb(10 + 20 * X, 10 + 20 * Y, 100));
+    Skin.setPixel(0, 0, qRgb(0xFF, 0x00, 0xFF));
+    auto W = MakeStrip(tpTop, 1);
+    W->SetActiveTabSkin(Skin);
+    const QImage Img = Render(*W);
+    // Tab 1 is 100 x 20 at (100, 2); its skinned bitmap is 100 x 23 and placed at (100, -1).
+    int Wrong = 0;
+    for (int BY = 1; BY < 23; ++BY) {
+        const int SY = BY < 6 ? BY : 6 + (BY - 6) % 3;
+        for (int BX = 0; BX < 100; ++BX) {
+            const int SX = BX < 4 ? BX : BX >= 96 ? BX - 96 + 5 : 4;
+            if (Img.pixel(100 + BX, BY - 1) != Skin.pixel(SX, SY) && ++Wrong <= 5)
+                ADD_FAILURE() << "tab pixel " << BX << "," << BY << " is not skin pixel " << SX << "," << SY;
+        }
+    }
+    EXPECT_EQ(Wrong, 0);
 }
 
 TEST(FlatTabsPaint, FlatStyleOutlinesTheActiveTab)
@@ -157,6 +213,52 @@ TEST(FlatTabsPaint, FlatStyleOutlinesTheActiveTab)
     const QImage N = Render(*None);
     EXPECT_EQ(N.pixel(350, 21), Rgb(Background));
     EXPECT_EQ(N.pixel(20, 21), Rgb(Inactive));
+}
+
+TEST(FlatTabsPaint, FlatOutlineOnEveryEdge)
+{
+    // Active tab 1 lies 100 .. 200 along the strip. Page: the line along the page edge on both
+    // sides of the tab and not under it; Outer: the line across the tab's outer end; Mid: across
+    // the middle of the tab, where the lines up its sides at 99 and 200 are looked for.
+    struct Case {
+        TFlatTabPosition Pos;
+        int Page, Outer, Mid;
+    } Cases[] = {
+        {tpTop, 21, 1, 10},
+        {tpBottom, 38, 58, 48},
+        {tpLeft, 21, 1, 10},
+        {tpRight, 38, 58, 48},
+    };
+    for (const Case& C : Cases) {
+        auto W = MakeStrip(C.Pos, 1, dsOfficeXP);
+        const QImage Img = Render(*W);
+        const bool Horz = TabStripLayout::IsHorizontal(C.Pos);
+        // Pixel at a position along the strip and across it.
+        auto At = [&](int Along, int Across) { return Horz ? Img.pixel(Along, Across) : Img.pixel(Across, Along); };
+        EXPECT_EQ(At(20, C.Page), Rgb(Border)) << C.Pos;
+        EXPECT_EQ(At(350, C.Page), Rgb(Border)) << C.Pos;
+        EXPECT_EQ(At(150, C.Page), Rgb(ActiveFlat)) << C.Pos;
+        EXPECT_EQ(At(150, C.Outer), Rgb(Border)) << C.Pos;
+        EXPECT_EQ(At(99, C.Mid), Rgb(Border)) << C.Pos;
+        EXPECT_EQ(At(200, C.Mid), Rgb(Border)) << C.Pos;
+        EXPECT_EQ(At(150, C.Mid), Rgb(ActiveFlat)) << C.Pos;
+    }
+    // Scrolled: the tab's part of the outline moves with the tab, the line along the page still
+    // reaches the strip's end. Ten tabs in 250 pixels; activating tab 5 (496 .. 596) scrolls by
+    // 596 + 32 - 250 = 378, so the tab stands at 118 .. 218.
+    auto W = MakeStrip(tpTop, -1, dsOfficeXP);
+    for (int I = 0; I < 7; ++I)
+        W->Tabs()->Add(QString());
+    W->resize(250, 60);
+    W->SetActiveIndex(5);
+    ASSERT_EQ(W->Offset(), 378);
+    const QImage Img = Render(*W);
+    EXPECT_EQ(Img.pixel(117, 10), Rgb(Border));
+    EXPECT_EQ(Img.pixel(218, 10), Rgb(Border));
+    EXPECT_EQ(Img.pixel(150, 1), Rgb(Border));
+    EXPECT_EQ(Img.pixel(150, 10), Rgb(ActiveFlat));
+    EXPECT_EQ(Img.pixel(20, 21), Rgb(Border));
+    EXPECT_EQ(Img.pixel(249, 21), Rgb(Border));
 }
 
 TEST(FlatTabsPaint, OutlineOfAScrolledOutTabStillRunsAlongThePage)
@@ -193,6 +295,69 @@ TEST(FlatTabsPaint, OwnerDrawingGetsAPreparedCanvas)
     EXPECT_EQ(Calls[2].second, TRect(0, 3, 100, 23));
     EXPECT_EQ(Pens[0], ColorToQColor(W->Colors()->InactiveFontColor()));
     EXPECT_EQ(Pens[2], ColorToQColor(W->Colors()->ActiveFontColor()));
+
+    // The active skinned tab's rectangle is 3 pixels lower on the top and side edges; on the
+    // bottom edge the tab is turned before drawing, and its rectangle is not moved. Flat tabs
+    // never move it. The canvas carries the control's font.
+    struct Case {
+        TFlatTabPosition Pos;
+        TFlatTabDrawStyle Style;
+        TRect Active;
+    } Cases[] = {
+        {tpTop, dsWinXP, TRect(0, 3, 100, 23)},    {tpLeft, dsWinXP, TRect(0, 3, 100, 23)},
+        {tpRight, dsWinXP, TRect(0, 3, 100, 23)},  {tpBottom, dsWinXP, TRect(0, 0, 100, 20)},
+        {tpTop, dsOfficeXP, TRect(0, 0, 100, 20)}, {tpLeft, dsOfficeXP, TRect(0, 0, 100, 20)},
+    };
+    for (const Case& C : Cases) {
+        auto S = MakeStrip(C.Pos, 1, C.Style);
+        QFont F = S->font();
+        F.setPixelSize(17);
+        S->setFont(F);
+        std::vector<TRect> Rects;
+        bool FontSet = true;
+        S->OnDrawTab = [&](TObject*, QPainter* Canvas, int Index, const TRect& R) {
+            if (Index == 1)
+                Rects.push_back(R);
+            FontSet = FontSet && Canvas->font().pixelSize() == 17;
+        };
+        Render(*S);
+        EXPECT_EQ(Rects, std::vector<TRect>{C.Active}) << C.Pos << " " << C.Style;
+        EXPECT_TRUE(FontSet) << C.Pos;
+    }
+}
+
+TEST(FlatTabsPaint, CaptionStaysInsideItsRectangle)
+{
+    // The caption rectangle is the tab less 4 pixels at the left and right and 2 at the top;
+    // with images the caption starts after the image width and a 4 pixel gap, also where no
+    // image is drawn. A long caption is cut short with an ellipsis inside that rectangle.
+    constexpr TColor Ink = 0x00000000;
+    for (bool WithImages : {false, true}) {
+        auto W = MakeStrip(tpTop, -1);
+        W->Colors()->SetInactiveFontColor(Ink);
+        W->Colors()->SetBorderColor(Inactive);  // no separator among the ink
+        TImageList Images(16, 16);
+        if (WithImages)
+            W->SetImages(&Images);  // empty list: no image is drawn
+        W->Tabs()->SetStrings(1, QStringLiteral("MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM"));
+        const QImage Img = Render(*W);
+        const TRect R = W->GetTabRect(1);  // 100 .. 200, 2 .. 22
+        int MinX = 10000, MaxX = -1, MinY = 10000;
+        for (int Y = R.Top; Y < R.Bottom; ++Y)
+            for (int X = R.Left; X < R.Right; ++X)
+                if (Img.pixel(X, Y) != Rgb(Inactive)) {
+                    MinX = std::min(MinX, X);
+                    MaxX = std::max(MaxX, X);
+                    MinY = std::min(MinY, Y);
+                }
+        ASSERT_GE(MaxX, 0) << "no caption drawn";
+        const int Left = R.Left + 4 + (WithImages ? 16 + 4 : 0);
+        EXPECT_GE(MinX, Left) << WithImages;
+        EXPECT_LT(MinX, Left + 4) << WithImages;
+        EXPECT_LT(MaxX, R.Right - 4) << WithImages;
+        EXPECT_GT(MaxX, R.Right - 4 - 20) << WithImages;  // the text runs up to the limit
+        EXPECT_GE(MinY, R.Top + 2) << WithImages;
+    }
 }
 
 TEST(FlatTabsPaint, ImagesAndCaptions)
