@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 
 const QString ByteSizeUnitNames[6] = {
     QStringLiteral("Byte"), QStringLiteral("KB"), QStringLiteral("MB"),
@@ -47,11 +46,11 @@ QString GroupThousands(const QString& Number)
     return Result;
 }
 
+// Fixed "." for decimals and "," for thousands whatever the process locale says: the C
+// library's printf follows LC_NUMERIC, which the application object takes from the environment.
 QString FormatFixed(long double Value, int Decimals)
 {
-    char Buf[128];
-    std::snprintf(Buf, sizeof Buf, "%.*Lf", Decimals, Value);
-    return GroupThousands(QString::fromLatin1(Buf));
+    return GroupThousands(QString::number(double(Value), 'f', Decimals));
 }
 
 // Decimal integer with leading blanks and an optional "-"; false on anything else or overflow.

@@ -65,7 +65,7 @@ TMemoryStream::TMemoryStream(const QByteArray& Data)
 
 int32_t TMemoryStream::Read(void* Buffer, int32_t Count)
 {
-    if (Count <= 0 || FPosition >= Size())
+    if (Count <= 0 || FPosition < 0 || FPosition >= Size())
         return 0;
     const int64_t N = std::min<int64_t>(Count, Size() - FPosition);
     std::memcpy(Buffer, FData.data() + FPosition, size_t(N));

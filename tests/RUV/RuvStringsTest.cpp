@@ -1,6 +1,8 @@
 #include "RUV/RuvStrings.h"
 
 #include <gtest/gtest.h>
+#include <clocale>
+#include <string>
 
 namespace {
 
@@ -286,4 +288,26 @@ TEST(ByteSize, ScaleAndFormat)
     }
     EXPECT_EQ(ByteSizeUnitNames[0], QStringLiteral("Byte"));
     EXPECT_EQ(ByteSizeUnitNames[5], QStringLiteral("-"));
+}
+
+// The application object takes LC_NUMERIC from the environment; the byte-size text keeps "."
+// and "," under a locale whose decimal point is a comma.
+TEST(ByteSize, FormatKeepsItsNumberFormatUnderAnyLocale)
+{
+    const std::string Old = std::setlocale(LC_NUMERIC, nullptr);
+    bool Switched = false;
+    for (const char* Name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "ru_RU.UTF-8"}) {
+        if (std::setlocale(LC_NUMERIC, Name) && std::localeconv()->decimal_point[0] == ',') {
+            Switched = true;
+            break;
+        }
+    }
+    if (!Switched) {
+        std::setlocale(LC_NUMERIC, Old.c_str());
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    }
+    const QString Mega = FormatByteSize(5000000), Giga = FormatByteSize(1073741824);
+    std::setlocale(LC_NUMERIC, Old.c_str());
+    EXPECT_EQ(Mega, QStringLiteral("4.77 MB (5,000,000 bytes)"));
+    EXPECT_EQ(Giga, QStringLiteral("1,024.00 MB (1,073,741,824 bytes)"));
 }

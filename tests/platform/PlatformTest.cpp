@@ -19,6 +19,11 @@ TEST(Streams, MemoryStreamReadWriteSeek)
     M.SetSize(3);
     EXPECT_EQ(M.Position(), 3);
     EXPECT_EQ(M.Bytes(), "abc");
+    // A position before the start reads and writes nothing.
+    EXPECT_EQ(M.Seek(-2, soFromBeginning), -2);
+    EXPECT_EQ(M.Read(Buf, 4), 0);
+    EXPECT_EQ(M.Write("x", 1), 0);
+    EXPECT_EQ(M.Bytes(), "abc");
 }
 
 TEST(Streams, FileStreamErrorsNameTheFile)
