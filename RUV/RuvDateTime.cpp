@@ -488,10 +488,7 @@ TDateTime FileTimeToDateTime(int64_t FileTime)
 
 int64_t DateTimeToFileTime(TDateTime Value)
 {
-    // A date value carries about a microsecond of precision in this century, so it is taken to
-    // the nearest millisecond (the precision dates are decoded with) before it becomes ticks.
-    const int64_t MSec = std::llround(Value * double(MSecsPerDay));
-    return (MSec + int64_t(FileTimeEpochDays) * MSecsPerDay) * (FileTimeTicksPerDay / MSecsPerDay);
+    return std::llround((Value + FileTimeEpochDays) * double(FileTimeTicksPerDay));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -229,6 +229,9 @@ TEST(DateTimeTest, EncodeDecodeAndFileTime)
     EXPECT_EQ(DateTimeToFileTime(V), int64_t(127283008890000000));
     EXPECT_EQ(Show(FileTimeToDateTime(127283008890000000)), QStringLiteral("2004-05-06 07:08:09.000"));
     EXPECT_EQ(DateTimeToFileTime(FileTimeToDateTime(0)), 0);
+    // Ticks below a millisecond survive the round trip, up to the precision of a double.
+    const int64_t Fine = 127283008891234567;
+    EXPECT_NEAR(double(DateTimeToFileTime(FileTimeToDateTime(Fine)) - Fine), 0, 64);
 
     struct Year {
         TDateTime Value;
