@@ -217,26 +217,12 @@ public:
     template <class T = TCustomNode>
     static T* NewContainer(TCustomNode* Parent)
     {
-        T* Node = new T();
-        try {
-            Node->Create(Parent);
-        } catch (...) {
-            FreeSilently(Node);
-            throw;
-        }
-        return Node;
+        return Construct<T>(Parent, &TCustomNode::Create);
     }
     template <class T = TCustomNode>
     static T* NewLeaf(TCustomNode* Parent)
     {
-        T* Node = new T();
-        try {
-            Node->CreateSingleness(Parent);
-        } catch (...) {
-            FreeSilently(Node);
-            throw;
-        }
-        return Node;
+        return Construct<T>(Parent, &TCustomNode::CreateSingleness);
     }
 
     // Frees the node: its descendants first (unless Destroying is set), then it leaves its
@@ -303,6 +289,19 @@ protected:
     TCustomNode& operator=(const TCustomNode&) = delete;
 
 private:
+    // Makes a T and runs the virtual construction step Phase on it; a failed step frees it.
+    template <class T>
+    static T* Construct(TCustomNode* Parent, void (TCustomNode::*Phase)(TCustomNode*))
+    {
+        T* Node = new T();
+        try {
+            (Node->*Phase)(Parent);
+        } catch (...) {
+            FreeSilently(Node);
+            throw;
+        }
+        return Node;
+    }
     // Free and ClearChildren with the node's tree already known.
     void FreeIn(TCustomTree* Tree);
     void ClearChildrenIn(TCustomTree* Tree);
