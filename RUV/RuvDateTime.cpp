@@ -1,6 +1,7 @@
 #include "RuvDateTime.h"
 #include "RuvStrings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -88,14 +89,27 @@ inline bool IsDigit(QChar C)
     return C >= u'0' && C <= u'9';
 }
 
+[[noreturn]] void UnknownFormat(const QString& Text)
+{
+    throw Exception(QStringLiteral("ParseDate: Unknown format ") + Text);
+}
+
 // The tokenizer state with the character that ended the last token.
 struct TDateTokens {
+    explicit TDateTokens(const QString& Text) : Original(Text) {}
+
+    const QString& Original;  // the text as given, for the error message
     TStrTokRecW Rec;
     QChar Ender;  // the character just after the last token; null at the end of the text
 
     QString Next(const TSysCharSet& Delims)
     {
         const int32_t From = Rec.Pos;
+        // A rest made only of delimiters is a malformed date, not a tokenizer failure.
+        if (From <= Rec.Text.size() &&
+            std::all_of(Rec.Text.cbegin() + (std::max(From, 1) - 1), Rec.Text.cend(),
+                        [&](QChar C) { return Delims.Contains(C); }))
+            UnknownFormat(Original);
         const QString Token = StrTokNext(Delims, Rec);
         Ender = QChar();
         if (!Token.isEmpty()) {
@@ -123,11 +137,6 @@ const TSysCharSet DelimBlankT(" T");
 const TSysCharSet DelimColon(":");
 const TSysCharSet DelimMinutes("+-:Z");
 const TSysCharSet DelimSeconds(" +-Z");
-
-[[noreturn]] void UnknownFormat(const QString& Text)
-{
-    throw Exception(QStringLiteral("ParseDate: Unknown format ") + Text);
-}
 
 // Milliseconds from a fraction of a second written after the point: ".5" is 500 ms.
 int FractionToMSec(const QString& Digits)
@@ -325,7 +334,7 @@ bool FindMonth(const QString& Name, int32_t& Month)
 
 TDateTime ParseDate(const QString& Text)
 {
-    TDateTokens T;
+    TDateTokens T(Text);
     T.Rec.Text = Text.trimmed();
     T.Rec.Pos = 1;
     // 1. The first token; a day name in front is passed over.
@@ -479,10 +488,7 @@ TDateTime FileTimeToDateTime(int64_t FileTime)
 
 int64_t DateTimeToFileTime(TDateTime Value)
 {
-    // A date value carries about a microsecond of precision in this century, so it is taken to
-    // the nearest millisecond (the precision dates are decoded with) before it becomes ticks.
-    const int64_t MSec = std::llround(Value * double(MSecsPerDay));
-    return (MSec + int64_t(FileTimeEpochDays) * MSecsPerDay) * (FileTimeTicksPerDay / MSecsPerDay);
+    return std::llround((Value + FileTimeEpochDays) * double(FileTimeTicksPerDay));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -110,6 +110,22 @@ public:
         CheckNotOwning();
         InsertRaw(Index, Item);
     }
+    // Owning forms: a list that owns its items takes Item; one that does not raises EListError
+    // and Item stays with the caller.
+    int Add(std::unique_ptr<T>&& Item) { return InsertOwned(Count(), std::move(Item)); }
+    void Insert(int Index, std::unique_ptr<T>&& Item) { InsertOwned(Index, std::move(Item)); }
+    // Takes an item out without the deletion notification; an owning list hands its ownership
+    // over (a list that does not own answers an empty pointer).
+    std::unique_ptr<T> Extract(int Index)
+    {
+        CheckIndex(Index);
+        T* Item = FItems[size_t(Index)];
+        FItems.erase(FItems.begin() + Index);
+        // Owned by the result before the hook runs, so a hook that raises loses nothing.
+        std::unique_ptr<T> Owned(OwnsItems() ? Item : nullptr);
+        DoNotify(Item, lnExtracted);
+        return Owned;
+    }
 
     void Delete(int Index)
     {
@@ -204,7 +220,23 @@ protected:
             FreeItem(Item);
     }
     // Frees an item of an owning list.
-    virtual void FreeItem(T* Item) {}
+    void FreeItem(T* Item) { delete Item; }
+    // Runs the hooks of a deletion; an owning list then frees the item, also when a hook raises.
+    template <class F>
+    void FreeAfter(T* Item, F&& Hooks)
+    {
+        struct Free {
+            TListPersistent* List;
+            T* P;
+            bool Owns;
+            ~Free()
+            {
+                if (Owns)
+                    List->FreeItem(P);
+            }
+        } Guard{this, Item, OwnsItems()};
+        Hooks();
+    }
     void CheckIndex(int Index) const
     {
         if (Index < 0 || Index >= Count())
@@ -215,6 +247,20 @@ protected:
         if (OwnsItems())
             RuvListDetail::ListError(QStringLiteral("%1: an owning list takes its items as unique_ptr").arg(ClassName()));
     }
+    void CheckOwning() const
+    {
+        if (!OwnsItems())
+            RuvListDetail::ListError(QStringLiteral("%1: this list does not own its items").arg(ClassName()));
+    }
+    // The list owns Item from the moment it is in the list, so a hook that raises while it is
+    // added cannot leave it with two owners.
+    int InsertOwned(int Index, std::unique_ptr<T>&& Item)
+    {
+        CheckOwning();
+        if (Index < 0 || Index > Count())
+            RuvListDetail::ListIndexError(Index);
+        return InsertRaw(Index, Item.release());
+    }
     int InsertRaw(int Index, T* Item)
     {
         if (Index < 0 || Index > Count())
@@ -222,15 +268,6 @@ protected:
         FItems.insert(FItems.begin() + Index, Item);
         DoNotify(Item, lnAdded);
         return Index;
-    }
-    // Takes the item out without the deletion notification.
-    T* ExtractRaw(int Index)
-    {
-        CheckIndex(Index);
-        T* Item = FItems[size_t(Index)];
-        FItems.erase(FItems.begin() + Index);
-        DoNotify(Item, lnExtracted);
-        return Item;
     }
 
     std::vector<T*> FItems;
@@ -273,29 +310,7 @@ public:
     bool OwnsObjects() const { return FOwnsObjects; }
     bool OwnsItems() const override { return FOwnsObjects; }
 
-    using TListPersistent<T>::Add;
-    using TListPersistent<T>::Insert;
-    // Owning forms: on an owning list the list takes Item; on a list that does not own,
-    // EListError is raised and Item stays with the caller.
-    int Add(std::unique_ptr<T>&& Item)
-    {
-        CheckOwning();
-        const int Index = this->InsertRaw(this->Count(), Item.get());
-        Item.release();
-        return Index;
-    }
-    void Insert(int Index, std::unique_ptr<T>&& Item)
-    {
-        CheckOwning();
-        this->InsertRaw(Index, Item.get());
-        Item.release();
-    }
-    // Takes an item out without freeing it; on an owning list the caller becomes its owner.
-    std::unique_ptr<T> Extract(int Index)
-    {
-        T* Item = this->ExtractRaw(Index);
-        return FOwnsObjects ? std::unique_ptr<T>(Item) : std::unique_ptr<T>();
-    }
+    using TListPersistent<T>::Extract;
     std::unique_ptr<T> Extract(const T* Item)
     {
         const int Index = this->IndexOf(Item);
@@ -305,20 +320,10 @@ public:
 protected:
     void Notify(T* Item, TListNotification Action) override
     {
-        // Freed even when the hook raises.
-        struct Free {
-            TObjectList* List;
-            T* P;
-            bool Owns;
-            ~Free() { if (Owns) List->FreeItem(P); }
-        } Guard{this, Item, Action == lnDeleted && FOwnsObjects};
-        TListPersistent<T>::Notify(Item, Action);
-    }
-    void FreeItem(T* Item) override { delete Item; }
-    void CheckOwning() const
-    {
-        if (!FOwnsObjects)
-            RuvListDetail::ListError(QStringLiteral("%1: this list does not own its items").arg(this->ClassName()));
+        if (Action == lnDeleted)
+            this->FreeAfter(Item, [&] { TListPersistent<T>::Notify(Item, Action); });
+        else
+            TListPersistent<T>::Notify(Item, Action);
     }
 
 private:
@@ -384,7 +389,15 @@ public:
     TSortedAddResult<T> Add(std::unique_ptr<T>&& Item)
     {
         this->CheckOwning();
-        TSortedAddResult<T> R = AddItem(Item.get());
+        TSortedAddResult<T> R;
+        try {
+            R = AddItem(Item.get());
+        } catch (...) {
+            // A hook that raised after the item went in: the list holds it now.
+            if (this->IndexOf(Item.get()) >= 0)
+                Item.release();
+            throw;
+        }
         if (R.Inserted)
             Item.release();
         else
@@ -464,28 +477,6 @@ public:
     bool OwnsRecords() const { return FOwnsRecords; }
     bool OwnsItems() const override { return FOwnsRecords; }
 
-    using TListPersistent<R>::Add;
-    using TListPersistent<R>::Insert;
-    int Add(std::unique_ptr<R>&& Rec)
-    {
-        CheckOwning();
-        const int Index = this->InsertRaw(this->Count(), Rec.get());
-        Rec.release();
-        return Index;
-    }
-    void Insert(int Index, std::unique_ptr<R>&& Rec)
-    {
-        CheckOwning();
-        this->InsertRaw(Index, Rec.get());
-        Rec.release();
-    }
-    // Takes a record out without OnDeleteRecord; an owning list hands its ownership over.
-    std::unique_ptr<R> Extract(int Index)
-    {
-        R* Rec = this->ExtractRaw(Index);
-        return FOwnsRecords ? std::unique_ptr<R>(Rec) : std::unique_ptr<R>();
-    }
-
     virtual void LoadFromStream(TStream* Stream) {}
     virtual void SaveToStream(TStream* Stream) {}
     // Opens the file for reading and loads it (EFOpenError when it cannot be opened).
@@ -511,24 +502,13 @@ protected:
     }
     void Notify(R* Rec, TListNotification Action) override
     {
-        if (Action == lnDeleted) {
-            // The record is freed even when the hook raises.
-            struct Free {
-                TCustomRecordList* List;
-                R* P;
-                bool Owns;
-                ~Free() { if (Owns) List->FreeItem(P); }
-            } Guard{this, Rec, FOwnsRecords};
-            DoDeleteRecord(Rec);
+        if (Action == lnDeleted)
+            this->FreeAfter(Rec, [&] {
+                DoDeleteRecord(Rec);
+                TListPersistent<R>::Notify(Rec, Action);
+            });
+        else
             TListPersistent<R>::Notify(Rec, Action);
-        } else
-            TListPersistent<R>::Notify(Rec, Action);
-    }
-    void FreeItem(R* Rec) override { delete Rec; }
-    void CheckOwning() const
-    {
-        if (!FOwnsRecords)
-            RuvListDetail::ListError(QStringLiteral("%1: this list does not own its records").arg(this->ClassName()));
     }
 
 private:

@@ -51,15 +51,21 @@ void TThreadQueue::SetActive(bool Value)
 
 void TThreadQueue::StartNext()
 {
-    if (FPending.empty() || int(FRunning.size()) >= MaxThreads || !OnCreateThread)
+    if (int(FRunning.size()) >= MaxThreads || !OnCreateThread)
         return;
-    // The request is freed when this returns, also when the callback raises.
-    const std::unique_ptr<TObject> Request = std::move(FPending.front());
-    FPending.pop_front();
+    // A request for which no thread comes back is dropped, and the next one is tried in its
+    // place: otherwise the free slot would stay unused and the requests behind it would wait
+    // with nothing left to start them.
     TThread* Thread = nullptr;
-    OnCreateThread(this, Request.get(), Thread);
-    if (!Thread)
-        return;
+    std::unique_ptr<TObject> Request;
+    while (!Thread) {
+        if (FPending.empty())
+            return;
+        // The request is freed when this returns, also when the callback raises.
+        Request = std::move(FPending.front());
+        FPending.pop_front();
+        OnCreateThread(this, Request.get(), Thread);
+    }
     FRunning.push_back(Thread);
     const std::weak_ptr<TThreadQueue*> Self = FSelf;
     if (!Thread->OnTerminate)
@@ -70,18 +76,8 @@ void TThreadQueue::StartNext()
     // A thread freed without reporting through ThreadFinished (its owner gave it another
     // OnTerminate) must not stay in Running.
     QObject::connect(Thread, &QObject::destroyed, [Self, Thread] {
-        auto S = Self.lock();
-        if (!S)
-            return;
-        TThreadQueue* Q = *S;
-        auto It = std::find(Q->FRunning.begin(), Q->FRunning.end(), Thread);
-        if (It == Q->FRunning.end())
-            return;
-        Q->FRunning.erase(It);
-        if (Q->FActive)
-            Q->StartNext();
-        if (Q->FRunning.empty())
-            Q->DoEmpty();
+        if (auto S = Self.lock())
+            (*S)->ThreadLeft(Thread, false);
     });
     try {
         DoThreadCreated(Request.get(), Thread);
@@ -94,11 +90,17 @@ void TThreadQueue::StartNext()
 
 void TThreadQueue::ThreadFinished(TThread* Thread)
 {
+    ThreadLeft(Thread, true);
+}
+
+void TThreadQueue::ThreadLeft(TThread* Thread, bool Report)
+{
     auto It = std::find(FRunning.begin(), FRunning.end(), Thread);
     if (It == FRunning.end())
         return;
     FRunning.erase(It);
-    DoThreadFinished(Thread);
+    if (Report)
+        DoThreadFinished(Thread);
     if (FActive)
         StartNext();
     if (FRunning.empty())

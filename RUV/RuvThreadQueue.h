@@ -56,7 +56,8 @@ public:
     // event loop) until they have finished or ClearTimeout has passed. A Clear called while one
     // runs returns at once.
     virtual void Clear();
-    // Starts the first pending request when a thread slot is free.
+    // Starts the first pending request when a thread slot is free; requests for which
+    // OnCreateThread gives no thread are freed and the next one is tried.
     void StartNext();
     // The end of a running thread (from its OnTerminate, on the main thread).
     void ThreadFinished(TThread* Thread);
@@ -68,6 +69,10 @@ protected:
     virtual bool AcceptRequest(TObject* Request);
 
 private:
+    // Thread has left Running (Report: it ended through ThreadFinished); starts the next
+    // request and reports an empty queue.
+    void ThreadLeft(TThread* Thread, bool Report);
+
     bool FActive = true;
     bool FClearing = false;
     std::deque<std::unique_ptr<TObject>> FPending;

@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
+// Readable QString values in failure messages.
 static void PrintTo(const QString& S, std::ostream* Os)
 {
     *Os << '"' << S.toStdString() << '"';
 }
+
+namespace {
 
 // A fixed zone and a fixed "now", so results do not depend on the machine or the season.
 class FixedZone : public TimeZoneSource {
@@ -82,6 +83,9 @@ TEST(DateTimeTest, ParseEveryFormInTokyoAndNewYork)
         {"Thu, 06 May 2004 07:08:09 XYZ", "2004-05-06 07:08:09.000", "2004-05-06 07:08:09.000"},
         {"06 May 04 07:08:09 -0500", "2004-05-06 21:08:09.000", "2004-05-06 08:08:09.000"},
         {"Thu, 06 May 99 07:08:09 GMT", "1999-05-06 07:08:09.000", "1999-05-06 07:08:09.000"},
+        {"Thu, 06 May 69 07:08:09 GMT", "2069-05-06 07:08:09.000", "2069-05-06 07:08:09.000"},
+        {"Thu, 06 May 70 07:08:09 GMT", "1970-05-06 07:08:09.000", "1970-05-06 07:08:09.000"},
+        {"Thu, 06 May 104 07:08:09 GMT", "2004-05-06 07:08:09.000", "2004-05-06 07:08:09.000"},
         {"Wed, 01-Jan-30 00:00:00 GMT", "2030-01-01 00:00:00.000", "2030-01-01 00:00:00.000"},
         {"Thu, 06 May 2004", "2004-05-06 00:00:00.000", "2004-05-06 00:00:00.000"},
         {"Sunday, 06-September-2037 07:08:09 EST", "2037-09-06 21:08:09.000", "2037-09-06 08:08:09.000"},
@@ -89,6 +93,7 @@ TEST(DateTimeTest, ParseEveryFormInTokyoAndNewYork)
         {"Thu May 06 07:08:09 2004", "2004-05-06 07:08:09.000", "2004-05-06 07:08:09.000"},
         {"Thu May 06 07:08:09 JST 2004", "2004-05-06 07:08:09.000", "2004-05-05 18:08:09.000"},
         {"Fri Jan  2 15:04:05 EST 2004", "2004-01-03 05:04:05.000", "2004-01-02 16:04:05.000"},
+        {"Fri Jan  2 15:04:05 JST", "2026-01-02 15:04:05.000", "2026-01-02 02:04:05.000"},  // this year
         {"  ", "1899-12-30 00:00:00.000", "1899-12-30 00:00:00.000"},
     };
     for (const char* Zone : {"Asia/Tokyo", "America/New_York"}) {
@@ -114,6 +119,8 @@ TEST(DateTimeTest, ParseErrors)
         {"Foo 06 2004", "ParseDate: Unknown format Foo 06 2004"},
         {"Thu Xyz 06 07:08:09 2004", "ParseDate: Unknown format Thu Xyz 06 07:08:09 2004"},
         {"500", "ParseDate: Unknown format 500"},
+        {",", "ParseDate: Unknown format ,"},
+        {"2004-05-06T07:-", "ParseDate: Unknown format 2004-05-06T07:-"},
         {"6 May 2004 07:xx:09", nullptr},
         {"2004-02-30", nullptr},
         {"2004-05-06T25:00:00", nullptr},
@@ -222,6 +229,9 @@ TEST(DateTimeTest, EncodeDecodeAndFileTime)
     EXPECT_EQ(DateTimeToFileTime(V), int64_t(127283008890000000));
     EXPECT_EQ(Show(FileTimeToDateTime(127283008890000000)), QStringLiteral("2004-05-06 07:08:09.000"));
     EXPECT_EQ(DateTimeToFileTime(FileTimeToDateTime(0)), 0);
+    // Ticks below a millisecond survive the round trip, up to the precision of a double.
+    const int64_t Fine = 127283008891234567;
+    EXPECT_NEAR(double(DateTimeToFileTime(FileTimeToDateTime(Fine)) - Fine), 0, 64);
 
     struct Year {
         TDateTime Value;

@@ -30,6 +30,11 @@ void Fill(TIntList& L, std::initializer_list<int32_t> Values)
         L.Add(V);
 }
 
+struct Rec {
+    int A;
+    QString B;
+};
+
 int CompareKeys(const Item* A, const Item* B)
 {
     return A->Key < B->Key ? -1 : (A->Key > B->Key ? 1 : 0);
@@ -152,6 +157,38 @@ TEST_F(ListTest, NotifySortCopyAndEquals)
     EXPECT_EQ(Item::Alive, 4);  // A, B, C and the one left in Owner
 }
 
+TEST_F(ListTest, OwningListsKeepOneOwnerWhenAHookRaises)
+{
+    // The item is in the list when the hook raises: the list owns it, the caller does not.
+    auto Raise = [](Item*, TListNotification N) {
+        if (N != lnDeleted)
+            throw Exception(QStringLiteral("hook"));
+    };
+    TSortedList<Item> Plain;
+    TSortedList<Item> Sorted(CompareKeys);
+    for (TSortedList<Item>* L : {&Plain, &Sorted}) {
+        L->OnNotify = Raise;
+        auto P = std::make_unique<Item>(1);
+        EXPECT_THROW(L->Add(std::move(P)), Exception);
+        EXPECT_FALSE(P);
+        EXPECT_THROW(L->TObjectList<Item>::Add(std::make_unique<Item>(2)), Exception);
+        EXPECT_THROW(L->Insert(0, std::make_unique<Item>(3)), Exception);
+        EXPECT_EQ(L->Count(), 3);
+        EXPECT_THROW(L->Extract(0), Exception);  // out of the list: freed, not leaked
+        EXPECT_EQ(L->Count(), 2);
+    }
+    TRecordList<Rec> Records;
+    Records.OnNotify = [](Rec*, TListNotification N) {
+        if (N == lnAdded)
+            throw Exception(QStringLiteral("hook"));
+    };
+    EXPECT_THROW(Records.Add(std::make_unique<Rec>(Rec{1, {}})), Exception);
+    EXPECT_EQ(Records.Count(), 1);
+    EXPECT_THROW(Records.Insert(5, std::make_unique<Rec>(Rec{2, {}})), EListError);
+    EXPECT_EQ(Records.Count(), 1);
+    EXPECT_EQ(Item::Alive, 4);
+}
+
 // ---------------------------------------------------------------------------------------------
 // TSortedList
 
@@ -260,10 +297,6 @@ TEST_F(ListTest, UnsortedListAppendsAndFindsByIdentity)
 // Record lists
 
 namespace {
-struct Rec {
-    int A;
-    QString B;
-};
 
 // A record list that streams its records as count, then (int, text) pairs.
 class TTestRecordList : public TRecordList<Rec> {

@@ -198,6 +198,32 @@ TEST_F(ThreadQueueTest, InactiveRefusedDroppedAndFailingRequests)
     EXPECT_EQ(Q.GetPendingCount() + Q.GetRunningCount(), 0);
 }
 
+TEST_F(ThreadQueueTest, RequestsWithoutAThreadLeaveNoSlotIdle)
+{
+    // Odd requests get no thread: each is dropped and the next pending one takes the slot, so
+    // nothing is left waiting and the queue reports empty only at the very end.
+    TestQueue Q;
+    Q.MaxThreads = 1;
+    const auto Create = Q.OnCreateThread;
+    Q.OnCreateThread = [&](TObject* Sender, TObject* R, TThread*& Thread) {
+        if (static_cast<Request*>(R)->Id % 2 == 0)
+            Create(Sender, R, Thread);
+    };
+    for (int I = 0; I < 5; ++I)
+        Q.Add(std::make_unique<Request>(I));
+    EXPECT_EQ(Q.GetPendingCount(), 4);
+    for (int Round = 1; Round <= 3; ++Round) {
+        ASSERT_EQ(Q.Workers.size(), 1u) << Round;
+        Q.Workers.front()->Gate.release();
+        ASSERT_TRUE(PumpUntil([&] { return Q.Finished == Round; }));
+    }
+    EXPECT_EQ(Q.Created, (std::vector<int>{0, 2, 4}));
+    EXPECT_EQ(Q.GetPendingCount(), 0);
+    EXPECT_EQ(Q.EmptyCount, 1);
+    EXPECT_EQ(Q.EmptyAt, 3);
+    EXPECT_EQ(RequestsAlive, 0);
+}
+
 TEST_F(ThreadQueueTest, ClearStopsThreadsInFlightAndRefusesReentry)
 {
     TestQueue Q;
