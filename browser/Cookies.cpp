@@ -129,7 +129,8 @@ bool IsPublicSuffix(const QByteArray& DomainIn)
     }();
     if (!Psl)
         return !Domain.contains('.');  // without suffix data only single labels are refused
-    return psl_is_public_suffix2(Psl, Domain.constData(), PSL_TYPE_ANY | PSL_TYPE_NO_STAR_RULE) != 0;
+    // An unlisted top-level label counts as a suffix too (the list's implicit "*" rule).
+    return psl_is_public_suffix2(Psl, Domain.constData(), PSL_TYPE_ANY) != 0;
 }
 
 bool TCookieList::GetCookies(const QString& URL, QList<TCookie*>& Cookies)
@@ -237,7 +238,10 @@ void StoreSetCookies(const QString& HostIn, const QString& Path, const THeaderLi
                 CookiePath = "/";
             Text += QStringLiteral("; path=") + QString::fromLatin1(CookiePath);
         }
-        if (HasDomain && (!CookieDomainMatch(Host, Domain) || IsPublicSuffix(Domain)))
+        // A suffix is refused unless it is the very host that answered (a single-label host
+        // such as "localhost" then keeps its cookies to itself).
+        const bool OwnHost = (Domain.startsWith('.') ? Domain.mid(1) : Domain) == Host;  // both lower case
+        if (HasDomain && (!CookieDomainMatch(Host, Domain) || (IsPublicSuffix(Domain) && !OwnHost)))
             continue;
         TCookie* Cookie = nullptr;
         if (!List.Find(Domain, CookiePath, Cookie)) {

@@ -81,7 +81,8 @@ private:
 // True when Host lies in Domain: Host ends with Domain and either equals it, has a dot before
 // it, or Domain begins with a dot. Both are compared in lower case.
 bool CookieDomainMatch(const QByteArray& Host, const QByteArray& Domain);
-// True when Domain (without a leading dot) is a public suffix such as "com" or "co.jp".
+// True when Domain (without a leading dot) is a public suffix such as "com" or "co.jp", or a
+// single label that the suffix list does not name.
 bool IsPublicSuffix(const QByteArray& Domain);
 
 // Hands the Set-Cookie fields of a reply for a request to Host and Path over to the list.

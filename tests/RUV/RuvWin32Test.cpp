@@ -43,8 +43,16 @@ TEST_F(RuvWin32, FindProcessMainWindow)
     // The program runs but shows no window.
     SetWindowLister([] { return std::vector<TTopLevelWindow>{}; });
     EXPECT_EQ(FindProcessMainWindow(Exe), 0);
-    SetWindowLister([Pid] { return std::vector<TTopLevelWindow>{{HWND(Pid), Pid, true, false}}; });
-    EXPECT_EQ(FindProcessMainWindow(QStringLiteral("C:\\bin\\") + Exe), HWND(Pid));
+    // Other processes of the same name (another test run, a child of a two-process test) may
+    // come and go, so the window is given to whichever of them the search picks.
+    qint64 Listed = 0;
+    SetWindowLister([&] {
+        Listed = FindProcessId(Exe);
+        return std::vector<TTopLevelWindow>{{HWND(Listed), Listed, true, false}};
+    });
+    const HWND Found = FindProcessMainWindow(QStringLiteral("C:\\bin\\") + Exe);
+    EXPECT_NE(Found, 0);
+    EXPECT_EQ(Found, HWND(Listed));
 }
 
 TEST_F(RuvWin32, OwnWindowsAreListedAndBroughtForward)

@@ -69,6 +69,9 @@ TEST(Cookies, SetCookieLinesAgainstAddresses)
         {"Set-Cookie: x=1; domain=.com; path=/", "http://a.com/", ""},
         {"Set-Cookie: x=1; domain=com; path=/", "http://www.example.com/", ""},
         {"Set-Cookie: x=1; domain=co.jp; path=/", "http://shop.co.jp/", ""},
+        {"Set-Cookie: x=1; domain=test; path=/", "http://a.test/", ""},
+        // The host that answered may name itself, even a single label.
+        {"Set-Cookie: x=1; domain=localhost; path=/", "http://localhost/", "x=1;"},
         // Already expired, by date or by max-age: stored and gone at the next search.
         {"Set-Cookie: old=1; expires=Thu, 01-Jan-1970 00:00:01 GMT; path=/", "http://www.example.com/", ""},
         {"Set-Cookie: old=1; max-age=0; path=/", "http://www.example.com/", ""},
