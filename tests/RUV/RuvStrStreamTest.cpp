@@ -132,9 +132,20 @@ TEST(StrStream, Tokens)
         TStrStream S(&M, 3);
         S.SetCharset(Cs);
         EXPECT_EQ(S.ReadToken(Delims), QStringLiteral("ab")) << int(Cs);
+        EXPECT_TRUE(S.TokenDelimited()) << int(Cs);
         EXPECT_EQ(S.ReadToken(Delims), QStringLiteral("cd")) << int(Cs);
+        EXPECT_FALSE(S.TokenDelimited()) << int(Cs);  // ran to the end
         EXPECT_TRUE(S.Eof());
         EXPECT_EQ(S.ReadToken(Delims), QString()) << int(Cs);
+        EXPECT_FALSE(S.TokenDelimited()) << int(Cs);
+
+        // A delimiter as the very last unit is still found.
+        TMemoryStream E(Encode(QStringLiteral("ab<"), Cs));
+        TStrStream T(&E, 3);
+        T.SetCharset(Cs);
+        EXPECT_EQ(T.ReadToken(Delims), QStringLiteral("ab")) << int(Cs);
+        EXPECT_TRUE(T.Eof());
+        EXPECT_TRUE(T.TokenDelimited()) << int(Cs);
     }
     // Tokens and lines mix; a multi-byte character is decoded after the token is cut.
     TMemoryStream M(Hex("82a0 3c 3e 61 0d0a 62"));
