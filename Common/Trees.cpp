@@ -162,11 +162,6 @@ void TCustomNodeList::SetNodeCompare(TNodeCompare NodeCompare, bool Descending)
     FItems.swap(Items);
 }
 
-void TCustomNodeList::Pack()
-{
-    FItems.erase(std::remove(FItems.begin(), FItems.end(), nullptr), FItems.end());
-}
-
 void TCustomNodeList::ClearSilently()
 {
     FItems.clear();
@@ -552,25 +547,8 @@ void TCustomTree::DeleteNode(TCustomNode* Node)
 {
     if (!Node)
         return;
-    if (Node == FRoot.get()) {
-        // The root lives as long as the tree: deleting it deletes what hangs below it.
-        DeleteChildren(Node);
-        return;
-    }
-    TCustomNodeArray Nodes;
-    Node->CollectSubtree(Nodes, true);
-    // The node may belong to another tree (a refused copy): its own tree forgets it.
-    TCustomTree* Owner = Node->Tree();
-    FCacheDirty = true;
-    for (size_t I = Nodes.size(); I-- > 0;) {
-        TCustomNode* N = Nodes[I];
-        Changed(N, ckDeleted);
-        N->FDestroying = true;
-        N->FreeIn(Owner);
-        if (Owner != this)
-            ForgetPending(N);
-    }
-    FCacheDirty = true;
+    // The root lives as long as the tree: deleting it deletes what hangs below it.
+    DeleteSubtree(Node, Node != FRoot.get());
 }
 
 void TCustomTree::DeleteChildren(TCustomNode* Node)
@@ -579,8 +557,14 @@ void TCustomTree::DeleteChildren(TCustomNode* Node)
         Clear();
         return;
     }
+    DeleteSubtree(Node, false);
+}
+
+void TCustomTree::DeleteSubtree(TCustomNode* Node, bool IncludeSelf)
+{
     TCustomNodeArray Nodes;
-    Node->CollectSubtree(Nodes, false);
+    Node->CollectSubtree(Nodes, IncludeSelf);
+    // The node may belong to another tree (a refused copy): its own tree forgets it.
     TCustomTree* Owner = Node->Tree();
     FCacheDirty = true;
     for (size_t I = Nodes.size(); I-- > 0;) {
@@ -606,12 +590,9 @@ void TCustomTree::ClearNodes()
         return;
     TCustomNodeArray Nodes;
     FRoot->CollectSubtree(Nodes, false);
-    // The top-level nodes are reported while they still exist; OnDeletion stays silent.
-    FClearing = true;
-    try {
-        FRoot->ChildList()->Clear();
-    } catch (...) {
-        FRoot->ChildList()->ClearSilently();
+    // The top-level nodes are reported while they still exist; OnDeletion stays silent. Then
+    // everything goes, last first, without per-node bookkeeping.
+    auto FreeAll = [this, &Nodes] {
         for (size_t I = Nodes.size(); I-- > 0;) {
             Nodes[I]->FParent = nullptr;
             Nodes[I]->FDestroying = true;
@@ -621,17 +602,16 @@ void TCustomTree::ClearNodes()
         FClearing = false;
         FPendingNode = nullptr;
         FCacheDirty = true;
+    };
+    FClearing = true;
+    try {
+        FRoot->ChildList()->Clear();
+    } catch (...) {
+        FRoot->ChildList()->ClearSilently();
+        FreeAll();
         throw;
     }
-    for (size_t I = Nodes.size(); I-- > 0;) {
-        Nodes[I]->FParent = nullptr;
-        Nodes[I]->FDestroying = true;
-        delete Nodes[I];
-    }
-    FFlatList->ClearSilently();
-    FClearing = false;
-    FPendingNode = nullptr;
-    FCacheDirty = true;
+    FreeAll();
 }
 
 void TCustomTree::DissolveNode(TCustomNode* Node)

@@ -189,8 +189,6 @@ public:
     void Assign(const TCustomNodeList& List);
     TCustomNodeArray ToArray() const { return FItems; }
 
-    // Removes empty slots without notifications.
-    void Pack();
     // Empties the list without notifications.
     void ClearSilently();
     // Sets the contents without notifications.
@@ -489,6 +487,8 @@ protected:
 private:
     class TUpdateBlock;
     void ForgetPending(const TCustomNode* Node);
+    // Reports and frees the subtree below Node (with Node when IncludeSelf), last first.
+    void DeleteSubtree(TCustomNode* Node, bool IncludeSelf);
     // Writes the header of this tree's class (name, node class versions, tree version).
     void WriteClassHeader(TStream* Stream);
 

@@ -76,6 +76,12 @@ TCustomNode* TCustomTree::CopyTo(TCustomNode* Source, TCustomNode* Target, TNode
             DestTree->FReadingCopies = true;
             DestTree->ReadNode(&Stream, Copy);
         }
+        // A sorted list placed the copy before its payload was read: put it where its key goes.
+        if (TCustomNodeList* L = Copy->Parent()->ChildList(); L->Sorted() && L->Count() > 1) {
+            L->Extract(Copy);
+            L->Add(Copy);
+            DestTree->FCacheDirty = true;
+        }
         if (!Allow) {
             DeleteNode(Copy);
             DestTree->FCacheDirty = true;
@@ -173,9 +179,6 @@ TMoveResult TCustomTree::MoveTo(TCustomNode* Source, TCustomNode* Target, TNodeA
         OldParent = Source->Parent();
     }
     TCustomNodeList* OldList = OldParent->ChildList();
-    std::vector<int> OldIndexes(Items.size());
-    for (size_t K = 0; K < Items.size(); ++K)
-        OldIndexes[K] = ChildrenOnly ? int(K) : OldList->IndexOfNode(Items[K]);
 
     // Placement, computed once before anything moves.
     TNodeAttachMode Place = Mode;
@@ -195,53 +198,44 @@ TMoveResult TCustomTree::MoveTo(TCustomNode* Source, TCustomNode* Target, TNodeA
     // A sorted destination places by its order, never at an explicit index.
     const bool SortedDest = NewList->Sorted();
 
-    // Removals from the old list must not look like deletions; the state is put right on every
+    // Removals from the old list must not look like deletions; OnDeletion is given back on every
     // way out.
-    struct TFinally {
+    struct TRestoreDeletion {
         TCustomTree* Tree;
-        TCustomTree* Dest;
-        TCustomNodeList* OldList;
-        std::function<void(TCustomTree*, TCustomNode*)> SavedOnDeletion;
-        bool Emptied = false;
-        ~TFinally()
-        {
-            Tree->OnDeletion = std::move(SavedOnDeletion);
-            Tree->FCacheDirty = true;
-            Dest->FCacheDirty = true;
-            if (Emptied)
-                OldList->Pack();
-        }
-    } Finally{this, DestTree, OldList, std::move(OnDeletion)};
+        std::function<void(TCustomTree*, TCustomNode*)> Saved;
+        ~TRestoreDeletion() { Tree->OnDeletion = std::move(Saved); }
+    } RestoreDeletion{this, std::move(OnDeletion)};
     OnDeletion = nullptr;
 
+    // The items are taken last first and each is placed at the same index, so they keep their
+    // order. Each leaves its old list before the handlers run, so that they always meet a whole
+    // tree (no empty slot, no stale cache).
     for (size_t K = Items.size(); K-- > 0;) {
         TCustomNode* Item = Items[K];
         if (!DoAllowMove(Item, Target, Mode))
             continue;
-        OldList->SetItem(OldIndexes[K], nullptr);
-        Finally.Emptied = true;
+        const int OldIndex = OldList->Remove(Item);  // reported to NodeListNotify as deleted
+        if (OldList == NewList && OldIndex >= 0 && OldIndex < Index)
+            --Index;
         Item->FParent = NewParent;
         if (DestTree != this) {
             // The subtree now reports to the destination and follows its order.
             TCustomNodeArray Subtree;
             Item->CollectSubtree(Subtree, true);
             for (TCustomNode* N : Subtree) {
-                if (FPendingNode == N)
-                    FPendingNode = nullptr;
+                ForgetPending(N);
                 if (TCustomNodeList* L = N->ChildList()) {
                     L->NotifyTree = DestTree;
                     L->SetNodeCompare(DestTree->FSortCompare, DestTree->FSortDescending);
                 }
             }
         }
-        if (SortedDest) {
-            if (NewList == OldList) {
-                OldList->Pack();
-                Finally.Emptied = false;
-            }
+        if (SortedDest)
             NewList->Add(Item);
-        } else
+        else
             NewList->Insert(Place == amAddChildFirst ? 0 : Index, Item);
+        FCacheDirty = true;
+        DestTree->FCacheDirty = true;
         DoNodeMoved(Item);
         // Reported at once, without dropping a change held back by an update block.
         const bool SavedChange = FPendingChange;

@@ -182,9 +182,9 @@ void Build(TCustomTree& Tree, TCustomNode* Parent, const char*& P)
     }
 }
 
-void Build(TCustomTree& Tree, const char* Spec)
+void Build(TCustomTree& Tree, const char* Shape)
 {
-    Build(Tree, nullptr, Spec);
+    Build(Tree, nullptr, Shape);
 }
 
 TCustomNode* Find(TCustomTree& Tree, const std::string& N)
@@ -1076,6 +1076,33 @@ TEST(TreeCopy, CopyAllToTreeYieldsEqualRecords)
     EXPECT_EQ(QString::fromLatin1(SaveBytes(*Dst).toHex()), QString::fromLatin1(SaveBytes(*Src).toHex()));
 }
 
+TEST(TreeCopy, SortedDestinationPlacesCopiesByTheirPayload)
+{
+    auto Src = TKeyTree::New<TKeyTree>();
+    auto Dst = TKeyTree::New<TKeyTree>();
+    HookNames(*Src);
+    HookNames(*Dst);
+    TKeyNode* P = AddKey(*Src, nullptr, 5, "p");
+    AddKey(*Src, P, 7, "p7");
+    AddKey(*Src, P, 6, "p6");
+    AddKey(*Src, nullptr, 0, "o");
+    AddKey(*Dst, nullptr, 1, "a");
+    AddKey(*Dst, nullptr, 9, "z");
+    Dst->SetSort(&CompareKeys, false);
+    // The copy is made before its record is read; it must still end up at its key's place,
+    // whatever the mode asked for, and its children sorted too.
+    for (TNodeAttachMode Mode : {amAddChildFirst, amAddChildLast, amInsertBefore}) {
+        TCustomNode* Copy = Src->CopyTo(P, Dst->Root(), Mode, false);
+        ASSERT_NE(Copy, nullptr);
+        EXPECT_EQ(static_cast<TKeyNode*>(Copy)->Key, 5);
+    }
+    EXPECT_EQ(Dump(*Dst), "a,p(p6,p7),p(p6,p7),p(p6,p7),z");
+    Src->CopyAllToTree(Dst.get());
+    EXPECT_EQ(Dump(*Dst), "o,a,p(p6,p7),p(p6,p7),p(p6,p7),p(p6,p7),z");
+    while (Dst->GetFirst())
+        Dst->DeleteNode(Dst->GetFirst());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Move
 
@@ -1166,8 +1193,23 @@ TEST(TreeMove, MovesThatMustFailChangeNothing)
     EXPECT_EQ(Tree->MoveTo(Find(*Tree, "p"), Find(*Tree, "q"), TNodeAttachMode(6), false), mrNoMode);
     EXPECT_EQ(Tree->MoveTo(nullptr, nullptr, amAddChildLast, false), mrNoSource);
     EXPECT_EQ(Tree->MoveTo(Tree->Root(), Find(*Tree, "q"), amAddChildLast, true), mrTargetInside);
+    EXPECT_EQ(Tree->MoveTo(Find(*Tree, "p"), nullptr, amAddChildFirst, false), mrNoChange);
+    EXPECT_EQ(Tree->MoveTo(Find(*Tree, "p"), Find(*Tree, "q"), amInsertBefore, false), mrNoChange);
+    EXPECT_EQ(Tree->MoveTo(Find(*Tree, "a"), Find(*Tree, "a"), amInsertBefore, false), mrNoChange);
+    EXPECT_EQ(Tree->MoveTo(Find(*Tree, "a"), Find(*Tree, "p"), amNoWhere, false), mrNoMode);
+    // Between trees: the root of a tree never moves, a leaf takes no children.
+    auto Other = TCustomTree::New();
+    Other->CurrentClassID = 1;
+    TCustomNode* Leaf = Other->AddChild(nullptr, Tag("leaf"));
+    TEventLog OtherLog;
+    OtherLog.Attach(*Other, "other.");
+    EXPECT_EQ(Tree->MoveToTree(Tree->Root(), Other.get(), amAddChildLast, true), mrRootSource);
+    EXPECT_EQ(Tree->MoveTo(Find(*Tree, "p"), Leaf, amAddChildLast, false), mrLeafTarget);
+    EXPECT_EQ(Tree->MoveTo(Find(*Tree, "p"), Leaf, amAddChildFirst, true), mrLeafTarget);
     EXPECT_EQ(Dump(*Tree), "p,q(a)");
+    EXPECT_EQ(Dump(*Other), "leaf");
     EXPECT_TRUE(Log.Events.empty());
+    EXPECT_TRUE(OtherLog.Events.empty());
 }
 
 TEST(TreeMove, VetoedItemsStay)
@@ -1180,6 +1222,22 @@ TEST(TreeMove, VetoedItemsStay)
     EXPECT_EQ(Tree->MoveTo(Find(*Tree, "p"), Find(*Tree, "q"), amAddChildLast, true), mrDone);
     EXPECT_EQ(Dump(*Tree), "p(b),q(a,c)");
     EXPECT_EQ(Tree->Count(), 5);
+
+    // Into another tree: the source tree asks, once per item, with the target and mode given.
+    auto Other = TCustomTree::New();
+    Build(*Other, "t");
+    std::string Asked;
+    Tree->OnAllowMove = [&](TCustomTree* Sender, TCustomNode* N, TCustomNode* T, TNodeAttachMode M, bool& Allow) {
+        EXPECT_EQ(Sender, Tree.get());
+        Asked += std::string(Name(N)) + ">" + Name(T) + std::to_string(int(M)) + " ";
+        Allow = std::string(Name(N)) != "c";
+    };
+    EXPECT_EQ(Tree->MoveTo(Find(*Tree, "q"), Find(*Other, "t"), amInsertAfter, true), mrDone);
+    EXPECT_EQ(Asked, "c>t2 a>t2 ");
+    EXPECT_EQ(Dump(*Tree), "p(b),q(c)");
+    EXPECT_EQ(Dump(*Other), "t,a");
+    EXPECT_EQ(Tree->Count(), 4);
+    EXPECT_EQ(Other->Count(), 2);
 }
 
 TEST(TreeMove, MoveInsideUpdateBlockKeepsHeldChange)
@@ -1245,6 +1303,30 @@ TEST(TreeMove, CrossTreeMoveHandsNodesToDestination)
     AddKey(*Dst, Q, 2, "q2");
     AddKey(*Dst, Q, 1, "q1");
     EXPECT_EQ(Dump(*Dst), "y,q(q1,q2),z");
+}
+
+TEST(TreeMove, HandlersMeetTheTreeAsMovedSoFar)
+{
+    // A view that refreshes on every move walks the tree from its handlers: each sees the items
+    // moved so far in place and the rest still at home, never an empty slot or a stale cache.
+    auto Tree = TCustomTree::New();
+    Build(*Tree, "p(a,b,c),q");
+    TCustomNode *P = Find(*Tree, "p"), *Q = Find(*Tree, "q");
+    Tree->AddChild(nullptr, Tag("r"));  // the cache is stale when the move starts
+    std::vector<std::string> Seen;
+    auto Walk = [&](TCustomTree* T) {
+        std::string S;
+        for (int I = 0; I < T->Count(); ++I)
+            S += Name(T->Nodes(I));
+        Seen.push_back(S);
+    };
+    Tree->OnNodeMoved = [&](TCustomTree* T, TCustomNode*) { Walk(T); };
+    Tree->OnChange = [&](TCustomTree* T, TCustomNode*, TTreeChangeKind) { Walk(T); };
+    EXPECT_EQ(Tree->MoveTo(P, Q, amAddChildLast, true), mrDone);
+    EXPECT_EQ(Seen, (std::vector<std::string>{"pabqcr", "pabqcr", "paqbcr", "paqbcr", "pqabcr", "pqabcr"}));
+    Seen.clear();
+    EXPECT_EQ(Tree->MoveTo(Find(*Tree, "r"), P, amInsertBefore, false), mrDone);
+    EXPECT_EQ(Seen, (std::vector<std::string>{"rpqabc", "rpqabc"}));
 }
 
 }  // namespace
