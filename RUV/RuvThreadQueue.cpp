@@ -64,7 +64,14 @@ void TThreadQueue::StartNext()
         // The request is freed when this returns, also when the callback raises.
         Request = std::move(FPending.front());
         FPending.pop_front();
-        OnCreateThread(this, Request.get(), Thread);
+        try {
+            OnCreateThread(this, Request.get(), Thread);
+        } catch (...) {
+            DoRequestDropped(Request.get());
+            throw;
+        }
+        if (!Thread)
+            DoRequestDropped(Request.get());
     }
     FRunning.push_back(Thread);
     const std::weak_ptr<TThreadQueue*> Self = FSelf;

@@ -64,6 +64,8 @@ public:
 
 protected:
     virtual void DoThreadCreated(TObject* Request, TThread* Thread) {}
+    // Request is about to be freed without a thread (none came back, or creating it raised).
+    virtual void DoRequestDropped(TObject* Request) {}
     virtual void DoEmpty();
     virtual void DoThreadFinished(TThread* Thread) {}
     virtual bool AcceptRequest(TObject* Request);

@@ -232,6 +232,14 @@ void THTTPThreadQueue::DoThreadCreated(TObject* Request, TThread* Thread)
     });
 }
 
+void THTTPThreadQueue::DoRequestDropped(TObject* Request)
+{
+    // Its address may be asked for again.
+    const int Index = FURLs.IndexOfObject(Request);
+    if (Index >= 0)
+        FURLs.Delete(Index);
+}
+
 void THTTPThreadQueue::DoThreadFinished(TThread* Thread)
 {
     const int Index = FURLs.IndexOfObject(Thread);

@@ -73,6 +73,7 @@ public:
 
 protected:
     void DoThreadCreated(TObject* Request, TThread* Thread) override;
+    void DoRequestDropped(TObject* Request) override;
     void DoEmpty() override;
     void DoThreadFinished(TThread* Thread) override;
     bool AcceptRequest(TObject* Request) override;

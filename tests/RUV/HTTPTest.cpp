@@ -103,6 +103,9 @@ TEST(URI, MasksPartsAndModifiedState)
     EXPECT_FALSE(U.Modified());
     U.SetPart(upScheme, QStringLiteral("HTTPS"));
     EXPECT_TRUE(U.Modified());
+    // Another mask composes the new parts but leaves the rebuild of the cache pending.
+    EXPECT_EQ(U.GetURIWith(0), QStringLiteral("https://h/a/d.html?q=1"));
+    EXPECT_TRUE(U.Modified());
     EXPECT_EQ(U.GetPart(upScheme), QStringLiteral("https"));
     EXPECT_EQ(U.GetURI(), QStringLiteral("https://joe:pw@h:8080/a/d.html?q=1#frag"));
     EXPECT_EQ(U.GetPart(8), QString());

@@ -380,3 +380,27 @@ TEST(HTTPThreadQueue, DuplicateLocations)
     EXPECT_TRUE(WaitUntil([&] { return F.Ended == 3; }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+TEST(HTTPThreadQueue, ARequestWithoutAThreadFreesItsAddress)
+{
+    TTestServer S([](TTestConn& C) {
+        C.ReadHead();
+        C.Send("HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n");
+    });
+    TQueueFixture F;
+    F.Queue.OnGetRequestURL = [](TObject* Request, QString& URL) { URL = QString::fromLatin1(static_cast<TURLRequest*>(Request)->URL); };
+    F.Queue.DuplicateMode = 2;
+    auto Create = F.Queue.OnCreateThread;
+    bool Refuse = true;
+    F.Queue.OnCreateThread = [&](TObject* Sender, TObject* Request, TThread*& Thread) {
+        if (!Refuse)
+            Create(Sender, Request, Thread);
+    };
+    F.Add(S.Base() + "/a");  // no thread comes back: the request is dropped
+    EXPECT_EQ(F.Queue.URLCount(), 0);
+    Refuse = false;
+    F.Add(S.Base() + "/a");  // not refused as a duplicate of the dropped one
+    EXPECT_TRUE(WaitUntil([&] { return F.Ended == 1; }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(F.Queue.URLCount(), 0);
+}

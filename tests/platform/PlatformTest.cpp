@@ -55,6 +55,9 @@ TEST(CodePage932, VendorRowsUndecodableAndUnencodable)
     // A lead byte at the end, or before a byte that cannot trail, is undecodable on its own.
     EXPECT_EQ(AnsiToWide(QByteArray("a\x82", 2)), QStringLiteral("a\uFFFD"));
     EXPECT_EQ(AnsiToWide(QByteArray("\x82" "1", 2)), QStringLiteral("\uFFFD" "1"));
+    // Single bytes the code page leaves unassigned read as U+FFFD too; 0x5C and 0x7E stay ASCII.
+    EXPECT_EQ(AnsiToWide(QByteArray("\x80\xA0\xFD\xFE\xFF\x5C\x7E", 7)),
+              QStringLiteral("\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\\~"));
     EXPECT_EQ(WideToAnsi(QStringLiteral("あ①")), QByteArray("\x82\xA0\x87\x40", 4));
     EXPECT_EQ(WideToAnsi(QStringLiteral("a\u00E9\U0001F600b")), QByteArray("a???b"));
     EXPECT_EQ(WideToAnsi(QStringLiteral("ｱ")), QByteArray("\xB1", 1));
