@@ -14,7 +14,6 @@ namespace {
 QString Clean(const QString& P) { return QDir::cleanPath(SlashPath(P)); }
 
 fs::path ToPath(const QString& P) { return fs::path(QFile::encodeName(P).toStdString()); }
-QString FromPath(const fs::path& P) { return QFile::decodeName(QByteArray::fromStdString(P.string())); }
 
 bool HasWildcard(const QString& Name) { return Name.contains(u'*') || Name.contains(u'?'); }
 

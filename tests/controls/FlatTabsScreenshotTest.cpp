@@ -1,7 +1,7 @@
 // Demonstration window: a multi-row strip on the top edge and a multi-row page control on the
 // left edge. Runs only when WLX_TABSTRIP_SHOT names the PNG file to write, e.g.
-//   WLX_TABSTRIP_SHOT=docs/tabstrip.png QT_QPA_PLATFORM=xcb xvfb-run -a build-test/test_controls \
-//       --gtest_filter='FlatTabsScreenshot*'
+//   WLX_TABSTRIP_SHOT=docs/tabstrip.png QT_QPA_PLATFORM=xcb xvfb-run -a build-test/test_controls
+//       --gtest_filter='FlatTabsScreenshot*'   (one command line)
 #include "controls/FlatTabs.h"
 
 #include <gtest/gtest.h>
