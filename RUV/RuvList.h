@@ -11,6 +11,7 @@
 // as std::unique_ptr). Copies (CopyFrom, Assign) never make a second owner.
 
 #include "platform/Classes.h"
+#include "platform/QuickSort.h"
 #include "platform/WideStrings.h"
 
 #include <QString>
@@ -167,7 +168,10 @@ public:
     void Sort(const TPlainCompare& Compare)
     {
         if (Compare && FItems.size() > 1)
-            QuickSort(0, Count() - 1, Compare);
+            QuickSortRange(
+                0, Count() - 1,
+                [&](int A, int B) { return Compare(FItems[size_t(A)], FItems[size_t(B)]); },
+                [this](int A, int B) { std::swap(FItems[size_t(A)], FItems[size_t(B)]); });
     }
 
     // Makes this list hold the same pointers as Source. Refused on an owning list, which would
@@ -271,31 +275,6 @@ protected:
     }
 
     std::vector<T*> FItems;
-
-private:
-    void QuickSort(int L, int R, const TPlainCompare& Compare)
-    {
-        int I, J;
-        do {
-            I = L;
-            J = R;
-            T* P = FItems[size_t((L + R) >> 1)];
-            do {
-                while (Compare(FItems[size_t(I)], P) < 0)
-                    ++I;
-                while (Compare(FItems[size_t(J)], P) > 0)
-                    --J;
-                if (I <= J) {
-                    std::swap(FItems[size_t(I)], FItems[size_t(J)]);
-                    ++I;
-                    --J;
-                }
-            } while (I <= J);
-            if (L < J)
-                QuickSort(L, J, Compare);
-            L = I;
-        } while (I < R);
-    }
 };
 
 // ---------------------------------------------------------------------------------------------

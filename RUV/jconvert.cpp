@@ -46,6 +46,16 @@ void SJISToJISPair(uint8_t& B1, uint8_t& B2)
     B2 = uint8_t(S2);
 }
 
+namespace {
+// Appends the Shift_JIS pair of the JIS pair B1 B2.
+void AppendSJISOfJIS(QByteArray& R, uint8_t B1, uint8_t B2)
+{
+    JISToSJISPair(B1, B2);
+    R.append(char(B1));
+    R.append(char(B2));
+}
+}  // namespace
+
 QByteArray EUCToSJIS(const QByteArray& S)
 {
     const qsizetype N = TextLength(S);
@@ -66,10 +76,7 @@ QByteArray EUCToSJIS(const QByteArray& S)
         } else {
             if (I + 1 >= N)
                 break;
-            uint8_t B1 = B & 0x7F, B2 = P[I + 1] & 0x7F;
-            JISToSJISPair(B1, B2);
-            R.append(char(B1));
-            R.append(char(B2));
+            AppendSJISOfJIS(R, B & 0x7F, P[I + 1] & 0x7F);
             I += 2;
         }
     }
@@ -127,10 +134,7 @@ QByteArray JISToSJIS(const QByteArray& S)
         } else {
             if (I + 1 >= N)
                 break;
-            uint8_t B1 = B, B2 = P[I + 1];
-            JISToSJISPair(B1, B2);
-            R.append(char(B1));
-            R.append(char(B2));
+            AppendSJISOfJIS(R, B, P[I + 1]);
             I += 2;
         }
     }

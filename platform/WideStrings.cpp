@@ -1,5 +1,6 @@
 #include "WideStrings.h"
 #include "CodePage.h"
+#include "QuickSort.h"
 
 #include <QSaveFile>
 
@@ -373,43 +374,14 @@ void TWideStringList::Sort()
     });
 }
 
-void TWideStringList::QuickSort(int L, int R, const TCompare& Compare)
-{
-    // The class library's quicksort: not stable, the same order as the original for equal
-    // inputs and comparisons.
-    int I, J;
-    do {
-        I = L;
-        J = R;
-        int P = (L + R) >> 1;
-        do {
-            while (Compare(this, I, P) < 0)
-                ++I;
-            while (Compare(this, J, P) > 0)
-                --J;
-            if (I <= J) {
-                if (I != J)
-                    std::swap(FItems[size_t(I)], FItems[size_t(J)]);
-                if (P == I)
-                    P = J;
-                else if (P == J)
-                    P = I;
-                ++I;
-                --J;
-            }
-        } while (I <= J);
-        if (L < J)
-            QuickSort(L, J, Compare);
-        L = I;
-    } while (I < R);
-}
-
 void TWideStringList::CustomSort(const TCompare& Compare)
 {
     if (Count() <= 1)
         return;
     Changing();
-    QuickSort(0, Count() - 1, Compare);
+    QuickSortRange(
+        0, Count() - 1, [&](int A, int B) { return Compare(this, A, B); },
+        [this](int A, int B) { std::swap(FItems[size_t(A)], FItems[size_t(B)]); });
     Changed();
 }
 

@@ -89,7 +89,6 @@ private:
     void Changing();
     void Changed();
     void CheckIndex(int Index) const;
-    void QuickSort(int L, int R, const TCompare& Compare);
 
     std::vector<Item> FItems;
     bool FSorted = false;

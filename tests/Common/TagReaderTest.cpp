@@ -24,20 +24,29 @@ QString Describe(const TTagData& T)
     return S;
 }
 
+// A tokenizer opened on Data (charset 0 when it has no BOM); Lead holds the text before the
+// first tag.
+struct TTokenStream {
+    explicit TTokenStream(const QByteArray& Data) : M(Data)
+    {
+        R.Open(&M);
+        Tok.Open(&R, Lead);
+    }
+    TMemoryStream M;
+    TStringReader R;
+    TTagTokenizer Tok;
+    QString Lead;
+};
+
 // Every token of Data, read in charset 0 when it has no BOM.
 QStringList Tokenize(const QByteArray& Data, QString* Lead = nullptr)
 {
-    TMemoryStream M(Data);
-    TStringReader R;
-    R.Open(&M);
-    TTagTokenizer Tok;
-    QString L;
-    Tok.Open(&R, L);
+    TTokenStream T(Data);
     if (Lead)
-        *Lead = L;
+        *Lead = T.Lead;
     QStringList Out;
-    for (int Guard = 0; Guard < 1000 && Tok.Next(); ++Guard)
-        Out << Describe(*Tok.TagData());
+    for (int Guard = 0; Guard < 1000 && T.Tok.Next(); ++Guard)
+        Out << Describe(*T.Tok.TagData());
     return Out;
 }
 
@@ -92,12 +101,8 @@ TEST(TagReader, LeadTextPendingAndTailText)
     Tokenize("lead <a/>", &Lead);
     EXPECT_EQ(Lead, QStringLiteral("lead "));
 
-    TMemoryStream M(QByteArray("<a>\r\n</a>after<b>"));
-    TStringReader R;
-    R.Open(&M);
-    TTagTokenizer Tok;
-    QString L;
-    Tok.Open(&R, L);
+    TTokenStream T(QByteArray("<a>\r\n</a>after<b>"));
+    TTagTokenizer& Tok = T.Tok;
     ASSERT_TRUE(Tok.Next());
     EXPECT_EQ(Tok.TagData()->Name, QStringLiteral("a"));
     EXPECT_EQ(Tok.TagData()->Text, QString());
@@ -258,12 +263,8 @@ TEST(TagReader, StreamEndingInOpenBracket)
                 const QString S = QString::fromLatin1(C.Markup);
                 Data = QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(S.utf16()), S.size() * 2);
             }
-            TMemoryStream M(Data);
-            TStringReader R;
-            R.Open(&M);
-            TTagTokenizer Tok;
-            QString L;
-            Tok.Open(&R, L);
+            TTokenStream T(Data);
+            TTagTokenizer& Tok = T.Tok;
             QStringList Tags;
             for (int Guard = 0; Guard < 100 && Tok.Next(); ++Guard)
                 Tags << Tok.TagText();
@@ -280,12 +281,8 @@ TEST(TagReader, StreamEndingInOpenBracket)
     }
 
     // The empty tag of "<a><>b" carries the text after it as its tail.
-    TMemoryStream M(QByteArray("<a><>b</a>"));
-    TStringReader R;
-    R.Open(&M);
-    TTagTokenizer Tok;
-    QString L;
-    Tok.Open(&R, L);
+    TTokenStream T(QByteArray("<a><>b</a>"));
+    TTagTokenizer& Tok = T.Tok;
     ASSERT_TRUE(Tok.Next());
     ASSERT_TRUE(Tok.Next());
     EXPECT_EQ(Tok.TagData()->Kind, tkComment);
