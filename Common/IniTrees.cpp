@@ -1,4 +1,4 @@
-#include "IniTrees.h"
+#include "Common/IniTrees.h"
 
 #include "RUV/RuvError.h"
 #include "RUV/RuvStrStream.h"

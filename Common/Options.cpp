@@ -1,4 +1,4 @@
-#include "Options.h"
+#include "Common/Options.h"
 
 #include "RUV/RuvError.h"
 #include "RUV/RuvFileUtils.h"

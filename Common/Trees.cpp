@@ -1,4 +1,4 @@
-#include "Trees.h"
+#include "Common/Trees.h"
 
 #include "RUV/RuvError.h"
 

@@ -1,6 +1,6 @@
 // Copying and moving subtrees, within one tree and between trees.
 
-#include "Trees.h"
+#include "Common/Trees.h"
 
 #include "RUV/RuvClasses.h"
 

@@ -1,7 +1,7 @@
 // Binary form of the trees: the stream header with the class-version registry, the node records,
 // and the files.
 
-#include "Trees.h"
+#include "Common/Trees.h"
 
 #include "RUV/RuvClasses.h"
 #include "platform/CodePage.h"

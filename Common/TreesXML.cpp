@@ -2,7 +2,7 @@
 // produce, and loads itself from a parsed TXMLTree by mapping element names to node kinds
 // through its tag table.
 
-#include "Trees.h"
+#include "Common/Trees.h"
 
 #include "Common/XMLTrees.h"
 #include "RUV/RuvStrStream.h"

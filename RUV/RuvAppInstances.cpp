@@ -1,4 +1,4 @@
-#include "RuvAppInstances.h"
+#include "RUV/RuvAppInstances.h"
 #include "RUV/RuvClasses.h"
 
 #include <QRegularExpression>

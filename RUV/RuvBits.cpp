@@ -1,4 +1,4 @@
-#include "RuvBits.h"
+#include "RUV/RuvBits.h"
 
 #include <climits>
 

@@ -1,4 +1,4 @@
-#include "RuvClasses.h"
+#include "RUV/RuvClasses.h"
 
 #include <QtEndian>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "RuvCommonMemoryStream.h"
+#include "RUV/RuvCommonMemoryStream.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,5 +1,5 @@
-#include "RuvDateTime.h"
-#include "RuvStrings.h"
+#include "RUV/RuvDateTime.h"
+#include "RUV/RuvStrings.h"
 
 #include <algorithm>
 #include <cmath>

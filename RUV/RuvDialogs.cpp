@@ -1,4 +1,4 @@
-#include "RuvDialogs.h"
+#include "RUV/RuvDialogs.h"
 #include "RUV/RuvFileUtils.h"
 
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "RuvError.h"
+#include "RUV/RuvError.h"
 
 QString MethodErrorText(const QString& ClassName, const QString& Method, const QString& Message,
                         const QString& Detail)

@@ -1,4 +1,4 @@
-#include "RuvFileUtils.h"
+#include "RUV/RuvFileUtils.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

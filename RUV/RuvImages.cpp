@@ -1,4 +1,4 @@
-#include "RuvImages.h"
+#include "RUV/RuvImages.h"
 
 #include "RUV/RuvStrings.h"
 #include "platform/Classes.h"

@@ -1,6 +1,6 @@
-#include "RuvList.h"
-#include "RuvMath.h"
-#include "RuvStrings.h"
+#include "RUV/RuvList.h"
+#include "RUV/RuvMath.h"
+#include "RUV/RuvStrings.h"
 
 #include <QSaveFile>
 #include <QtEndian>

@@ -1,5 +1,5 @@
-#include "RuvPaths.h"
-#include "RuvFileUtils.h"
+#include "RUV/RuvPaths.h"
+#include "RUV/RuvFileUtils.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "RuvShell.h"
+#include "RUV/RuvShell.h"
 #include "RUV/RuvStrings.h"
 
 #include <QCoreApplication>

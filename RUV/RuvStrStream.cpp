@@ -1,4 +1,4 @@
-#include "RuvStrStream.h"
+#include "RUV/RuvStrStream.h"
 
 #include "RUV/RuvError.h"
 #include "RUV/jconvert.h"

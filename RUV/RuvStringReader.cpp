@@ -1,4 +1,4 @@
-#include "RuvStringReader.h"
+#include "RUV/RuvStringReader.h"
 
 #include <algorithm>
 #include <cstring>

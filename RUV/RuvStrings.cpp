@@ -1,4 +1,4 @@
-#include "RuvStrings.h"
+#include "RUV/RuvStrings.h"
 
 #include "platform/CodePage.h"
 

@@ -1,4 +1,4 @@
-#include "RuvSysInfo.h"
+#include "RUV/RuvSysInfo.h"
 
 #include <QGuiApplication>
 #include <QSysInfo>

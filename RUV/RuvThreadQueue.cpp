@@ -1,4 +1,4 @@
-#include "RuvThreadQueue.h"
+#include "RUV/RuvThreadQueue.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,4 +1,4 @@
-#include "RuvWin32.h"
+#include "RUV/RuvWin32.h"
 #include "RUV/RuvFileUtils.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "jconvert.h"
+#include "RUV/jconvert.h"
 
 #include <cstring>
 

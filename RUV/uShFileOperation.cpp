@@ -1,4 +1,4 @@
-#include "uShFileOperation.h"
+#include "RUV/uShFileOperation.h"
 #include "RUV/RuvFileUtils.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // Fetching a 20 MB body from a loopback server through the program's HTTP client, plain and
 // gzip-encoded, beside curl fetching the same URL in the same run.
-#include "tests/common/Deflate.h"
+#include "support/Deflate.h"
 #include "browser/HTTPSend.h"
-#include "tests/browser/TestServer.h"
+#include "support/TestServer.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

@@ -2,7 +2,7 @@
 // Streams of the class library: the abstract TStream with the buffer helpers that raise on a
 // short transfer, a memory stream and a file stream over a POSIX descriptor.
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 #include <vector>
 
 WLX_EXCEPTION(EStreamError, Exception);

@@ -3,7 +3,7 @@
 // named colours, the system colours (high byte $80, low byte the system colour index) and their
 // resolution to RGB.
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 #include <QColor>
 #include <QRgb>
 #include <cstdint>

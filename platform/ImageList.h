@@ -3,7 +3,7 @@
 // alpha channel of an ARGB image), drawn by index. Every change raises changed(), so the controls
 // that show images from a shared list repaint.
 
-#include "Graphics.h"
+#include "platform/Graphics.h"
 #include <QImage>
 #include <QList>
 #include <QObject>

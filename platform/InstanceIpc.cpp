@@ -1,4 +1,4 @@
-#include "InstanceIpc.h"
+#include "platform/InstanceIpc.h"
 
 #include <QDir>
 #include <QFile>

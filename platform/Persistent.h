@@ -2,7 +2,7 @@
 // The class library's persistent object: the base of objects that can copy their contents from
 // another object of a compatible class through Assign.
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 class TPersistent : public TObject {
 public:

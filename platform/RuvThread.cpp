@@ -1,4 +1,4 @@
-#include "RuvThread.h"
+#include "platform/RuvThread.h"
 
 #include <QtGlobal>
 

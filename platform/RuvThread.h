@@ -5,7 +5,7 @@
 // When Execute has returned, OnTerminate runs on the main thread (a queued call), and then a
 // thread with FreeOnTerminate deletes itself (deleteLater).
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 #include <QThread>
 #include <atomic>

@@ -1,6 +1,6 @@
-#include "WideStrings.h"
-#include "CodePage.h"
-#include "QuickSort.h"
+#include "platform/WideStrings.h"
+#include "platform/CodePage.h"
+#include "platform/QuickSort.h"
 
 #include <QSaveFile>
 

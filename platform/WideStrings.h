@@ -3,7 +3,7 @@
 // between units. Each entry carries an untyped object pointer; Names and Values read entries of
 // the form name=value; the list can sort itself and keep duplicates out.
 
-#include "Classes.h"
+#include "platform/Classes.h"
 #include <QStringList>
 #include <functional>
 

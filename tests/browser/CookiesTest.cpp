@@ -3,7 +3,7 @@
 
 #include "RUV/RuvClasses.h"
 #include "RUV/RuvDateTime.h"
-#include "TestServer.h"
+#include "support/TestServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Deflate.h"
+#include "support/Deflate.h"
 #include "browser/GzipStream.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "Deflate.h"
+#include "support/Deflate.h"
 #include "browser/GzipStream.h"
 #include "browser/HTTPSend.h"
 
-#include "TestServer.h"
+#include "support/TestServer.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

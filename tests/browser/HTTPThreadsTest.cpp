@@ -1,6 +1,6 @@
 #include "browser/HTTPThreads.h"
 
-#include "TestServer.h"
+#include "support/TestServer.h"
 
 #include <gtest/gtest.h>
 
