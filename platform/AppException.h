@@ -1,0 +1,17 @@
+// One place for exceptions that reach an event handler (a paint, a timer, a slot, a callback of
+// the web engine): they are logged and, in the programs, shown in a message box, and never leave
+// the event loop. Code that catches such an exception calls ApplicationHandleException; a program
+// or a test replaces what happens with SetApplicationOnException.
+#pragma once
+
+#include <exception>
+#include <functional>
+
+using TExceptionEvent = std::function<void(const std::exception& E)>;
+
+// Hands E to the current handler; without one it is logged with qWarning (class name and message
+// for the program's own exceptions).
+void ApplicationHandleException(const std::exception& E);
+
+// Replaces the handler and returns the previous one (an empty function restores the logging).
+TExceptionEvent SetApplicationOnException(TExceptionEvent Handler);
