@@ -132,10 +132,10 @@ endfunction()
 
 # The programs that draw the pictures in docs/ (docs/shots/*.cpp, one program each, named after
 # its file in lower case with words joined by "_": TabStripShot.cpp -> tabstrip_shot). Built
-# with the project, run by hand under a display; no test. Called once every folder has its
-# library.
+# with the project (not in the fuzzing build), run by hand under a display; no test. Called
+# once every folder has its library.
 function(wlx_screenshots)
-  if(NOT TARGET controls)
+  if(NOT TARGET controls OR WLX_FUZZ)
     return()
   endif()
   file(GLOB shots CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/docs/shots/*.cpp)

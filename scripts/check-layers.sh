@@ -4,7 +4,7 @@
 # converter sees platform, RUV, Common and controls; tests/<folder> sees what <folder> sees plus
 # tests/support; docs/shots (the screenshot programs) see what controls sees; bench and fuzz see
 # everything. Every quoted include names its folder ("RUV/RuvStrings.h"); moc's own output
-# ("Foo.moc") is the one exception.
+# ("Foo.moc") is the one exception. Test fixtures and fuzz corpora are data, not sources.
 # Usage: check-layers.sh [SOURCE_ROOT [STAMP_FILE]]; the stamp is written when all is well.
 set -euo pipefail
 root=${1:-$(dirname "$0")/..}
@@ -17,7 +17,7 @@ for d in platform RUV Common settings controls themes bookmarks browser converte
 done
 
 # One grep over the tree; awk judges every quoted include by the folder of the file holding it.
-grep -rn -E --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "${dirs[@]}" |
+{ grep -rn -E --include='*.h' --include='*.cpp' --exclude-dir=fixtures --exclude-dir=corpus '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "${dirs[@]}" || [[ $? -eq 1 ]]; } |
 awk '
 BEGIN {
   n = split("platform RUV Common settings controls themes bookmarks browser", chain, " ")
@@ -26,10 +26,10 @@ BEGIN {
     for (j = 1; j <= i; j++) may[chain[i]] = may[chain[i]] " " chain[j]
     known[chain[i]] = 1
   }
-  known["converter"] = 1; known["support"] = 1
+  known["converter"] = 1; known["support"] = 1; known["fuzz"] = 1; known["bench"] = 1
   may["converter"] = " platform RUV Common controls converter"
   may["docs"] = may["controls"]
-  everything = " platform RUV Common settings controls themes bookmarks browser converter support"
+  everything = " platform RUV Common settings controls themes bookmarks browser converter support fuzz bench"
   may["bench"] = everything; may["fuzz"] = everything; may["support"] = everything
   bad = 0
 }
