@@ -133,7 +133,8 @@ char LastCharA(const QByteArray& S);
 int AnsiCharLength(const QByteArray& S);
 // Cuts S at its first NUL character.
 void TrimAtNull(QString& S);
-// Removes the characters up to U+0020 (blanks and control characters) from both ends.
+// Removes the characters up to U+0020 (blanks and control characters) from both ends; wider
+// blanks (U+00A0, U+3000) are kept. The program's one trim, the tab strip's captions included.
 QString TrimBlanks(const QString& S);
 QByteArray TrimBlanksA(const QByteArray& S);
 

@@ -2,6 +2,37 @@
 # test executable and bench/ into one benchmark executable. Sources are picked up by glob, so a
 # new file needs no edit here.
 
+# Test folders whose tests host web pages. Qt WebEngine's own library trips AddressSanitizer's
+# new/delete size check, so only these run with it off (new_delete_type_mismatch=0) and get the
+# Chromium switches the engine needs as root; every other test executable keeps the check on.
+# A folder joins the list with its first test that loads a page (browser/ is the one expected).
+set(WLX_PAGE_TEST_FOLDERS "")
+
+# The layering of the folders (scripts/check-layers.sh) is checked before any library builds:
+# every library depends on the check, which reruns whenever a source file changes.
+file(GLOB_RECURSE WLX_LAYER_SOURCES CONFIGURE_DEPENDS
+     ${CMAKE_CURRENT_SOURCE_DIR}/platform/*.h ${CMAKE_CURRENT_SOURCE_DIR}/platform/*.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/RUV/*.h ${CMAKE_CURRENT_SOURCE_DIR}/RUV/*.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/Common/*.h ${CMAKE_CURRENT_SOURCE_DIR}/Common/*.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/settings/*.h ${CMAKE_CURRENT_SOURCE_DIR}/settings/*.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/controls/*.h ${CMAKE_CURRENT_SOURCE_DIR}/controls/*.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/themes/*.h ${CMAKE_CURRENT_SOURCE_DIR}/themes/*.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/bookmarks/*.h ${CMAKE_CURRENT_SOURCE_DIR}/bookmarks/*.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/browser/*.h ${CMAKE_CURRENT_SOURCE_DIR}/browser/*.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/converter/*.h ${CMAKE_CURRENT_SOURCE_DIR}/converter/*.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/bench/*.h ${CMAKE_CURRENT_SOURCE_DIR}/bench/*.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.h ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/docs/*.h ${CMAKE_CURRENT_SOURCE_DIR}/docs/*.cpp)
+add_custom_command(
+    OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/wlx_layers.stamp
+    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-layers.sh ${CMAKE_CURRENT_SOURCE_DIR}
+            ${CMAKE_CURRENT_BINARY_DIR}/wlx_layers.stamp
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-layers.sh ${WLX_LAYER_SOURCES}
+    COMMENT "Checking that no include points to a higher layer"
+    VERBATIM)
+add_custom_target(wlx_check_layers ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/wlx_layers.stamp)
+
 set(WLX_PCH_HEADERS <QtCore/QString> <QtCore/QByteArray> <QtCore/QStringList> <QtCore/QList>
     <QtCore/QHash> <QtCore/QMap> <QtCore/QVariant> <functional> <memory> <vector> <string>)
 set(WLX_LIBS "" CACHE INTERNAL "")
@@ -50,6 +81,7 @@ function(wlx_library name)
     return()
   endif()
   add_library(${name} STATIC ${srcs})
+  add_dependencies(${name} wlx_check_layers)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${deps} Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network)
   if(name STREQUAL "platform")
@@ -78,9 +110,14 @@ function(wlx_test folder)
   target_precompile_headers(${t} PRIVATE ${WLX_PCH_HEADERS} <gtest/gtest.h>)
   wlx_autogen_follows_sources(${t})
   add_test(NAME ${folder} COMMAND ${t})
-  set_tests_properties(${folder} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1;QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu"
-      TIMEOUT 600)
+  set(env "QT_QPA_PLATFORM=offscreen" "UBSAN_OPTIONS=print_stacktrace=1")
+  if(folder IN_LIST WLX_PAGE_TEST_FOLDERS)
+    list(APPEND env "ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=1"
+         "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu")
+  else()
+    list(APPEND env "ASAN_OPTIONS=detect_leaks=1")
+  endif()
+  set_tests_properties(${folder} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
 endfunction()
 
 function(wlx_bench)
@@ -92,3 +129,23 @@ function(wlx_bench)
   target_link_libraries(wlx_bench PRIVATE ${WLX_LIBS} benchmark::benchmark)
   target_include_directories(wlx_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
 endfunction()
+
+# The programs that draw the pictures in docs/ (docs/shots/*.cpp, one program each, named after
+# its file in lower case with words joined by "_": TabStripShot.cpp -> tabstrip_shot). Built
+# with the project (not in the fuzzing build), run by hand under a display; no test. Called
+# once every folder has its library.
+function(wlx_screenshots)
+  if(NOT TARGET controls OR WLX_FUZZ)
+    return()
+  endif()
+  file(GLOB shots CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/docs/shots/*.cpp)
+  foreach(src ${shots})
+    get_filename_component(base ${src} NAME_WE)
+    string(REGEX REPLACE "Shot$" "_shot" exe ${base})
+    string(TOLOWER ${exe} exe)
+    add_executable(${exe} ${src})
+    target_link_libraries(${exe} PRIVATE controls Qt6::Test)
+    wlx_autogen_follows_sources(${exe})
+  endforeach()
+endfunction()
+cmake_language(DEFER CALL wlx_screenshots)

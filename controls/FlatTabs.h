@@ -4,6 +4,8 @@
 // or a flat outlined active tab; tabs on the side and bottom edges are painted horizontally and
 // turned) and answers mouse, wheel and accelerator input. The page control shows one child
 // sheet at a time in the area beside the strip and pages through them with Ctrl+Tab.
+// An exception that one of the owner's handlers raises inside an event of the strip goes to
+// ApplicationHandleException (platform/AppException.h).
 
 #include "controls/TabStripLayout.h"
 #include "platform/Graphics.h"
@@ -34,12 +36,6 @@ constexpr int WM_TABSTRIPRESIZE = 0x0400 + 8000;
 // Texts of the strip's errors.
 extern const QString SFlatTabsIndexNotFound;  // "指定されたインデックスが見つかりません: %d"
 extern const QString SFlatTabsSkinTooSmall;   // "ActiveTabSkin must be more than 8x8 pixels."
-
-// Reports an exception that must not leave an event handler (the class library's application
-// exception handler). Replaceable, e.g. by the main window to show a message box; the default
-// writes a warning.
-extern std::function<void(const std::exception& E)> FlatTabsExceptionHandler;
-void FlatTabsHandleException(const std::exception& E);
 
 // The nine colours of a strip, addressed by index.
 class TFlatTabControlColors : public TObject {
@@ -268,9 +264,20 @@ private:
     void ImagesDestroyed();
     int MeasureTab(int Index) const;
 
-    // Painting.
+    // Painting, in the order of its steps.
     struct Outline;
+    struct TabFace;
+    void PaintMargin(QPainter& Canvas) const;
+    QPoint StripOrigin(const QSize& StripSize) const;
+    QImage PaintStrip(const QSize& StripSize);
     void PaintTab(QPainter& Strip, int Index, const QSize& StripSize, std::optional<Outline>& Line);
+    Outline FlatOutline(const TRect& R, const QSize& StripSize) const;
+    // Whether a tab of a single row lies wholly outside the widget at the current scroll.
+    bool ScrolledOut(const TRect& R) const;
+    TabFace PaintTabFace(bool Active, int TW, int TH, QRgb Key) const;
+    void PaintTabContent(QImage& Tab, int Index, const TRect& TabRect, const QColor& FontColor);
+    QImage TurnTab(const QImage& Tab) const;
+    QPoint TabOrigin(const TRect& R, const QSize& StripSize, bool Skinned) const;
     void PaintSkin(QImage& Tab) const;
 
     std::unique_ptr<TTabWideStringList> FTabs;

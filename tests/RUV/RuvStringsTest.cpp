@@ -195,9 +195,30 @@ TEST(Helpers, SearchingAndSmallRoutines)
     QString T = QString::fromUtf16(u"abc\0def", 7);
     TrimAtNull(T);
     EXPECT_EQ(T, QStringLiteral("abc"));
-    EXPECT_EQ(TrimBlanks(QStringLiteral("\t a \u3000\r\n")), QStringLiteral("a \u3000"));
     EXPECT_EQ(BoolTexts[false], QStringLiteral("False"));
     EXPECT_EQ(BoolTexts[true], QStringLiteral("True"));
+}
+
+// One trim for the whole program: the splitters, the ini and tag readers and the tab strip's
+// captions all drop every character up to U+0020 at both ends and nothing else.
+TEST(Helpers, TrimBlanksDropsControlsAndBlanksAtTheEndsOnly)
+{
+    const struct {
+        QString In;
+        QString Out;
+    } Cases[] = {
+        {QString(), QString()},
+        {QStringLiteral(" \t\r\n"), QString()},
+        {QString::fromUtf16(u"\0\u0001x\u001F\0", 5), QStringLiteral("x")},
+        {QStringLiteral("\t a b \r\n"), QStringLiteral("a b")},
+        {QStringLiteral("!x!"), QStringLiteral("!x!")},
+        // Wider blanks are text: no-break space, ideographic space, DEL.
+        {QStringLiteral("\u00A0x\u3000"), QStringLiteral("\u00A0x\u3000")},
+        {QStringLiteral("\t a \u3000\r\n"), QStringLiteral("a \u3000")},
+        {QStringLiteral("\u007Fx"), QStringLiteral("\u007Fx")},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(TrimBlanks(C.In), C.Out) << qPrintable(C.In);
 }
 
 TEST(Numbers, WideTryStrToInt)

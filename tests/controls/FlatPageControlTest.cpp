@@ -1,11 +1,13 @@
 // The page control: page area on every edge, switching sheets through the strip, keyboard
 // paging, tab visibility, page order, focus that cannot leave a sheet, sheet lifetime.
 #include "controls/FlatTabs.h"
+#include "platform/AppException.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -301,7 +303,10 @@ TEST(FlatPageControl, ShowAndHideEventsAreReportedNotThrown)
     Pages P;
     std::vector<QString> Log;
     QString Reported;
-    FlatTabsExceptionHandler = [&](const std::exception& E) { Reported = QString::fromUtf8(E.what()); };
+    const auto Restore = qScopeGuard(
+        [Old = SetApplicationOnException([&](const std::exception& E) { Reported = QString::fromUtf8(E.what()); })] {
+            SetApplicationOnException(Old);
+        });
     P.S[0]->OnShow = [&](TObject*) { Log.push_back(QStringLiteral("show A")); };
     P.S[0]->OnHide = [&](TObject*) {
         Log.push_back(QStringLiteral("hide A"));
@@ -309,7 +314,6 @@ TEST(FlatPageControl, ShowAndHideEventsAreReportedNotThrown)
     };
     P.PC->SetActivePageIndex(0);
     P.PC->SetActivePageIndex(1);
-    FlatTabsExceptionHandler = nullptr;
     P.S[0]->OnShow = nullptr;
     P.S[0]->OnHide = nullptr;
     EXPECT_EQ(Log, (std::vector<QString>{"show A", "hide A"}));

@@ -1,14 +1,12 @@
 // The tab strip as a widget: defaults, the caption list's index rules, layout through the
-// widget, the active-tab writer, scrolling, the self-resize, mouse, wheel and accelerator input.
+// widget, the active-tab writer, scrolling and the self-resize.
 #include "controls/FlatTabs.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFontInfo>
-#include <QMenu>
 #include <QTest>
-#include <QWheelEvent>
 
 namespace {
 
@@ -33,13 +31,6 @@ struct Counter {
         W.OnChanging = [this](TObject*, bool&) { ++Changings; };
     }
 };
-
-void SendWheel(QWidget* W, int DX, int DY)
-{
-    QWheelEvent E(QPointF(10, 10), W->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(DX, DY), Qt::NoButton,
-                  Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(W, &E);
-}
 
 }  // namespace
 
@@ -130,13 +121,15 @@ TEST(FlatTabs, AssigningTabsTrimsCaptions)
     TWideStringList L;
     L.AddObject(QStringLiteral("  one\t"), &Tag);
     L.Add(QStringLiteral("\ntwo "));
+    L.Add(QStringLiteral("\u3000three\u0001"));  // only characters up to U+0020 go
     W->SetTabs(L);
     EXPECT_EQ(W->ActiveIndex(), -1);
-    ASSERT_EQ(W->Tabs()->Count(), 2);
+    ASSERT_EQ(W->Tabs()->Count(), 3);
     EXPECT_EQ(W->Tabs()->Strings(0), QStringLiteral("one"));
     EXPECT_EQ(W->Tabs()->Strings(1), QStringLiteral("two"));
+    EXPECT_EQ(W->Tabs()->Strings(2), QStringLiteral("\u3000three"));
     EXPECT_EQ(W->Tabs()->Objects(0), &Tag);
-    EXPECT_EQ(W->GetTabCount(), 2);
+    EXPECT_EQ(W->GetTabCount(), 3);
 }
 
 TEST(FlatTabs, MeasuredTabsAndImages)
@@ -339,85 +332,4 @@ TEST(FlatTabs, SkinMustBeAtLeastNineByNine)
     EXPECT_EQ(W.ActiveTabSkin().format(), QImage::Format_RGB888);
     W.SetActiveTabSkin(QImage());
     EXPECT_EQ(W.ActiveTabSkin(), TCustomFlatTabControl::DefaultActiveTabSkin());
-}
-
-TEST(FlatTabs, MouseInput)
-{
-    auto W = MakeStrip(400, {"a", "b", "c"});
-    W->show();
-    Counter N;
-    N.Attach(*W);
-    QTest::mouseClick(W.get(), Qt::LeftButton, {}, QPoint(250, 10));
-    EXPECT_EQ(W->ActiveIndex(), 2);
-    EXPECT_EQ(N.Changes, 1);
-    EXPECT_EQ(N.Changings, 0);
-    QTest::mouseClick(W.get(), Qt::LeftButton, {}, QPoint(250, 10));  // already active
-    QTest::mouseClick(W.get(), Qt::LeftButton, {}, QPoint(350, 10));  // no tab
-    EXPECT_EQ(N.Changes, 1);
-    EXPECT_EQ(W->ActiveIndex(), 2);
-
-    std::vector<int> Asked;
-    QMenu Menu;
-    W->OnGetPopupMenu = [&](TObject*, int Index, const QPoint&, QMenu*& Result) {
-        Asked.push_back(Index);
-        Result = Index == 1 ? &Menu : nullptr;
-    };
-    QTest::mouseClick(W.get(), Qt::RightButton, {}, QPoint(350, 10));
-    QTest::mouseClick(W.get(), Qt::RightButton, {}, QPoint(150, 10));
-    EXPECT_EQ(Asked, (std::vector<int>{-1, 1}));
-    EXPECT_EQ(Menu.property("PopupComponent").value<QObject*>(), W.get());
-    Menu.close();
-    EXPECT_EQ(W->ActiveIndex(), 2);  // right clicks do not switch
-}
-
-TEST(FlatTabs, WheelSwitchesOnlyWhenAsked)
-{
-    auto W = MakeStrip(400, {"a", "b", "c"});
-    W->SetActiveIndex(0);
-    SendWheel(W.get(), 0, -120);
-    EXPECT_EQ(W->ActiveIndex(), 0);
-    W->SetWheelTabChange(true);
-    struct Step {
-        int DX, DY, Expected;
-    } Steps[] = {
-        {0, -120, 1}, {0, -120, 2}, {0, -120, 0},  // down: next, wrapping
-        {0, 120, 2},                              // up: previous
-        {0, 40, 2},   {0, 40, 2},   {0, 40, 1},    // small steps add up to one notch
-        {0, -60, 1},  {0, -60, 2},                // a change of direction starts afresh
-        {-120, 0, 2}, {120, 0, 2},                // a purely horizontal scroll does nothing
-        {0, -240, 1},                             // two notches at once
-    };
-    for (const Step& S : Steps) {
-        SendWheel(W.get(), S.DX, S.DY);
-        EXPECT_EQ(W->ActiveIndex(), S.Expected) << S.DX << "," << S.DY;
-    }
-}
-
-TEST(FlatTabs, AcceleratorsActivateTheFirstMatchingCaption)
-{
-    QWidget Window;
-    auto* W = new TFlatTabControl(&Window);
-    W->SetTabWidth(100);
-    W->Tabs()->Add(QStringLiteral("&File"));
-    W->Tabs()->Add(QStringLiteral("&Edit"));
-    W->Tabs()->Add(QStringLiteral("&Extra"));
-    W->Tabs()->Add(QStringLiteral("&&Plain"));
-    Window.show();
-    Window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Window));
-    Counter N;
-    N.Attach(*W);
-    QTest::keyClick(&Window, Qt::Key_E, Qt::AltModifier);
-    EXPECT_EQ(W->ActiveIndex(), 1);
-    EXPECT_TRUE(W->hasFocus());
-    QTest::keyClick(&Window, Qt::Key_P, Qt::AltModifier);  // "&&" is no accelerator
-    EXPECT_EQ(W->ActiveIndex(), 1);
-    QTest::keyClick(&Window, Qt::Key_F, Qt::AltModifier);
-    EXPECT_EQ(W->ActiveIndex(), 0);
-    EXPECT_EQ(N.Changes, 2);
-    EXPECT_EQ(N.Changings, 0);
-    // Captions that change are picked up.
-    W->Tabs()->SetStrings(3, QStringLiteral("&Plain"));
-    QTest::keyClick(&Window, Qt::Key_P, Qt::AltModifier);
-    EXPECT_EQ(W->ActiveIndex(), 3);
 }

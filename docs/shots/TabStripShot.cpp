@@ -1,20 +1,24 @@
-// Demonstration window: a multi-row strip on the top edge and a multi-row page control on the
-// left edge. Runs only when WLX_TABSTRIP_SHOT names the PNG file to write, e.g.
-//   WLX_TABSTRIP_SHOT=docs/tabstrip.png QT_QPA_PLATFORM=xcb xvfb-run -a build-test/test_controls
-//       --gtest_filter='FlatTabsScreenshot*'   (one command line)
+// Draws the picture of the tab strips that the README shows: a multi-row strip on the top edge
+// with the skinned active tab and a multi-row page control on the left edge in the flat style.
+// Usage: tabstrip_shot FILE.png (under a display, e.g. QT_QPA_PLATFORM=xcb xvfb-run -a).
 #include "controls/FlatTabs.h"
 
-#include <gtest/gtest.h>
-
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include <QTextStream>
 #include <QVBoxLayout>
 
-TEST(FlatTabsScreenshot, TopAndLeftStrips)
+int main(int argc, char** argv)
 {
-    const QString File = qEnvironmentVariable("WLX_TABSTRIP_SHOT");
-    if (File.isEmpty())
-        GTEST_SKIP() << "WLX_TABSTRIP_SHOT not set";
+    QApplication App(argc, argv);
+    const QStringList Args = App.arguments();
+    QTextStream Err(stderr);
+    if (Args.size() != 2) {
+        Err << "usage: tabstrip_shot FILE.png\n";
+        return 2;
+    }
+    const QString File = Args[1];
 
     QWidget Window;
     Window.setWindowTitle(QStringLiteral("Wendlarix tab strips"));
@@ -69,9 +73,18 @@ TEST(FlatTabsScreenshot, TopAndLeftStrips)
     Box->addWidget(Top);
     Box->addWidget(Side, 1);
     Window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+    if (!QTest::qWaitForWindowExposed(&Window)) {
+        Err << "the window was not shown\n";
+        return 1;
+    }
     QTest::qWait(200);
-    EXPECT_GE(Top->LineCount(), 2);
-    EXPECT_GE(Side->LineCount(), 2);
-    ASSERT_TRUE(Window.grab().save(File, "PNG"));
+    if (Top->LineCount() < 2 || Side->LineCount() < 2) {
+        Err << "the strips did not break into rows\n";
+        return 1;
+    }
+    if (!Window.grab().save(File, "PNG")) {
+        Err << "cannot write " << File << "\n";
+        return 1;
+    }
+    return 0;
 }
