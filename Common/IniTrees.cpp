@@ -334,6 +334,8 @@ void TIniTree::LoadFromStream(TStream* Stream)
     FCurrent = nullptr;
 
     TStringReader Reader;
+    // Hand-edited files come without a byte-order mark, as UTF-8 or as Shift_JIS.
+    Reader.OnDetectCharset = DetectUTF8Charset;
     Reader.Open(Stream);
     while (!Reader.Eof()) {
         const QString Raw = Reader.ReadLine();

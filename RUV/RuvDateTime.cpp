@@ -89,6 +89,26 @@ inline bool IsDigit(QChar C)
     return C >= u'0' && C <= u'9';
 }
 
+// A numeric zone: a sign ("+" may be left out) and the decimal digits hhmm, colons removed
+// ("+09:00"). Nothing else is a number here: no hexadecimal, no blanks.
+bool ZoneOffset(QString Z, int32_t& Value)
+{
+    Z.remove(u':');
+    const bool Negative = Z.startsWith(u'-');
+    if (Negative || Z.startsWith(u'+'))
+        Z.remove(0, 1);
+    if (Z.isEmpty() || Z.size() > 4)
+        return false;
+    int32_t V = 0;
+    for (QChar C : Z) {
+        if (!IsDigit(C))
+            return false;
+        V = V * 10 + (C.unicode() - u'0');
+    }
+    Value = Negative ? -V : V;
+    return true;
+}
+
 [[noreturn]] void UnknownFormat(const QString& Text)
 {
     throw Exception(QStringLiteral("ParseDate: Unknown format ") + Text);
@@ -428,11 +448,8 @@ TDateTime ParseDate(const QString& Text)
         QString Z = T.Next(DelimBlank);
         if (!Z.isEmpty()) {
             if (Z[0] == u'+' || Z[0] == u'-' || IsDigit(Z[0])) {
-                Z.remove(u':');
-                if (Z.startsWith(u'+'))
-                    Z.remove(0, 1);
                 int32_t V;
-                if (!Z.isEmpty() && IsDigit(Z.back()) && WideTryStrToInt(Z, V)) {
+                if (ZoneOffset(Z, V)) {
                     HaveZone = true;
                     NumericZone = true;
                     Zone = V;

@@ -179,12 +179,15 @@ void TFieldValueList::LoadFromStream(TStream* Stream)
     QString Text(qsizetype(Bytes.size() / 2), Qt::Uninitialized);
     for (qsizetype I = 0; I < Text.size(); ++I)
         Text[I] = QChar(char16_t(uint8_t(Bytes[2 * I]) | (uint8_t(Bytes[2 * I + 1]) << 8)));
-    const QStringList Lines = Text.split(u'\n');
-    for (QString Line : Lines) {
-        if (Line.endsWith(u'\r'))
-            Line.chop(1);
-        if (Line.isEmpty())
+    // CR LF, LF CR, a lone CR and a lone LF each end a line, as in the text stream; the empty
+    // lines that splitting at both leaves between a pair are skipped with every empty line.
+    for (qsizetype Start = 0, End = 0; Start < Text.size(); Start = End + 1) {
+        End = Start;
+        while (End < Text.size() && Text[End] != u'\r' && Text[End] != u'\n')
+            ++End;
+        if (End == Start)
             continue;
+        const QString Line = Text.mid(Start, End - Start);
         QString Name, Value;
         if (!SplitNameValue(Line, Name, Value))
             Name = TrimBlanks(Line);

@@ -1,5 +1,7 @@
 #include "RUV/RuvStringReader.h"
 
+#include "platform/CodePage.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -16,9 +18,13 @@ void TStringReader::Open(TStream* Stream)
 {
     if (FText)
         throw EStringReader(ClassName() + QStringLiteral(".Open: ストリームが開かれています"));
+    // The charset is settled before the reader counts as open: when the detection raises
+    // (a failing stream, a raising OnDetectCharset), the reader stays closed.
+    const TStrCharset Charset = DetectBOM(Stream);
+    auto Text = std::make_unique<TStrStream>(Stream, ReaderBufferSize);
+    Text->SetCharset(Charset);
     FSource = Stream;
-    FText = std::make_unique<TStrStream>(Stream, ReaderBufferSize);
-    FText->SetCharset(DetectBOM(Stream));
+    FText = std::move(Text);
 }
 
 void TStringReader::OpenFile(const QString& FileName)
@@ -104,4 +110,20 @@ TStrCharset TStringReader::DetectBOM(TStream* Stream)
         Stream->Seek(Start, soFromBeginning);
     }
     return Charset;
+}
+
+void DetectUTF8Charset(TStream* Stream, TStrCharset& Charset)
+{
+    if (!Stream)
+        return;
+    TUTF8Detector Detector;
+    char Chunk[16384];
+    while (Detector.Possible()) {
+        const int32_t N = Stream->Read(Chunk, sizeof Chunk);
+        if (N <= 0)
+            break;
+        Detector.Add(Chunk, N);
+    }
+    if (Detector.IsUTF8())
+        Charset = csUTF8;
 }

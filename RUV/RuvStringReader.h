@@ -22,7 +22,8 @@ public:
     TStringReader& operator=(const TStringReader&) = delete;
 
     // Reads Stream from its position on, after the byte-order mark when there is one. Raises
-    // EStringReader when the reader is already open (it then stays on its old source).
+    // EStringReader when the reader is already open (it then stays on its old source). When
+    // the detection raises, the reader stays closed.
     void Open(TStream* Stream);
     // Opens the file for reading and reads it as Open does; the reader owns that stream. A file
     // that cannot be opened raises the file stream's error.
@@ -55,3 +56,8 @@ private:
     TStream* FSource = nullptr;
     std::unique_ptr<TStrStream> FText;
 };
+
+// An OnDetectCharset handler for files that editors write without a byte-order mark: reads the
+// rest of Stream and picks UTF-8 when its bytes are valid UTF-8 beyond ASCII; anything else
+// keeps the charset it was given. The reader puts the stream back afterwards.
+void DetectUTF8Charset(TStream* Stream, TStrCharset& Charset);

@@ -42,10 +42,13 @@ struct CP932Tables {
         }
         iconv_close(Cd);
 
-        // The encoder asks iconv for each character that decodes, so that duplicates (NEC and
-        // IBM rows) encode the way the converter prefers.
+        // The encoder asks iconv for every character of the basic plane, so that duplicates
+        // (NEC and IBM rows) encode the way the converter prefers and its one-way mappings
+        // (U+301C, U+2212, U+00A5, ...) are kept.
         iconv_t Ce = iconv_open("CP932", "UTF-16LE");
-        auto EncodeOne = [&](char16_t U) -> uint16_t {
+        for (uint32_t U = 1; U < 0x10000; ++U) {
+            if (U >= 0xD800 && U <= 0xDFFF)
+                continue;
             char In[2] = {char(U & 0xFF), char(U >> 8)};
             char Out[4];
             char* InP = In;
@@ -53,22 +56,13 @@ struct CP932Tables {
             size_t InLeft = 2, OutLeft = sizeof Out;
             iconv(Ce, nullptr, nullptr, nullptr, nullptr);
             if (iconv(Ce, &InP, &InLeft, &OutP, &OutLeft) == size_t(-1))
-                return 0;
+                continue;
             const size_t N = sizeof Out - OutLeft;
             if (N == 1)
-                return uint8_t(Out[0]);
-            if (N == 2)
-                return uint16_t((uint8_t(Out[0]) << 8) | uint8_t(Out[1]));
-            return 0;
-        };
-        auto Note = [&](char16_t U) {
-            if (U != 0xFFFD && U != 0 && Encode[U] == 0)
-                Encode[U] = EncodeOne(U);
-        };
-        for (char16_t U : Single)
-            Note(U);
-        for (char16_t U : Double)
-            Note(U);
+                Encode[U] = uint8_t(Out[0]);
+            else if (N == 2)
+                Encode[U] = uint16_t((uint8_t(Out[0]) << 8) | uint8_t(Out[1]));
+        }
         iconv_close(Ce);
     }
 };
@@ -113,14 +107,13 @@ QString AnsiToWide(const char* Data, qsizetype Len)
         if (B < 0x80) {
             Out[N++] = B;
         } else if (IsCP932LeadByte(B)) {
-            if (I + 1 < Len && P[I + 1] >= 0x40 && P[I + 1] <= 0xFC) {
-                Out[N++] = T.Double[size_t((B - 0x80) * 256 + P[I + 1])];
+            const char16_t U = I + 1 < Len ? T.Double[size_t((B - 0x80) * 256 + P[I + 1])] : char16_t(0xFFFD);
+            Out[N++] = U;
+            // A pair that is not assigned (a lead byte at the end, before 0x7F or before a
+            // byte that cannot trail) replaces only the lead byte: the next byte is read
+            // afresh, as iconv reports the error at the lead byte.
+            if (U != 0xFFFD)
                 ++I;
-            } else {
-                // A lead byte without a trail byte: the byte alone is undecodable, and what
-                // follows is read afresh.
-                Out[N++] = 0xFFFD;
-            }
         } else {
             Out[N++] = T.Single[B];
         }
@@ -151,4 +144,47 @@ QByteArray WideToAnsi(const QChar* Data, qsizetype Len)
         }
     }
     return Result;
+}
+
+void TUTF8Detector::Add(const char* Data, qsizetype Len)
+{
+    const auto* P = reinterpret_cast<const uint8_t*>(Data);
+    for (qsizetype I = 0; I < Len && !FInvalid; ++I) {
+        const uint8_t B = P[I];
+        if (FPending > 0) {
+            if (B < FLow || B > FHigh) {
+                FInvalid = true;
+                break;
+            }
+            FLow = 0x80;
+            FHigh = 0xBF;
+            --FPending;
+            continue;
+        }
+        if (B < 0x80)
+            continue;
+        FNonASCII = true;
+        // The ranges of the second byte exclude overlong forms (E0, F0), surrogates (ED) and
+        // code points beyond U+10FFFF (F4).
+        if (B >= 0xC2 && B <= 0xDF) {
+            FPending = 1;
+        } else if (B >= 0xE0 && B <= 0xEF) {
+            FPending = 2;
+            FLow = B == 0xE0 ? 0xA0 : 0x80;
+            FHigh = B == 0xED ? 0x9F : 0xBF;
+        } else if (B >= 0xF0 && B <= 0xF4) {
+            FPending = 3;
+            FLow = B == 0xF0 ? 0x90 : 0x80;
+            FHigh = B == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            FInvalid = true;
+        }
+    }
+}
+
+bool IsUTF8Text(const char* Data, qsizetype Len)
+{
+    TUTF8Detector D;
+    D.Add(Data, Len);
+    return D.IsUTF8();
 }

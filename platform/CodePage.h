@@ -1,7 +1,8 @@
 #pragma once
 // The ANSI code page of the system, 932 (Shift_JIS with the vendor rows): the stand-in for
 // MultiByteToWideChar and WideCharToMultiByte. Bytes that do not decode become U+FFFD;
-// characters that do not encode become "?".
+// characters that do not encode become "?". Bytes of a pair that is not assigned are read as
+// iconv reads them: the lead byte alone becomes U+FFFD and the next byte is read afresh.
 
 #include <QByteArray>
 #include <QString>
@@ -18,3 +19,26 @@ inline QByteArray WideToAnsi(const QString& S) { return WideToAnsi(S.constData()
 int WideCharToCP932(char16_t C);
 // The UTF-16 unit for a code (single byte < 0x100, else lead << 8 | trail); 0xFFFD when none.
 char16_t CP932ToWideChar(uint16_t Code);
+
+// Decides whether a text without a byte-order mark is UTF-8: its bytes form valid UTF-8 (no
+// overlong forms, no surrogates, nothing beyond U+10FFFF, no sequence cut at the end) and hold
+// at least one character beyond ASCII. Pure ASCII reads the same either way and is left to the
+// caller's default. Feed the bytes in pieces of any size, then ask IsUTF8.
+class TUTF8Detector {
+public:
+    void Add(const char* Data, qsizetype Len);
+    // Whether the bytes so far can still be UTF-8; once false, more bytes change nothing.
+    bool Possible() const { return !FInvalid; }
+    bool IsUTF8() const { return !FInvalid && FPending == 0 && FNonASCII; }
+
+private:
+    bool FInvalid = false;
+    bool FNonASCII = false;
+    int FPending = 0;         // continuation bytes still expected
+    uint8_t FLow = 0x80;      // allowed range of the next continuation byte
+    uint8_t FHigh = 0xBF;
+};
+
+// The detector over one whole text.
+bool IsUTF8Text(const char* Data, qsizetype Len);
+inline bool IsUTF8Text(const QByteArray& S) { return IsUTF8Text(S.constData(), S.size()); }

@@ -426,6 +426,8 @@ void TWideStringList::LoadFromStream(TStream* Stream)
         Text = QString::fromUtf16(reinterpret_cast<const char16_t*>(Swapped.constData()), Swapped.size() / 2);
     } else if (Data.startsWith("\xEF\xBB\xBF"))
         Text = QString::fromUtf8(Data.mid(3));
+    else if (IsUTF8Text(Data))
+        Text = QString::fromUtf8(Data);
     else
         Text = AnsiToWide(Data);
     SetText(Text);

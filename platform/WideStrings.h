@@ -71,7 +71,8 @@ public:
     std::function<void(TObject* Sender)> OnChange;
     std::function<void(TObject* Sender)> OnChanging;
 
-    // Reads UTF-16 (either order) or UTF-8 with their byte-order marks, else code page 932.
+    // Reads UTF-16 (either order) or UTF-8 with their byte-order marks; without a mark, UTF-8
+    // when the bytes are valid UTF-8 beyond ASCII (as editors write it), else code page 932.
     void LoadFromFile(const QString& FileName);
     void LoadFromStream(TStream* Stream);
     // Writes UTF-16LE with its byte-order mark.

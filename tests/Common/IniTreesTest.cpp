@@ -459,3 +459,15 @@ TEST(IniTreeRoutines, FormPlacementTexts)
         EXPECT_EQ(W.geometry(), C.Expected) << QString::fromUtf16(C.Text).toStdString();
     }
 }
+
+// An editor writes UTF-8 without a byte-order mark; the file reads as UTF-8, not as Shift_JIS
+// mojibake, and the tree writes its own charset again when saved.
+TEST(IniTreeFormat, HandEditedUtf8WithoutBomReadsAsUtf8)
+{
+    auto T = NewTree();
+    T->LoadFromFile(Fixture("hand-edited-utf8.ini"));
+    ASSERT_TRUE(T->SelectSection(QStringLiteral("表示")));
+    EXPECT_EQ(T->ReadString(QStringLiteral("Title"), QString()), QStringLiteral("日本語のタイトル"));
+    EXPECT_EQ(T->ReadInteger(QStringLiteral("Width"), 0), 640);
+    EXPECT_EQ(SavedText(*T), QStringLiteral("[表示]\r\n  Title=日本語のタイトル\r\n  Width=640\r\n\r\n"));
+}

@@ -315,11 +315,13 @@ TEST(RaiseMethodError, TextLayoutAndClass)
     try {
         RaiseMethodErrorDetail<EOptionsTest>(&O, QStringLiteral("GetBoolean"), QStringLiteral("invalid index"),
                                              QStringLiteral("7"));
+        ADD_FAILURE() << "RaiseMethodErrorDetail returned";
     } catch (const EOptionsTest& E) {
         EXPECT_EQ(E.Message(), QStringLiteral("TWendlarixOptions.GetBoolean:\r\ninvalid index\r\n7"));
     }
     try {
         RaiseMethodError<EOptionsTest>(&O, QStringLiteral("Load"), QStringLiteral("未知のフォーマット \u00E9"));
+        ADD_FAILURE() << "RaiseMethodError returned";
     } catch (const EOptionsTest& E) {
         // Kept wide: characters outside code page 932 survive.
         EXPECT_EQ(E.Message(), QStringLiteral("TWendlarixOptions.Load:\r\n未知のフォーマット \u00E9\r\n"));

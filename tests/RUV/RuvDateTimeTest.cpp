@@ -107,6 +107,29 @@ TEST(DateTimeTest, ParseEveryFormInTokyoAndNewYork)
     }
 }
 
+// A numeric zone is a signed decimal hhmm; anything else after the time is no zone and leaves
+// the time as written (as an unknown zone name does).
+TEST(DateTimeTest, NumericZoneIsSignedDecimalOnly)
+{
+    ZoneScope Scope("Asia/Tokyo");
+    const std::pair<const char*, const char*> Cases[] = {
+        {"Thu, 06 May 2004 07:08:09 0x10", "2004-05-06 07:08:09.000"},
+        {"Thu, 06 May 2004 07:08:09 +0x10", "2004-05-06 07:08:09.000"},
+        {"Thu, 06 May 2004 07:08:09 -x10", "2004-05-06 07:08:09.000"},
+        {"Thu, 06 May 2004 07:08:09 09x0", "2004-05-06 07:08:09.000"},
+        {"Thu, 06 May 2004 07:08:09 +09000", "2004-05-06 07:08:09.000"},
+        {"Thu, 06 May 2004 07:08:09 +", "2004-05-06 07:08:09.000"},
+        {"Thu, 06 May 2004 07:08:09 +-0100", "2004-05-06 07:08:09.000"},
+        // The forms that are numbers: with or without "+", with a colon, negative.
+        {"Thu, 06 May 2004 07:08:09 0800", "2004-05-06 08:08:09.000"},
+        {"Thu, 06 May 2004 07:08:09 +08:00", "2004-05-06 08:08:09.000"},
+        {"Thu, 06 May 2004 07:08:09 -0030", "2004-05-06 16:38:09.000"},
+        {"Thu, 06 May 2004 07:08:09 +0010", "2004-05-06 15:58:09.000"},
+    };
+    for (const auto& [Text, Want] : Cases)
+        EXPECT_EQ(Show(ParseDate(QString::fromLatin1(Text))), QString::fromLatin1(Want)) << Text;
+}
+
 TEST(DateTimeTest, ParseErrors)
 {
     ZoneScope Scope("Asia/Tokyo");

@@ -416,6 +416,16 @@ TEST_F(ListTest, FieldValueListStreamsUtf16LeLines)
     EXPECT_EQ(Back.GetText(), QStringLiteral("a=1; kept=yes; 名=値;"));
 }
 
+// Every line end of the text stream ends a line here too: CR LF, LF CR, a lone CR, a lone LF.
+TEST_F(ListTest, FieldValueListLoadEndsLinesAtEveryLineEnd)
+{
+    const QString Text = QStringLiteral("a=1\rb=2\r\nc=3\n\rd=4\r\re=5\nf=6");
+    TMemoryStream S(QByteArray(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2));
+    TFieldValueList L;
+    L.LoadFromStream(&S);
+    EXPECT_EQ(L.GetText(), QStringLiteral("a=1; b=2; c=3; d=4; e=5; f=6;"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // TIntList
 

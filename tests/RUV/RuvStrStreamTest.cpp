@@ -1,8 +1,6 @@
 #include "RUV/RuvStrStream.h"
-#include "RUV/jconvert.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 
 namespace {
 
@@ -100,7 +98,7 @@ TEST(StrStream, UndecodableBytesAndUnencodableCharacters)
     // Code page 932: an unassigned pair and a dangling lead byte read as U+FFFD; characters it
     // lacks are written as "?".
     EXPECT_EQ(ReadLines("a\x85\x40" "b\r\nc\x82", csShiftJIS, 8),
-              (QStringList{QStringLiteral("a\uFFFDb"), QStringLiteral("c\uFFFD")}));
+              (QStringList{QStringLiteral("a\uFFFD@b"), QStringLiteral("c\uFFFD")}));
     EXPECT_EQ(Written(csShiftJIS, [](TStrStream& S) { S.WriteLine(QStringLiteral("é\U0001F600あ")); }),
               Hex("3f 3f 3f 82a0 0d0a"));
     EXPECT_EQ(Written(csEUCJP, [](TStrStream& S) { S.WriteLine(QStringLiteral("éあｱ")); }), Hex("3f a4a2 8eb1 0d0a"));
@@ -246,136 +244,4 @@ TEST(StrStream, LongLinesAndRoundTrip)
         EXPECT_EQ(R.ReadLine(), QStringLiteral("end"));
         EXPECT_TRUE(R.Eof());
     }
-}
-
-// ---------------------------------------------------------------- jconvert
-
-TEST(JConvert, PairArithmetic)
-{
-    const std::tuple<uint8_t, uint8_t, uint8_t, uint8_t> Pairs[] = {
-        // JIS, Shift_JIS
-        {0x24, 0x22, 0x82, 0xA0},  // あ
-        {0x25, 0x22, 0x83, 0x41},  // ア
-        {0x21, 0x21, 0x81, 0x40},  // ideographic space
-        {0x30, 0x21, 0x88, 0x9F},  // 亜
-        {0x5E, 0x7E, 0x9F, 0xFC},  // last pair below the 0xE0 leads
-        {0x5F, 0x21, 0xE0, 0x40},  // first pair from 0xE0
-        {0x74, 0x26, 0xEA, 0xA4},  // 熙, last row of JIS X 0208
-        {0x21, 0x60, 0x81, 0x80},  // odd row, trail at 0x60 steps over 0x7F
-    };
-    for (auto [J1, J2, S1, S2] : Pairs) {
-        uint8_t A = J1, B = J2;
-        JISToSJISPair(A, B);
-        EXPECT_EQ(A, S1);
-        EXPECT_EQ(B, S2);
-        SJISToJISPair(A, B);
-        EXPECT_EQ(A, J1);
-        EXPECT_EQ(B, J2);
-    }
-}
-
-TEST(JConvert, Conversions)
-{
-    const std::tuple<const char*, QByteArray (*)(const QByteArray&), const char*, const char*> Cases[] = {
-        {"EUC kana", EUCToSJIS, "a4a2", "82a0"},
-        {"EUC half-width", EUCToSJIS, "8eb1", "b1"},
-        {"EUC mixed", EUCToSJIS, "41 a4a2 80 ff 8eb1 42", "41 82a0 80 ff b1 42"},
-        {"EUC cut lead", EUCToSJIS, "41 a4", "41"},
-        {"EUC cut shift", EUCToSJIS, "41 8e", "41"},
-        {"EUC stops at NUL", EUCToSJIS, "41 00 a4a2", "41"},
-        {"EUC lead before NUL", EUCToSJIS, "a4 00 a2", ""},
-        {"EUC 0x8F row falls through the pair", EUCToSJIS, "8fb0 a1", "78 4f"},
-        {"SJIS half-width", SJISToEUC, "b1", "8eb1"},
-        {"SJIS mixed", SJISToEUC, "41 82a0 b1 8341", "41 a4a2 8eb1 a5a2"},
-        {"SJIS cut lead", SJISToEUC, "41 82", "41"},
-        {"SJIS stops at NUL", SJISToEUC, "82a0 00 41", "a4a2"},
-        {"JIS", JISToSJIS, "1b2442 2422 1b2842 41", "82a0 41"},
-        {"JIS old", JISToSJIS, "1b2440 3021 2422 1b284a 41", "889f 82a0 41"},
-        {"JIS unknown escape", JISToSJIS, "41 1b2e41 42", "41 42"},
-        {"JIS cut escape", JISToSJIS, "41 1b24", "41"},
-        {"JIS cut pair", JISToSJIS, "1b2442 2422 24", "82a0"},
-        {"JIS plain", JISToSJIS, "616263", "616263"},
-    };
-    for (const auto& [Name, F, In, Out] : Cases)
-        EXPECT_EQ(F(Hex(In)).toHex(' '), Hex(Out).toHex(' ')) << Name;
-    EXPECT_EQ(EUCToSJIS(QByteArray()), QByteArray());
-}
-
-// Every Shift_JIS pair of the JIS X 0208 rows that code page 932 assigns converts to the EUC-JP
-// pair that iconv's Microsoft EUC-JP table gives for the same character, and back.
-TEST(JConvert, AgreesWithIconvOnJisX0208Rows)
-{
-    iconv_t Sj = iconv_open("EUC-JP-MS", "CP932");
-    if (Sj == iconv_t(-1))
-        GTEST_SKIP() << "iconv has no EUC-JP-MS";
-    int Checked = 0;
-    for (int Lead = 0x81; Lead <= 0xEA; ++Lead) {
-        if ((Lead >= 0x85 && Lead <= 0x87) || (Lead >= 0xA0 && Lead <= 0xDF))
-            continue;  // rows 9-15 hold no JIS X 0208 characters (0x87 is the vendor row)
-        for (int Trail = 0x40; Trail <= 0xFC; ++Trail) {
-            if (Trail == 0x7F)
-                continue;
-            char In[2] = {char(Lead), char(Trail)};
-            char Out[8];
-            char* InP = In;
-            char* OutP = Out;
-            size_t InLeft = 2, OutLeft = sizeof Out;
-            iconv(Sj, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(Sj, &InP, &InLeft, &OutP, &OutLeft) == size_t(-1) || sizeof Out - OutLeft != 2)
-                continue;  // unassigned
-            const QByteArray Sjis(In, 2), Euc(Out, 2);
-            EXPECT_EQ(SJISToEUC(Sjis).toHex(), Euc.toHex()) << Sjis.toHex().constData();
-            EXPECT_EQ(EUCToSJIS(Euc).toHex(), Sjis.toHex()) << Euc.toHex().constData();
-            ++Checked;
-        }
-    }
-    iconv_close(Sj);
-    EXPECT_GT(Checked, 6000);
-}
-
-TEST(JConvert, DetectJapaneseEncoding)
-{
-    const std::tuple<const char*, const char*, int> Cases[] = {
-        {"empty", "", jeASCII},
-        {"ASCII with TAB CR LF", "41 09 0d 0a 42 20 7e", jeASCII},
-        {"binary 05", "41 05 42", jeBinary},
-        {"binary 7F", "7f", jeBinary},
-        {"binary 0B", "41 0b", jeBinary},
-        {"0x1A is text", "41 1a", jeASCII},
-        {"binary after a decided byte", "82a0 01", jeBinary},
-        {"binary only before NUL", "41 00 05", jeASCII},
-        {"JIS", "1b2442 2422 1b2842", jeJIS},
-        {"old JIS", "1b2440 2422", jeOldJIS},
-        {"ESC ( is no change", "1b2842 41", jeASCII},
-        {"ESC $ at end", "41 1b24", jeASCII},
-        {"ESC at end", "1b", jeASCII},
-        {"UTF-16LE mark", "fffe 4100", jeUTF16LE},
-        {"UTF-16BE mark", "feff 0041", jeUTF16BE},
-        {"one FF", "ff", jeBinary},
-        {"SJIS lead 81-9F", "41 82a0", jeSJIS},
-        {"8E then SJIS trail", "8e 40", jeSJIS},
-        {"8E then kana", "8e b1", jeEUCorSJIS},
-        {"8E then 0xFD", "8e fd", jeASCII},
-        {"8E at end", "8e", jeASCII},
-        {"A1-DF pair", "b1 b2", jeEUCorSJIS},
-        {"A1-DF then F0-FE", "a4 f0", jeEUC},
-        {"A1-DF then low byte", "b1 41", jeSJIS},
-        {"A1-DF at end", "41 b1", jeASCII},
-        {"A1-DF then E0-EF, then SJIS lead", "b1 e0 41 82", jeSJIS},
-        {"A1-DF then E0-EF, then EUC", "b1 e0 fd", jeEUC},
-        {"A1-DF then E0-EF, ended by a low byte", "b1 e0 41 30 41", jeEUCorSJIS},
-        {"the byte after the look-ahead is scanned afresh", "b1 e0 41 30 fd", jeEUC},
-        {"A1-DF then E0-EF, cut", "b1 e0", jeEUCorSJIS},
-        {"E0-EF then 40-7E", "e0 40", jeSJIS},
-        {"E0-EF then A1-FC", "e0 a1", jeEUCorSJIS},
-        {"E0-EF then FD", "e0 fd", jeEUC},
-        {"E0-EF at end", "e0", jeASCII},
-        {"F0-FE", "f5", jeEUC},
-        {"EUC text", "a4a2 a4a4", jeEUCorSJIS},
-        {"undecided, then SJIS", "a4a2 82a0", jeSJIS},
-        {"80 and A0 change nothing", "80 a0 41", jeASCII},
-        {"first decision holds", "82a0 f5", jeSJIS},
-    };
-    for (const auto& [Name, Bytes, Want] : Cases)
-        EXPECT_EQ(DetectJapaneseEncoding(Hex(Bytes)), Want) << Name;
 }

@@ -23,7 +23,7 @@ TEST(StringReader, DetectsTheBomAndReadsAfterIt)
         {"no mark", "82a0 41", csShiftJIS, QStringLiteral("あA")},
         {"one byte", "41", csShiftJIS, QStringLiteral("A")},
         {"empty", "", csShiftJIS, QString()},
-        {"half a UTF-8 mark", "efbb 41", csShiftJIS, QStringLiteral("\uFFFDA")},
+        {"half a UTF-8 mark", "efbb 41", csShiftJIS, QStringLiteral("\uFFFDｻA")},
     };
     for (const auto& [Name, Bytes, Charset, Line] : Cases) {
         TMemoryStream M(Hex(Bytes));
@@ -144,6 +144,12 @@ TEST(StringReader, ReadAllInEachCharsetFromTheReadingPosition)
     R2.Open(&E);
     R2.Text()->SetCharset(csEUCJP);
     EXPECT_EQ(R2.ReadAll(), QStringLiteral("あ"));
+    // A three-byte EUC-JP character is one unit and leaves the line feed after it.
+    TMemoryStream E3(Hex("8fa2b7 0a 41 8fb0a1 0a"));
+    TStringReader R3;
+    R3.Open(&E3);
+    R3.Text()->SetCharset(csEUCJP);
+    EXPECT_EQ(R3.ReadAll(), QStringLiteral("\uFF5E\nA?\n"));
 }
 
 TEST(StringReader, Tokens)
@@ -156,4 +162,60 @@ TEST(StringReader, Tokens)
     while (!R.Eof())
         Got << R.ReadToken(D);
     EXPECT_EQ(Got, (QStringList{QString(), QStringLiteral("a"), QStringLiteral("text"), QStringLiteral("b/")}));
+}
+
+// A detection that raises leaves the reader closed: it neither keeps a text stream over a
+// stream that OpenFile has already freed nor refuses the next Open.
+TEST(StringReader, FailedDetectionLeavesTheReaderClosed)
+{
+    QTemporaryDir D;
+    const QString Path = D.filePath(QStringLiteral("plain.txt"));
+    TMemoryStream(QByteArray("line one\r\nline two")).SaveToFile(Path);
+    auto Raising = [](TStream*, TStrCharset&) { throw Exception(QStringLiteral("detection failed")); };
+
+    TStringReader R;
+    R.OnDetectCharset = Raising;
+    EXPECT_THROW(R.OpenFile(Path), Exception);
+    EXPECT_FALSE(R.IsOpen());
+    EXPECT_EQ(R.Source(), nullptr);
+    EXPECT_TRUE(R.Eof());
+    EXPECT_EQ(R.ReadLine(), QString());  // read freed memory while the reader stayed open
+    EXPECT_EQ(R.ReadAll(), QString());
+
+    TMemoryStream M(QByteArray("abc"));
+    EXPECT_THROW(R.Open(&M), Exception);
+    EXPECT_FALSE(R.IsOpen());
+
+    R.OnDetectCharset = nullptr;
+    R.OpenFile(Path);
+    EXPECT_EQ(R.ReadLine(), QStringLiteral("line one"));
+    R.Close();
+    R.Open(&M);
+    EXPECT_EQ(R.ReadLine(), QStringLiteral("abc"));
+}
+
+TEST(StringReader, DetectUTF8CharsetPicksUtf8WithoutBom)
+{
+    const std::tuple<const char*, QByteArray, TStrCharset, QString> Cases[] = {
+        {"UTF-8", QStringLiteral("[日本]\r\nキー=値").toUtf8(), csUTF8, QStringLiteral("[日本]")},
+        {"Shift_JIS", Hex("93fa 967b 0d0a 41"), csShiftJIS, QStringLiteral("日本")},
+        {"ASCII", QByteArray("[Main]\r\n"), csShiftJIS, QStringLiteral("[Main]")},
+        {"UTF-8 with a broken last byte", QStringLiteral("日本").toUtf8() + Hex("e3"), csShiftJIS, QString()},
+        {"a mark decides without the handler", Hex("fffe 4230"), csUTF16LE, QStringLiteral("あ")},
+    };
+    for (const auto& [Name, Bytes, Charset, Line] : Cases) {
+        // A long ASCII head puts the first non-ASCII byte beyond the handler's first piece.
+        for (const QByteArray& Head : {QByteArray(), QByteArray(20000, ' ')}) {
+            const bool Marked = Bytes.startsWith("\xFF\xFE");
+            TMemoryStream M(Marked ? Bytes : Head + Bytes);
+            TStringReader R;
+            R.OnDetectCharset = DetectUTF8Charset;
+            R.Open(&M);
+            EXPECT_EQ(R.Text()->Charset(), Charset) << Name;
+            EXPECT_EQ(M.Position(), Marked ? 2 : 0) << Name;  // reading starts where it stood
+            if (!Line.isEmpty()) {
+                EXPECT_EQ(R.ReadLine().trimmed(), Line) << Name;
+            }
+        }
+    }
 }

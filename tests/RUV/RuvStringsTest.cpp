@@ -1,7 +1,12 @@
 #include "RUV/RuvStrings.h"
 
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -311,24 +316,87 @@ TEST(ByteSize, ScaleAndFormat)
     EXPECT_EQ(ByteSizeUnitNames[5], QStringLiteral("-"));
 }
 
+namespace {
+
+// A locale whose decimal point is a comma, built with localedef into a temporary folder from a
+// definition written here (an ASCII character map and an LC_NUMERIC category), so the test
+// needs no installed locale. Selected for LC_NUMERIC through LOCPATH for the object's life.
+class CommaLocale {
+public:
+    CommaLocale()
+    {
+        if (!FDir.isValid())
+            return;
+        QFile Map(FDir.filePath(QStringLiteral("ascii.map"))), Source(FDir.filePath(QStringLiteral("comma.def")));
+        if (!Map.open(QIODevice::WriteOnly) || !Source.open(QIODevice::WriteOnly))
+            return;
+        QByteArray M = "<code_set_name> WLX_ASCII\n<comment_char> %\n<escape_char> /\n<mb_cur_min> 1\n"
+                       "<mb_cur_max> 1\nCHARMAP\n";
+        for (int C = 0; C < 128; ++C)
+            M += "<U" + QByteArray::number(C, 16).rightJustified(4, '0').toUpper() + "> /x" +
+                 QByteArray::number(C, 16).rightJustified(2, '0') + "\n";
+        M += "END CHARMAP\n";
+        Map.write(M);
+        Map.close();
+        Source.write("comment_char %\nescape_char /\nLC_NUMERIC\ndecimal_point \"<U002C>\"\n"
+                     "thousands_sep \"<U002E>\"\ngrouping 3;3\nEND LC_NUMERIC\n");
+        Source.close();
+        // -c writes the locale although the other categories are left undefined.
+        QProcess P;
+        P.start(QStringLiteral("localedef"), {QStringLiteral("-c"), QStringLiteral("-f"), Map.fileName(), QStringLiteral("-i"),
+                                               Source.fileName(), FDir.filePath(QStringLiteral("wlxcomma"))});
+        P.waitForFinished(60000);
+        FError = QString::fromLocal8Bit(P.readAllStandardError()) + P.errorString();
+        if (!QFile::exists(FDir.filePath(QStringLiteral("wlxcomma/LC_NUMERIC"))))
+            return;
+
+        const char* OldPath = std::getenv("LOCPATH");
+        FHadPath = OldPath != nullptr;
+        FOldPath = OldPath ? OldPath : "";
+        FOldLocale = std::setlocale(LC_NUMERIC, nullptr);
+        setenv("LOCPATH", FDir.path().toLocal8Bit().constData(), 1);
+        FActive = std::setlocale(LC_NUMERIC, "wlxcomma") != nullptr && std::localeconv()->decimal_point[0] == ',';
+    }
+    ~CommaLocale()
+    {
+        if (FOldLocale.empty())
+            return;
+        std::setlocale(LC_NUMERIC, FOldLocale.c_str());
+        if (FHadPath)
+            setenv("LOCPATH", FOldPath.c_str(), 1);
+        else
+            unsetenv("LOCPATH");
+    }
+    CommaLocale(const CommaLocale&) = delete;
+    CommaLocale& operator=(const CommaLocale&) = delete;
+
+    bool Active() const { return FActive; }
+    QString Error() const { return FError; }
+
+private:
+    QTemporaryDir FDir;
+    bool FActive = false, FHadPath = false;
+    std::string FOldPath, FOldLocale;
+    QString FError;
+};
+
+}  // namespace
+
 // The application object takes LC_NUMERIC from the environment; the byte-size text keeps "."
 // and "," under a locale whose decimal point is a comma.
 TEST(ByteSize, FormatKeepsItsNumberFormatUnderAnyLocale)
 {
-    const std::string Old = std::setlocale(LC_NUMERIC, nullptr);
-    bool Switched = false;
-    for (const char* Name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "ru_RU.UTF-8"}) {
-        if (std::setlocale(LC_NUMERIC, Name) && std::localeconv()->decimal_point[0] == ',') {
-            Switched = true;
-            break;
-        }
+    QString Mega, Giga;
+    {
+        CommaLocale Comma;
+        ASSERT_TRUE(Comma.Active()) << "no locale with a decimal comma: " << Comma.Error().toStdString();
+        char Probe[16];
+        std::snprintf(Probe, sizeof Probe, "%.2f", 4.77);
+        ASSERT_STREQ(Probe, "4,77");  // the C library follows the locale
+        Mega = FormatByteSize(5000000);
+        Giga = FormatByteSize(1073741824);
     }
-    if (!Switched) {
-        std::setlocale(LC_NUMERIC, Old.c_str());
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
-    }
-    const QString Mega = FormatByteSize(5000000), Giga = FormatByteSize(1073741824);
-    std::setlocale(LC_NUMERIC, Old.c_str());
     EXPECT_EQ(Mega, QStringLiteral("4.77 MB (5,000,000 bytes)"));
     EXPECT_EQ(Giga, QStringLiteral("1,024.00 MB (1,073,741,824 bytes)"));
+    EXPECT_EQ(std::localeconv()->decimal_point[0], '.');
 }
