@@ -191,7 +191,8 @@ class TWindowMessageServer::TConnection : public QObject {
 public:
     TConnection(QObject* Parent, QLocalSocket* S) : QObject(Parent), Socket(S) { S->setParent(this); }
 
-    enum class TStage { Head, Data, Commit } Stage = TStage::Head;
+    // Handling: the handler runs (it may run an event loop of its own, which may call Advance).
+    enum class TStage { Head, Data, Commit, Handling } Stage = TStage::Head;
     QLocalSocket* Socket;
     uint32_t Msg = 0;
     uint64_t WParam = 0;
@@ -310,6 +311,7 @@ void TWindowMessageServer::Advance(TConnection* C)
             char B = 0;
             if (!S->getChar(&B) || B != CommitByte)
                 return C->Drop();
+            C->Stage = TConnection::TStage::Handling;
             int64_t Result = 0;
             try {
                 if (OnMessage)
@@ -327,6 +329,8 @@ void TWindowMessageServer::Advance(TConnection* C)
             C->Stage = TConnection::TStage::Head;
             break;
         }
+        case TConnection::TStage::Handling:
+            return;
         }
     }
 }

@@ -30,8 +30,9 @@ TEST(InstanceIpc, RuntimeFolderIsPrivateAndNeverAPredictableSharedName)
     ASSERT_TRUE(Open.isValid() && Cache.isValid() && Foreign.isValid());
     ::chmod(QFile::encodeName(Open.path()).constData(), 0777);
     const bool Root = ::geteuid() == 0;
-    if (Root)
+    if (Root) {
         ASSERT_EQ(::chown(QFile::encodeName(Foreign.path()).constData(), 54321, 54321), 0);
+    }
     std::vector<std::pair<const char*, QByteArray>> Saved;
     for (const char* Var : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME"})
         Saved.emplace_back(Var, qEnvironmentVariableIsSet(Var) ? qgetenv(Var) : QByteArray());
