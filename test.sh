@@ -13,3 +13,15 @@ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWLX_SANITIZE=ON \
 cmake --build build-test
 cd build-test
 ctest --output-on-failure -j"$(nproc)"
+
+# Tests write only under their own temporary folders: after the run the working tree must be
+# as clean as git sees it (checked only inside a git work tree).
+cd ..
+if command -v git >/dev/null 2>&1 && git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    left=$(git status --porcelain)
+    if [ -n "$left" ]; then
+        echo "test.sh: the working tree is not clean after the tests:" >&2
+        echo "$left" >&2
+        exit 1
+    fi
+fi

@@ -1,13 +1,14 @@
 #include "RUV/RuvAppInstances.h"
 #include "RUV/RuvClasses.h"
+#include "platform/AppException.h"
 
 #include <QRegularExpression>
 #include <QtEndian>
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 QString TableLockName(const QString& Name) { return Name + QStringLiteral(".table"); }
-QString MessageLockName(const QString& Name) { return Name + QStringLiteral(".message"); }
 }  // namespace
 
 TAppInstances::TAppInstances(const QString& Name, int Capacity) : FName(Name)
@@ -19,7 +20,8 @@ TAppInstances::TAppInstances(const QString& Name, int Capacity) : FName(Name)
     if (Capacity < 0 || Capacity > AppInstancesMaxCapacity)
         throw Refuse();
     // The lock makes the creator's first write of the capacity whole before anyone reads it.
-    TFileLockGuard Lock(TableLockName(Name));
+    TNamedMutex Lock(TableLockName(Name));
+    Lock.Acquire();
     FMemory = std::make_unique<TCommonMemoryStream>(Name.toLocal8Bit(), AppInstancesBlockSize);
     int Cap = Capacity;
     if (FMemory->AlreadyExists())
@@ -86,13 +88,15 @@ int TAppInstances::LiveCountUnlocked()
 
 int TAppInstances::LiveCount()
 {
-    TFileLockGuard Lock(TableLockName(FName));
+    TNamedMutex Lock(TableLockName(FName));
+    Lock.Acquire();
     return LiveCountUnlocked();
 }
 
 bool TAppInstances::Add(HWND Wnd)
 {
-    TFileLockGuard Lock(TableLockName(FName));
+    TNamedMutex Lock(TableLockName(FName));
+    Lock.Acquire();
     if (LiveCountUnlocked() == Capacity())
         return false;
     auto Free = std::find(FSlots.begin(), FSlots.end(), HWND(0));
@@ -106,7 +110,8 @@ void TAppInstances::Remove(HWND Wnd)
 {
     if (Wnd == 0)
         return;
-    TFileLockGuard Lock(TableLockName(FName));
+    TNamedMutex Lock(TableLockName(FName));
+    Lock.Acquire();
     ReadTable();
     for (HWND& W : FSlots)
         if (W == Wnd)
@@ -119,30 +124,26 @@ void TAppInstances::Remove(HWND Wnd)
     WriteTable();
 }
 
-bool TAppInstances::SendMessage(const QString& Text)
+bool TAppInstances::SendMessage(const QString& Text, int TimeoutMs, TSendError* Error)
 {
-    // One hand-off at a time: the text stays put until the receiver has read it.
-    TFileLockGuard Lock(MessageLockName(FName));
-    // Length and text go into the block in one write, so a text that does not fit leaves the
-    // block untouched.
-    TMemoryStream Field;
-    StreamWriteWideString(&Field, Text);
-    FMemory->Seek(MessageOffset(), soFromBeginning);
-    FMemory->WriteBuffer(Field.Memory(), int32_t(Field.Size()));
+    TSendError Ignored;
+    TSendError& Err = Error ? *Error : Ignored;
+    Err = TSendError::NoWindow;
     const HWND First = GetFirst();
     if (First == 0)
         return false;
-    return SendMessageW(First, WM_INSTANCE_PARAMS, 1, 0);
+    QByteArray Data(Text.size() * 2, Qt::Uninitialized);
+    qToLittleEndian<uint16_t>(Text.utf16(), Text.size(), Data.data());
+    return SendMessageW(First, WM_INSTANCE_PARAMS, 1, 0, nullptr, TimeoutMs, Data, &Err);
 }
 
-QString TAppInstances::ReadMessage()
+QString TAppInstances::ReadMessage(const QByteArray& Data)
 {
-    FMemory->Seek(MessageOffset(), soFromBeginning);
-    try {
-        return StreamReadWideString(FMemory.get());
-    } catch (const EStreamError&) {
-        return QString();  // a length that passes the end of the block
-    }
+    if (Data.size() % 2 != 0)
+        return QString();
+    QString Text(Data.size() / 2, Qt::Uninitialized);
+    qFromLittleEndian<uint16_t>(Data.constData(), Text.size(), Text.data());
+    return Text;
 }
 
 QString BuildHandOffText(const QStringList& Args)
@@ -159,15 +160,89 @@ QStringList SplitHandOffText(const QString& Text)
     return Text.split(LineBreak, Qt::SkipEmptyParts);
 }
 
-bool SecondStart(TNamedMutex& Mutex, const QStringList& Args, const QString& BlockName)
+TSecondStart SecondStart(TNamedMutex& Mutex, const QStringList& Args, const QString& BlockName, int TimeoutMs)
 {
     if (Mutex.TryAcquire())
-        return false;
+        return TSecondStart::Run;
     if (Args.isEmpty())
-        return true;
-    TAppInstances Instances(BlockName, 1);
-    // A block this start created itself has nobody to receive the text.
-    if (Instances.AlreadyExists())
-        Instances.SendMessage(BuildHandOffText(Args));
-    return true;
+        return TSecondStart::HandedOff;
+    std::unique_ptr<TAppInstances> Instances;
+    try {
+        Instances = std::make_unique<TAppInstances>(BlockName, 1);
+    } catch (const EFCreateError& E) {
+        qWarning("%s; starting without hand-off", qPrintable(E.Message()));
+        return TSecondStart::Run;
+    }
+    TSendError Error = TSendError::None;
+    if (Instances->SendMessage(BuildHandOffText(Args), TimeoutMs, &Error))
+        return TSecondStart::HandedOff;
+    if (Error == TSendError::Foreign) {
+        qWarning("the running instance's socket belongs to another user; starting without hand-off");
+        return TSecondStart::Run;
+    }
+    const char* Why = Error == TSendError::NoWindow   ? "no running instance is registered to take them"
+                      : Error == TSendError::TooLarge ? "they are too long"
+                                                      : "the running instance did not take them in time";
+    std::fprintf(stderr, "Wendlarix: the arguments were not handed to the running instance: %s\n", Why);
+    std::fflush(stderr);
+    return TSecondStart::Failed;
+}
+
+// ---------------------------------------------------------------- TFirstInstance
+
+TFirstInstance::TFirstInstance(const QString& BlockName) : FBlockName(BlockName) {}
+
+TFirstInstance::~TFirstInstance() { Close(); }
+
+bool TFirstInstance::Listening() const { return FServer && FServer->IsListening(); }
+
+void TFirstInstance::Activated(HWND Wnd)
+{
+    if (!FOpened) {
+        FOpened = true;
+        FWnd = Wnd;
+        try {
+            FInstances = std::make_unique<TAppInstances>(FBlockName, 1);
+        } catch (const EFCreateError& E) {
+            qWarning("%s; running without hand-offs", qPrintable(E.Message()));
+            return;
+        }
+        // Listening before the window is registered: a second start that finds it First can
+        // reach it.
+        FServer = std::make_unique<TWindowMessageServer>();
+        FServer->OnMessage = [this](uint32_t Msg, uint64_t WParam, int64_t, const QByteArray& Data) {
+            return Message(Msg, WParam, Data);
+        };
+        if (!FServer->Listen(FWnd))
+            qWarning("no socket for hand-offs; running without them");
+        FInstances->Add(FWnd);
+    }
+    if (FInstances && Wnd == FWnd)
+        FInstances->SetFirst(FWnd);
+}
+
+int64_t TFirstInstance::Message(uint32_t Msg, uint64_t WParam, const QByteArray& Data)
+{
+    if (Msg != WM_INSTANCE_PARAMS || WParam != 1)
+        return 0;
+    const QStringList Lines = SplitHandOffText(TAppInstances::ReadMessage(Data));
+    try {
+        if (OnParams)
+            OnParams(Lines);
+    } catch (const std::exception& E) {
+        ApplicationHandleException(E);
+    }
+    return 1;
+}
+
+void TFirstInstance::Close()
+{
+    if (FServer) {
+        FServer->Close();
+        FServer.reset();
+    }
+    if (FInstances) {
+        FInstances->Remove(FWnd);
+        FInstances.reset();
+    }
 }

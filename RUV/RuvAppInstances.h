@@ -6,7 +6,9 @@
 //   0                 First: window that receives hand-offs (0 when none)
 //   4                 Capacity: number of window slots, written by the creator
 //   8                 Slots: 4 x Capacity window handles, 0 = free
-//   8 + 4 x Capacity  message length in UTF-16 characters, then the UTF-16LE text
+//   8 + 4 x Capacity  message length and text: left zero. Each hand-off's text travels inside
+//                     its own window message, so concurrent second starts cannot overwrite
+//                     one another's text and a text may be of any length.
 
 #include "RUV/RuvCommonMemoryStream.h"
 #include "platform/InstanceIpc.h"
@@ -17,15 +19,20 @@
 #include <vector>
 
 constexpr uint32_t WM_USER = 0x0400;
-// A second instance left its command line in the registry (wParam 1, lParam 0).
+// A second instance hands over its command line (wParam 1, lParam 0, the text as the
+// message's data).
 constexpr uint32_t WM_INSTANCE_PARAMS = WM_USER + 1000;
 
 constexpr int32_t AppInstancesBlockSize = 1000;
 constexpr int AppInstancesMaxCapacity = (AppInstancesBlockSize - 12) / 4;  // 247
+// How long a second start waits for the running instance to take its arguments.
+constexpr int HandOffTimeoutMs = 15000;
 
 class TAppInstances : public TObject {
 public:
     WLX_CLASSNAME(TAppInstances)
+    // Raises EFCreateError "共有メモリ[Name]を開けません" when the block cannot be had, also
+    // when a block of that name belongs to another user or holds an impossible capacity.
     TAppInstances(const QString& Name, int Capacity);
     ~TAppInstances() override;
 
@@ -36,11 +43,13 @@ public:
     bool Add(HWND Wnd);
     void Remove(HWND Wnd);
     int LiveCount();
-    // Leaves Text in the block and sends WM_INSTANCE_PARAMS to First, waiting until it has
-    // been handled. Raises EAccessViolation (and sends nothing) when Text does not fit.
-    // False when there is no First or it cannot be reached.
-    bool SendMessage(const QString& Text);
-    QString ReadMessage();
+    // Sends WM_INSTANCE_PARAMS with Text to First and waits until it has been handled (see
+    // SendMessageW for the wait). False, with the reason in Error, when it was not: no First,
+    // First cannot be reached or belongs to another user, or it did not take the text in time.
+    bool SendMessage(const QString& Text, int TimeoutMs = HandOffTimeoutMs, TSendError* Error = nullptr);
+    // The hand-off text carried by a WM_INSTANCE_PARAMS message (UTF-16LE); empty for data that
+    // is not such a text.
+    static QString ReadMessage(const QByteArray& Data);
 
     int Capacity() const { return int(FSlots.size()); }
     const std::vector<HWND>& Slots() const { return FSlots; }
@@ -55,7 +64,6 @@ private:
     void ReadTable();
     void WriteTable();
     int LiveCountUnlocked();
-    int64_t MessageOffset() const { return 8 + 4 * int64_t(FSlots.size()); }
 
     QString FName;
     std::unique_ptr<TCommonMemoryStream> FMemory;
@@ -67,9 +75,54 @@ QString BuildHandOffText(const QStringList& Args);
 // The non-empty lines of a hand-off text.
 QStringList SplitHandOffText(const QString& Text);
 
-// Program start. Takes Mutex when no instance runs and returns false: this process is the
-// first instance. Otherwise returns true (the caller ends) after handing Args, when there are
-// any, to the running instance through the registry BlockName. A hand-off text that does not
-// fit the block raises EAccessViolation "共有メモリを逸脱した書き込み" and nothing is sent.
-bool SecondStart(TNamedMutex& Mutex, const QStringList& Args,
-                 const QString& BlockName = QStringLiteral("hWendlarix.appinst"));
+enum class TSecondStart {
+    Run,        // this process starts its window: it is the first instance, or the registry
+                // belongs to another user (logged) and is left alone
+    HandedOff,  // an instance runs and took the arguments (or there were none): end, exit 0
+    Failed,     // an instance runs but did not take the arguments (said on stderr): end with
+                // SecondStartFailedExitCode
+};
+constexpr int SecondStartFailedExitCode = 2;
+
+// Program start. Takes Mutex when no instance runs (Run). Otherwise hands Args, when there are
+// any, to the running instance through the registry BlockName and waits up to TimeoutMs for it
+// to take them.
+TSecondStart SecondStart(TNamedMutex& Mutex, const QStringList& Args,
+                         const QString& BlockName = QStringLiteral("hWendlarix.appinst"),
+                         int TimeoutMs = HandOffTimeoutMs);
+
+// The receiving side, for the main window of the instance:
+// - Activated on every activation of the application: the first call opens the registry,
+//   listens for hand-offs and adds the window; every call makes the window First, so the
+//   instance activated last receives hand-offs.
+// - A hand-off (WM_INSTANCE_PARAMS) calls OnParams with the lines of its text; what the
+//   handler raises goes to the application's exception handler.
+// - Close, or destroying the object, removes the window and frees the registry (the main
+//   window going).
+// A registry that cannot be had (another user's block) is logged and left alone; the window
+// then runs without hand-offs.
+class TFirstInstance {
+public:
+    explicit TFirstInstance(const QString& BlockName = QStringLiteral("hWendlarix.appinst"));
+    ~TFirstInstance();
+    TFirstInstance(const TFirstInstance&) = delete;
+    TFirstInstance& operator=(const TFirstInstance&) = delete;
+
+    void Activated(HWND Wnd = ProcessWindowHandle());
+    void Close();
+
+    std::function<void(const QStringList& Lines)> OnParams;
+
+    HWND Window() const { return FWnd; }
+    TAppInstances* Instances() const { return FInstances.get(); }
+    bool Listening() const;
+
+private:
+    int64_t Message(uint32_t Msg, uint64_t WParam, const QByteArray& Data);
+
+    QString FBlockName;
+    HWND FWnd = 0;
+    bool FOpened = false;
+    std::unique_ptr<TAppInstances> FInstances;
+    std::unique_ptr<TWindowMessageServer> FServer;
+};

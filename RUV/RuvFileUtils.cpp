@@ -120,7 +120,9 @@ bool FindFileData(const QString& Path, TFindData& Data)
     Data = TFindData();
     if (Found.isDir())
         Data.dwFileAttributes |= FILE_ATTRIBUTE_DIRECTORY;
-    if (!Found.isWritable())
+    // The read-only attribute is the owner's missing write bit, whoever asks (root may write
+    // to any file, yet a file without that bit is still read-only).
+    if (!(Found.permissions() & QFileDevice::WriteOwner))
         Data.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
     if (Found.isHidden())
         Data.dwFileAttributes |= FILE_ATTRIBUTE_HIDDEN;

@@ -82,6 +82,7 @@ bool ForceDirectoriesW(const QString& Path);
 // First match of Path (which may end in a wildcard name such as "*.txt").
 bool FindFileData(const QString& Path, TFindData& Data);
 bool GetFileFindData(const QString& Path, TFindData& Data);
+// Found, and its owner may not write to it (the file attribute, not a test of access).
 bool IsReadOnlyFile(const QString& Path);
 bool IsDirectoryData(const TFindData& Data);
 bool VolumeExists(const QString& Root);

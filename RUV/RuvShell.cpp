@@ -61,19 +61,45 @@ QStringList SplitParameters(const QString& Parameters)
     return Args;
 }
 
+namespace {
+
+// The roots of the types whose opening runs code; every type that inherits one of them (a
+// Python or shell script from application/x-executable, an Android package from the Java
+// archive, a theme from the desktop entry) counts as well. Some names exist only in newer
+// databases and are looked for all the same.
+const char* const RunnableRoots[] = {
+    "application/x-executable", "application/x-pie-executable", "application/x-sharedlib",
+    "application/x-shellscript", "application/x-desktop", "application/vnd.appimage",
+    "application/x-java-archive", "application/x-java", "application/x-java-jnlp-file",
+    "application/x-msi", "application/x-ms-dos-executable", "application/x-msdownload",
+    "application/x-ms-ne-executable", "application/vnd.microsoft.portable-executable",
+    "application/x-ms-shortcut", "application/x-bat", "application/x-msdos-program",
+    "application/x-perl", "application/x-php", "application/x-python-bytecode", "text/vbscript",
+    "text/tcl",
+};
+
+bool RunsCode(const QMimeType& Type)
+{
+    for (const char* Root : RunnableRoots)
+        if (Type.inherits(QString::fromLatin1(Root)))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 bool IsRunnableDocument(const QString& FileName)
 {
     const QFileInfo FI(FileName);
-    if (FI.isExecutable() && !FI.isDir())
+    if (FI.isDir())
+        return false;
+    // The execute bit of anyone: the opener may run such a file whatever its name says.
+    if (FI.permissions() & (QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther))
         return true;
-    const QMimeType M = QMimeDatabase().mimeTypeForFile(FI);
-    for (const char* Kind : {"application/x-desktop", "application/x-executable", "application/x-sharedlib",
-                             "application/x-shellscript", "application/x-ms-dos-executable",
-                             "application/x-msdownload", "application/x-pie-executable",
-                             "application/vnd.appimage", "application/x-desktop-entry"})
-        if (M.inherits(QString::fromLatin1(Kind)))
-            return true;
-    return FI.suffix().compare(QStringLiteral("desktop"), Qt::CaseInsensitive) == 0;
+    // The type the desktop goes by (name first, then content) and the content's own type: a
+    // program under a harmless name still runs when it reaches a loader that sniffs.
+    const QMimeDatabase Db;
+    return RunsCode(Db.mimeTypeForFile(FI)) || RunsCode(Db.mimeTypeForFile(FI, QMimeDatabase::MatchContent));
 }
 
 qint64 ShellExecuteFile(HWND, const QString& FileName, const QString& Parameters, const QString& Verb,

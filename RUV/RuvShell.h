@@ -28,5 +28,7 @@ QStringList SplitParameters(const QString& Parameters);
 
 // Asked before a document that runs code is opened; no handler means no.
 extern std::function<bool(const QString& FileName)> OnConfirmRunnable;
-// True for a file whose opening would run code.
+// True for a file whose opening would run code: it has an execute bit, or its type (by name or
+// by content) is or inherits a program, library, script, desktop entry, Java archive or Windows
+// installer or program.
 bool IsRunnableDocument(const QString& FileName);

@@ -1,9 +1,12 @@
 #include "RUV/RuvThreadQueue.h"
+#include "platform/AppException.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <algorithm>
+#include <stdexcept>
 
 // ---------------------------------------------------------------------------------------------
 // TThreadQueue
@@ -82,7 +85,7 @@ void TThreadQueue::StartNext()
         };
     // A thread freed without reporting through ThreadFinished (its owner gave it another
     // OnTerminate) must not stay in Running.
-    QObject::connect(Thread, &QObject::destroyed, [Self, Thread] {
+    QObject::connect(Thread, &QObject::destroyed, Thread, [Self, Thread] {
         if (auto S = Self.lock())
             (*S)->ThreadLeft(Thread, false);
     });
@@ -100,6 +103,24 @@ void TThreadQueue::ThreadFinished(TThread* Thread)
     ThreadLeft(Thread, true);
 }
 
+namespace {
+
+// Runs a hook where nothing may leave by an exception (a thread's end, reported from the event
+// loop or from the thread's deletion): what it raises goes to the application's handler.
+template <class F>
+void Reporting(F&& Hook)
+{
+    try {
+        Hook();
+    } catch (const std::exception& E) {
+        ApplicationHandleException(E);
+    } catch (...) {
+        ApplicationHandleException(std::runtime_error("unknown exception"));
+    }
+}
+
+}  // namespace
+
 void TThreadQueue::ThreadLeft(TThread* Thread, bool Report)
 {
     auto It = std::find(FRunning.begin(), FRunning.end(), Thread);
@@ -107,11 +128,25 @@ void TThreadQueue::ThreadLeft(TThread* Thread, bool Report)
         return;
     FRunning.erase(It);
     if (Report)
-        DoThreadFinished(Thread);
-    if (FActive)
-        StartNext();
+        Reporting([&] { DoThreadFinished(Thread); });
+    // A request whose thread could not be made is dropped (StartNext frees it) and the next
+    // one gets the slot, so a raising hook never leaves requests waiting with nothing left to
+    // start them. Every round takes one request out of Pending, so this ends.
+    while (FActive) {
+        bool Raised = false;
+        Reporting([&] {
+            try {
+                StartNext();
+            } catch (...) {
+                Raised = true;
+                throw;
+            }
+        });
+        if (!Raised)
+            break;
+    }
     if (FRunning.empty())
-        DoEmpty();
+        Reporting([&] { DoEmpty(); });
 }
 
 void TThreadQueue::Clear()
@@ -119,10 +154,7 @@ void TThreadQueue::Clear()
     if (FClearing)
         return;  // the event loop pumped below may call Clear again
     FClearing = true;
-    struct Reset {
-        bool& Flag;
-        ~Reset() { Flag = false; }
-    } Guard{FClearing};
+    const auto Reset = qScopeGuard([this] { FClearing = false; });
 
     FPending.clear();
     if (FRunning.empty())

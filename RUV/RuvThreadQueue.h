@@ -59,7 +59,9 @@ public:
     // Starts the first pending request when a thread slot is free; requests for which
     // OnCreateThread gives no thread are freed and the next one is tried.
     void StartNext();
-    // The end of a running thread (from its OnTerminate, on the main thread).
+    // The end of a running thread (from its OnTerminate, on the main thread). Starts the next
+    // request; what the hooks raise here goes to the application's exception handler, a
+    // request whose thread could not be made is dropped and the next one tried.
     void ThreadFinished(TThread* Thread);
 
 protected:
@@ -126,19 +128,7 @@ struct TLockedObjectHolder {
     std::unique_ptr<TObject> Object;
     std::recursive_mutex Lock;
 };
-// Enters the holder's lock and answers the object; pair every call with UnlockObject.
+// Enters the holder's lock and answers the object; pair every call with UnlockObject, also when
+// the work in between raises (a qScopeGuard around the work).
 TObject* LockObject(TLockedObjectHolder& Holder);
 void UnlockObject(TLockedObjectHolder& Holder);
-// The pair as a scope: locks on creation, unlocks on leaving (also by an exception).
-class TObjectLock {
-public:
-    explicit TObjectLock(TLockedObjectHolder& Holder) : FHolder(Holder), FObject(LockObject(Holder)) {}
-    ~TObjectLock() { UnlockObject(FHolder); }
-    TObjectLock(const TObjectLock&) = delete;
-    TObjectLock& operator=(const TObjectLock&) = delete;
-    TObject* Object() const { return FObject; }
-
-private:
-    TLockedObjectHolder& FHolder;
-    TObject* FObject;
-};

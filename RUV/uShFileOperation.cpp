@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryFile>
 #include <filesystem>
 #include <system_error>
 
@@ -60,19 +62,26 @@ bool IsInside(const QString& Inner, const QString& Outer)
 
 bool CopyFileSafely(const QString& Source, const QString& Target)
 {
-    // Into a temporary name first, so a failed copy never costs the old target.
-    const QString Tmp = Target + QStringLiteral(".wlxcopy");
+    // Into a temporary file of a fresh name in the target folder first, so a failed copy never
+    // costs the old target; the name is created exclusively, so no file of the user is touched.
+    const QFileInfo TI(Target);
+    QTemporaryFile Tmp(TI.dir().filePath(u'.' + TI.fileName() + QStringLiteral(".XXXXXX")));
+    Tmp.setAutoRemove(false);
+    if (!Tmp.open())
+        return false;
+    const QString TmpName = Tmp.fileName();
+    Tmp.close();
     std::error_code Ec;
-    fs::remove(ToPath(Tmp), Ec);
-    if (!fs::copy_file(ToPath(Source), ToPath(Tmp), fs::copy_options::overwrite_existing, Ec)) {
-        fs::remove(ToPath(Tmp), Ec);
+    auto Drop = qScopeGuard([&TmpName] {
+        std::error_code Ignored;
+        fs::remove(ToPath(TmpName), Ignored);
+    });
+    if (!fs::copy_file(ToPath(Source), ToPath(TmpName), fs::copy_options::overwrite_existing, Ec))
         return false;
-    }
-    fs::rename(ToPath(Tmp), ToPath(Target), Ec);
-    if (Ec) {
-        fs::remove(ToPath(Tmp), Ec);
+    fs::rename(ToPath(TmpName), ToPath(Target), Ec);
+    if (Ec)
         return false;
-    }
+    Drop.dismiss();
     return true;
 }
 

@@ -1,11 +1,16 @@
 #include "platform/InstanceIpc.h"
 
+#include "platform/AppException.h"
+
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QtEndian>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -16,10 +21,13 @@
 
 namespace {
 
-// Message frame: message number (4 bytes), wParam (8), lParam (8), little-endian; the answer
-// is the handler's result (8 bytes).
-constexpr int FrameSize = 20;
+// Message frame: message number (4 bytes), wParam (8), lParam (8), data length (4), all
+// little-endian, then the data. The receiver answers one byte when it has the whole frame; the
+// sender commits with one byte; the answer is the handler's result (8 bytes).
+constexpr int HeadSize = 24;
 constexpr int AnswerSize = 8;
+constexpr char ReadyByte = 'R';
+constexpr char CommitByte = 'C';
 
 bool IsPrivateFolder(const QByteArray& Path)
 {
@@ -38,13 +46,40 @@ bool EnsurePrivateFolder(const QString& Path)
     return IsPrivateFolder(P);
 }
 
+QString HostName()
+{
+    char Buf[256] = {};
+    if (::gethostname(Buf, sizeof Buf - 1) != 0)
+        return QStringLiteral("localhost");
+    QString H = QString::fromLatin1(Buf);
+    for (QChar& C : H)
+        if (!(C.isLetterOrNumber() && C.unicode() < 128) && C != u'-' && C != u'.' && C != u'_')
+            C = u'_';
+    return H.isEmpty() || H.startsWith(u'.') ? QStringLiteral("localhost") : H;
+}
+
+// A lock file of this user, or -1. A file of another user in its place is logged and not used.
 int OpenLockFile(const QString& Name)
 {
     const QString Dir = UserRuntimeDir();
     if (Dir.isEmpty() || Name.isEmpty() || Name.contains(u'/'))
         return -1;
-    const QByteArray P = QFile::encodeName(Dir + u'/' + Name + QStringLiteral(".lock"));
-    return ::open(P.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const QString Path = Dir + u'/' + Name + QStringLiteral(".lock");
+    const int Fd = ::open(QFile::encodeName(Path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (Fd < 0)
+        return -1;
+    struct stat St{};
+    if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode) || St.st_uid != ::geteuid()) {
+        qWarning("%s belongs to another user; ignored", qPrintable(Path));
+        ::close(Fd);
+        return -1;
+    }
+    return Fd;
+}
+
+int Remaining(const QDeadlineTimer& Deadline)
+{
+    return Deadline.isForever() ? -1 : int(std::max<qint64>(0, Deadline.remainingTime()));
 }
 
 }  // namespace
@@ -63,8 +98,16 @@ QString UserRuntimeDir()
     const QByteArray Xdg = qgetenv("XDG_RUNTIME_DIR");
     if (!Xdg.isEmpty() && Xdg.startsWith('/') && IsPrivateFolder(Xdg))
         return QFile::decodeName(Xdg);
-    const QString Fallback = QDir::tempPath() + QStringLiteral("/wendlarix-runtime-%1").arg(::geteuid());
-    return EnsurePrivateFolder(Fallback) ? Fallback : QString();
+    // Under the user's own cache folder, where nobody else can take the name first; one folder
+    // per host, as a home folder may be shared between machines.
+    const QString Cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (Cache.isEmpty() || !QDir::isAbsolutePath(Cache) || !QDir().mkpath(Cache))
+        return QString();
+    const QString Base = Cache + QStringLiteral("/Wendlarix");
+    if (::mkdir(QFile::encodeName(Base).constData(), 0700) != 0 && errno != EEXIST)
+        return QString();
+    const QString Dir = Base + QStringLiteral("/runtime-") + HostName();
+    return EnsurePrivateFolder(Dir) ? Dir : QString();
 }
 
 QString WindowSocketDir()
@@ -99,15 +142,34 @@ TNamedMutex::TNamedMutex(const QString& Name) : FPath(Name) {}
 
 TNamedMutex::~TNamedMutex() { Release(); }
 
+bool TNamedMutex::Open()
+{
+    if (FFd < 0)
+        FFd = OpenLockFile(FPath);
+    return FFd >= 0;
+}
+
 bool TNamedMutex::TryAcquire()
 {
     if (FHeld)
         return true;
-    if (FFd < 0)
-        FFd = OpenLockFile(FPath);
-    if (FFd < 0)
-        return true;  // no lock file at all: nobody can hold the mutex either
+    if (!Open())
+        return true;  // no lock file of ours: nobody can hold the mutex either
     FHeld = ::flock(FFd, LOCK_EX | LOCK_NB) == 0;
+    return FHeld;
+}
+
+bool TNamedMutex::Acquire()
+{
+    if (FHeld)
+        return true;
+    if (!Open())
+        return false;
+    int Rc;
+    do
+        Rc = ::flock(FFd, LOCK_EX);
+    while (Rc != 0 && errno == EINTR);
+    FHeld = Rc == 0;
     return FHeld;
 }
 
@@ -122,32 +184,28 @@ void TNamedMutex::Release()
     FHeld = false;
 }
 
-// ---------------------------------------------------------------- TFileLockGuard
-
-TFileLockGuard::TFileLockGuard(const QString& Name)
-{
-    FFd = OpenLockFile(Name);
-    if (FFd < 0)
-        return;
-    int Rc;
-    do
-        Rc = ::flock(FFd, LOCK_EX);
-    while (Rc != 0 && errno == EINTR);
-    if (Rc != 0) {
-        ::close(FFd);
-        FFd = -1;
-    }
-}
-
-TFileLockGuard::~TFileLockGuard()
-{
-    if (FFd >= 0) {
-        ::flock(FFd, LOCK_UN);
-        ::close(FFd);
-    }
-}
-
 // ---------------------------------------------------------------- TWindowMessageServer
+
+// One sender's connection and how far its message has come.
+class TWindowMessageServer::TConnection : public QObject {
+public:
+    TConnection(QObject* Parent, QLocalSocket* S) : QObject(Parent), Socket(S) { S->setParent(this); }
+
+    // Handling: the handler runs (it may run an event loop of its own, which may call Advance).
+    enum class TStage { Head, Data, Commit, Handling } Stage = TStage::Head;
+    QLocalSocket* Socket;
+    uint32_t Msg = 0;
+    uint64_t WParam = 0;
+    int64_t LParam = 0;
+    uint32_t Length = 0;
+    QByteArray Data;
+
+    void Drop()
+    {
+        Socket->abort();
+        deleteLater();
+    }
+};
 
 TWindowMessageServer::TWindowMessageServer(QObject* Parent)
     : QObject(Parent), ExpectedUid(::geteuid())
@@ -162,8 +220,15 @@ bool TWindowMessageServer::Listen(HWND Wnd)
     const QString Path = WindowSocketPath(Wnd);
     if (Path.isEmpty())
         return false;
-    // A socket left by a crashed process of the same id is ours to replace.
-    QLocalServer::removeServer(Path);
+    struct stat St{};
+    if (::lstat(QFile::encodeName(Path).constData(), &St) == 0) {
+        if (St.st_uid != ::geteuid()) {
+            qWarning("%s belongs to another user; not listening", qPrintable(Path));
+            return false;
+        }
+        // A socket left by a crashed process of the same id is ours to replace.
+        QLocalServer::removeServer(Path);
+    }
     FServer = std::make_unique<QLocalServer>();
     FServer->setSocketOptions(QLocalServer::UserAccessOption);
     connect(FServer.get(), &QLocalServer::newConnection, this, &TWindowMessageServer::NewConnection);
@@ -171,6 +236,7 @@ bool TWindowMessageServer::Listen(HWND Wnd)
         FServer.reset();
         return false;
     }
+    FPath = Path;
     return true;
 }
 
@@ -180,6 +246,7 @@ void TWindowMessageServer::Close()
         FServer->close();
         FServer.reset();
     }
+    FPath.clear();
 }
 
 bool TWindowMessageServer::IsListening() const { return FServer && FServer->isListening(); }
@@ -193,64 +260,150 @@ void TWindowMessageServer::NewConnection()
             Socket->deleteLater();
             continue;
         }
-        connect(Socket, &QLocalSocket::disconnected, Socket, &QObject::deleteLater);
-        connect(Socket, &QLocalSocket::readyRead, this, [this, Socket] { ReadFrame(Socket); });
-        if (Socket->bytesAvailable() >= FrameSize)
-            ReadFrame(Socket);
+        auto* C = new TConnection(this, Socket);
+        connect(Socket, &QLocalSocket::disconnected, C, &QObject::deleteLater);
+        connect(Socket, &QLocalSocket::readyRead, C, [this, C] { Advance(C); });
+        Advance(C);
     }
 }
 
-void TWindowMessageServer::ReadFrame(QLocalSocket* Connection)
+void TWindowMessageServer::Advance(TConnection* C)
 {
     // The handler may run an event loop of its own (a dialog), in which the connection can go.
-    const QPointer<QLocalSocket> Socket(Connection);
-    while (Socket && Socket->bytesAvailable() >= FrameSize) {
-        uchar F[FrameSize];
-        if (Socket->read(reinterpret_cast<char*>(F), FrameSize) != FrameSize)
+    const QPointer<TConnection> Alive(C);
+    while (Alive) {
+        QLocalSocket* S = C->Socket;
+        switch (C->Stage) {
+        case TConnection::TStage::Head: {
+            if (S->bytesAvailable() < HeadSize)
+                return;
+            uchar H[HeadSize];
+            if (S->read(reinterpret_cast<char*>(H), HeadSize) != HeadSize)
+                return C->Drop();
+            C->Msg = qFromLittleEndian<uint32_t>(H);
+            C->WParam = qFromLittleEndian<uint64_t>(H + 4);
+            C->LParam = qFromLittleEndian<int64_t>(H + 12);
+            C->Length = qFromLittleEndian<uint32_t>(H + 20);
+            if (C->Length > MaxWindowMessageData)
+                return C->Drop();
+            C->Data.clear();
+            C->Stage = TConnection::TStage::Data;
+            break;
+        }
+        case TConnection::TStage::Data: {
+            // Taken as it comes, so the buffer grows only with bytes that arrived.
+            const qint64 Want = qint64(C->Length) - C->Data.size();
+            if (Want > 0) {
+                const qint64 Have = std::min(Want, S->bytesAvailable());
+                if (Have > 0)
+                    C->Data += S->read(Have);
+                if (C->Data.size() < qint64(C->Length))
+                    return;
+            }
+            S->putChar(ReadyByte);
+            S->flush();
+            C->Stage = TConnection::TStage::Commit;
+            break;
+        }
+        case TConnection::TStage::Commit: {
+            if (S->bytesAvailable() < 1)
+                return;
+            char B = 0;
+            if (!S->getChar(&B) || B != CommitByte)
+                return C->Drop();
+            C->Stage = TConnection::TStage::Handling;
+            int64_t Result = 0;
+            try {
+                if (OnMessage)
+                    Result = OnMessage(C->Msg, C->WParam, C->LParam, C->Data);
+            } catch (const std::exception& E) {
+                ApplicationHandleException(E);
+            }
+            if (!Alive)
+                return;
+            uchar A[AnswerSize];
+            qToLittleEndian<int64_t>(Result, A);
+            S->write(reinterpret_cast<const char*>(A), AnswerSize);
+            S->flush();
+            C->Data.clear();
+            C->Stage = TConnection::TStage::Head;
+            break;
+        }
+        case TConnection::TStage::Handling:
             return;
-        const uint32_t Msg = qFromLittleEndian<uint32_t>(F);
-        const uint64_t WParam = qFromLittleEndian<uint64_t>(F + 4);
-        const int64_t LParam = qFromLittleEndian<int64_t>(F + 12);
-        const int64_t Result = OnMessage ? OnMessage(Msg, WParam, LParam) : 0;
-        if (!Socket)
-            return;
-        uchar A[AnswerSize];
-        qToLittleEndian<int64_t>(Result, A);
-        Socket->write(reinterpret_cast<const char*>(A), AnswerSize);
-        Socket->flush();
+        }
     }
 }
 
-bool SendMessageW(HWND Wnd, uint32_t Msg, uint64_t WParam, int64_t LParam, int64_t* Result,
-                  int TimeoutMs)
+bool SendMessageW(HWND Wnd, uint32_t Msg, uint64_t WParam, int64_t LParam, int64_t* Result, int TimeoutMs,
+                  const QByteArray& Data, TSendError* Error)
 {
+    TSendError Ignored;
+    TSendError& Err = Error ? *Error : Ignored;
+    Err = TSendError::TooLarge;
+    if (uint64_t(Data.size()) > MaxWindowMessageData)
+        return false;
+    Err = TSendError::NoWindow;
     if (!IsWindow(Wnd))
         return false;
     const QString Path = WindowSocketPath(Wnd);
     if (Path.isEmpty())
         return false;
+    struct stat St{};
+    if (::lstat(QFile::encodeName(Path).constData(), &St) != 0)
+        return false;
+    if (St.st_uid != ::geteuid()) {
+        Err = TSendError::Foreign;
+        return false;
+    }
+    if (!S_ISSOCK(St.st_mode))
+        return false;
+
+    const QDeadlineTimer Deadline(TimeoutMs < 0 ? -1 : qint64(TimeoutMs));
     QLocalSocket Socket;
     Socket.connectToServer(Path);
-    if (!Socket.waitForConnected(TimeoutMs))
+    if (!Socket.waitForConnected(Remaining(Deadline)))
         return false;
-    uchar F[FrameSize];
-    qToLittleEndian<uint32_t>(Msg, F);
-    qToLittleEndian<uint64_t>(WParam, F + 4);
-    qToLittleEndian<int64_t>(LParam, F + 12);
-    if (Socket.write(reinterpret_cast<const char*>(F), FrameSize) != FrameSize)
+    // The listener must be this user's too, not just its socket file.
+    if (!PeerUidMatches(int(Socket.socketDescriptor()), ::geteuid())) {
+        Err = TSendError::Foreign;
         return false;
-    if (!Socket.waitForBytesWritten(TimeoutMs) && Socket.bytesToWrite() > 0)
-        return false;
-    while (Socket.bytesAvailable() < AnswerSize) {
-        if (Socket.state() != QLocalSocket::ConnectedState && Socket.bytesAvailable() < AnswerSize)
-            return false;
-        if (!Socket.waitForReadyRead(TimeoutMs))
-            return false;
     }
+    Err = TSendError::NoAnswer;
+    uchar H[HeadSize];
+    qToLittleEndian<uint32_t>(Msg, H);
+    qToLittleEndian<uint64_t>(WParam, H + 4);
+    qToLittleEndian<int64_t>(LParam, H + 12);
+    qToLittleEndian<uint32_t>(uint32_t(Data.size()), H + 20);
+    if (Socket.write(reinterpret_cast<const char*>(H), HeadSize) != HeadSize ||
+        Socket.write(Data) != Data.size())
+        return false;
+    while (Socket.bytesToWrite() > 0)
+        if (!Socket.waitForBytesWritten(Remaining(Deadline)))
+            return false;
+    // The window has the whole message once it says so; a sender that does not hear that in
+    // time closes the connection, and the message is dropped unhandled.
+    while (Socket.bytesAvailable() < 1)
+        if (!Socket.waitForReadyRead(Remaining(Deadline)))
+            return false;
+    char Ready = 0;
+    if (!Socket.getChar(&Ready) || Ready != ReadyByte)
+        return false;
+    // Committed: the handler runs now, so the answer is waited for as long as the window lives.
+    if (!Socket.putChar(CommitByte))
+        return false;
+    while (Socket.bytesToWrite() > 0)
+        if (!Socket.waitForBytesWritten(-1))
+            return false;
+    while (Socket.bytesAvailable() < AnswerSize)
+        if (!Socket.waitForReadyRead(-1))
+            return false;
     uchar A[AnswerSize];
-    Socket.read(reinterpret_cast<char*>(A), AnswerSize);
+    if (Socket.read(reinterpret_cast<char*>(A), AnswerSize) != AnswerSize)
+        return false;
     if (Result)
         *Result = qFromLittleEndian<int64_t>(A);
     Socket.disconnectFromServer();
+    Err = TSendError::None;
     return true;
 }

@@ -1,11 +1,13 @@
 #pragma once
 // Pieces between instances of the program run by one user: the per-user runtime folder, a
-// named mutex and a file lock over flock, and window messages carried over a local socket.
+// named mutex over flock, and window messages carried over a local socket.
 //
 // A program window is named by the id of the process that owns it (each instance has one main
 // window). A message to a window goes to the local socket of that process, in a folder only the
-// user can enter; the receiver checks the peer's user id and drops anything from another user.
+// user can enter; each side checks the other's user id (SO_PEERCRED) and drops anything that
+// belongs to another user.
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -24,7 +26,7 @@ HWND ProcessWindowHandle();
 bool IsWindow(HWND Wnd);
 
 // $XDG_RUNTIME_DIR when it is a folder of this user closed to others; else a folder of that
-// kind under the temporary folder. Empty when neither can be had.
+// kind (mode 0700) under the user's cache folder, one per host. Empty when neither can be had.
 QString UserRuntimeDir();
 // The folder (mode 0700) that holds the window sockets.
 QString WindowSocketDir();
@@ -35,6 +37,7 @@ bool PeerUidMatches(int Fd, uid_t Uid);
 
 // A mutex named for the user session: held while this object holds the flock of
 // <runtime>/<Name>.lock. The system frees it when the process ends, crashed or not.
+// Destroying the object releases it.
 class TNamedMutex {
 public:
     explicit TNamedMutex(const QString& Name);
@@ -43,36 +46,40 @@ public:
     TNamedMutex& operator=(const TNamedMutex&) = delete;
 
     // Takes the mutex when nobody holds it; false when another holder has it. When no lock
-    // file can be had at all the answer is true (without holding anything), so the program
+    // file of this user can be had (no runtime folder, or a lock file of another user in its
+    // place, which is logged) the answer is true without holding anything, so the program
     // still starts.
     bool TryAcquire();
+    // Waits until the mutex is free and takes it; false (holding nothing) when no lock file of
+    // this user can be had.
+    bool Acquire();
     bool Held() const { return FHeld; }
     void Release();
 
 private:
+    bool Open();
+
     QString FPath;
     int FFd = -1;
     bool FHeld = false;
 };
 
-// Holds an exclusive flock of <runtime>/<Name>.lock for its lifetime (waiting for it).
-class TFileLockGuard {
-public:
-    explicit TFileLockGuard(const QString& Name);
-    ~TFileLockGuard();
-    TFileLockGuard(const TFileLockGuard&) = delete;
-    TFileLockGuard& operator=(const TFileLockGuard&) = delete;
-    bool Locked() const { return FFd >= 0; }
-
-private:
-    int FFd = -1;
-};
+// Longest message data a window takes; a longer frame is refused unread.
+constexpr uint32_t MaxWindowMessageData = 16u << 20;
 
 // Receives the window messages sent to one window of this process.
+//
+// A message travels in one connection: the sender writes the message number, wParam, lParam
+// and a length-prefixed block of data; once the whole frame is in, the receiver says it is
+// ready; a sender that is still waiting commits, and only then the handler runs and its result
+// goes back. A sender that gave up before the receiver was ready has closed its connection,
+// and its message is dropped unhandled: a message is handled once, or its sender knows it
+// was not.
 class TWindowMessageServer : public QObject {
     Q_OBJECT
 public:
-    using TMessageHandler = std::function<int64_t(uint32_t Msg, uint64_t WParam, int64_t LParam)>;
+    using TMessageHandler =
+        std::function<int64_t(uint32_t Msg, uint64_t WParam, int64_t LParam, const QByteArray& Data)>;
 
     explicit TWindowMessageServer(QObject* Parent = nullptr);
     ~TWindowMessageServer() override;
@@ -86,13 +93,25 @@ public:
     uid_t ExpectedUid;
 
 private:
+    class TConnection;
     void NewConnection();
-    void ReadFrame(QLocalSocket* Socket);
+    void Advance(TConnection* Connection);
 
     std::unique_ptr<QLocalServer> FServer;
+    QString FPath;
 };
 
-// Sends a message to Wnd and waits until its handler has run; false when the window cannot
-// be reached, refuses the connection or does not answer in time.
-bool SendMessageW(HWND Wnd, uint32_t Msg, uint64_t WParam, int64_t LParam,
-                  int64_t* Result = nullptr, int TimeoutMs = 15000);
+enum class TSendError {
+    None,
+    NoWindow,  // no such window, or it does not listen
+    Foreign,   // the window's socket belongs to another user
+    NoAnswer,  // the window did not take the message in time, or the connection broke
+    TooLarge,  // more data than a window takes
+};
+
+// Sends a message with Data to Wnd and waits until its handler has run. The wait for the
+// window to take the message is bounded by TimeoutMs; once it has taken it, the call waits for
+// the handler's result as long as the connection stands. False (with the reason in Error) when
+// the message was not handled.
+bool SendMessageW(HWND Wnd, uint32_t Msg, uint64_t WParam, int64_t LParam, int64_t* Result = nullptr,
+                  int TimeoutMs = 15000, const QByteArray& Data = QByteArray(), TSendError* Error = nullptr);

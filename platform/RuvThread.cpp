@@ -1,5 +1,8 @@
 #include "platform/RuvThread.h"
 
+#include "platform/AppException.h"
+
+#include <QScopeGuard>
 #include <QtGlobal>
 
 namespace {
@@ -66,22 +69,16 @@ void TThread::run()
 
 void TThread::DoTerminate()
 {
-    // The handler may throw; the thread is still released.
-    struct Release {
-        TThread* T;
-        ~Release()
-        {
-            if (T->FreeOnTerminate)
-                T->deleteLater();
-        }
-    } Guard{this};
+    // The handler may raise; the thread is still released.
+    const auto Release = qScopeGuard([this] {
+        if (FreeOnTerminate)
+            deleteLater();
+    });
     // Nothing may leave a slot of the event loop by an exception.
     try {
         if (OnTerminate)
             OnTerminate(this);
-    } catch (const Exception& E) {
-        qWarning("%s.OnTerminate: %s", qPrintable(ClassName()), qPrintable(E.Message()));
     } catch (const std::exception& E) {
-        qWarning("%s.OnTerminate: %s", qPrintable(ClassName()), E.what());
+        ApplicationHandleException(E);
     }
 }

@@ -1,6 +1,11 @@
 #include "RUV/RuvAppInstances.h"
 
+#include "platform/AppException.h"
+
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLocalServer>
+#include <QScopeGuard>
 #include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -8,6 +13,13 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <set>
+#include <map>
+#include <csignal>
+#include <cstring>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -207,31 +219,15 @@ TEST_F(AppInstances, RemovePromotesTheNextWindow)
     EXPECT_EQ(IntAt(R->Memory(), 8), 0);
 }
 
-TEST_F(AppInstances, MessageFitsUpTo492CharactersWithOneSlot)
+TEST(AppInstancesText, MessageDataIsTheTextInUtf16)
 {
-    auto R = Open(Names.Make(), 1);
-    const QString Fits(492, u'あ');
-    R->SendMessage(Fits);  // no receiver: not sent, but left in the block
-    EXPECT_EQ(IntAt(R->Memory(), 8 + 4), 492);
-    EXPECT_EQ(qFromLittleEndian<uint16_t>(static_cast<const uchar*>(R->Memory()->View()) + 16), 0x3042);
-    EXPECT_EQ(R->ReadMessage(), Fits);
-    try {
-        R->SendMessage(QString(493, u'x'));
-        FAIL() << "no exception";
-    } catch (const EAccessViolation& E) {
-        EXPECT_EQ(E.Message(), QStringLiteral("共有メモリを逸脱した書き込み"));
-    }
-    EXPECT_EQ(R->ReadMessage(), Fits);  // nothing of the long text was written
-}
-
-TEST_F(AppInstances, CorruptLengthReadsAsEmpty)
-{
-    auto R = Open(Names.Make(), 1);
-    uchar* V = static_cast<uchar*>(R->Memory()->View());
-    for (int32_t Bad : {-5, 495, 0x7FFFFFFF}) {
-        qToLittleEndian<int32_t>(Bad, V + 12);
-        EXPECT_TRUE(R->ReadMessage().isEmpty()) << Bad;
-    }
+    const QString Text = QStringLiteral("a\r\nファイル\r\n");
+    QByteArray Data;
+    for (QChar C : Text)
+        Data.append(char(C.unicode() & 0xFF)).append(char(C.unicode() >> 8));
+    EXPECT_EQ(TAppInstances::ReadMessage(Data), Text);
+    EXPECT_TRUE(TAppInstances::ReadMessage(Data.left(Data.size() - 1)).isEmpty());  // half a character
+    EXPECT_TRUE(TAppInstances::ReadMessage(QByteArray()).isEmpty());
 }
 
 TEST_F(AppInstances, CorruptCapacityIsRefused)
@@ -293,7 +289,7 @@ using InstanceMessages = RuntimeFolderTest;
 bool SendFromThread(const std::function<bool()>& Send)
 {
     bool Ok = false;
-    bool Done = false;
+    std::atomic<bool> Done{false};
     std::thread T([&] { Ok = Send(); Done = true; });
     QEventLoop Loop;
     QTimer Poll;
@@ -312,17 +308,31 @@ TEST_F(InstanceMessages, MessageReachesTheWindowAndItsAnswerComesBack)
     ASSERT_EQ(::stat(QFile::encodeName(WindowSocketDir()).constData(), &St), 0);
     EXPECT_EQ(St.st_mode & 0777, 0700u);
     std::vector<std::array<int64_t, 3>> Got;
-    Server.OnMessage = [&](uint32_t M, uint64_t W, int64_t L) {
+    QByteArray GotData;
+    Server.OnMessage = [&](uint32_t M, uint64_t W, int64_t L, const QByteArray& Data) {
         Got.push_back({M, int64_t(W), L});
+        GotData = Data;
         return int64_t(77);
     };
+    // Data far beyond what the block could hold, and beyond one socket buffer.
+    QByteArray Data(3 << 20, '\0');
+    for (int I = 0; I < Data.size(); ++I)
+        Data[I] = char(I * 7);
     int64_t Result = 0;
+    TSendError Error = TSendError::NoAnswer;
     EXPECT_TRUE(SendFromThread([&] {
-        return SendMessageW(ProcessWindowHandle(), WM_INSTANCE_PARAMS, 1, 0, &Result, 5000);
+        return SendMessageW(ProcessWindowHandle(), WM_INSTANCE_PARAMS, 1, 0, &Result, 5000, Data, &Error);
     }));
+    EXPECT_EQ(Error, TSendError::None);
     ASSERT_EQ(Got.size(), 1u);
     EXPECT_EQ(Got[0], (std::array<int64_t, 3>{0x7E8, 1, 0}));
     EXPECT_EQ(Result, 77);
+    EXPECT_TRUE(GotData == Data);
+    // More than a window takes is refused before anything is sent.
+    EXPECT_FALSE(SendMessageW(ProcessWindowHandle(), 1, 0, 0, nullptr, 500,
+                              QByteArray(int(MaxWindowMessageData) + 1, 'x'), &Error));
+    EXPECT_EQ(Error, TSendError::TooLarge);
+    EXPECT_EQ(Got.size(), 1u);
 }
 
 TEST_F(InstanceMessages, AnotherUsersConnectionIsDropped)
@@ -331,7 +341,7 @@ TEST_F(InstanceMessages, AnotherUsersConnectionIsDropped)
     ASSERT_TRUE(Server.Listen());
     Server.ExpectedUid = ::geteuid() + 1;  // this process now counts as a stranger
     bool Called = false;
-    Server.OnMessage = [&](uint32_t, uint64_t, int64_t) { Called = true; return int64_t(0); };
+    Server.OnMessage = [&](uint32_t, uint64_t, int64_t, const QByteArray&) { Called = true; return int64_t(0); };
     EXPECT_FALSE(SendFromThread([&] {
         return SendMessageW(ProcessWindowHandle(), WM_INSTANCE_PARAMS, 1, 0, nullptr, 3000);
     }));
@@ -346,11 +356,14 @@ TEST_F(InstanceMessages, AnotherUsersConnectionIsDropped)
 
 TEST_F(InstanceMessages, UnreachableWindowsFailQuietly)
 {
-    EXPECT_FALSE(SendMessageW(0, WM_INSTANCE_PARAMS, 1, 0));
-    EXPECT_FALSE(SendMessageW(ProcessWindowHandle(), WM_INSTANCE_PARAMS, 1, 0, nullptr, 500));  // no server
-    TBlockNames N;
-    TAppInstances R(N.Make(), 1);
-    EXPECT_FALSE(R.SendMessage(QStringLiteral("a\r\n")));  // nobody is First
+    TSendError Error = TSendError::None;
+    EXPECT_FALSE(SendMessageW(0, WM_INSTANCE_PARAMS, 1, 0, nullptr, 500, {}, &Error));
+    EXPECT_EQ(Error, TSendError::NoWindow);
+    EXPECT_FALSE(SendMessageW(ProcessWindowHandle(), WM_INSTANCE_PARAMS, 1, 0, nullptr, 500, {}, &Error));  // no server
+    EXPECT_EQ(Error, TSendError::NoWindow);
+    TAppInstances R(Names.Make(), 1);
+    EXPECT_FALSE(R.SendMessage(QStringLiteral("a\r\n"), 500, &Error));  // nobody is First
+    EXPECT_EQ(Error, TSendError::NoWindow);
 }
 
 TEST_F(InstanceMessages, MutexIsHeldByOneHolder)
@@ -360,57 +373,155 @@ TEST_F(InstanceMessages, MutexIsHeldByOneHolder)
     EXPECT_TRUE(A.TryAcquire());
     EXPECT_FALSE(B.TryAcquire());
     // A second start without arguments just ends.
-    EXPECT_TRUE(SecondStart(B, {}, Name));
-    // A hand-off that does not fit the block raises in the second start and sends nothing.
-    TAppInstances Block(Name, 1);
-    EXPECT_THROW(SecondStart(B, {QString(491, u'x')}, Name), EAccessViolation);  // 493 with CR LF
-    EXPECT_TRUE(Block.ReadMessage().isEmpty());
+    EXPECT_EQ(SecondStart(B, {}, Name), TSecondStart::HandedOff);
+    // With arguments but nobody registered to take them, it says it failed.
+    EXPECT_EQ(SecondStart(B, {QStringLiteral("a")}, Name, 500), TSecondStart::Failed);
     A.Release();
     EXPECT_TRUE(B.TryAcquire());
     EXPECT_TRUE(B.Held());
+    // The waiting form.
+    TNamedMutex C(Name);
+    std::atomic<bool> Got{false};
+    std::thread Waiter([&] { Got = C.Acquire(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(Got);
+    B.Release();
+    Waiter.join();
+    EXPECT_TRUE(Got);
+    EXPECT_TRUE(C.Held());
 }
 
-// The second process of the hand-off test: this same executable, started with the block and
-// mutex names in its environment and this test as its only filter.
+// ---------------------------------------------------------------- the first instance
+
+TEST_F(InstanceMessages, FirstInstanceRegistersOnActivationTakesHandOffsAndLeaves)
+{
+    const QString Block = Names.Make();
+    QStringList Opened;
+    {
+        TFirstInstance First(Block);
+        First.OnParams = [&](const QStringList& Lines) { Opened += Lines; };
+        EXPECT_EQ(First.Instances(), nullptr);  // nothing before the first activation
+        First.Activated();
+        ASSERT_NE(First.Instances(), nullptr);
+        EXPECT_TRUE(First.Listening());
+        EXPECT_EQ(First.Instances()->Slots(), std::vector<HWND>{ProcessWindowHandle()});
+
+        // Another instance was activated since: the next activation takes First back.
+        TAppInstances Other(Block, 1);
+        Other.SetFirst(HWND(::getppid()));
+        First.Activated();
+        EXPECT_EQ(Other.GetFirst(), ProcessWindowHandle());
+        EXPECT_EQ(IntAt(Other.Memory(), 8), int32_t(ProcessWindowHandle()));  // added once
+
+        // A long text arrives whole, in lines.
+        const QString Long = QStringLiteral("http://127.0.0.1/?q=") + QString(5000, u'あ');
+        bool Sent = SendFromThread([&] {
+            TAppInstances Second(Block, 1);
+            return Second.SendMessage(BuildHandOffText({Long, QStringLiteral("b.html")}), 5000);
+        });
+        EXPECT_TRUE(Sent);
+        EXPECT_EQ(Opened, (QStringList{Long, QStringLiteral("b.html")}));
+
+        // A handler that raises does not stop the next hand-off.
+        std::vector<QString> Reported;
+        const TExceptionEvent Old = SetApplicationOnException([&](const std::exception& E) {
+            Reported.push_back(static_cast<const Exception&>(E).Message());
+        });
+        const auto Restore = qScopeGuard([&] { SetApplicationOnException(Old); });
+        First.OnParams = [&](const QStringList&) { throw Exception(QStringLiteral("cannot open")); };
+        EXPECT_TRUE(SendFromThread([&] { return TAppInstances(Block, 1).SendMessage(QStringLiteral("x\r\n"), 5000); }));
+        EXPECT_EQ(Reported, std::vector<QString>{QStringLiteral("cannot open")});
+    }
+    // The window went: its slot is free and nobody listens any more.
+    TAppInstances After(Block, 1);
+    EXPECT_EQ(IntAt(After.Memory(), 8), 0);
+    TSendError Error = TSendError::None;
+    EXPECT_FALSE(After.SendMessage(QStringLiteral("late\r\n"), 500, &Error));
+    EXPECT_EQ(Error, TSendError::NoWindow);
+}
+
+// The second process of the hand-off tests: this same executable, started with the block and
+// mutex names in its environment and this test as its only filter. It prints its result.
 TEST(AppInstancesHelper, SecondStart)
 {
     const QByteArray Block = qgetenv("WLX_APPINST_HELPER_BLOCK");
     if (Block.isEmpty())
         GTEST_SKIP() << "runs only as the second process of the hand-off test";
     const QStringList Args = QString::fromUtf8(qgetenv("WLX_APPINST_HELPER_ARGS")).split(u'\n');
+    const int Timeout = qEnvironmentVariableIntValue("WLX_APPINST_HELPER_TIMEOUT");
+    const QString Mark = QString::fromUtf8(qgetenv("WLX_APPINST_HELPER_MARK"));
+    if (!Mark.isEmpty()) {
+        QFile F(Mark);
+        F.open(QIODevice::WriteOnly);
+    }
     TNamedMutex Mutex(QString::fromUtf8(qgetenv("WLX_APPINST_HELPER_MUTEX")));
-    EXPECT_TRUE(SecondStart(Mutex, Args, QString::fromUtf8(Block)));
+    const TSecondStart R = SecondStart(Mutex, Args, QString::fromUtf8(Block), Timeout > 0 ? Timeout : HandOffTimeoutMs);
+    std::printf("second-start-result=%d\n", int(R));
+    std::fflush(stdout);
     EXPECT_FALSE(Mutex.Held());
 }
 
-// Starts this executable as a second start with Args and serves the event loop until it ends.
-// Returns the child's output; Ended tells whether it ended normally with exit code 0.
-QByteArray RunSecondStart(const QString& Block, const QString& MutexName, const QStringList& Args, bool& Ended)
+struct TChildResult {
+    int Result = -1;  // TSecondStart, -1 when the child printed none
+    QByteArray Output;
+};
+
+TChildResult ParseChild(QProcess& Child)
 {
-    QProcess Child;
+    TChildResult R;
+    R.Output = Child.readAll();
+    const qsizetype At = R.Output.indexOf("second-start-result=");
+    if (At >= 0 && Child.exitStatus() == QProcess::NormalExit && Child.exitCode() == 0)
+        R.Result = R.Output.mid(At + 20, 1).toInt();
+    return R;
+}
+
+// Starts this executable as a second start with Args.
+std::unique_ptr<QProcess> StartSecond(const QString& Block, const QString& MutexName, const QStringList& Args,
+                                      int TimeoutMs = 0, const QString& Mark = QString())
+{
+    auto Child = std::make_unique<QProcess>();
     QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
     Env.insert(QStringLiteral("WLX_APPINST_HELPER_BLOCK"), Block);
     Env.insert(QStringLiteral("WLX_APPINST_HELPER_MUTEX"), MutexName);
     Env.insert(QStringLiteral("WLX_APPINST_HELPER_ARGS"), Args.join(u'\n'));
-    Child.setProcessEnvironment(Env);
-    Child.setProcessChannelMode(QProcess::MergedChannels);
-    Child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=AppInstancesHelper.SecondStart")});
-    Ended = false;
-    if (!Child.waitForStarted(10000))
-        return "not started";
-    QEventLoop Loop;
-    QObject::connect(&Child, &QProcess::finished, &Loop, &QEventLoop::quit);
-    QTimer::singleShot(60000, &Loop, &QEventLoop::quit);
-    if (Child.state() != QProcess::NotRunning)
-        Loop.exec();
-    if (Child.state() != QProcess::NotRunning) {
-        Child.kill();
-        Child.waitForFinished(5000);
-        return Child.readAll() + "\n(still running: killed)";
+    Env.insert(QStringLiteral("WLX_APPINST_HELPER_TIMEOUT"), QString::number(TimeoutMs));
+    Env.insert(QStringLiteral("WLX_APPINST_HELPER_MARK"), Mark);
+    Child->setProcessEnvironment(Env);
+    Child->setProcessChannelMode(QProcess::MergedChannels);
+    Child->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=AppInstancesHelper.SecondStart")});
+    Child->waitForStarted(10000);
+    return Child;
+}
+
+// Serves the event loop until every child has ended (or a minute has passed).
+std::vector<TChildResult> WaitForChildren(std::vector<std::unique_ptr<QProcess>>& Children)
+{
+    QElapsedTimer T;
+    T.start();
+    auto Running = [&] {
+        return std::any_of(Children.begin(), Children.end(),
+                           [](const auto& C) { return C->state() != QProcess::NotRunning; });
+    };
+    while (Running() && T.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    std::vector<TChildResult> R;
+    for (auto& C : Children) {
+        if (C->state() != QProcess::NotRunning) {
+            C->kill();
+            C->waitForFinished(5000);
+        }
+        R.push_back(ParseChild(*C));
     }
-    Ended = Child.exitStatus() == QProcess::NormalExit && Child.exitCode() == 0;
-    return Child.readAll();
+    return R;
+}
+
+TChildResult RunSecondStart(const QString& Block, const QString& MutexName, const QStringList& Args)
+{
+    std::vector<std::unique_ptr<QProcess>> One;
+    One.push_back(StartSecond(Block, MutexName, Args));
+    return WaitForChildren(One).front();
 }
 
 TEST_F(InstanceMessages, SecondProcessHandsItsArgumentsToTheFirst)
@@ -419,42 +530,199 @@ TEST_F(InstanceMessages, SecondProcessHandsItsArgumentsToTheFirst)
     const QString MutexName = Block + QStringLiteral(".mutex");
     TNamedMutex Mutex(MutexName);
     ASSERT_TRUE(Mutex.TryAcquire());
-    TAppInstances Registry(Block, 1);
-    ASSERT_TRUE(Registry.Add(ProcessWindowHandle()));
-    TWindowMessageServer Server;
-    ASSERT_TRUE(Server.Listen());
+    TFirstInstance First(Block);
     QStringList Received;
-    std::vector<uint64_t> Params;
-    Server.OnMessage = [&](uint32_t M, uint64_t W, int64_t L) {
-        if (M == WM_INSTANCE_PARAMS)
-            Received = SplitHandOffText(Registry.ReadMessage());
-        Params = {M, W, uint64_t(L)};
-        return int64_t(0);
-    };
+    First.OnParams = [&](const QStringList& Lines) { Received += Lines; };
+    First.Activated();
 
     const QStringList Args{QStringLiteral("http://127.0.0.1:8000/a"), QStringLiteral("ファイル b.html"),
                            QStringLiteral("javascript:alert(1)")};
-    bool Ended = false;
-    QByteArray Out = RunSecondStart(Block, MutexName, Args, Ended);
-    EXPECT_TRUE(Ended) << Out.constData();
+    TChildResult R = RunSecondStart(Block, MutexName, Args);
+    EXPECT_EQ(R.Result, int(TSecondStart::HandedOff)) << R.Output.constData();
     EXPECT_EQ(Received, Args);
-    EXPECT_EQ(Params, (std::vector<uint64_t>{WM_INSTANCE_PARAMS, 1, 0}));
-    // The block holds the text in its place: length after the one slot, then UTF-16LE.
-    const QString Text = BuildHandOffText(Args);
-    EXPECT_EQ(IntAt(Registry.Memory(), 12), int32_t(Text.size()));
-    EXPECT_EQ(QByteArray(static_cast<const char*>(Registry.Memory()->View()) + 16, int(Text.size() * 2)),
-              QByteArray(reinterpret_cast<const char*>(Text.utf16()), int(Text.size() * 2)));
+    // The block keeps its instance list in place and carries no text.
+    EXPECT_EQ(IntAt(First.Instances()->Memory(), 0), int32_t(ProcessWindowHandle()));
+    EXPECT_EQ(IntAt(First.Instances()->Memory(), 4), 1);
+    EXPECT_EQ(IntAt(First.Instances()->Memory(), 8), int32_t(ProcessWindowHandle()));
+    EXPECT_EQ(IntAt(First.Instances()->Memory(), 12), 0);
+}
 
-    // The same second start seen as another user's process: its message is dropped unread and
-    // the second start still just ends.
-    Received.clear();
-    Params.clear();
+TEST_F(InstanceMessages, BusyFirstInstanceLosesNoHandOffAndOpensNoneTwice)
+{
+    // Twenty second starts reach a first instance that is busy (its event loop stalls) for a
+    // while, and their texts are long. Busy for less than their wait: every text arrives,
+    // once. Busy for longer: whoever was not served in time says so and fails, and its text is
+    // not opened later; nothing arrives twice.
+    const QString Block = Names.Make();
+    const QString MutexName = Block + QStringLiteral(".mutex");
+    TNamedMutex Mutex(MutexName);
+    ASSERT_TRUE(Mutex.TryAcquire());
+    TFirstInstance First(Block);
+    std::map<QString, int> Opened;
+    First.OnParams = [&](const QStringList& Lines) {
+        for (const QString& L : Lines)
+            ++Opened[L];
+    };
+    First.Activated();
+    QTemporaryDir Marks;
+    struct Round { int Starts; int BusyMs; int TimeoutMs; };
+    int Serial = 0;
+    for (const Round& Rd : {Round{20, 2000, 15000}, Round{8, 3000, 1000}}) {
+        Opened.clear();
+        std::vector<std::unique_ptr<QProcess>> Children;
+        QStringList Texts, MarkFiles;
+        for (int I = 0; I < Rd.Starts; ++I) {
+            Texts.append(QStringLiteral("http://127.0.0.1/%1?").arg(++Serial) + QString(600, u'x'));
+            MarkFiles.append(Marks.filePath(QString::number(Serial)));
+            Children.push_back(StartSecond(Block, MutexName, {Texts.last()}, Rd.TimeoutMs, MarkFiles.last()));
+        }
+        // Busy: no events until every second start is under way, and for a while after.
+        QElapsedTimer T;
+        T.start();
+        while (T.elapsed() < 30000 &&
+               !std::all_of(MarkFiles.begin(), MarkFiles.end(), [](const QString& M) { return QFile::exists(M); }))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(Rd.BusyMs));
+        const std::vector<TChildResult> Results = WaitForChildren(Children);
+        QCoreApplication::processEvents();
+
+        int Delivered = 0;
+        for (int I = 0; I < Rd.Starts; ++I) {
+            const TChildResult& R = Results[size_t(I)];
+            const int Times = Opened.count(Texts[I]) ? Opened[Texts[I]] : 0;
+            if (R.Result == int(TSecondStart::HandedOff)) {
+                ++Delivered;
+                EXPECT_EQ(Times, 1) << "round " << Rd.BusyMs << ", start " << I;
+            } else {
+                EXPECT_EQ(R.Result, int(TSecondStart::Failed)) << R.Output.constData();
+                EXPECT_TRUE(R.Output.contains("not handed to the running instance")) << R.Output.constData();
+                EXPECT_EQ(Times, 0) << "round " << Rd.BusyMs << ", start " << I;
+            }
+        }
+        EXPECT_EQ(Opened.size(), size_t(Delivered));
+        if (Rd.BusyMs < Rd.TimeoutMs)
+            EXPECT_EQ(Delivered, Rd.Starts);
+        else  // normally none is served in time; a start delayed by a loaded machine may be
+            EXPECT_LT(Delivered, Rd.Starts);
+    }
+    // The instance takes the next one as ever.
+    Opened.clear();
+    EXPECT_EQ(RunSecondStart(Block, MutexName, {QStringLiteral("after")}).Result, int(TSecondStart::HandedOff));
+    EXPECT_EQ(Opened, (std::map<QString, int>{{QStringLiteral("after"), 1}}));
+}
+
+TEST_F(InstanceMessages, AnotherUsersConnectionGetsNothingHandled)
+{
+    const QString Block = Names.Make();
+    const QString MutexName = Block + QStringLiteral(".mutex");
+    TNamedMutex Mutex(MutexName);
+    ASSERT_TRUE(Mutex.TryAcquire());
+    TWindowMessageServer Server;
+    ASSERT_TRUE(Server.Listen());
+    TAppInstances Registry(Block, 1);
+    ASSERT_TRUE(Registry.Add(ProcessWindowHandle()));
+    bool Called = false;
+    Server.OnMessage = [&](uint32_t, uint64_t, int64_t, const QByteArray&) { Called = true; return int64_t(1); };
+    // The second start seen as another user's process: dropped unread, and the start fails.
     Server.ExpectedUid = ::geteuid() + 1;
-    Out = RunSecondStart(Block, MutexName, {QStringLiteral("http://127.0.0.1:8000/evil")}, Ended);
-    EXPECT_TRUE(Ended) << Out.constData();
-    EXPECT_TRUE(Received.isEmpty());
-    EXPECT_TRUE(Params.empty());
+    const TChildResult R = RunSecondStart(Block, MutexName, {QStringLiteral("http://127.0.0.1:8000/evil")});
+    EXPECT_EQ(R.Result, int(TSecondStart::Failed)) << R.Output.constData();
+    EXPECT_FALSE(Called);
     Registry.Remove(ProcessWindowHandle());
+}
+
+TEST_F(InstanceMessages, AnotherUsersBlockLockOrSocketIsIgnored)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand files to another user";
+    constexpr uid_t Stranger = 54321;
+    std::vector<QByteArray> Logged;
+    const QtMessageHandler OldLog = qInstallMessageHandler(nullptr);
+    static std::vector<QByteArray>* Sink = nullptr;
+    Sink = &Logged;
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& M) { Sink->push_back(M.toUtf8()); });
+    const auto RestoreLog = qScopeGuard([&] { qInstallMessageHandler(OldLog); Sink = nullptr; });
+
+    // A block of the registry's name made by another user.
+    const QString Block = Names.Make();
+    const int Fd = ::shm_open(TCommonMemoryStream::SharedName(Block.toLocal8Bit()).constData(),
+                              O_RDWR | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(Fd, 0);
+    ASSERT_EQ(::ftruncate(Fd, 1000), 0);
+    ASSERT_EQ(::fchown(Fd, Stranger, Stranger), 0);
+    ::close(Fd);
+    TNamedMutex Held(Block + QStringLiteral(".mutex")), Second(Block + QStringLiteral(".mutex"));
+    ASSERT_TRUE(Held.TryAcquire());
+    TSecondStart R = TSecondStart::Failed;
+    EXPECT_NO_THROW(R = SecondStart(Second, {QStringLiteral("a")}, Block, 500));
+    EXPECT_EQ(R, TSecondStart::Run);  // starts on its own, without hand-off
+    {
+        TFirstInstance First(Block);
+        EXPECT_NO_THROW(First.Activated());
+        EXPECT_EQ(First.Instances(), nullptr);
+    }
+    EXPECT_GE(Logged.size(), 2u);
+
+    // A lock file of another user in the runtime folder: ignored, so the start runs.
+    const QString LockName = Names.Make();
+    const QByteArray LockPath = QFile::encodeName(UserRuntimeDir() + u'/' + LockName + QStringLiteral(".lock"));
+    const int LockFd = ::open(LockPath.constData(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(LockFd, 0);
+    ASSERT_EQ(::fchown(LockFd, Stranger, Stranger), 0);
+    ::flock(LockFd, LOCK_EX);  // as if the stranger held it
+    TNamedMutex M(LockName);
+    EXPECT_TRUE(M.TryAcquire());
+    EXPECT_FALSE(M.Held());
+    ::close(LockFd);
+
+    // A window socket of another user: nothing is sent to it.
+    const HWND Parent = HWND(::getppid());
+    const QByteArray SocketPath = QFile::encodeName(WindowSocketPath(Parent));
+    QLocalServer Fake;
+    ASSERT_TRUE(Fake.listen(QFile::decodeName(SocketPath)));
+    ASSERT_EQ(::lchown(SocketPath.constData(), Stranger, Stranger), 0);
+    TSendError Error = TSendError::None;
+    EXPECT_FALSE(SendMessageW(Parent, WM_INSTANCE_PARAMS, 1, 0, nullptr, 500, "x", &Error));
+    EXPECT_EQ(Error, TSendError::Foreign);
+    EXPECT_FALSE(Fake.hasPendingConnections());
+}
+
+TEST_F(InstanceMessages, ListenerOfAnotherUserBehindOurSocketIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to listen as another user";
+    // A child binds the socket as this user, then listens as another one: the file looks like
+    // ours, the listener's credentials are not.
+    const HWND Target = HWND(::getppid());
+    const QByteArray Path = QFile::encodeName(WindowSocketPath(Target));
+    ::unlink(Path.constData());
+    int Ready[2];
+    ASSERT_EQ(::pipe(Ready), 0);
+    const pid_t Child = ::fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+        const int S = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un A{};
+        A.sun_family = AF_UNIX;
+        std::strncpy(A.sun_path, Path.constData(), sizeof A.sun_path - 1);
+        if (S < 0 || ::bind(S, reinterpret_cast<sockaddr*>(&A), sizeof A) != 0 || ::setgid(54321) != 0 ||
+            ::setuid(54321) != 0 || ::listen(S, 4) != 0)
+            ::_exit(1);
+        char B = 'x';
+        (void)!::write(Ready[1], &B, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(Ready[1]);
+    char B = 0;
+    ASSERT_EQ(::read(Ready[0], &B, 1), 1);
+    ::close(Ready[0]);
+    TSendError Error = TSendError::None;
+    EXPECT_FALSE(SendMessageW(Target, WM_INSTANCE_PARAMS, 1, 0, nullptr, 500, "x", &Error));
+    EXPECT_EQ(Error, TSendError::Foreign);
+    ::kill(Child, SIGKILL);
+    ::waitpid(Child, nullptr, 0);
+    ::unlink(Path.constData());
 }
 
 }  // namespace

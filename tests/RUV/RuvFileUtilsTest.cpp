@@ -61,17 +61,33 @@ TEST(RuvFileUtils, FindFileDataMatchesWildcardsAndReportsKind)
     EXPECT_FALSE(FindFileData(QString(), D));
 }
 
-TEST(RuvFileUtils, ReadOnlyAndVolumes)
+TEST(RuvFileUtils, ReadOnlyIsTheOwnersMissingWriteBit)
 {
+    // The attribute of the file, not what the caller may do: root may write to anything, but a
+    // file without its owner's write bit is still read-only.
     QTemporaryDir Tmp;
-    const QString F = Tmp.filePath(QStringLiteral("ro"));
+    const QString F = Tmp.filePath(QStringLiteral("f"));
     Touch(F);
-    EXPECT_FALSE(IsReadOnlyFile(F));
-    if (::geteuid() != 0) {  // root may write anything
-        ::chmod(QFile::encodeName(F).constData(), 0444);
-        EXPECT_TRUE(IsReadOnlyFile(F));
+    struct Case { mode_t Mode; bool ReadOnly; };
+    for (const Case& C : {Case{0644, false}, Case{0444, true}, Case{0400, true}, Case{0200, false},
+                          Case{0466, true}, Case{0000, true}, Case{0755, false}}) {
+        ASSERT_EQ(::chmod(QFile::encodeName(F).constData(), C.Mode), 0);
+        EXPECT_EQ(IsReadOnlyFile(F), C.ReadOnly) << std::oct << C.Mode;
     }
+    const QString D = Tmp.filePath(QStringLiteral("d"));
+    ASSERT_TRUE(QDir().mkdir(D));
+    ::chmod(QFile::encodeName(D).constData(), 0555);
+    EXPECT_TRUE(IsReadOnlyFile(D));
+    TFindData Data;
+    ASSERT_TRUE(FindFileData(D, Data));
+    EXPECT_TRUE(Data.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
+    ::chmod(QFile::encodeName(D).constData(), 0755);
+    EXPECT_FALSE(IsReadOnlyFile(D));
     EXPECT_FALSE(IsReadOnlyFile(Tmp.filePath(QStringLiteral("missing"))));
+}
+
+TEST(RuvFileUtils, Volumes)
+{
     EXPECT_TRUE(VolumeExists(QStringLiteral("/")));
     EXPECT_FALSE(VolumeExists(QStringLiteral("/no/such/volume")));
     EXPECT_FALSE(VolumeExists(QString()));

@@ -153,6 +153,65 @@ TEST_F(RuvShellOpen, DocumentsThatRunCodeNeedConsent)
     EXPECT_EQ(Catcher.Urls, QList<QUrl>{QUrl::fromLocalFile(Entry)});
 }
 
+TEST_F(RuvShellOpen, WhatRunsCodeIsToldByTheTypesAncestryAndTheExecuteBit)
+{
+    struct Case { const char* Name; QByteArray Data; bool Exec; bool Runs; };
+    const QByteArray Zip("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10);
+    const QByteArray Ole("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    const QByteArray Elf("\x7F" "ELF\x02\x01\x01\x00", 8);
+    const Case Cases[] = {
+        {"tool.jar", Zip, false, true},         // Java archive (a zip by ancestry)
+        {"setup.msi", Ole, false, true},        // Windows installer
+        {"setup.exe", "MZ\x90\x00", false, true},  // Windows executable
+        {"program", Elf, false, true},          // an executable told by its content
+        {"libx.so", Elf, false, true},          // shared library
+        {"run.sh", "#!/bin/sh\n", false, true},
+        {"run.py", "print(1)\n", false, true},
+        {"run.pl", "print 1;\n", false, true},
+        {"a.desktop", "[Desktop Entry]\n", false, true},
+        {"notes.txt", "text", true, true},      // the execute bit alone
+        {"notes.txt", "text", false, false},
+        {"photo.png", "\x89PNG\r\n\x1A\n", false, false},
+        {"archive.zip", Zip, false, false},
+        {"page.html", "<html></html>", false, false},
+        {"book.pdf", "%PDF-1.4\n", false, false},
+    };
+    int Serial = 0;
+    for (const Case& C : Cases) {
+        const QString Dir = Tmp.filePath(QString::number(++Serial));
+        QDir().mkpath(Dir);
+        const QString Name = Dir + u'/' + QString::fromLatin1(C.Name);
+        QFile F(Name);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(C.Data);
+        F.close();
+        F.setPermissions(QFile::ReadOwner | QFile::WriteOwner | (C.Exec ? QFile::ExeOther : QFile::Permissions()));
+        EXPECT_EQ(IsRunnableDocument(Name), C.Runs) << C.Name << (C.Exec ? " (executable)" : "");
+    }
+}
+
+TEST_F(RuvShellOpen, JavaArchivesAndInstallersNeedConsent)
+{
+    QStringList Asked;
+    bool Answer = false;
+    OnConfirmRunnable = [&](const QString& Name) { Asked.append(Name); return Answer; };
+    QStringList Files;
+    for (const char* N : {"tool.jar", "setup.msi"}) {
+        Files.append(Tmp.filePath(QString::fromLatin1(N)));
+        QFile F(Files.last());
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("x");
+    }
+    for (const QString& Name : Files)
+        EXPECT_EQ(ShellExecuteFile(0, Name), 0);
+    EXPECT_EQ(Asked, Files);
+    EXPECT_TRUE(Catcher.Urls.isEmpty());
+    Answer = true;
+    for (const QString& Name : Files)
+        ShellExecuteFile(0, Name);
+    EXPECT_EQ(Catcher.Urls, (QList<QUrl>{QUrl::fromLocalFile(Files[0]), QUrl::fromLocalFile(Files[1])}));
+}
+
 }  // namespace
 
 #include "RuvShellTest.moc"

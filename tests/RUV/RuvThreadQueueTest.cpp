@@ -1,7 +1,9 @@
 #include "RUV/RuvThreadQueue.h"
+#include "platform/AppException.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -75,6 +77,7 @@ public:
     bool AllOnMainThread = true;
     std::vector<Worker*> Workers;
     std::function<void()> DuringFinish;
+    std::function<void(int Id)> DuringCreated;
 
     TestQueue()
     {
@@ -87,7 +90,12 @@ public:
     ~TestQueue() override { Clear(); }
 
 protected:
-    void DoThreadCreated(TObject* R, TThread*) override { Created.push_back(static_cast<Request*>(R)->Id); }
+    void DoThreadCreated(TObject* R, TThread*) override
+    {
+        Created.push_back(static_cast<Request*>(R)->Id);
+        if (DuringCreated)
+            DuringCreated(static_cast<Request*>(R)->Id);
+    }
     void DoThreadFinished(TThread* T) override
     {
         ++Finished;
@@ -222,6 +230,89 @@ TEST_F(ThreadQueueTest, RequestsWithoutAThreadLeaveNoSlotIdle)
     EXPECT_EQ(Q.EmptyCount, 1);
     EXPECT_EQ(Q.EmptyAt, 3);
     EXPECT_EQ(RequestsAlive, 0);
+}
+
+TEST_F(ThreadQueueTest, HooksThatRaiseWhileAThreadEndsStopNothing)
+{
+    // A thread's end starts the next request; what OnCreateThread or DoThreadCreated raise
+    // there has no caller to go to. It reaches the application's handler, the request is
+    // dropped and the queue goes on with the next one, and still reports empty at the end.
+    std::vector<QString> Reported;
+    const TExceptionEvent Old = SetApplicationOnException([&](const std::exception& E) {
+        Reported.push_back(static_cast<const Exception&>(E).Message());
+    });
+    const auto Restore = qScopeGuard([&] { SetApplicationOnException(Old); });
+    TestQueue Q;
+    Q.MaxThreads = 1;
+    const auto Create = Q.OnCreateThread;
+    Q.OnCreateThread = [&](TObject* Sender, TObject* R, TThread*& Thread) {
+        const int Id = static_cast<Request*>(R)->Id;
+        if (Id == 1 || Id == 2)
+            throw Exception(QStringLiteral("no thread for %1").arg(Id));
+        Create(Sender, R, Thread);
+    };
+    Q.DuringCreated = [](int Id) {
+        if (Id == 4)
+            throw Exception(QStringLiteral("not indexed: 4"));
+    };
+    for (int I = 0; I < 6; ++I)
+        Q.Add(std::make_unique<Request>(I));
+    ASSERT_TRUE(PumpUntil([&] {
+        for (Worker* W : Q.Workers)
+            if (W->Gate.available() == 0)
+                W->Gate.release();
+        return Q.EmptyCount > 0 || (Q.GetPendingCount() + Q.GetRunningCount() == 0 && ThreadsAlive == 0);
+    }));
+    // Request 4's thread was made, so it runs although its hook raised.
+    EXPECT_EQ(Q.Created, (std::vector<int>{0, 3, 4, 5}));
+    EXPECT_EQ(Q.Finished, 4);
+    EXPECT_EQ(Q.EmptyCount, 1);
+    EXPECT_EQ(Q.EmptyAt, 4);
+    EXPECT_EQ(Q.GetPendingCount(), 0);
+    EXPECT_EQ(Reported, (std::vector<QString>{QStringLiteral("no thread for 1"), QStringLiteral("no thread for 2"),
+                                              QStringLiteral("not indexed: 4")}));
+    EXPECT_EQ(RequestsAlive, 0);
+
+    // Still usable.
+    Q.Add(std::make_unique<Request>(7));
+    ASSERT_EQ(Q.GetRunningCount(), 1);
+    Q.Workers.front()->Gate.release();
+    ASSERT_TRUE(PumpUntil([&] { return Q.EmptyCount == 2; }));
+    EXPECT_EQ(Q.Created.back(), 7);
+}
+
+TEST_F(ThreadQueueTest, RaisingHookWhileAnOwnedThreadIsFreed)
+{
+    // A thread with its owner's OnTerminate leaves the queue when it is freed: the next
+    // request starts from inside that deletion, where nothing may raise.
+    std::vector<QString> Reported;
+    const TExceptionEvent Old = SetApplicationOnException([&](const std::exception& E) {
+        Reported.push_back(static_cast<const Exception&>(E).Message());
+    });
+    const auto Restore = qScopeGuard([&] { SetApplicationOnException(Old); });
+    TThreadQueue Q;
+    Q.MaxThreads = 1;
+    int Empty = 0;
+    std::vector<Worker*> Workers;
+    Q.OnEmpty = [&](TObject*) { ++Empty; };
+    Q.OnCreateThread = [&](TObject*, TObject* R, TThread*& Thread) {
+        if (static_cast<Request*>(R)->Id == 1)
+            throw Exception(QStringLiteral("no thread"));
+        auto* W = new Worker(static_cast<Request*>(R)->Id);
+        W->OnTerminate = [](TThread*) {};
+        Workers.push_back(W);
+        Thread = W;
+    };
+    for (int I = 0; I < 3; ++I)
+        Q.Add(std::make_unique<Request>(I));
+    ASSERT_EQ(Workers.size(), 1u);
+    Workers[0]->Gate.release();
+    ASSERT_TRUE(PumpUntil([&] { return Workers.size() == 2; }));
+    EXPECT_EQ(Workers[1]->Id, 2);
+    Workers[1]->Gate.release();
+    ASSERT_TRUE(PumpUntil([&] { return ThreadsAlive == 0 && Empty == 1; }));
+    EXPECT_EQ(Reported, std::vector<QString>{QStringLiteral("no thread")});
+    EXPECT_EQ(Q.GetPendingCount() + Q.GetRunningCount(), 0);
 }
 
 TEST_F(ThreadQueueTest, ClearStopsThreadsInFlightAndRefusesReentry)
@@ -364,9 +455,11 @@ TEST_F(ThreadQueueTest, LockedObjectHolderSerialisesThreads)
     Holder.Object = std::make_unique<Counter>();
     auto Work = [&] {
         for (int I = 0; I < 20000; ++I) {
-            TObjectLock Lock(Holder);
-            TObjectLock Again(Holder);  // the lock is re-entrant
-            ++static_cast<Counter*>(Again.Object())->N;
+            LockObject(Holder);
+            const auto Unlock = qScopeGuard([&] { UnlockObject(Holder); });
+            auto* C = static_cast<Counter*>(LockObject(Holder));  // the lock is re-entrant
+            const auto UnlockAgain = qScopeGuard([&] { UnlockObject(Holder); });
+            ++C->N;
         }
     };
     std::thread A(Work), B(Work);

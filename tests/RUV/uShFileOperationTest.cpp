@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -79,7 +80,32 @@ TEST_F(ShFileOperation, CollisionsAreReplacedRenamedOrRefused)
 
     EXPECT_TRUE(StringsFileOperation(S, D, FO_COPY, 0, FOF_NOCONFIRMATION, nullptr, true));
     EXPECT_EQ(Read(QStringLiteral("dst/x.txt")), "new");
-    EXPECT_FALSE(QFileInfo::exists(P(QStringLiteral("dst/x.txt.wlxcopy"))));
+}
+
+TEST_F(ShFileOperation, CopyKeepsFilesNamedLikeATemporaryCopy)
+{
+    // A copy goes through a temporary file in the target folder; files of the user that carry
+    // names a temporary copy might use are none of its business, replaced target or not.
+    Write(QStringLiteral("src/x.txt"), "new");
+    Write(QStringLiteral("dst/x.txt"), "old");
+    const QStringList Users{QStringLiteral("x.txt.wlxcopy"), QStringLiteral("x.txt.tmp"), QStringLiteral("x.txt~"),
+                            QStringLiteral(".x.txt.wlxcopy")};
+    for (const QString& U : Users)
+        Write(QStringLiteral("dst/") + U, "mine");
+    for (uint32_t Flags : {uint32_t(FOF_NOCONFIRMATION), uint32_t(FOF_RENAMEONCOLLISION)})
+        EXPECT_TRUE(StringsFileOperation(List({P(QStringLiteral("src/x.txt"))}), List({P(QStringLiteral("dst"))}),
+                                         FO_COPY, 0, Flags, nullptr, true)) << Flags;
+    EXPECT_EQ(Read(QStringLiteral("dst/x.txt")), "new");
+    EXPECT_EQ(Read(QStringLiteral("dst/x (2).txt")), "new");
+    for (const QString& U : Users)
+        EXPECT_EQ(Read(QStringLiteral("dst/") + U), "mine") << U.toStdString();
+    // Nothing else is left behind.
+    QStringList Expected = Users;
+    Expected << QStringLiteral("x.txt") << QStringLiteral("x (2).txt");
+    Expected.sort();
+    const QStringList Left =
+        QDir(P(QStringLiteral("dst"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    EXPECT_EQ(Left.join(u'|').toStdString(), Expected.join(u'|').toStdString());
 }
 
 TEST_F(ShFileOperation, MoveAndRename)
@@ -144,17 +170,24 @@ TEST_F(ShFileOperation, EmptyDestinationIsRefused)
 
 TEST_F(ShFileOperation, DeleteWithUndoGoesToTheTrash)
 {
-    const QByteArray OldData = qgetenv("XDG_DATA_HOME");
-    const bool HadData = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    // The trash is looked up from the home folder, the data folder and the mount point of the
+    // file; all of them, and the working folder, lie in the temporary folder here, so nothing
+    // of this run can land anywhere else.
+    std::vector<std::pair<const char*, QByteArray>> Saved;
+    for (const char* Var : {"HOME", "XDG_DATA_HOME"})
+        Saved.emplace_back(Var, qEnvironmentVariableIsSet(Var) ? qgetenv(Var) : QByteArray());
+    const QString OldCwd = QDir::currentPath();
+    const auto Restore = qScopeGuard([&] {
+        for (const auto& [Var, Value] : Saved)
+            Value.isNull() ? qunsetenv(Var) : qputenv(Var, Value);
+        QDir::setCurrent(OldCwd);
+    });
     QDir().mkpath(P(QStringLiteral("home/.local/share")));
+    qputenv("HOME", QFile::encodeName(P(QStringLiteral("home"))));
     qputenv("XDG_DATA_HOME", QFile::encodeName(P(QStringLiteral("home/.local/share"))));
+    ASSERT_TRUE(QDir::setCurrent(P(QStringLiteral("home"))));
     Write(QStringLiteral("theme/old/theme.ini"), "[x]");
-    const bool Ok = FileOperation(P(QStringLiteral("theme/old")), QString(), FO_DELETE, 0, FOF_ALLOWUNDO);
-    if (HadData)
-        qputenv("XDG_DATA_HOME", OldData);
-    else
-        qunsetenv("XDG_DATA_HOME");
-    ASSERT_TRUE(Ok);
+    ASSERT_TRUE(FileOperation(P(QStringLiteral("theme/old")), QString(), FO_DELETE, 0, FOF_ALLOWUNDO));
     EXPECT_FALSE(QFileInfo::exists(P(QStringLiteral("theme/old"))));
     EXPECT_EQ(Read(QStringLiteral("home/.local/share/Trash/files/old/theme.ini")), "[x]");
     EXPECT_TRUE(QFileInfo::exists(P(QStringLiteral("home/.local/share/Trash/info/old.trashinfo"))));

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -21,25 +22,44 @@ TEST(InstanceIpc, PeerCheckComparesTheConnectedUsersId)
     EXPECT_FALSE(PeerUidMatches(-1, ::geteuid()));  // no socket, no trust
 }
 
-TEST(InstanceIpc, RuntimeFolderMustBeClosedToOthers)
+TEST(InstanceIpc, RuntimeFolderIsPrivateAndNeverAPredictableSharedName)
 {
-    QTemporaryDir Open;
-    ASSERT_TRUE(Open.isValid());
+    // Without a usable XDG_RUNTIME_DIR the folder lies under the user's own cache folder, where
+    // nobody else can take its name first; a shared temporary folder is never used.
+    QTemporaryDir Open, Cache, Foreign;
+    ASSERT_TRUE(Open.isValid() && Cache.isValid() && Foreign.isValid());
     ::chmod(QFile::encodeName(Open.path()).constData(), 0777);
-    const bool Had = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-    const QByteArray Old = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Open.path()));
-    const QString Dir = UserRuntimeDir();
-    if (Had)
-        qputenv("XDG_RUNTIME_DIR", Old);
-    else
-        qunsetenv("XDG_RUNTIME_DIR");
-    EXPECT_NE(Dir, Open.path());
-    ASSERT_FALSE(Dir.isEmpty());
-    struct stat St{};
-    ASSERT_EQ(::lstat(QFile::encodeName(Dir).constData(), &St), 0);
-    EXPECT_EQ(St.st_mode & 0777, 0700u);
-    EXPECT_EQ(St.st_uid, ::geteuid());
+    const bool Root = ::geteuid() == 0;
+    if (Root) {
+        ASSERT_EQ(::chown(QFile::encodeName(Foreign.path()).constData(), 54321, 54321), 0);
+    }
+    std::vector<std::pair<const char*, QByteArray>> Saved;
+    for (const char* Var : {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME"})
+        Saved.emplace_back(Var, qEnvironmentVariableIsSet(Var) ? qgetenv(Var) : QByteArray());
+    const auto Restore = qScopeGuard([&] {
+        for (const auto& [Var, Value] : Saved)
+            Value.isNull() ? qunsetenv(Var) : qputenv(Var, Value);
+    });
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(Cache.path()));
+    std::vector<QByteArray> Runtimes{QByteArray(), QFile::encodeName(Open.path()), "relative/run"};
+    if (Root)
+        Runtimes.push_back(QFile::encodeName(Foreign.path()));
+    for (const QByteArray& Runtime : Runtimes) {
+        Runtime.isNull() ? qunsetenv("XDG_RUNTIME_DIR") : qputenv("XDG_RUNTIME_DIR", Runtime);
+        const QString Dir = UserRuntimeDir();
+        ASSERT_FALSE(Dir.isEmpty()) << Runtime.constData();
+        EXPECT_TRUE(Dir.startsWith(Cache.path() + u'/')) << Dir.toStdString();
+        struct stat St{};
+        ASSERT_EQ(::lstat(QFile::encodeName(Dir).constData(), &St), 0);
+        EXPECT_TRUE(S_ISDIR(St.st_mode));
+        EXPECT_EQ(St.st_mode & 0777, 0700u);
+        EXPECT_EQ(St.st_uid, ::geteuid());
+    }
+    // A private folder of this user is taken as it is.
+    QTemporaryDir Private;
+    ::chmod(QFile::encodeName(Private.path()).constData(), 0700);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Private.path()));
+    EXPECT_EQ(UserRuntimeDir(), Private.path());
 }
 
 TEST(InstanceIpc, WindowsAreProcesses)
