@@ -619,3 +619,32 @@ TEST(HTTPSend, OneTLSContextServesEveryClientOfTheSameTrust)
         QFile::remove(CA);
     }
 }
+
+TEST(HTTPSend, AConnectionHandedOverIsUsedAsItIs)
+{
+    int Fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, Fds), 0);
+    // The whole reply is there before the request: a kept connection showing data unasked
+    // would be dropped, one handed over is not.
+    const QByteArray Reply = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
+    ASSERT_EQ(::send(Fds[1], Reply.constData(), size_t(Reply.size()), MSG_NOSIGNAL), Reply.size());
+    ::shutdown(Fds[1], SHUT_WR);
+    THTTPSend H;
+    H.Protocol = "1.1";
+    ASSERT_TRUE(H.UseConnection(Fds[0], "http://peer.invalid/"));
+    TMemoryStream Out;
+    EXPECT_TRUE(H.Get("http://peer.invalid/page", &Out));
+    EXPECT_EQ(H.ResultCode, 200);
+    EXPECT_EQ(Out.Bytes(), QByteArray("hello"));
+    char Buf[512];
+    const ssize_t N = ::recv(Fds[1], Buf, sizeof Buf, 0);
+    ASSERT_GT(N, 0);
+    EXPECT_EQ(QByteArray(Buf, int(N)), "GET /page HTTP/1.1\r\n" + UA + "Host: peer.invalid\r\n\r\n");
+    ::close(Fds[1]);
+
+    // Only for a server the client would connect to itself, and only plain http.
+    int Other[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, Other), 0);
+    EXPECT_FALSE(H.UseConnection(Other[0], "https://peer.invalid/"));
+    ::close(Other[1]);
+}
