@@ -77,8 +77,9 @@ public:
     bool Get(const QByteArray& URL, TStream* Response);
     bool Head(const QByteArray& URL);
     bool Post(const QByteArray& URL, TStream* Source, TStream* Response);
-    // Method is the request method's text. True when a body was read to its end without a
-    // socket error.
+    // Method is the request method's text. True when the reply was read whole: its head, and
+    // its body to the announced end (or to the peer's orderly close). False with ResultCode 500
+    // and ErrorMessage when it failed, or ResultCode 0 when no reply came at all.
     bool Execute(const QByteArray& Method, const QByteArray& URL, TStream* Response, TStream* Source);
     // Thread-safe: makes a blocking receive on the owning thread return; the client makes no
     // further requests afterwards.

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     for (const size_t Piece : {Size, size_t(7)}) {
         TMemoryStream Out;
         try {
-            TGzipDecompressStream Decoder(&Out, 4 * 1024 * 1024);
+            TGzipDecompressStream Decoder(&Out, 256 * 1024);
             size_t Done = 0;
             while (Done < Size) {
                 const size_t N = std::max<size_t>(1, std::min(Piece, Size - Done));

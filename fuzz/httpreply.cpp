@@ -22,16 +22,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, Fds) != 0)
         return 0;
     // The server side writes the input and then closes its sending half, so no read waits.
-    std::thread Server([&] {
-        size_t Done = 0;
-        while (Done < Size) {
-            const ssize_t N = ::send(Fds[1], Data + Done, Size - Done, MSG_NOSIGNAL);
-            if (N <= 0)
-                break;  // the client has gone
-            Done += size_t(N);
-        }
+    // What fits into the socket's buffer is written at once; a helper thread writes the rest
+    // while the client reads.
+    size_t Done = 0;
+    while (Done < Size) {
+        const ssize_t N = ::send(Fds[1], Data + Done, Size - Done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (N <= 0)
+            break;
+        Done += size_t(N);
+    }
+    std::thread Server;
+    if (Done < Size) {
+        Server = std::thread([&, Done]() mutable {
+            while (Done < Size) {
+                const ssize_t N = ::send(Fds[1], Data + Done, Size - Done, MSG_NOSIGNAL);
+                if (N <= 0)
+                    break;  // the client has gone
+                Done += size_t(N);
+            }
+            ::shutdown(Fds[1], SHUT_WR);
+        });
+    } else {
         ::shutdown(Fds[1], SHUT_WR);
-    });
+    }
     TCookieJar Jar;
     {
         THTTPSend H;
@@ -49,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
             }
         }
     }  // the client closes its end
-    Server.join();
+    if (Server.joinable())
+        Server.join();
     ::close(Fds[1]);
     return 0;
 }
