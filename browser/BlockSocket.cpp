@@ -9,7 +9,10 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <map>
+#include <thread>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -51,7 +54,53 @@ bool IsIPAddress(const QByteArray& Host)
 
 using Clock = std::chrono::steady_clock;
 
+const QString DeadlineText = QStringLiteral("The request took longer than its time limit");
+
+// A name lookup on its helper thread. The waiter may give up on it; the thread then frees what
+// it found itself.
+struct TLookup {
+    std::mutex Lock;
+    std::condition_variable Ready;
+    bool Done = false;
+    bool Abandoned = false;
+    int Rc = 0;
+    int Errno = 0;
+    addrinfo* List = nullptr;
+};
+
+// TLS client contexts, one per set of trust anchors: building one reads the system's CA bundle,
+// which is far too slow to repeat for every connection. Contexts are configured once and then
+// only used to create connections, which OpenSSL allows from several threads. They live until
+// the process ends.
+SSL_CTX* SharedTLSContext(const QString& CAFile, QString& Error)
+{
+    static std::mutex Lock;
+    static auto* Contexts = new std::map<QString, SSL_CTX*>;
+    std::lock_guard<std::mutex> G(Lock);
+    const auto It = Contexts->find(CAFile);
+    if (It != Contexts->end())
+        return It->second;
+    ERR_clear_error();
+    SSL_CTX* Ctx = SSL_CTX_new(TLS_client_method());
+    if (!Ctx) {
+        Error = TLSErrorText();
+        return nullptr;
+    }
+    SSL_CTX_set_min_proto_version(Ctx, TLS1_2_VERSION);
+    SSL_CTX_set_verify(Ctx, SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_default_verify_paths(Ctx);
+    if (!CAFile.isEmpty() && SSL_CTX_load_verify_locations(Ctx, QFile::encodeName(CAFile).constData(), nullptr) != 1) {
+        Error = TLSErrorText();
+        SSL_CTX_free(Ctx);
+        return nullptr;  // not kept: the file may be readable next time
+    }
+    Contexts->emplace(CAFile, Ctx);
+    return Ctx;
+}
+
 }  // namespace
+
+TBlockSocket::TResolveFunction TBlockSocket::ResolveFunction = &::getaddrinfo;
 
 TBlockSocket::TBlockSocket() = default;
 
@@ -77,10 +126,37 @@ void TBlockSocket::FreeTLS()
         SSL_free(FSSL);
         FSSL = nullptr;
     }
-    if (FCtx) {
-        SSL_CTX_free(FCtx);
-        FCtx = nullptr;
+}
+
+void TBlockSocket::SetDeadline(int Ms)
+{
+    FHasDeadline = Ms > 0;
+    if (FHasDeadline)
+        FDeadline = Clock::now() + std::chrono::milliseconds(Ms);
+}
+
+int64_t TBlockSocket::Bounded(int TimeoutMs) const
+{
+    int64_t Ms = std::max(TimeoutMs, 0);
+    if (FHasDeadline) {
+        const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(FDeadline - Clock::now()).count();
+        if (Left <= 0)
+            return -1;
+        Ms = std::min<int64_t>(Ms, Left);
     }
+    return Ms;
+}
+
+void TBlockSocket::Attach(int Fd)
+{
+    CloseSocket();
+    ResetLastError();
+    ::fcntl(Fd, F_SETFL, ::fcntl(Fd, F_GETFL) | O_NONBLOCK);
+    ::fcntl(Fd, F_SETFD, FD_CLOEXEC);
+    std::lock_guard<std::mutex> G(FLock);
+    FFd = Fd;
+    if (FAborted)
+        ::shutdown(FFd, SHUT_RDWR);
 }
 
 void TBlockSocket::CloseSocket()
@@ -110,7 +186,12 @@ int TBlockSocket::Wait(short Events, int TimeoutMs)
         SetError(ECANCELED, QStringLiteral("Connection aborted"));
         return -1;
     }
-    const auto Deadline = Clock::now() + std::chrono::milliseconds(std::max(TimeoutMs, 0));
+    const int64_t Ms = Bounded(TimeoutMs);
+    if (Ms < 0) {
+        SetError(ETIMEDOUT, DeadlineText);
+        return 0;
+    }
+    const auto Deadline = Clock::now() + std::chrono::milliseconds(Ms);
     for (;;) {
         pollfd P{FFd, Events, 0};
         const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - Clock::now()).count();
@@ -122,7 +203,10 @@ int TBlockSocket::Wait(short Events, int TimeoutMs)
         if (Rc > 0)
             return 1;
         if (Rc == 0) {
-            SetError(ETIMEDOUT, ErrnoText(ETIMEDOUT));
+            if (FHasDeadline && Clock::now() >= FDeadline)
+                SetError(ETIMEDOUT, DeadlineText);
+            else
+                SetError(ETIMEDOUT, ErrnoText(ETIMEDOUT));
             return 0;
         }
         if (errno != EINTR) {
@@ -140,15 +224,9 @@ bool TBlockSocket::Connect(const QByteArray& Host, const QByteArray& Port, int T
         SetError(ECANCELED, QStringLiteral("Connection aborted"));
         return false;
     }
-    addrinfo Hints{};
-    Hints.ai_family = AF_UNSPEC;
-    Hints.ai_socktype = SOCK_STREAM;
-    addrinfo* List = nullptr;
-    const int G = ::getaddrinfo(Host.constData(), Port.constData(), &Hints, &List);
-    if (G != 0) {
-        SetError(G == EAI_SYSTEM ? errno : EHOSTUNREACH, QString::fromLocal8Bit(gai_strerror(G)).trimmed());
+    addrinfo* List = Resolve(Host, Port, TimeoutMs);
+    if (!List)
         return false;
-    }
     bool Ok = false;
     for (addrinfo* A = List; A && !Ok; A = A->ai_next) {
         const int Fd = ::socket(A->ai_family, A->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, A->ai_protocol);
@@ -193,6 +271,64 @@ bool TBlockSocket::Connect(const QByteArray& Host, const QByteArray& Port, int T
     return Ok;
 }
 
+addrinfo* TBlockSocket::Resolve(const QByteArray& Host, const QByteArray& Port, int TimeoutMs)
+{
+    addrinfo Hints{};
+    Hints.ai_family = AF_UNSPEC;
+    Hints.ai_socktype = SOCK_STREAM;
+    // An address needs no lookup.
+    addrinfo NumericHints = Hints;
+    NumericHints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+    addrinfo* List = nullptr;
+    if (::getaddrinfo(Host.constData(), Port.constData(), &NumericHints, &List) == 0)
+        return List;
+
+    auto L = std::make_shared<TLookup>();
+    try {
+        std::thread([L, Host, Port, Hints] {
+            addrinfo* Found = nullptr;
+            const int Rc = ResolveFunction(Host.constData(), Port.constData(), &Hints, &Found);
+            const int Errno = errno;
+            std::lock_guard<std::mutex> G(L->Lock);
+            if (L->Abandoned) {
+                if (Rc == 0 && Found)
+                    ::freeaddrinfo(Found);
+                return;
+            }
+            L->Rc = Rc;
+            L->Errno = Errno;
+            L->List = Rc == 0 ? Found : nullptr;
+            L->Done = true;
+            L->Ready.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        SetError(EAGAIN, QStringLiteral("No thread for the name lookup"));
+        return nullptr;
+    }
+    // Waited for in short slices, so Abort from another thread is seen soon.
+    const auto Until = Clock::now() + std::chrono::milliseconds(std::max(TimeoutMs, 0));
+    std::unique_lock<std::mutex> G(L->Lock);
+    while (!L->Done) {
+        const int64_t Ms = Bounded(TimeoutMs);
+        if (FAborted || Ms < 0 || Clock::now() >= Until) {
+            L->Abandoned = true;
+            if (FAborted)
+                SetError(ECANCELED, QStringLiteral("Connection aborted"));
+            else
+                SetError(ETIMEDOUT, Ms < 0 ? DeadlineText : QStringLiteral("Name lookup timed out"));
+            return nullptr;
+        }
+        L->Ready.wait_for(G, std::chrono::milliseconds(std::min<int64_t>(Ms, 20)));
+    }
+    if (L->Rc != 0) {
+        SetError(L->Rc == EAI_SYSTEM ? L->Errno : EHOSTUNREACH, QString::fromLocal8Bit(gai_strerror(L->Rc)).trimmed());
+        return nullptr;
+    }
+    if (!L->List)
+        SetError(EHOSTUNREACH, QStringLiteral("Host not found"));
+    return L->List;
+}
+
 bool TBlockSocket::Tunnel(const QByteArray& Host, const QByteArray& Port, const QByteArray& User,
                           const QByteArray& Pass, int TimeoutMs)
 {
@@ -234,21 +370,14 @@ bool TBlockSocket::StartTLS(const QByteArray& HostName, int TimeoutMs)
             std::signal(SIGPIPE, SIG_IGN);
     });
     FreeTLS();
+    QString CtxError;
+    SSL_CTX* Ctx = SharedTLSContext(CAFile, CtxError);
+    if (!Ctx) {
+        SetError(EPROTO, CtxError);
+        return false;
+    }
     ERR_clear_error();
-    FCtx = SSL_CTX_new(TLS_client_method());
-    if (!FCtx) {
-        SetError(EPROTO, TLSErrorText());
-        return false;
-    }
-    SSL_CTX_set_min_proto_version(FCtx, TLS1_2_VERSION);
-    SSL_CTX_set_verify(FCtx, SSL_VERIFY_PEER, nullptr);
-    SSL_CTX_set_default_verify_paths(FCtx);
-    if (!CAFile.isEmpty() &&
-        SSL_CTX_load_verify_locations(FCtx, QFile::encodeName(CAFile).constData(), nullptr) != 1) {
-        SetError(EPROTO, TLSErrorText());
-        return false;
-    }
-    FSSL = SSL_new(FCtx);
+    FSSL = SSL_new(Ctx);
     if (!FSSL || SSL_set_fd(FSSL, FFd) != 1) {
         SetError(EPROTO, TLSErrorText());
         return false;
@@ -351,9 +480,10 @@ qsizetype TBlockSocket::RawRecv(char* Data, qsizetype Count, int TimeoutMs)
                     return 0;
                 continue;
             }
-            if (E == SSL_ERROR_ZERO_RETURN)
+            if (E == SSL_ERROR_ZERO_RETURN) {
                 SetError(ECONNRESET, QStringLiteral("Connection closed gracefully"));
-            else
+                FPeerClosed = true;
+            } else
                 SetError(ECONNRESET, TLSErrorText());
             return 0;
         }
@@ -365,6 +495,7 @@ qsizetype TBlockSocket::RawRecv(char* Data, qsizetype Count, int TimeoutMs)
         }
         if (N == 0) {
             SetError(ECONNRESET, QStringLiteral("Connection closed gracefully"));
+            FPeerClosed = true;
             return 0;
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK) {

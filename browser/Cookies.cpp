@@ -9,6 +9,9 @@
 
 #include <algorithm>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 namespace {
 
 const QByteArray Magic = "CookieList";
@@ -21,9 +24,63 @@ QString TCookie::CookieText() const
     return Values.GetText();
 }
 
+TDateTime TCookie::PairExpiry(const QString& Name) const
+{
+    const auto It = PairExpires.constFind(Name.toLower());
+    if (It != PairExpires.constEnd())
+        return It.value();
+    return Session ? 0 : Expires;
+}
+
+void TCookie::SetAllPairsExpiry(TDateTime When)
+{
+    PairExpires.clear();
+    for (int I = 0; I < Values.Count(); ++I)
+        PairExpires.insert(Values.Items(I)->Name.toLower(), When);
+    UpdateExpiry();
+}
+
+void TCookie::UpdateExpiry()
+{
+    bool Any = false;
+    TDateTime Latest = 0;
+    for (int I = 0; I < Values.Count(); ++I) {
+        const TDateTime E = PairExpiry(Values.Items(I)->Name);
+        if (E != 0 && (!Any || E > Latest)) {
+            Latest = E;
+            Any = true;
+        }
+    }
+    Session = !Any;
+    Expires = Any ? Latest : 0;
+}
+
+void TCookie::PurgePairs(TDateTime Now)
+{
+    bool Changed = false;
+    for (int I = Values.Count() - 1; I >= 0; --I) {
+        const QString Name = Values.Items(I)->Name;
+        const TDateTime E = PairExpiry(Name);
+        if (E != 0 && E < Now) {
+            // Later pairs may inherit the record's expiry: pin theirs before it changes.
+            PairExpires.remove(Name.toLower());
+            Values.Delete(I);
+            Changed = true;
+        }
+    }
+    if (Changed) {
+        for (int I = 0; I < Values.Count(); ++I)
+            PairExpires.insert(Values.Items(I)->Name.toLower(), PairExpiry(Values.Items(I)->Name));
+        UpdateExpiry();
+    }
+}
+
 void TCookie::Parse(const QString& Text)
 {
-    bool HasMaxAge = false;
+    // Attributes apply to the pairs of this text only, wherever they stand in it.
+    QList<std::pair<QString, QString>> Pairs;
+    bool HasExpiry = false, HasMaxAge = false;
+    TDateTime Expiry = 0;
     for (const QString& Piece : Text.split(u';')) {
         const qsizetype Eq = Piece.indexOf(u'=');
         if (Eq < 0) {
@@ -43,8 +100,8 @@ void TCookie::Parse(const QString& Text)
             try {
                 const TDateTime D = UTCToLocalTime(ParseDate(Value));
                 if (!HasMaxAge && !Value.isEmpty()) {  // max-age wins over expires
-                    Expires = D;
-                    Session = false;
+                    Expiry = D;
+                    HasExpiry = true;
                 }
             } catch (const Exception&) {
             }
@@ -53,9 +110,9 @@ void TCookie::Parse(const QString& Text)
             const qint64 Secs = Value.toLongLong(&Ok);
             if (Ok) {
                 HasMaxAge = true;
-                Session = false;
-                Expires = Secs <= 0 ? TCookieList::NowLocal() - 1.0 / 86400.0
-                                    : TCookieList::NowLocal() + double(std::min<qint64>(Secs, 400LL * 86400)) / 86400.0;
+                HasExpiry = true;
+                Expiry = Secs <= 0 ? TCookieList::NowLocal() - 1.0 / 86400.0
+                                   : TCookieList::NowLocal() + double(std::min<qint64>(Secs, 400LL * 86400)) / 86400.0;
             }
         } else if (Lower == QLatin1String("path")) {
             Path = Value.toLatin1();
@@ -65,10 +122,22 @@ void TCookie::Parse(const QString& Text)
             SameSite = Value.toLatin1();
         } else if (Lower == QLatin1String("httponly")) {
             HttpOnly = true;
+        } else if (Lower == QLatin1String("secure")) {
+            Secure = true;  // "Secure=" and "Secure=1" as much as a bare "Secure"
         } else if (!Name.isEmpty()) {
-            Values.SetValue(Name, Value);
+            Pairs.append({Name, Value});
         }
     }
+    if (Pairs.isEmpty())
+        return;
+    // Pairs already here keep their own expiry; pin it before the record's changes.
+    for (int I = 0; I < Values.Count(); ++I)
+        PairExpires.insert(Values.Items(I)->Name.toLower(), PairExpiry(Values.Items(I)->Name));
+    for (const auto& [Name, Value] : Pairs) {
+        Values.SetValue(Name, Value);
+        PairExpires.insert(Name.toLower(), HasExpiry ? Expiry : 0);
+    }
+    UpdateExpiry();
 }
 
 // ---------------------------------------------------------------- TCookieList
@@ -86,9 +155,13 @@ void TCookieList::Add(std::unique_ptr<TCookie> Cookie)
 void TCookieList::Purge()
 {
     const TDateTime Now = NowLocal();
-    for (size_t I = FItems.size(); I-- > 0;)
-        if (!FItems[I]->Session && FItems[I]->Expires < Now)
+    for (size_t I = FItems.size(); I-- > 0;) {
+        TCookie* C = FItems[I].get();
+        C->PurgePairs(Now);
+        // A record whose pairs have all gone has nothing left to send.
+        if (C->Values.Count() == 0)
             FItems.erase(FItems.begin() + qsizetype(I));
+    }
 }
 
 bool TCookieList::Find(const QByteArray& Domain, const QByteArray& Path, TCookie*& Cookie)
@@ -105,10 +178,44 @@ bool TCookieList::Find(const QByteArray& Domain, const QByteArray& Path, TCookie
     return false;
 }
 
+namespace {
+
+bool IsAddressHost(const QByteArray& HostIn)
+{
+    QByteArray Host = HostIn;
+    if (Host.startsWith('[') && Host.endsWith(']'))
+        Host = Host.mid(1, Host.size() - 2);
+    in_addr A4;
+    in6_addr A6;
+    return inet_pton(AF_INET, Host.constData(), &A4) == 1 || inet_pton(AF_INET6, Host.constData(), &A6) == 1;
+}
+
+// The pairs of a cookie that outlast this run, in its stored text form, and their latest expiry.
+QString LastingPairs(const TCookie& C, TDateTime& Latest)
+{
+    TFieldValueList Kept;
+    Latest = 0;
+    for (int I = 0; I < C.Values.Count(); ++I) {
+        const TFieldValueRec* R = C.Values.Items(I);
+        const TDateTime E = C.PairExpiry(R->Name);
+        if (E == 0)
+            continue;
+        Kept.Add(R->Name, R->Value);
+        if (Kept.Count() == 1 || E > Latest)
+            Latest = E;
+    }
+    return Kept.GetText();
+}
+
+}  // namespace
+
 bool CookieDomainMatch(const QByteArray& HostIn, const QByteArray& DomainIn)
 {
     const QByteArray Host = HostIn.toLower();
     const QByteArray Domain = DomainIn.toLower();
+    // An address has no parent domains, and is none: only the address itself matches.
+    if (IsAddressHost(Host) || IsAddressHost(Domain.startsWith('.') ? Domain.mid(1) : Domain))
+        return Host == Domain;
     if (Domain.isEmpty() || !Host.endsWith(Domain))
         return false;
     if (Host.size() == Domain.size() || Domain.startsWith('.'))
@@ -150,6 +257,8 @@ bool TCookieList::GetCookies(const QString& URL, QList<TCookie*>& Cookies)
             continue;
         if (C->Secure && !Https)
             continue;
+        if (C->Values.Count() == 0)
+            continue;  // a Set-Cookie without a pair gives nothing to send
         Cookies.append(C);
     }
     return !Cookies.isEmpty();
@@ -157,20 +266,26 @@ bool TCookieList::GetCookies(const QString& URL, QList<TCookie*>& Cookies)
 
 void TCookieList::SaveToStream(TStream* Stream) const
 {
-    Stream->WriteBuffer(Magic.constData(), int32_t(Magic.size()));
-    int32_t Count = 0;
-    for (const auto& C : FItems)
-        if (!C->Session)
-            ++Count;
-    StreamWriteInteger(Stream, Count);
+    struct TSaved {
+        const TCookie* Cookie;
+        QString Text;
+        TDateTime Expires;
+    };
+    std::vector<TSaved> Saved;
     for (const auto& C : FItems) {
-        if (C->Session)
-            continue;
-        StreamWriteString(Stream, C->Domain);
-        StreamWriteString(Stream, DateTimeToISOText(idkDateMinutes, C->Expires).toLatin1());
-        StreamWriteString(Stream, C->Path);
-        StreamWriteByte(Stream, C->Secure ? 1 : 0);
-        StreamWriteString(Stream, C->CookieText().toLatin1());
+        TSaved S{C.get(), QString(), 0};
+        S.Text = LastingPairs(*C, S.Expires);
+        if (!S.Text.isEmpty())
+            Saved.push_back(S);
+    }
+    Stream->WriteBuffer(Magic.constData(), int32_t(Magic.size()));
+    StreamWriteInteger(Stream, int32_t(Saved.size()));
+    for (const TSaved& S : Saved) {
+        StreamWriteString(Stream, S.Cookie->Domain);
+        StreamWriteString(Stream, DateTimeToISOText(idkDateMinutes, S.Expires).toLatin1());
+        StreamWriteString(Stream, S.Cookie->Path);
+        StreamWriteByte(Stream, S.Cookie->Secure ? 1 : 0);
+        StreamWriteString(Stream, S.Text.toLatin1());
     }
 }
 
@@ -195,6 +310,7 @@ void TCookieList::LoadFromStream(TStream* Stream)
             C->Path = StreamReadString(Stream);
             C->Secure = StreamReadByte(Stream) != 0;
             C->Values.SetText(QString::fromLatin1(StreamReadString(Stream)));
+            C->SetAllPairsExpiry(C->Expires);
         } catch (const Exception&) {
             break;  // a damaged cookie ends loading; those before it stay
         }

@@ -3,12 +3,16 @@
 // list that finds the cookies to send for an address and takes the Set-Cookie fields of a
 // reply, and a stream form under the magic "CookieList".
 //
-// Cookies without an expiry (session cookies) live in memory only and are never saved. Domains
-// are compared without case; a domain attribute that is a public suffix is refused.
+// Cookies without an expiry (session cookies) live in memory only and are never saved. Every
+// name=value pair keeps its own expiry, so a session pair is not saved because another pair of
+// the same domain and path lasts; the record's Expires is the latest of its pairs'. Domains are
+// compared without case; a domain attribute that is a public suffix is refused, and an address
+// host matches only a domain equal to it.
 
 #include "RUV/RuvList.h"
 #include "platform/Classes.h"
 
+#include <QHash>
 #include <QList>
 
 #include <memory>
@@ -19,12 +23,12 @@ class TCookie : public TObject {
 public:
     WLX_CLASSNAME(TCookie)
     QByteArray Domain;
-    TDateTime Expires = 0;  // local time; 0 when the cookie has no expiry
+    TDateTime Expires = 0;  // local time; the latest expiry of its pairs, 0 when none has one
     QByteArray Path;
     bool Secure = false;
     bool HttpOnly = false;
     QByteArray SameSite;
-    // True while the cookie has no expiry: it is kept for this run only.
+    // True while no pair has an expiry: the cookie is kept for this run only.
     bool Session = true;
 
     // Applies a Set-Cookie text.
@@ -34,6 +38,17 @@ public:
 
     // Name=value pairs, sorted by name without regard to case.
     TFieldValueList Values;
+    // The expiry of each pair by lower-cased name (local time; 0: for this run only). A pair
+    // without an entry takes the record's (Session, Expires).
+    QHash<QString, TDateTime> PairExpires;
+
+    TDateTime PairExpiry(const QString& Name) const;
+    // Gives every pair the record's expiry (after the record was read from a stream).
+    void SetAllPairsExpiry(TDateTime When);
+    // Drops the pairs whose expiry is before Now; Session and Expires follow what is left.
+    void PurgePairs(TDateTime Now);
+    // Session and Expires from the pairs.
+    void UpdateExpiry();
 };
 
 class TCookieList {
@@ -60,18 +75,12 @@ private:
     std::vector<std::unique_ptr<TCookie>> FItems;
 };
 
-// A cookie list with the lock every access takes.
+// A cookie list shared between threads: every access to List() is made while holding Mutex(),
+// with a standard lock holder (std::lock_guard, std::scoped_lock).
 class TCookieJar {
 public:
-    class TLock {
-    public:
-        explicit TLock(TCookieJar& Jar) : FJar(Jar), FGuard(Jar.FMutex) {}
-        TCookieList& List() { return FJar.FList; }
-
-    private:
-        TCookieJar& FJar;
-        std::lock_guard<std::mutex> FGuard;
-    };
+    std::mutex& Mutex() { return FMutex; }
+    TCookieList& List() { return FList; }
 
 private:
     std::mutex FMutex;

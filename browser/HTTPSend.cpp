@@ -3,7 +3,11 @@
 #include "browser/Cookies.h"
 #include "browser/GzipStream.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -67,6 +71,42 @@ bool ValidHost(const QByteArray& Host)
 QByteArray HostText(const QByteArray& Host)
 {
     return Host.contains(':') ? "[" + Host + "]" : Host;
+}
+
+// A port is 1 to 5 ASCII digits no greater than 65535: anything else could carry text into the
+// Host field, the request target or a CONNECT line.
+bool ValidPort(const QByteArray& Port)
+{
+    if (Port.isEmpty() || Port.size() > 5)
+        return false;
+    int V = 0;
+    for (const char Ch : Port) {
+        if (Ch < '0' || Ch > '9')
+            return false;
+        V = V * 10 + (Ch - '0');
+    }
+    return V <= 65535;
+}
+
+// A chunk size: 1 to 15 hex digits and nothing else.
+bool ParseChunkSize(const QByteArray& Text, int64_t& Size)
+{
+    if (Text.isEmpty())
+        return false;
+    Size = 0;
+    for (const char Ch : Text) {
+        int D;
+        if (Ch >= '0' && Ch <= '9')
+            D = Ch - '0';
+        else if (Ch >= 'a' && Ch <= 'f')
+            D = Ch - 'a' + 10;
+        else if (Ch >= 'A' && Ch <= 'F')
+            D = Ch - 'A' + 10;
+        else
+            return false;
+        Size = Size * 16 + D;
+    }
+    return true;
 }
 
 int64_t ParseDecimal(const QByteArray& Text, int64_t Bad)
@@ -180,18 +220,56 @@ bool THTTPSend::Post(const QByteArray& URL, TStream* Source, TStream* Response)
     return Execute("POST", URL, Response, Source);
 }
 
+bool THTTPSend::Fail(const QString& Message)
+{
+    FFailed = true;
+    SetResultCode(500);
+    if (ErrorMessage.isEmpty())
+        ErrorMessage = Message;
+    return false;
+}
+
+bool THTTPSend::FailSocket(const char* Message)
+{
+    const QString Desc = FSock->LastErrorDesc();
+    return Fail(QString::fromLatin1(Message) + (Desc.isEmpty() ? QString() : QStringLiteral(": ") + Desc));
+}
+
 bool THTTPSend::LimitHit(const char* What)
 {
     FLimitHit = true;
-    SetResultCode(500);
     ResultString = QByteArray("Reply exceeds the size limit: ") + What;
-    return false;
+    return Fail(QString::fromLatin1(ResultString));
 }
 
 void THTTPSend::Disconnect()
 {
     FSock->CloseSocket();
     FConnectedKey.clear();
+    FHandedOver = false;
+}
+
+QByteArray THTTPSend::ConnectionKey(const THTTPURLParts& U) const
+{
+    const bool Https = U.Scheme == "https";
+    const bool Proxied = !ProxyHost.isEmpty();
+    const bool Tunnelled = Https && Proxied;
+    return (Https ? "s|" : "p|") + (Proxied ? ProxyHost : U.Host) + "|" + (Proxied ? ProxyPort : U.Port) + "|" +
+           (Tunnelled ? U.Host + "|" + U.Port : QByteArray());
+}
+
+bool THTTPSend::UseConnection(int Fd, const QByteArray& URL)
+{
+    const THTTPURLParts U = SplitHTTPURL(URL);
+    if (U.Scheme != "http" || !ValidHost(U.Host) || !ValidPort(U.Port)) {
+        ::close(Fd);
+        return false;
+    }
+    Disconnect();
+    FSock->Attach(Fd);
+    FConnectedKey = ConnectionKey(U);
+    FHandedOver = true;
+    return true;
 }
 
 bool THTTPSend::RecvHeadLine(QByteArray& Line, int64_t& HeadBytes, bool& SockError, const char* What)
@@ -239,7 +317,7 @@ bool THTTPSend::ReadLength(int64_t N)
         const qsizetype Want = qsizetype(std::min<int64_t>(N, Block.size()));
         const qsizetype Got = FSock->RecvPacket(Block.data(), Want, ReadTimeout);
         if (Got <= 0)
-            return false;
+            return FailSocket("The reply ended before its announced length");
         if (!WriteBody(Block.constData(), Got))
             return false;
         N -= Got;
@@ -249,16 +327,22 @@ bool THTTPSend::ReadLength(int64_t N)
 
 bool THTTPSend::ReadChunked()
 {
+    // One line of the chunk framing; chunk lines count against the body's limit, so empty ones
+    // cannot go on forever.
+    auto ChunkLine = [this](QByteArray& Line) {
+        Line = FSock->RecvLine(ReadTimeout);
+        if (FSock->LastError() != 0)
+            return FSock->LastError() == EMSGSIZE ? LimitHit("chunk line") : FailSocket("The reply ended before its last chunk");
+        FBodyBytes += Line.size() + 2;
+        if (FBodyBytes > MaxBodySize)
+            return LimitHit("chunk lines");
+        return true;
+    };
     for (;;) {
         QByteArray Line;
         do {
-            Line = FSock->RecvLine(ReadTimeout);
-            if (FSock->LastError() != 0)
-                return FSock->LastError() == EMSGSIZE ? LimitHit("chunk line") : false;
-            // Chunk lines count against the body's limit, so empty ones cannot go on forever.
-            FBodyBytes += Line.size() + 2;
-            if (FBodyBytes > MaxBodySize)
-                return LimitHit("chunk lines");
+            if (!ChunkLine(Line))
+                return false;
         } while (Line.isEmpty());
         const qsizetype Sp = Line.indexOf(' ');
         QByteArray SizeText = (Sp < 0 ? Line : Line.left(Sp)).trimmed();
@@ -266,17 +350,20 @@ bool THTTPSend::ReadChunked()
         if (Semi >= 0)
             SizeText.truncate(Semi);
         // More than 15 hex digits cannot be a size this client accepts.
-        int64_t Size = 0;
         if (SizeText.size() > 15)
             return LimitHit("chunk size");
-        bool Ok = false;
-        Size = SizeText.toLongLong(&Ok, 16);
-        if (!Ok)
-            Size = 0;
-        if (Size <= 0)
-            return true;
+        int64_t Size = 0;
+        if (!ParseChunkSize(SizeText, Size))
+            return Fail(QStringLiteral("Malformed chunk size: ") + QString::fromLatin1(SizeText.left(32)));
+        if (Size == 0)
+            return true;  // trailer fields are not read
         if (!ReadLength(Size))
             return false;
+        // The chunk's data ends with its own line end.
+        if (!ChunkLine(Line))
+            return false;
+        if (!Line.isEmpty())
+            return Fail(QStringLiteral("A chunk is longer than its size"));
     }
 }
 
@@ -287,47 +374,51 @@ bool THTTPSend::ReadUntilClose()
     QByteArray Block(BlockSize, Qt::Uninitialized);
     for (;;) {
         const qsizetype Got = FSock->RecvPacket(Block.data(), Block.size(), ReadTimeout);
-        if (Got <= 0)
-            return true;
+        if (Got <= 0) {
+            // Only the peer's orderly close ends such a body; a timeout, an abort or a reset
+            // leaves it incomplete.
+            if (FSock->PeerClosed())
+                return true;
+            return FailSocket("The reply ended before the connection closed");
+        }
         if (!WriteBody(Block.constData(), Got))
             return false;
     }
 }
 
-bool THTTPSend::Execute(const QByteArray& Method, const QByteArray& URL, TStream* Response, TStream* Source)
+bool THTTPSend::PrepareRequest(const QByteArray& Method, const QByteArray& URL, TStream* Source, TRequest& R)
 {
-    SetResultCode(500);
-    ResultString.clear();
-    DownloadSize = 0;
-    UploadSize = 0;
-    FBodyBytes = 0;
-    FLimitHit = false;
-
-    THTTPURLParts U = SplitHTTPURL(URL);
+    THTTPURLParts& U = R.URL;
+    U = SplitHTTPURL(URL);
     if (U.User.isEmpty()) {
         U.User = AuthUser;
         U.Pass = AuthPass;
     }
     if (U.Scheme != "http" && U.Scheme != "https") {
         ResultString = "Unsupported protocol: " + U.Scheme.left(32);
-        Clear();
-        return false;
+        return Fail(QString::fromLatin1(ResultString));
     }
     if (!ValidHost(U.Host)) {
         ResultString = "Invalid host";
-        Clear();
-        return false;
+        return Fail(QString::fromLatin1(ResultString));
     }
+    if (!ValidPort(U.Port))
+        return Fail(QStringLiteral("Invalid port"));
+    R.Https = U.Scheme == "https";
+    R.Proxied = !ProxyHost.isEmpty();
+    R.Tunnelled = R.Https && R.Proxied;
+    if (R.Proxied && (!ValidHost(ProxyHost) || !ValidPort(ProxyPort)))
+        return Fail(QStringLiteral("Invalid proxy address"));
+    R.ConnHost = R.Proxied ? ProxyHost : U.Host;
+    R.ConnPort = R.Proxied ? ProxyPort : U.Port;
+    R.Key = ConnectionKey(U);
     QByteArray Target = SafeTarget(U.Path + (U.Query.isEmpty() ? QByteArray() : "?" + U.Query));
-    const bool Https = U.Scheme == "https";
-    const bool Proxied = !ProxyHost.isEmpty();
-    const bool Tunnelled = Https && Proxied;
 
     // Request fields, appended after the caller's.
-    const int64_t SourceSize = Source ? Source->Size() : 0;
+    R.SourceSize = Source ? Source->Size() : 0;
     if (Source)
-        AddHeaderLine(Headers, "Content-Length: " + QByteArray::number(qlonglong(SourceSize)));
-    if (SourceSize > 0 && !MimeType.isEmpty())
+        AddHeaderLine(Headers, "Content-Length: " + QByteArray::number(qlonglong(R.SourceSize)));
+    if (R.SourceSize > 0 && !MimeType.isEmpty())
         AddHeaderLine(Headers, "Content-Type: " + MimeType);
     {
         const QByteArray File = U.Path.mid(U.Path.lastIndexOf('/') + 1);
@@ -340,187 +431,260 @@ bool THTTPSend::Execute(const QByteArray& Method, const QByteArray& URL, TStream
     if (RangeEnd > 0)
         AddHeaderLine(Headers, "Range: bytes=" + QByteArray::number(RangeStart) + "-" + QByteArray::number(RangeEnd));
     if (CookieJar) {
-        TCookieJar::TLock L(*CookieJar);
+        std::lock_guard<std::mutex> L(CookieJar->Mutex());
         QList<TCookie*> Cookies;
-        if (L.List().GetCookies(QString::fromLatin1(URL), Cookies))
+        if (CookieJar->List().GetCookies(QString::fromLatin1(URL), Cookies))
             for (TCookie* C : Cookies)
-                AddHeaderLine(Headers, "Cookie: " + C->CookieText().toLatin1());
+                if (!C->CookieText().isEmpty())
+                    AddHeaderLine(Headers, "Cookie: " + C->CookieText().toLatin1());
     }
     if (!KeepAlive)
         AddHeaderLine(Headers, "Connection: close");
     if (!U.User.isEmpty())
         AddHeaderLine(Headers, "Authorization: Basic " + QByteArray(U.User + ':' + U.Pass).toBase64());
-    if (Proxied && !ProxyUser.isEmpty() && !Tunnelled)
+    if (R.Proxied && !ProxyUser.isEmpty() && !R.Tunnelled)
         AddHeaderLine(Headers, "Proxy-Authorization: Basic " + QByteArray(ProxyUser + ':' + ProxyPass).toBase64());
     AddHeaderLine(Headers, "Host: " + HostText(U.Host) + (U.Port != "80" ? ":" + U.Port : QByteArray()));
 
-    if (Proxied && !Tunnelled)
+    if (R.Proxied && !R.Tunnelled)
         Target = U.Scheme + "://" + HostText(U.Host) + ":" + U.Port + Target;
     if (Target == "/*")
         Target = "*";
 
-    QByteArray Head = Method + " " + Target;
+    R.Head = Method + " " + Target;
     if (Protocol != "0.9")
-        Head += " HTTP/" + Protocol;
-    Head += "\r\n";
+        R.Head += " HTTP/" + Protocol;
+    R.Head += "\r\n";
     if (Protocol != "0.9") {
         for (int I = 0; I < Headers.Count(); ++I)
-            Head += HeaderLine(Headers, I) + "\r\n";
-        Head += "\r\n";
+            R.Head += HeaderLine(Headers, I) + "\r\n";
+        R.Head += "\r\n";
     }
+    return true;
+}
 
-    // Connection: reuse the open one only for the same peer and while it shows nothing unasked.
-    const QByteArray ConnHost = Proxied ? ProxyHost : U.Host;
-    const QByteArray ConnPort = Proxied ? ProxyPort : U.Port;
-    const QByteArray Key = (Https ? "s|" : "p|") + ConnHost + "|" + ConnPort + "|" + (Tunnelled ? U.Host + "|" + U.Port : QByteArray());
+bool THTTPSend::ConnectStep(const TRequest& R)
+{
+    // The open connection is reused only for the same peer and while it shows nothing unasked;
+    // one handed over by UseConnection is taken as it is.
     FSock->CAFile = CAFile;
-    if (Key != FConnectedKey || !FSock->Connected() || FSock->CanReadNow()) {
-        const bool NewPeer = Key != FConnectedKey;
-        Disconnect();
-        bool Ok = FSock->Connect(ConnHost, ConnPort, ReadTimeout);
-        if (Ok && Tunnelled)
-            Ok = FSock->Tunnel(U.Host, U.Port, ProxyUser, ProxyPass, ReadTimeout);
-        if (Ok && Https)
-            Ok = FSock->StartTLS(U.Host, ReadTimeout);
-        if (!Ok) {
-            if (NewPeer)
-                ResultString = FSock->LastErrorDesc().trimmed().left(255).toLocal8Bit();
-            FSock->CloseSocket();
-            Clear();
-            return false;
-        }
-        FConnectedKey = Key;
-    }
-
-    if (!FSock->SendBuffer(Head.constData(), Head.size(), ReadTimeout)) {
-        Disconnect();
-        Clear();
+    const bool HandedOver = FHandedOver;
+    FHandedOver = false;
+    if (R.Key == FConnectedKey && FSock->Connected() && (HandedOver || !FSock->CanReadNow()))
+        return true;
+    const bool NewPeer = R.Key != FConnectedKey;
+    Disconnect();
+    bool Ok = FSock->Connect(R.ConnHost, R.ConnPort, ReadTimeout);
+    if (Ok && R.Tunnelled)
+        Ok = FSock->Tunnel(R.URL.Host, R.URL.Port, ProxyUser, ProxyPass, ReadTimeout);
+    if (Ok && R.Https)
+        Ok = FSock->StartTLS(R.URL.Host, ReadTimeout);
+    if (!Ok) {
+        if (NewPeer)
+            ResultString = FSock->LastErrorDesc().trimmed().left(255).toLocal8Bit();
+        FailSocket("Connection failed");
+        FSock->CloseSocket();
         return false;
     }
-    if (SourceSize > 0) {
-        UploadSize = SourceSize;
-        Source->SetPosition(0);
-        QByteArray Block(BlockSize, Qt::Uninitialized);
-        bool Ok = true;
-        for (;;) {
-            const int32_t N = Source->Read(Block.data(), int32_t(Block.size()));
-            if (N <= 0)
-                break;
-            if (!FSock->SendBuffer(Block.constData(), N, ReadTimeout)) {
-                Ok = false;
-                break;
-            }
-        }
-        if (!Ok) {
-            Disconnect();
-            Clear();
-            return false;
-        }
-    }
-    Clear();
-    int64_t ContentLength = -1;
-    enum { ByLength, Chunked, UntilClose } Mode = UntilClose;
+    FConnectedKey = R.Key;
+    return true;
+}
 
-    // Reply.
-    int64_t HeadBytes = 0;
+bool THTTPSend::SendRequest(const TRequest& R, TStream* Source)
+{
+    if (!FSock->SendBuffer(R.Head.constData(), R.Head.size(), ReadTimeout))
+        return FailSocket("Sending the request failed");
+    if (R.SourceSize <= 0)
+        return true;
+    UploadSize = R.SourceSize;
+    Source->SetPosition(0);
+    QByteArray Block(BlockSize, Qt::Uninitialized);
+    for (;;) {
+        const int32_t N = Source->Read(Block.data(), int32_t(Block.size()));
+        if (N <= 0)
+            return true;
+        if (!FSock->SendBuffer(Block.constData(), N, ReadTimeout))
+            return FailSocket("Sending the request body failed");
+    }
+}
+
+bool THTTPSend::ReadStatusLine(TStream* Response, TReply& Reply, int64_t& HeadBytes)
+{
     bool SockError = false;
     QByteArray Line;
     while (RecvHeadLine(Line, HeadBytes, SockError, "status line") && Line.isEmpty()) {
     }
-    FTarget = Response;
-    std::unique_ptr<TGzipDecompressStream> Decoder;
-    bool CloseAfter = Protocol != "1.1";
-    bool Result = false;
-    if (FLimitHit) {
-        Disconnect();
+    if (FLimitHit)
         return false;
-    }
-    if (!StartsWithNoCase(Line, "HTTP/")) {
+    if (SockError && !Line.isEmpty())
+        return FailSocket("The reply ended inside its status line");
+    Reply.StatusLine = !SockError && StartsWithNoCase(Line, "HTTP/");
+    if (!Reply.StatusLine) {
+        // A reply without status line (nothing at all when none came in time): its text so far
+        // is the start of the body.
         if (Response) {
             Response->WriteBuffer(Line.constData(), int32_t(Line.size()));
             Response->WriteBuffer("\r\n", 2);
         }
         SetResultCode(0);
-    } else {
-        const qsizetype Sp1 = Line.indexOf(' ');
-        const qsizetype Sp2 = Sp1 < 0 ? -1 : Line.indexOf(' ', Sp1 + 1);
-        const QByteArray CodeText = Sp1 < 0 ? QByteArray() : Line.mid(Sp1 + 1, Sp2 < 0 ? -1 : Sp2 - Sp1 - 1);
-        bool Ok = false;
-        const int Code = CodeText.toInt(&Ok, 10);
-        SetResultCode(Ok && Code >= 0 ? Code : 0);
-        ResultString = Sp2 < 0 ? QByteArray() : Line.mid(Sp2 + 1);
+        if (SockError) {
+            const QString Desc = FSock->LastErrorDesc();
+            ErrorMessage = QStringLiteral("No reply") + (Desc.isEmpty() ? QString() : QStringLiteral(": ") + Desc);
+            return false;
+        }
+        return true;
     }
+    const qsizetype Sp1 = Line.indexOf(' ');
+    const qsizetype Sp2 = Sp1 < 0 ? -1 : Line.indexOf(' ', Sp1 + 1);
+    const QByteArray CodeText = Sp1 < 0 ? QByteArray() : Line.mid(Sp1 + 1, Sp2 < 0 ? -1 : Sp2 - Sp1 - 1);
+    bool Ok = false;
+    const int Code = CodeText.toInt(&Ok, 10);
+    SetResultCode(Ok && Code >= 0 ? Code : 0);
+    ResultString = Sp2 < 0 ? QByteArray() : Line.mid(Sp2 + 1);
+    return true;
+}
 
+bool THTTPSend::ReadFields(TStream* Response, TReply& Reply, int64_t& HeadBytes, bool Keep)
+{
+    bool SockError = false;
+    QByteArray Line;
+    while (RecvHeadLine(Line, HeadBytes, SockError, "header line") && !Line.isEmpty()) {
+        if (!Keep)
+            continue;
+        AddHeaderLine(Headers, Line);
+        if (StartsWithNoCase(Line, "Content-Length:")) {
+            Reply.ContentLength = ParseDecimal(LineValue(Line), -1);
+            if (Reply.ContentLength >= 0)
+                Reply.Mode = TBodyMode::ByLength;
+        } else if (StartsWithNoCase(Line, "Content-Type:")) {
+            MimeType = LineValue(Line);
+        } else if (StartsWithNoCase(Line, "Transfer-Encoding:")) {
+            if (StartsWithNoCase(LineValue(Line), "chunked"))
+                Reply.Mode = TBodyMode::Chunked;
+        } else if (StartsWithNoCase(Line, "Connection:")) {
+            Reply.CloseAfter = true;
+        } else if (StartsWithNoCase(Line, "Content-Encoding:")) {
+            const QByteArray V = LineValue(Line).trimmed().toLower();
+            if ((V == "gzip" || V == "x-gzip") && Response && !FDecoderOwner) {
+                FDecoderOwner = std::make_unique<TGzipDecompressStream>(Response, MaxBodySize);
+                FDecoder = FDecoderOwner.get();
+            }
+        }
+    }
+    if (FLimitHit)
+        return false;
+    if (SockError)
+        return FailSocket("The reply ended inside its head");
+    return true;
+}
+
+bool THTTPSend::ReadReplyHead(TStream* Response, TReply& Reply)
+{
+    int64_t HeadBytes = 0;
+    for (;;) {
+        if (!ReadStatusLine(Response, Reply, HeadBytes))
+            return false;
+        if (!Reply.StatusLine || ResultCode <= 0)
+            return true;
+        // An interim reply (100 Continue, 103 Early Hints) comes before the real one; its
+        // fields are read past and not kept.
+        const bool Interim = ResultClass == 1 && ResultCode != 101;
+        if (!ReadFields(Response, Reply, HeadBytes, !Interim))
+            return false;
+        if (!Interim)
+            return true;
+    }
+}
+
+bool THTTPSend::ReadBody(TReply& Reply, TStream* Response)
+{
+    bool Result;
+    switch (Reply.Mode) {
+    case TBodyMode::ByLength:
+        Result = ReadLength(Reply.ContentLength);
+        break;
+    case TBodyMode::Chunked:
+        Result = ReadChunked();
+        break;
+    default:
+        Result = ReadUntilClose();
+        Reply.CloseAfter = true;
+        break;
+    }
+    // A compressed body must have arrived whole: the decoder has seen its trailer.
+    if (Result && FDecoder && FBodyBytes > 0 && !FDecoder->Done())
+        Result = Fail(QStringLiteral("The compressed body ended before its end"));
+    if (OnBodyEnd)
+        OnBodyEnd(this);
+    if (Response)
+        Response->SetPosition(0);
+    return Result;
+}
+
+void THTTPSend::FinishReply(const TRequest& R, const TReply& Reply, bool Result)
+{
+    if (Reply.CloseAfter || !Result)
+        Disconnect();
+    if (CookieJar && ResultCode > 0) {
+        std::lock_guard<std::mutex> L(CookieJar->Mutex());
+        StoreSetCookies(QString::fromLatin1(HostText(R.URL.Host)), QString::fromLatin1(R.URL.Path), Headers, CookieJar->List());
+    }
+}
+
+bool THTTPSend::Execute(const QByteArray& Method, const QByteArray& URL, TStream* Response, TStream* Source)
+{
+    SetResultCode(500);
+    ResultString.clear();
+    ErrorMessage.clear();
+    DownloadSize = 0;
+    UploadSize = 0;
+    FBodyBytes = 0;
+    FLimitHit = false;
+    FFailed = false;
+    FSock->SetDeadline(RequestTimeout);
+    const auto EndOfRequest = qScopeGuard([this] {
+        FSock->ClearDeadline();
+        FDecoder = nullptr;
+        FDecoderOwner.reset();
+        FTarget = nullptr;
+    });
+
+    TRequest R;
+    if (!PrepareRequest(Method, URL, Source, R) || !ConnectStep(R)) {
+        Clear();
+        return false;
+    }
+    if (!SendRequest(R, Source)) {
+        Disconnect();
+        Clear();
+        return false;
+    }
+    Clear();
+
+    FTarget = Response;
+    TReply Reply;
+    Reply.CloseAfter = Protocol != "1.1";
+    bool Result = true;
     try {
-        if (ResultCode > 0) {
-            while (RecvHeadLine(Line, HeadBytes, SockError, "header line") && !Line.isEmpty()) {
-                AddHeaderLine(Headers, Line);
-                if (StartsWithNoCase(Line, "Content-Length:")) {
-                    ContentLength = ParseDecimal(LineValue(Line), -1);
-                    if (ContentLength >= 0)
-                        Mode = ByLength;
-                } else if (StartsWithNoCase(Line, "Content-Type:")) {
-                    MimeType = LineValue(Line);
-                } else if (StartsWithNoCase(Line, "Transfer-Encoding:")) {
-                    if (StartsWithNoCase(LineValue(Line), "chunked"))
-                        Mode = Chunked;
-                } else if (StartsWithNoCase(Line, "Connection:")) {
-                    CloseAfter = true;
-                } else if (StartsWithNoCase(Line, "Content-Encoding:")) {
-                    const QByteArray V = LineValue(Line).trimmed().toLower();
-                    if ((V == "gzip" || V == "x-gzip") && Response && !Decoder) {
-                        Decoder = std::make_unique<TGzipDecompressStream>(Response, MaxBodySize);
-                        FDecoder = Decoder.get();
-                    }
-                }
-            }
+        if (!ReadReplyHead(Response, Reply)) {
+            Disconnect();
+            return false;
         }
-        if (FLimitHit) {
-            Result = false;
-        } else if (Method.toUpper() != "HEAD" && ResultCode != 204 && ResultCode != 304) {
-            if (SockError) {
-                Result = false;
-            } else if (Mode == ByLength) {
-                Result = ReadLength(ContentLength);
-            } else if (Mode == Chunked) {
-                Result = ReadChunked();
-            } else {
-                Result = ReadUntilClose();
-                CloseAfter = true;
-            }
-            if (OnBodyEnd)
-                OnBodyEnd(this);
-            if (Response)
-                Response->SetPosition(0);
-        } else {
-            Result = !SockError;
-        }
+        if (Method.toUpper() != "HEAD" && ResultCode != 204 && ResultCode != 304)
+            Result = ReadBody(Reply, Response);
     } catch (...) {
         // A decoding error leaves no usable reply: callers that judge by the code see a failure.
-        SetResultCode(500);
         try {
             throw;
         } catch (const Exception& E) {
             ResultString = E.Message().toLocal8Bit().left(255);
+            Fail(E.Message());
         } catch (...) {
+            Fail(QStringLiteral("Unknown exception"));
         }
-        FDecoder = nullptr;
-        Decoder.reset();
-        FTarget = nullptr;
         Disconnect();
         throw;
     }
-    FDecoder = nullptr;
-    Decoder.reset();
-    FTarget = nullptr;
-    if (FLimitHit)
-        Result = false;
-    if (CloseAfter || !Result || SockError) {
-        Disconnect();
-    }
-    if (CookieJar && ResultCode > 0) {
-        TCookieJar::TLock L(*CookieJar);
-        StoreSetCookies(QString::fromLatin1(HostText(U.Host)), QString::fromLatin1(U.Path), Headers, L.List());
-    }
-    return Result;
+    FinishReply(R, Reply, Result && !FFailed);
+    return Result && !FFailed;
 }

@@ -30,6 +30,16 @@ QString RedirectBase(const QString& URL)
     return ExtractURLDir(Base);
 }
 
+// A field value folded over several lines, joined with single spaces: line ends must never
+// reach a request built from it.
+QString UnfoldedValue(const QString& Value)
+{
+    static const QRegularExpression Fold(QStringLiteral("[\\r\\n]+[ \\t]*"));
+    QString V = Value;
+    V.replace(Fold, QStringLiteral(" "));
+    return V.trimmed();
+}
+
 }  // namespace
 
 THTTPThread::THTTPThread(uint8_t AMethod, const QString& AURL)
@@ -136,25 +146,33 @@ void THTTPThread::Run()
     int Budget = RequestBudget;
     while (!Terminated()) {
         const QByteArray Address = WideToAnsi(URL);
+        bool Ok = false;
         switch (Method) {
         case hmHead:
-            HTTP->Head(Address);
+            Ok = HTTP->Head(Address);
             break;
         case hmGet:
             Assert(Output != nullptr, QStringLiteral("Output must not be nil!"));
-            HTTP->Get(Address, Output.get());
+            Ok = HTTP->Get(Address, Output.get());
             break;
         case hmPost:
             Assert(Output != nullptr && Input != nullptr, QStringLiteral("Input and Output must not be nil!"));
             Input->SetPosition(0);
-            HTTP->Post(Address, Input.get(), Output.get());
+            Ok = HTTP->Post(Address, Input.get(), Output.get());
             break;
         default:
             return;
         }
+        // A request that failed (no connection, a reply cut short or malformed) ends the fetch
+        // with the client's failure code; its partial reply is neither followed nor a result.
+        if (!Ok) {
+            if (ErrorMessage.isEmpty())
+                ErrorMessage = HTTP->ErrorMessage;
+            return;
+        }
         if (HTTP->ResultClass != 3 || Terminated())
             return;
-        const QString Location = HTTP->Headers.GetValue(QStringLiteral("Location")).trimmed();
+        const QString Location = UnfoldedValue(HTTP->Headers.GetValue(QStringLiteral("Location")));
         const int Detail = HTTP->ResultDetail;
         // 305 ("use proxy") is not obeyed: it would let a server pick the proxy of every later
         // request of this client. A 302 answer to a POST is not followed either.
@@ -226,10 +244,7 @@ void THTTPThreadQueue::DoThreadCreated(TObject* Request, TThread* Thread)
     FURLs.SetObjects(Index, Thread);
     // A thread whose end event belongs to its caller never passes DoThreadFinished: its entry
     // goes when the thread is freed.
-    QObject::connect(Thread, &QObject::destroyed, [this, Self = std::weak_ptr<int>(FAlive), Thread] {
-        if (Self.lock())
-            DoThreadFinished(Thread);
-    });
+    QObject::connect(Thread, &QObject::destroyed, &FContext, [this, Thread] { DoThreadFinished(Thread); });
 }
 
 void THTTPThreadQueue::DoRequestDropped(TObject* Request)

@@ -81,5 +81,6 @@ protected:
 private:
     TWideStringList FURLs;  // URL of every accepted request, with the request (later its thread)
     bool FHTTPClearing = false;
-    std::shared_ptr<int> FAlive = std::make_shared<int>(0);  // watched by handlers given to threads
+    // Context of the connections to the threads' destruction: they end with the queue.
+    QObject FContext;
 };

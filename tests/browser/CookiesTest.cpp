@@ -76,6 +76,18 @@ TEST(Cookies, SetCookieLinesAgainstAddresses)
         {"Set-Cookie: old=1; expires=Thu, 01-Jan-1970 00:00:01 GMT; path=/", "http://www.example.com/", ""},
         {"Set-Cookie: old=1; max-age=0; path=/", "http://www.example.com/", ""},
         {"Set-Cookie: new=1; expires=Fri, 01 Jan 2100 00:00:00 GMT; path=/", "http://www.example.com/", "new=1;"},
+        // "Secure" with a value still makes the cookie secure (and is no value of its own).
+        {"Set-Cookie: sec=1; Secure=; path=/", "http://www.example.com/", ""},
+        {"Set-Cookie: sec=1; Secure=1; path=/", "http://www.example.com/", ""},
+        {"Set-Cookie: sec=1; SECURE=1; path=/", "https://www.example.com/", "sec=1;"},
+        // An address host matches only itself, never a suffix of its digits.
+        {"Set-Cookie: x=1; domain=0.0.1; path=/", "http://10.0.0.1/", "", "127.0.0.1"},
+        {"Set-Cookie: x=1; domain=.0.0.1; path=/", "http://10.0.0.1/", "", "127.0.0.1"},
+        {"Set-Cookie: x=1; path=/", "http://x.127.0.0.1/", "", "127.0.0.1"},
+        {"Set-Cookie: x=1; path=/", "http://[::1]/", "x=1;", "[::1]"},
+        {"Set-Cookie: x=1; path=/", "http://[1::1]/", "", "[::1]"},
+        {"Set-Cookie: x=1; domain=127.0.0.1; path=/", "http://127.0.0.1/", "x=1;"},
+        {"Set-Cookie: x=1; path=/", "http://127.0.0.1/", "x=1;"},
     };
     for (const Case& C : Cases) {
         TCookieList List;
@@ -160,6 +172,36 @@ TEST(Cookies, StreamFormat)
     EXPECT_EQ(Partial.Item(0)->Domain, QByteArray("a.test"));
 }
 
+TEST(Cookies, SessionPairsAreNeverSaved)
+{
+    // A session pair and a lasting pair of the same domain and path share one record; only the
+    // lasting pair reaches the stream, and a record of session pairs only is left out.
+    TCookieList List;
+    Store(List, "a.test", "/", {"Set-Cookie: s=1; path=/", "Set-Cookie: p=2; expires=Fri, 01 Jan 2100 00:00:00 GMT; path=/"});
+    Store(List, "b.test", "/", {"Set-Cookie: keep=1; expires=Fri, 01 Jan 2100 00:00:00 GMT; path=/", "Set-Cookie: s2=1; path=/"});
+    Store(List, "c.test", "/", {"Set-Cookie: only=1; path=/"});
+    ASSERT_EQ(List.Count(), 3);
+    // In memory every pair is sent.
+    EXPECT_EQ(Sent(List, "http://a.test/"), QStringList{QStringLiteral("p=2; s=1;")});
+    TMemoryStream S;
+    List.SaveToStream(&S);
+    EXPECT_TRUE(S.Bytes().startsWith(QByteArray("CookieList\x02\0\0\0", 14)));
+    EXPECT_FALSE(S.Bytes().contains("s=1")) << S.Bytes().toStdString();
+    EXPECT_FALSE(S.Bytes().contains("s2=1"));
+    EXPECT_FALSE(S.Bytes().contains("only=1"));
+    S.SetPosition(0);
+    TCookieList Loaded;
+    Loaded.LoadFromStream(&S);
+    EXPECT_EQ(Sent(Loaded, "http://a.test/"), QStringList{QStringLiteral("p=2;")});
+    EXPECT_EQ(Sent(Loaded, "http://b.test/"), QStringList{QStringLiteral("keep=1;")});
+
+    // Each pair keeps its own expiry: one that has passed goes, its neighbour stays.
+    TCookieList Mixed;
+    Store(Mixed, "m.test", "/", {"Set-Cookie: late=1; expires=Fri, 01 Jan 2100 00:00:00 GMT; path=/",
+                                 "Set-Cookie: gone=1; max-age=0; path=/"});
+    EXPECT_EQ(Sent(Mixed, "http://m.test/"), QStringList{QStringLiteral("late=1;")});
+}
+
 TEST(Cookies, TheClientSendsAndStoresCookiesThroughAJar)
 {
     TRecorder Heads;
@@ -177,6 +219,23 @@ TEST(Cookies, TheClientSendsAndStoresCookiesThroughAJar)
     H.Get(S.Base() + "/page", &Out);
     // Both pairs belong to the one cookie of that host and path.
     EXPECT_TRUE(Heads.Last().contains("\r\nCookie: sid=abc; theme=dark;\r\nHost: ")) << Heads.Last().toStdString();
-    TCookieJar::TLock L(Jar);
-    EXPECT_EQ(L.List().Count(), 1);
+    std::lock_guard<std::mutex> L(Jar.Mutex());
+    EXPECT_EQ(Jar.List().Count(), 1);
+}
+
+TEST(Cookies, ASetCookieWithoutAPairSendsNoEmptyField)
+{
+    TRecorder Heads;
+    TTestServer S([&](TTestConn& C) {
+        Heads.Add(C.ReadHead());
+        C.Send("HTTP/1.0 200 OK\r\nSet-Cookie: ; path=/\r\nSet-Cookie: Secure\r\nSet-Cookie: =v; path=/\r\nContent-Length: 0\r\n\r\n");
+    });
+    TCookieJar Jar;
+    THTTPSend H;
+    H.CookieJar = &Jar;
+    TMemoryStream Out;
+    H.Get(S.Base() + "/page", &Out);
+    H.Headers.Clear();
+    H.Get(S.Base() + "/page", &Out);
+    EXPECT_FALSE(Heads.Last().contains("Cookie:")) << Heads.Last().toStdString();
 }

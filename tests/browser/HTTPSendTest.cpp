@@ -7,7 +7,13 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <netdb.h>
+
+#include <thread>
+
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 
 namespace {
@@ -223,6 +229,9 @@ TEST(HTTPSend, ReadsBodiesByLengthChunksAndUntilClose)
         {"304", "HTTP/1.0 304 Not Modified\r\nContent-Length: 5\r\n\r\n12345", "GET", 304, "", "Not Modified"},
         {"no reason phrase", "HTTP/1.0 404\r\nContent-Length: 1\r\n\r\nx", "GET", 404, "x", ""},
         {"no status line", "<html>hi\r\nthere", "GET", 0, "<html>hi\r\nthere", ""},
+        {"interim 100 skipped", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", "GET", 200, "ok", "OK"},
+        {"interim 103 with fields skipped", "HTTP/1.1 103 Early Hints\r\nLink: </s.css>\r\n\r\nHTTP/1.1 100 Continue\r\n\r\n"
+                                            "HTTP/1.1 404 Nope\r\nContent-Length: 1\r\n\r\nn", "GET", 404, "n", "Nope"},
         {"blank lines before status", "\r\n\r\nHTTP/1.0 200 OK\r\nContent-Length: 1\r\n\r\ny", "GET", 200, "y", "OK"},
     };
     for (const Case& C : Cases) {
@@ -366,8 +375,8 @@ TEST(HTTPSend, HostileRepliesEndWithBoundedMemory)
         H.MaxBodySize = 2 * 1024 * 1024;
         H.ReadTimeout = 5000;
         TMemoryStream Out;
-        QElapsedTimer T;
-        T.start();
+        int64_t Received = 0;
+        H.OnReceive = [&Received](qsizetype N) { Received += N; };
         bool Ok = true;
         try {
             Ok = H.Get(S.Base() + "/", &Out);
@@ -377,7 +386,9 @@ TEST(HTTPSend, HostileRepliesEndWithBoundedMemory)
         EXPECT_FALSE(Ok) << C.Name;
         EXPECT_NE(H.ResultCode, 200) << C.Name;
         EXPECT_LE(Out.Size(), H.MaxBodySize) << C.Name;
-        EXPECT_LT(T.elapsed(), 4000) << C.Name;
+        // The client stops reading soon after a limit: what it took from the peer stays near
+        // the limits, however much the server would send.
+        EXPECT_LE(Received, H.MaxBodySize + H.MaxHeadSize + 1024 * 1024) << C.Name;
     }
 }
 
@@ -431,4 +442,209 @@ TEST(HTTPSend, SplitsURLs)
         EXPECT_EQ(P.Path, QByteArray(C.Path)) << C.Url;
         EXPECT_EQ(P.Query, QByteArray(C.Query)) << C.Url;
     }
+}
+
+TEST(HTTPSend, TruncatedOrMalformedRepliesFail)
+{
+    const QByteArray Data = QByteArray("gzip body ").repeated(50);
+    QByteArray NoTrailer = Gzip(Data);
+    NoTrailer.chop(8);
+    QByteArray CutDeflate = Gzip(Data);
+    CutDeflate.truncate(CutDeflate.size() / 2);
+    struct Case { const char* Name; QByteArray Reply; QByteArray Method = "GET"; };
+    const Case Cases[] = {
+        {"fewer bytes than Content-Length", "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nabc"},
+        {"chunk cut inside", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel"},
+        {"cut before the last chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n"},
+        {"cut inside a chunk line", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n3"},
+        {"negative chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n-5\r\nhello\r\n0\r\n\r\n"},
+        {"chunk size not hex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n"},
+        {"chunk data without its line end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhelloXY\r\n0\r\n\r\n"},
+        {"gzip without trailer, until close", "HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\n\r\n" + NoTrailer},
+        {"gzip without trailer, by length", "HTTP/1.0 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " +
+                                                QByteArray::number(NoTrailer.size()) + "\r\n\r\n" + NoTrailer},
+        {"gzip cut in the deflate data", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                                             QByteArray::number(CutDeflate.size(), 16) + "\r\n" + CutDeflate + "\r\n0\r\n\r\n"},
+        {"close inside the head", "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n"},
+        {"close inside the head of a HEAD", "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n", "HEAD"},
+        {"close inside the status line", "HTTP/1.0 200 O"},
+    };
+    for (const Case& C : Cases) {
+        TReplyServer S(C.Reply);
+        THTTPSend H;
+        H.ReadTimeout = 5000;
+        TMemoryStream Out;
+        bool Ok = true;
+        try {
+            Ok = H.Execute(C.Method, S.Server.Base() + "/", C.Method == "HEAD" ? nullptr : &Out, nullptr);
+        } catch (const EGzipError&) {
+            Ok = false;
+        }
+        EXPECT_FALSE(Ok) << C.Name;
+        EXPECT_EQ(H.ResultCode, 500) << C.Name;
+        EXPECT_EQ(H.ResultClass, 5) << C.Name;
+        EXPECT_FALSE(H.ErrorMessage.isEmpty()) << C.Name;
+    }
+    // A complete reply leaves no error behind on the same client.
+    TReplyServer Good("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    THTTPSend H;
+    TMemoryStream Out;
+    TReplyServer Bad("HTTP/1.0 200 OK\r\nContent-Length: 9\r\n\r\nok");
+    EXPECT_FALSE(H.Get(Bad.Server.Base() + "/", &Out));
+    H.Headers.Clear();
+    EXPECT_TRUE(H.Get(Good.Server.Base() + "/", &Out));
+    EXPECT_EQ(H.ResultCode, 200);
+    EXPECT_TRUE(H.ErrorMessage.isEmpty());
+}
+
+TEST(HTTPSend, PortsThatAreNotNumbersCannotInjectHeaderLines)
+{
+    TRecordingServer Proxy;
+    const char* Bad[] = {
+        "http://origin.test:8\r\nX-Injected: 1/x", "http://origin.test:8\nX-Injected: 1/x", "http://origin.test:8 0/",
+        "http://origin.test:65536/", "http://origin.test:123456/", "http://origin.test:+80/", "http://origin.test:-1/",
+        "http://origin.test:8a/", "http://origin.test:0x50/", "http://[::1]:8\r\nX-Injected: 1/", "https://origin.test:443\r\nX-Injected: 1/",
+    };
+    for (const char* Url : Bad) {
+        THTTPSend H;
+        H.ProxyHost = "127.0.0.1";
+        H.ProxyPort = QByteArray::number(Proxy.Server.Port());
+        TMemoryStream Out;
+        EXPECT_FALSE(H.Get(Url, &Out)) << Url;
+        EXPECT_EQ(H.ResultCode, 500) << Url;
+        EXPECT_FALSE(H.ErrorMessage.isEmpty()) << Url;
+    }
+    // A proxy port from the settings is held to the same rule.
+    THTTPSend P;
+    P.ProxyHost = "127.0.0.1";
+    P.ProxyPort = QByteArray::number(Proxy.Server.Port()) + "\r\nX-Injected: 1";
+    TMemoryStream Out;
+    EXPECT_FALSE(P.Get("http://origin.test/", &Out));
+    for (const QByteArray& Head : Proxy.Heads.Items())
+        EXPECT_FALSE(Head.contains("X-Injected")) << Head.toStdString();
+    EXPECT_TRUE(Proxy.Heads.Items().empty());
+
+    THTTPSend H;
+    H.ProxyHost = "127.0.0.1";
+    H.ProxyPort = QByteArray::number(Proxy.Server.Port());
+    EXPECT_TRUE(H.Get("http://origin.test:65535/x", &Out));
+    EXPECT_EQ(Proxy.Heads.Last(), "GET http://origin.test:65535/x HTTP/1.0\r\n" + UA + "Host: origin.test:65535\r\n\r\n");
+}
+
+TEST(HTTPSend, AnOverallDeadlineEndsATricklingReply)
+{
+    // One byte every 50 ms: each receive is well within ReadTimeout, the whole is not.
+    TTestServer S([](TTestConn& C) {
+        C.ReadHead();
+        if (!C.Send("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n"))
+            return;
+        for (int I = 0; I < 100 && C.Send("x"); ++I)
+            QThread::msleep(50);
+    });
+    THTTPSend H;
+    H.ReadTimeout = 5000;
+    H.RequestTimeout = 400;
+    TMemoryStream Out;
+    EXPECT_FALSE(H.Get(S.Base() + "/", &Out));
+    EXPECT_EQ(H.ResultCode, 500);
+    EXPECT_FALSE(H.ErrorMessage.isEmpty());
+    EXPECT_LT(Out.Size(), 60);
+}
+
+namespace {
+std::atomic<bool> SlowResolveRelease{false};
+int SlowResolve(const char* Host, const char* Port, const addrinfo* Hints, addrinfo** Result)
+{
+    for (int I = 0; I < 300 && !SlowResolveRelease; ++I)
+        QThread::msleep(10);
+    return ::getaddrinfo(Host, Port, Hints, Result);
+}
+}  // namespace
+
+TEST(HTTPSend, NameResolutionIsBoundedAndAbortable)
+{
+    SlowResolveRelease = false;
+    const auto Old = TBlockSocket::ResolveFunction;
+    TBlockSocket::ResolveFunction = &SlowResolve;
+    {
+        THTTPSend H;
+        H.ReadTimeout = 20000;
+        H.RequestTimeout = 200;
+        TMemoryStream Out;
+        QElapsedTimer T;
+        T.start();
+        EXPECT_FALSE(H.Get("http://slow.invalid/", &Out));
+        EXPECT_EQ(H.ResultCode, 500);
+        EXPECT_LT(T.elapsed(), 2500);
+    }
+    {
+        THTTPSend H;
+        H.ReadTimeout = 20000;
+        TMemoryStream Out;
+        QElapsedTimer T;
+        T.start();
+        std::thread Aborter([&H] {
+            QThread::msleep(100);
+            H.Abort();
+        });
+        EXPECT_FALSE(H.Get("http://slow.invalid/", &Out));
+        Aborter.join();
+        EXPECT_EQ(H.ResultCode, 500);
+        EXPECT_LT(T.elapsed(), 2500);
+    }
+    SlowResolveRelease = true;
+    TBlockSocket::ResolveFunction = Old;
+}
+
+TEST(HTTPSend, OneTLSContextServesEveryClientOfTheSameTrust)
+{
+    TTestServer Tls([&](TTestConn& C) {
+        if (!C.StartTLS(Fixture("localhost.crt"), Fixture("localhost.key")))
+            return;
+        C.ReadHead();
+        C.Send("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    });
+    const QByteArray Url = "https://127.0.0.1:" + QByteArray::number(Tls.Port()) + "/";
+    // The trust file is read when the context is built; a later client with the same setting
+    // uses that context and does not read it again.
+    QTemporaryDir Dir;
+    const QString CA = Dir.filePath(QStringLiteral("ca.pem"));
+    ASSERT_TRUE(QFile::copy(Fixture("localhost.crt"), CA));
+    for (int I = 0; I < 2; ++I) {
+        THTTPSend H;
+        H.CAFile = CA;
+        TMemoryStream Out;
+        EXPECT_TRUE(H.Get(Url, &Out)) << I;
+        EXPECT_EQ(Out.Bytes(), QByteArray("ok")) << I;
+        QFile::remove(CA);
+    }
+}
+
+TEST(HTTPSend, AConnectionHandedOverIsUsedAsItIs)
+{
+    int Fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, Fds), 0);
+    // The whole reply is there before the request: a kept connection showing data unasked
+    // would be dropped, one handed over is not.
+    const QByteArray Reply = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
+    ASSERT_EQ(::send(Fds[1], Reply.constData(), size_t(Reply.size()), MSG_NOSIGNAL), Reply.size());
+    ::shutdown(Fds[1], SHUT_WR);
+    THTTPSend H;
+    H.Protocol = "1.1";
+    ASSERT_TRUE(H.UseConnection(Fds[0], "http://peer.invalid/"));
+    TMemoryStream Out;
+    EXPECT_TRUE(H.Get("http://peer.invalid/page", &Out));
+    EXPECT_EQ(H.ResultCode, 200);
+    EXPECT_EQ(Out.Bytes(), QByteArray("hello"));
+    char Buf[512];
+    const ssize_t N = ::recv(Fds[1], Buf, sizeof Buf, 0);
+    ASSERT_GT(N, 0);
+    EXPECT_EQ(QByteArray(Buf, int(N)), "GET /page HTTP/1.1\r\n" + UA + "Host: peer.invalid\r\n\r\n");
+    ::close(Fds[1]);
+
+    // Only for a server the client would connect to itself, and only plain http.
+    int Other[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, Other), 0);
+    EXPECT_FALSE(H.UseConnection(Other[0], "https://peer.invalid/"));
+    ::close(Other[1]);
 }

@@ -224,6 +224,57 @@ TEST(HTTPThread, ErrorsEndTheRequestWithAFailure)
     EXPECT_EQ(Hits.load(), 0);
 }
 
+TEST(HTTPThread, AReplyCutShortIsAFailureAndNotFollowed)
+{
+    std::atomic<int> Hits{0};
+    TTestServer S([&](TTestConn& C) {
+        ++Hits;
+        const QByteArray Path = PathOf(C.ReadHead());
+        if (Path == "/short")
+            C.Send("HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nabc");
+        else if (Path == "/moved")
+            C.Send("HTTP/1.0 301 Moved\r\nLocation: /short\r\nContent-Length: 10\r\n\r\nab");
+        else
+            C.Send("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    });
+    const TResult Short = Fetch(THTTPThread::hmGet, S.Base() + "/short");
+    EXPECT_EQ(Short.Code, 500);
+    EXPECT_FALSE(Short.Error.isEmpty());
+    Hits = 0;
+    const TResult Moved = Fetch(THTTPThread::hmGet, S.Base() + "/moved");
+    EXPECT_EQ(Moved.Code, 500);
+    EXPECT_FALSE(Moved.Error.isEmpty());
+    EXPECT_EQ(Hits.load(), 1);
+    const TResult Good = Fetch(THTTPThread::hmGet, S.Base() + "/good");
+    EXPECT_EQ(Good.Code, 200);
+    EXPECT_TRUE(Good.Error.isEmpty());
+}
+
+TEST(HTTPThread, AFoldedLocationCannotInjectHeaderLines)
+{
+    // Through a proxy the next target and Host field come from the Location.
+    TRecorder Heads;
+    TTestServer Proxy([&](TTestConn& C) {
+        const QByteArray Head = C.ReadHead();
+        Heads.Add(Head);
+        if (PathOf(Head) == "http://origin.test:80/start")
+            C.Send("HTTP/1.0 302 Found\r\nLocation: http://origin.test/next\r\n X-Injected: 1\r\nContent-Length: 0\r\n\r\n");
+        else if (PathOf(Head) == "http://origin.test:80/port")
+            C.Send("HTTP/1.0 302 Found\r\nLocation: http://origin.test:81\r\n\tX-Injected: 1/\r\nContent-Length: 0\r\n\r\n");
+        else
+            C.Send("HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n");
+    });
+    for (const char* Start : {"http://origin.test/start", "http://origin.test/port"}) {
+        Fetch(THTTPThread::hmGet, Start, [&](THTTPThread* T) {
+            T->HTTP->ProxyHost = "127.0.0.1";
+            T->HTTP->ProxyPort = QByteArray::number(Proxy.Port());
+        });
+    }
+    for (const QByteArray& Head : Heads.Items())
+        for (const QByteArray& Line : Head.split('\n'))
+            EXPECT_FALSE(Line.trimmed().startsWith("X-Injected")) << Head.toStdString();
+}
+
 TEST(HTTPThread, AnEventHandlerThatRaisesEndsTheRequest)
 {
     std::atomic<int> Hits{0};
