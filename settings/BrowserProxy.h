@@ -49,7 +49,8 @@ public:
     bool Bypassed(const QString& Host) const;
 
 private:
-    QNetworkProxy FHTTP, FHTTPS, FFTP, FSocks;
+    QNetworkProxy FHTTP{QNetworkProxy::NoProxy}, FHTTPS{QNetworkProxy::NoProxy}, FFTP{QNetworkProxy::NoProxy},
+        FSocks{QNetworkProxy::NoProxy};
     TProxySettings FSettings;
 };
 

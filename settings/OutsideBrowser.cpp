@@ -132,7 +132,7 @@ bool IsOutsideBrowserURL(const QString& URL)
 {
     if (URL.isEmpty() || URL.startsWith(u'-'))
         return false;
-    const QUrl U(URL, QUrl::StrictMode);
+    const QUrl U(URL, QUrl::TolerantMode);
     if (!U.isValid())
         return false;
     const QString Scheme = U.scheme().toLower();
@@ -160,7 +160,7 @@ bool OpenURLWithBrowser(QWidget* Wnd, const QString& URL, const QString& Browser
                                                           "外部ブラウザのパスを設定してください。"));
             return false;
         }
-        return QDesktopServices::openUrl(QUrl(URL, QUrl::StrictMode));
+        return QDesktopServices::openUrl(QUrl(URL, QUrl::TolerantMode));
     }
     return QProcess::startDetached(BrowserPath, {URL});
 }

@@ -415,7 +415,11 @@ TColor TColorOptions::GetColor(int Index)
     const int Line = ((Index % Count) + Count) % Count;
     TIniNode* Section = Tree()->Current();
     const TColor Default = TextToColor(QString::fromUtf16(DefaultHighlights[Line % 5]), clNone);
-    return TextToColor(Tree()->GetIniChild(Section, Line)->Name, Default);
+    try {
+        return TextToColor(Tree()->GetIniChild(Section, Line)->Name, Default);
+    } catch (const Exception&) {
+        return Default;
+    }
 }
 
 void TColorOptions::ResetDefaults(int Kind)
