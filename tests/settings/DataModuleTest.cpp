@@ -10,9 +10,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <optional>
 
 namespace {
 
@@ -132,10 +135,19 @@ TEST(DataModuleTest, DialogOffscreen)
 TEST(DataModuleDeathTest, EscapeEndsWithExitCode100)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    QTemporaryDir Tmp;
+    // The child runs this test again from the start: it takes the parent's folder from the
+    // environment instead of making one of its own.
+    std::optional<QTemporaryDir> Own;
+    QString Root = qEnvironmentVariable("WLX_DEATH_TEST_DIR");
+    if (Root.isEmpty()) {
+        Own.emplace();
+        Root = Own->path();
+        qputenv("WLX_DEATH_TEST_DIR", QFile::encodeName(Root));
+    }
+    auto Unset = qScopeGuard([] { qunsetenv("WLX_DEATH_TEST_DIR"); });
     const QByteArray OldData = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(Tmp.path() + u"/share"_qs));
-    const QString Prog = Tmp.path() + u"/prog/"_qs;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(Root + u"/share"_qs));
+    const QString Prog = Root + u"/prog/"_qs;
     // The child ends through exit() with the application still alive; its leaks are not ours.
     const QByteArray OldAsan = qgetenv("ASAN_OPTIONS");
     qputenv("ASAN_OPTIONS", OldAsan + ":detect_leaks=0");
@@ -147,13 +159,13 @@ TEST(DataModuleDeathTest, EscapeEndsWithExitCode100)
         },
         ::testing::ExitedWithCode(100), "");
     qputenv("ASAN_OPTIONS", OldAsan);
-    EXPECT_TRUE(QDir(Tmp.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    EXPECT_TRUE(QDir(Root).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 
     // An existing data folder: no dialog, and that folder is used.
-    ASSERT_TRUE(QDir().mkpath(Tmp.path() + u"/share/Quendrel/Wendlarix"_qs));
+    ASSERT_TRUE(QDir().mkpath(Root + u"/share/Quendrel/Wendlarix"_qs));
     TDataModule1 M;
     M.DataModuleCreate(Prog);
-    EXPECT_EQ(M.DataPath, Tmp.path() + u"/share/Quendrel/Wendlarix/"_qs);
+    EXPECT_EQ(M.DataPath, Root + u"/share/Quendrel/Wendlarix/"_qs);
     EXPECT_EQ(TDataModule1::Instance(), &M);
     if (OldData.isEmpty())
         qunsetenv("XDG_DATA_HOME");

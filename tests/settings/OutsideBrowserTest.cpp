@@ -103,7 +103,7 @@ TEST(OutsideBrowserTest, OutsideBrowserGetsOneArgument)
     QStringList Messages;
     auto Old = OutsideBrowserMessage;
     OutsideBrowserMessage = [&](QWidget*, const QString& M) { Messages << M; };
-    const QString URL = u"http://example.com/q?a=%22x%20y%22&b='c'\"d\""_qs;
+    const QString URL = u"http://example.com/q?a=x y&b='c'\"d\" -e"_qs;
     ASSERT_TRUE(OpenURLWithBrowser(nullptr, URL, Script, true));
     for (int I = 0; I < 100 && !QFile::exists(Log); ++I)
         QThread::msleep(50);
