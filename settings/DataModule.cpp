@@ -70,10 +70,14 @@ QString ChooseDataPath(const QString& AppDataPath, const QString& ExeUserBase, c
             Error = QStringLiteral("%1 は他のユーザーも書き込めるか、他のユーザーのフォルダなので使えません").arg(Path);
             continue;
         }
+        const bool Existed = QFileInfo(Path).isDir();
         if (!ForceDirectoriesW(Path) || !QFileInfo(Path).isDir()) {
             Error = QStringLiteral("フォルダ %1 を作成できません").arg(Path);
             continue;
         }
+        // A new folder is the user's alone, so it passes the check of the next start.
+        if (!Existed)
+            ::chmod(QFile::encodeName(Path).constData(), 0700);
         return WithSlash(Path);
     }
 }

@@ -146,10 +146,14 @@ void TBrowserOptions::SaveToFile(const QString& Dir)
 
 void TWendlarixOptions::LoadFromFile(const QString& FileName)
 {
-    TOptions::LoadFromFile(FileName);
+    // A damaged options file does not keep the side files from loading: were they left unread,
+    // the next save would replace them with empty lists.
+    TAllSteps Steps;
+    Steps.Run([&] { TOptions::LoadFromFile(FileName); });
     const QString Dir = FolderOf(FileName);
     for (TSubOptions* Group : Groups())
-        Group->LoadFromFile(Dir);
+        Steps.Run([&] { Group->LoadFromFile(Dir); });
+    Steps.Rethrow();
 }
 
 void TWendlarixOptions::SaveToFile(const QString& FileName)

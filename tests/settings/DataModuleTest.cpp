@@ -93,6 +93,7 @@ TEST(DataModuleTest, ChoiceOfFolder)
     EXPECT_TRUE(Errors[0].isEmpty());
     EXPECT_TRUE(Errors[1].contains(u"/file/sub/"_qs));
     EXPECT_TRUE(QFileInfo(U).isDir());
+    EXPECT_TRUE(IsOwnedPrivateFolder(U));
 
     // An existing private portable folder is used without asking.
     Shown = 0;

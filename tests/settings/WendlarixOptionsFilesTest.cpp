@@ -152,6 +152,25 @@ TEST(WendlarixOptionsFilesTest, UnreadableSideFileIsNotOverwritten)
     EXPECT_TRUE(QFile::exists(F.Data + u"Wendlarix.ini"_qs));
 }
 
+// An options file that cannot be read still lets the side files load, and the error reaches the
+// caller.
+TEST(WendlarixOptionsFilesTest, UnreadableOptionsFileStillLoadsSideFiles)
+{
+    TFolders F;
+    const QString Options = F.Data + u"Wendlarix.ini"_qs;
+    Write(Options, "[Browser]\r\nMaxBrowserCount=7\r\n");
+    Write(F.Data + u"IgnoreURL.ini"_qs, Utf16(u"http://keep.example/\r\n"_qs));
+    ASSERT_EQ(::chmod(QFile::encodeName(Options).constData(), 0), 0);
+    auto Restore = qScopeGuard([&] { ::chmod(QFile::encodeName(Options).constData(), 0600); });
+    TWendlarixOptions O;
+    F.Prepare(O);
+    {
+        TNoDacOverride NoOverride;
+        EXPECT_THROW(O.LoadFromFile(Options), Exception);
+    }
+    EXPECT_EQ(O.Browser->IgnoreURLs.ToStringList(), QStringList{u"http://keep.example/"_qs});
+}
+
 // Form data of another key is neither read nor replaced; a copy is kept as Forms.dat.bak.
 TEST(WendlarixOptionsFilesTest, UndecipherableFormsFileIsKept)
 {
