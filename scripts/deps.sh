@@ -5,6 +5,7 @@ WLX_PACKAGES=(
   zlib1g-dev nettle-dev libssl-dev libpsl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk xvfb xauth curl
+  libsecret-1-dev xdg-utils
 )
 
 wlx_install_deps() {

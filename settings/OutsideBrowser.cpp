@@ -1,0 +1,233 @@
+#include "settings/OutsideBrowser.h"
+
+#include "RUV/RuvFileUtils.h"
+#include "RUV/RuvStrings.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace {
+
+QString ConfigHome()
+{
+    const QString Env = qEnvironmentVariable("XDG_CONFIG_HOME");
+    return Env.isEmpty() ? QDir::homePath() + QStringLiteral("/.config") : Env;
+}
+
+QString DataHome()
+{
+    const QString Env = qEnvironmentVariable("XDG_DATA_HOME");
+    return Env.isEmpty() ? QDir::homePath() + QStringLiteral("/.local/share") : Env;
+}
+
+QString DesktopFilePath(const QString& Verb)
+{
+    return DataHome() + QStringLiteral("/applications/") + ShellVerbDesktopId(Verb);
+}
+
+// A program path as one quoted argument of a desktop entry's Exec key.
+QString ExecQuoted(const QString& Path)
+{
+    QString Q;
+    for (QChar C : Path) {
+        if (C == u'"' || C == u'`' || C == u'$' || C == u'\\')
+            Q += u'\\';
+        Q += C;
+    }
+    Q.replace(u'%', QStringLiteral("%%"));
+    // The key file format takes one more level of backslashes.
+    Q.replace(u'\\', QStringLiteral("\\\\"));
+    return u'"' + Q + u'"';
+}
+
+bool RunXdgMime(const QStringList& Args, QByteArray* Output = nullptr)
+{
+    QProcess P;
+    P.start(QStringLiteral("xdg-mime"), Args);
+    if (!P.waitForStarted(5000))
+        return false;
+    P.closeWriteChannel();
+    if (!P.waitForFinished(10000)) {
+        P.kill();
+        P.waitForFinished(1000);
+        return false;
+    }
+    if (Output)
+        *Output = P.readAllStandardOutput();
+    return P.exitStatus() == QProcess::NormalExit && P.exitCode() == 0;
+}
+
+// Removes Id from the lists of our types in the association groups of one mimeapps.list.
+void RemoveFromMimeApps(const QString& FileName, const QString& Id)
+{
+    QFile In(FileName);
+    if (!In.open(QIODevice::ReadOnly))
+        return;
+    const QStringList Lines = QString::fromUtf8(In.readAll()).split(u'\n');
+    In.close();
+    QStringList Out;
+    bool InGroup = false, Changed = false;
+    for (const QString& Line : Lines) {
+        const QString T = Line.trimmed();
+        if (T.startsWith(u'[')) {
+            InGroup = T == u"[Default Applications]" || T == u"[Added Associations]";
+            Out << Line;
+            continue;
+        }
+        const qsizetype Eq = T.indexOf(u'=');
+        if (!InGroup || Eq < 0 || !ShellVerbMimeTypes().contains(T.left(Eq).trimmed())) {
+            Out << Line;
+            continue;
+        }
+        QStringList Ids = T.mid(Eq + 1).split(u';', Qt::SkipEmptyParts);
+        const qsizetype Before = Ids.size();
+        Ids.removeAll(Id);
+        if (Ids.size() == Before) {
+            Out << Line;
+            continue;
+        }
+        Changed = true;
+        if (!Ids.isEmpty())
+            Out << T.left(Eq).trimmed() + u'=' + Ids.join(u';') + u';';
+    }
+    if (!Changed)
+        return;
+    QSaveFile F(FileName);
+    if (F.open(QIODevice::WriteOnly)) {
+        F.write(Out.join(u'\n').toUtf8());
+        F.commit();
+    }
+}
+
+}  // namespace
+
+const QStringList& ShellVerbMimeTypes()
+{
+    static const QStringList Types = {
+        QStringLiteral("x-scheme-handler/http"), QStringLiteral("x-scheme-handler/https"),
+        QStringLiteral("x-scheme-handler/ftp"),  QStringLiteral("text/html"),
+        QStringLiteral("application/xhtml+xml"), QStringLiteral("multipart/related"),
+        QStringLiteral("text/x-server-parsed-html"), QStringLiteral("application/x-mswinurl"),
+    };
+    return Types;
+}
+
+QString ShellVerbDesktopId(const QString& Verb)
+{
+    QString Id;
+    for (QChar C : Verb.toLower())
+        if (C.isLetterOrNumber() && C.unicode() < 128)
+            Id += C;
+    return (Id.isEmpty() ? QStringLiteral("wendlarix") : Id) + QStringLiteral(".desktop");
+}
+
+bool IsOutsideBrowserURL(const QString& URL)
+{
+    if (URL.isEmpty() || URL.startsWith(u'-'))
+        return false;
+    const QUrl U(URL, QUrl::TolerantMode);
+    if (!U.isValid())
+        return false;
+    const QString Scheme = U.scheme().toLower();
+    if (Scheme == u"file")
+        return true;
+    return (Scheme == u"http" || Scheme == u"https" || Scheme == u"ftp") && !U.host().isEmpty();
+}
+
+std::function<void(QWidget*, const QString&)> OutsideBrowserMessage = [](QWidget* Wnd, const QString& Message) {
+    QMessageBox::warning(Wnd, QStringLiteral("Wendlarix"), Message);
+};
+
+bool OpenURLWithBrowser(QWidget* Wnd, const QString& URL, const QString& BrowserPath, bool UseDDE)
+{
+    if (!IsOutsideBrowserURL(URL)) {
+        if (OutsideBrowserMessage)
+            OutsideBrowserMessage(Wnd, QStringLiteral("このアドレスは外部ブラウザに渡せません: %1").arg(URL));
+        return false;
+    }
+    if (BrowserPath.trimmed().isEmpty()) {
+        // The desktop's default would hand the address straight back to us.
+        if (IsDefaultShellVerb(QStringLiteral("Wendlarix"))) {
+            if (OutsideBrowserMessage)
+                OutsideBrowserMessage(Wnd, QStringLiteral("既定のブラウザがこのプログラム自身なので、外部ブラウザで開けません。"
+                                                          "外部ブラウザのパスを設定してください。"));
+            return false;
+        }
+        return QDesktopServices::openUrl(QUrl(URL, QUrl::TolerantMode));
+    }
+    return QProcess::startDetached(BrowserPath, {URL});
+}
+
+QString GetIEPath()
+{
+    return QString();
+}
+
+QString CommandProgramPath(const QString& Command)
+{
+    TWideStringList Items;
+    SplitCommandLine(Command, Items);
+    if (Items.Count() == 0)
+        return QString();
+    QString P = Items[0];
+    if (P.size() >= 2 && P.startsWith(u'"') && P.endsWith(u'"'))
+        P = P.mid(1, P.size() - 2);
+    return P;
+}
+
+bool RegisterShellVerb(const QString& Verb, const QString& ExePath)
+{
+    const QString File = DesktopFilePath(Verb);
+    ForceDirectoriesW(QFileInfo(File).absolutePath());
+    QSaveFile F(File);
+    if (!F.open(QIODevice::WriteOnly))
+        return false;
+    const QString Text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2 %u\n"
+                                        "MimeType=%3;\nTerminal=false\nCategories=Network;WebBrowser;\n")
+                             .arg(Verb, ExecQuoted(ExePath), ShellVerbMimeTypes().join(u';'));
+    F.write(Text.toUtf8());
+    if (!F.commit())
+        return false;
+    ForceDirectoriesW(ConfigHome());
+    return RunXdgMime(QStringList{QStringLiteral("default"), ShellVerbDesktopId(Verb)} + ShellVerbMimeTypes());
+}
+
+void UnregisterShellVerb(const QString& Verb)
+{
+    const QString Id = ShellVerbDesktopId(Verb);
+    RemoveFromMimeApps(ConfigHome() + QStringLiteral("/mimeapps.list"), Id);
+    RemoveFromMimeApps(DataHome() + QStringLiteral("/applications/mimeapps.list"), Id);
+    QFile::remove(DesktopFilePath(Verb));
+}
+
+bool IsDefaultShellVerb(const QString& Verb)
+{
+    QByteArray Out;
+    if (!RunXdgMime({QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/http")}, &Out))
+        return false;
+    return QString::fromUtf8(Out).trimmed().compare(ShellVerbDesktopId(Verb), Qt::CaseInsensitive) == 0;
+}
+
+void SuspendShortCuts(const QList<QAction*>& Actions, TShortCutList& SaveList)
+{
+    for (QAction* A : Actions)
+        if (A && !A->shortcut().isEmpty()) {
+            SaveList.push_back({A, A->shortcut()});
+            A->setShortcut(QKeySequence());
+        }
+}
+
+void RestoreShortCuts(TShortCutList& SaveList)
+{
+    for (const TShortCutEntry& E : SaveList)
+        if (E.Action)
+            E.Action->setShortcut(E.ShortCut);
+    SaveList.clear();
+}

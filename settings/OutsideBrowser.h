@@ -1,0 +1,59 @@
+#pragma once
+// Handing addresses to an outside browser, registering the program as the desktop's default
+// browser, suspending the shortcut keys of a group of actions, and the number part of a Tag.
+
+#include <QAction>
+#include <QKeySequence>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+// The MIME types and URL schemes the registration claims.
+const QStringList& ShellVerbMimeTypes();
+// The desktop id of a verb: "wendlarix.desktop" for "Wendlarix".
+QString ShellVerbDesktopId(const QString& Verb);
+
+// Only a valid http, https, ftp or file URL is handed to another program.
+bool IsOutsideBrowserURL(const QString& URL);
+// Shows a refusal of OpenURLWithBrowser; a message box unless replaced (tests record it).
+extern std::function<void(QWidget* Wnd, const QString& Message)> OutsideBrowserMessage;
+// BrowserPath empty: the desktop's default browser, unless that is this program itself. Otherwise
+// BrowserPath is started with URL as its one argument (no shell). UseDDE is kept for callers: a
+// running outside browser takes the address through its own instance hand-off. False when the
+// URL was refused or could not be handed on.
+bool OpenURLWithBrowser(QWidget* Wnd, const QString& URL, const QString& BrowserPath, bool UseDDE);
+
+// There is no Internet Explorer here: empty.
+QString GetIEPath();
+// The program of a command line: its first item without one pair of enclosing quotes.
+QString CommandProgramPath(const QString& Command);
+
+// Writes $XDG_DATA_HOME/applications/<verb>.desktop starting ExePath with the address and makes
+// it the default of every type of ShellVerbMimeTypes through xdg-mime. Only on an explicit call.
+bool RegisterShellVerb(const QString& Verb, const QString& ExePath);
+// Removes the defaults and associations that name exactly our desktop id, and our desktop file.
+void UnregisterShellVerb(const QString& Verb);
+// True when the default of x-scheme-handler/http is our desktop id (without regard to case).
+bool IsDefaultShellVerb(const QString& Verb);
+
+struct TShortCutEntry {
+    QPointer<QAction> Action;
+    QKeySequence ShortCut;
+};
+using TShortCutList = std::vector<TShortCutEntry>;
+// Saves and clears the shortcuts of the actions that have one.
+void SuspendShortCuts(const QList<QAction*>& Actions, TShortCutList& SaveList);
+// Gives the saved shortcuts back and empties SaveList.
+void RestoreShortCuts(TShortCutList& SaveList);
+
+// The low 28 bits of a Tag.
+inline int32_t GetTagValue(int32_t Tag)
+{
+    return Tag & 0x0FFFFFFF;
+}

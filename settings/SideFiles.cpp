@@ -1,0 +1,76 @@
+#include "settings/SideFiles.h"
+
+#include "RUV/RuvPaths.h"
+#include "platform/SysUtils.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSideFiles, "wendlarix.options")
+
+QString GDefaultFilesDir;
+
+}  // namespace
+
+QString DefaultFilesDir()
+{
+    return GDefaultFilesDir.isEmpty() ? GetExePath() + QStringLiteral("default/") : GDefaultFilesDir;
+}
+
+void SetDefaultFilesDir(const QString& Dir)
+{
+    GDefaultFilesDir = Dir.isEmpty() || Dir.endsWith(u'/') ? Dir : Dir + u'/';
+}
+
+bool TSideFiles::Load(const QString& Dir, const QString& Name, const QString& DefaultName, const TFileAction& Load)
+{
+    FNotLoaded.remove(Name);
+    QString Path = Dir + Name;
+    const bool Own = QFileInfo::exists(Path);
+    if (!Own) {
+        if (DefaultName.isEmpty())
+            return false;
+        Path = DefaultFilesDir() + DefaultName;
+        if (!QFileInfo(Path).isFile())
+            return false;
+    }
+    try {
+        Load(Path);
+        return true;
+    } catch (const Exception& E) {
+        qCWarning(lcSideFiles).noquote() << "cannot read" << Path << ":" << E.Message();
+    } catch (const std::exception& E) {
+        qCWarning(lcSideFiles).noquote() << "cannot read" << Path << ":" << E.what();
+    }
+    // A damaged shipped default is no reason to keep the user's folder free of the file.
+    if (Own)
+        FNotLoaded.insert(Name);
+    return false;
+}
+
+void TSideFiles::Save(const QString& Dir, const QString& Name, const TFileAction& Save) const
+{
+    if (FNotLoaded.contains(Name)) {
+        qCWarning(lcSideFiles).noquote() << "not saved, it did not load:" << Dir + Name;
+        return;
+    }
+    Save(Dir + Name);
+}
+
+void TAllSteps::Run(const std::function<void()>& Step)
+{
+    try {
+        Step();
+    } catch (...) {
+        if (!FFirst)
+            FFirst = std::current_exception();
+    }
+}
+
+void TAllSteps::Rethrow()
+{
+    if (FFirst)
+        std::rethrow_exception(std::exchange(FFirst, nullptr));
+}

@@ -1,0 +1,198 @@
+// Loading and saving the option set with its side files, and the settings summary.
+#include "settings/WendlarixOptions.h"
+
+#include "RUV/RuvFileUtils.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcOptions, "wendlarix.options")
+
+const QString SStartupURL = QStringLiteral("StartupURL.ini");
+const QString SExceptKillPopup = QStringLiteral("ExceptKillPopup.ini");
+const QString SSecurityGroup = QStringLiteral("SecurityGroup.ini");
+const QString SIgnoreTitle = QStringLiteral("IgnoreTitle.ini");
+const QString SIgnoreURL = QStringLiteral("IgnoreURL.ini");
+const QString SProxyList = QStringLiteral("ProxyList.ini");
+const QString SUserAgent = QStringLiteral("UserAgent.ini");
+const QString SForms = QStringLiteral("Forms.dat");
+
+QString FolderOf(const QString& FileName)
+{
+    return QFileInfo(FileName).absolutePath() + u'/';
+}
+
+void LoadList(TSideFiles& Files, const QString& Dir, const QString& Name, const QString& Default, TWideStringList& List)
+{
+    Files.Load(Dir, Name, Default, [&](const QString& Path) { List.LoadFromFile(Path); });
+}
+
+void SaveList(TAllSteps& Steps, const TSideFiles& Files, const QString& Dir, const QString& Name,
+              const TWideStringList& List)
+{
+    Steps.Run([&] { Files.Save(Dir, Name, [&](const QString& Path) { List.SaveToFile(Path); }); });
+}
+
+QString YesNo(bool B)
+{
+    return B ? QStringLiteral("有効") : QStringLiteral("無効");
+}
+
+}  // namespace
+
+// ---- groups
+
+void TStartupOptions::LoadFromFile(const QString& Dir)
+{
+    LoadList(Files, Dir, SStartupURL, QString(), StartupURLs);
+}
+
+void TStartupOptions::SaveToFile(const QString& Dir)
+{
+    TAllSteps Steps;
+    SaveList(Steps, Files, Dir, SStartupURL, StartupURLs);
+    Steps.Rethrow();
+}
+
+void TBrowserMouseOptions::LoadFromFile(const QString&)
+{
+    Tree()->SelectSection(QStringLiteral("Browser.Mouse.Actions"));
+    for (int I = 0; I < BrowserMouseActionCount; ++I) {
+        FActions[size_t(I)] = nullptr;
+        TIniNode* Key = Tree()->GetKey(BrowserMouseActionName(TBrowserMouseAction(I)));
+        if (Key && !Key->Value.isEmpty() && FindAction)
+            FActions[size_t(I)] = FindAction(Key->Value);
+    }
+}
+
+void TBrowserMouseOptions::SaveToFile(const QString&)
+{
+    Tree()->SelectSection(QStringLiteral("Browser.Mouse.Actions"));
+    for (int I = 0; I < BrowserMouseActionCount; ++I) {
+        QAction* A = FActions[size_t(I)].data();
+        Tree()->WriteString(BrowserMouseActionName(TBrowserMouseAction(I)), A ? A->objectName() : QString());
+    }
+}
+
+void TBrowserSecurityOptions::LoadFromFile(const QString& Dir)
+{
+    LoadList(Files, Dir, SExceptKillPopup, SExceptKillPopup, ExceptKillPopup);
+    Files.Load(Dir, SSecurityGroup, SSecurityGroup + u'$',
+               [&](const QString& Path) { SecurityGroups.LoadFromFile(Path); });
+}
+
+void TBrowserSecurityOptions::SaveToFile(const QString& Dir)
+{
+    TAllSteps Steps;
+    Steps.Run([&] {
+        Files.Save(Dir, SSecurityGroup, [&](const QString& Path) { SecurityGroups.SaveToFile(Path); });
+    });
+    SaveList(Steps, Files, Dir, SExceptKillPopup, ExceptKillPopup);
+    Steps.Rethrow();
+}
+
+void TBrowserOptions::LoadFromFile(const QString& Dir)
+{
+    Mouse->LoadFromFile(Dir);
+    Security->LoadFromFile(Dir);
+    Tab->LoadFromFile(Dir);
+    LoadList(Files, Dir, SIgnoreTitle, SIgnoreTitle + u'$', IgnoreTitles);
+    LoadList(Files, Dir, SIgnoreURL, SIgnoreURL + u'$', IgnoreURLs);
+    const bool ProxyRead =
+        Files.Load(Dir, SProxyList, SProxyList + u'$', [&](const QString& Path) { ProxyList->LoadFromFile(Path); });
+    if (ProxyRead && !GetBoolean(17))
+        ProxyList->SelectByTitle(ProxyList->Current);
+    LoadList(Files, Dir, SUserAgent, SUserAgent + u'$', UserAgents);
+    UserAgents.Sort();
+    if (!FormDatas->KeyProvider())
+        FormDatas->SetKeyProvider(std::make_shared<TDefaultFormDataKey>(Dir));
+    const bool FormsRead =
+        Files.Load(Dir, SForms, QString(), [&](const QString& Path) { FormDatas->LoadFromFile(Path); });
+    if (FormsRead && FormDatas->LoadFailed()) {
+        qCWarning(lcOptions).noquote() << "the saved form data cannot be deciphered; it is kept as it is:" << Dir + SForms;
+        Files.MarkNotLoaded(SForms);
+    }
+}
+
+void TBrowserOptions::SaveToFile(const QString& Dir)
+{
+    TAllSteps Steps;
+    Steps.Run([&] { Mouse->SaveToFile(Dir); });
+    Steps.Run([&] { Security->SaveToFile(Dir); });
+    Steps.Run([&] { Tab->SaveToFile(Dir); });
+    Steps.Run([&] { Files.Save(Dir, SProxyList, [&](const QString& Path) { ProxyList->SaveToFile(Path); }); });
+    SaveList(Steps, Files, Dir, SIgnoreTitle, IgnoreTitles);
+    SaveList(Steps, Files, Dir, SIgnoreURL, IgnoreURLs);
+    SaveList(Steps, Files, Dir, SUserAgent, UserAgents);
+    Steps.Run([&] {
+        if (Files.NotLoaded(SForms)) {
+            // Another key's file: a copy stays beside it for whoever can read it.
+            const QString Bak = Dir + SForms + QStringLiteral(".bak");
+            QFile::remove(Bak);
+            QFile::copy(Dir + SForms, Bak);
+            return;
+        }
+        if (!FormDatas->KeyProvider())
+            FormDatas->SetKeyProvider(std::make_shared<TDefaultFormDataKey>(Dir));
+        FormDatas->SaveToFile(Dir + SForms);
+    });
+    Steps.Rethrow();
+}
+
+// ---- the option set
+
+void TWendlarixOptions::LoadFromFile(const QString& FileName)
+{
+    // A damaged options file does not keep the side files from loading: were they left unread,
+    // the next save would replace them with empty lists.
+    TAllSteps Steps;
+    Steps.Run([&] { TOptions::LoadFromFile(FileName); });
+    const QString Dir = FolderOf(FileName);
+    for (TSubOptions* Group : Groups())
+        Steps.Run([&] { Group->LoadFromFile(Dir); });
+    Steps.Rethrow();
+}
+
+void TWendlarixOptions::SaveToFile(const QString& FileName)
+{
+    const QString Dir = FolderOf(FileName);
+    ForceDirectoriesW(Dir);
+    TAllSteps Steps;
+    for (TSubOptions* Group : Groups())
+        Steps.Run([&] { Group->SaveToFile(Dir); });
+    Steps.Run([&] { TOptions::SaveToFile(FileName); });
+    Steps.Rethrow();
+}
+
+void TWendlarixOptions::GetSummary(QString& Text)
+{
+    QString Proxy;
+    if (Browser->GetBoolean(17))
+        Proxy = QStringLiteral("インターネットオプション");
+    else if (!Browser->ProxyList->Current.isEmpty())
+        Proxy = QStringLiteral("ユーザー定義");
+    else
+        Proxy = QStringLiteral("ダイレクトに接続");
+    const QString Lines[12] = {
+        QStringLiteral("* マウスジェスチャー: [ %1 ]").arg(YesNo(Browser->Mouse->GetBoolean(0))),
+        QStringLiteral("* プロキシ: [ %1 ]").arg(Proxy),
+        QStringLiteral("* ターゲット名の解決: [ %1 ]").arg(YesNo(Browser->GetBoolean(2))),
+        QStringLiteral("* UserAgent: [ %1 ]")
+            .arg(Browser->GetString(1).isEmpty() ? QStringLiteral("デフォルト") : QStringLiteral("カスタム")),
+        QStringLiteral("* デフォルトセキュリティ: [ %1 ]")
+            .arg(BrowserSecuritiesToText(Browser->Security->GetDefaultSecurities())),
+        QStringLiteral("* デフォルトブラウザ: [ %1 ]").arg(YesNo(IsDefaultBrowser && IsDefaultBrowser())),
+        QStringLiteral("* ポップアップ広告のブロック: [ %1 ]").arg(YesNo(Browser->Security->GetBoolean(6))),
+        QStringLiteral("* サイレントモード: [ %1 ]").arg(YesNo(Browser->Security->GetBoolean(5))),
+        QStringLiteral("* ダイアログの抑制: [ %1 ]").arg(YesNo(Browser->Security->GetBoolean(7))),
+        QStringLiteral("* FavIcon のダウンロード: [ %1 ]").arg(YesNo(Bookmark->GetBoolean(5))),
+        QStringLiteral("* FavIcon の減色: [ %1 ]").arg(YesNo(Bookmark->GetBoolean(6))),
+        QStringLiteral("* Google PageRank [ %1 ]").arg(YesNo(GetBoolean(100))),
+    };
+    Text.clear();
+    for (const QString& L : Lines)
+        Text += L + QStringLiteral("\r\n");
+}

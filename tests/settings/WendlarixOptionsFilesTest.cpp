@@ -1,0 +1,254 @@
+#include "settings/WendlarixOptions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QScopeGuard>
+#include <gtest/gtest.h>
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const SideFileNames[] = {"StartupURL.ini", "ExceptKillPopup.ini", "SecurityGroup.ini", "IgnoreTitle.ini",
+                                     "IgnoreURL.ini",  "ProxyList.ini",       "UserAgent.ini",     "Forms.dat"};
+
+void Write(const QString& Path, const QByteArray& Bytes)
+{
+    QFile F(Path);
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly)) << Path.toStdString();
+    F.write(Bytes);
+}
+
+QByteArray Read(const QString& Path)
+{
+    QFile F(Path);
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray("<unreadable>");
+}
+
+QByteArray Utf16(const QString& Text)
+{
+    QByteArray B("\xFF\xFE", 2);
+    B.append(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
+    return B;
+}
+
+// A data folder and a folder of shipped defaults; the summary does not ask the desktop.
+struct TFolders {
+    TFolders()
+    {
+        Data = Dir.path() + u"/data/"_qs;
+        Defaults = Dir.path() + u"/default/"_qs;
+        QDir().mkpath(Data);
+        QDir().mkpath(Defaults);
+        SetDefaultFilesDir(Defaults);
+    }
+    ~TFolders() { SetDefaultFilesDir(QString()); }
+    void Prepare(TWendlarixOptions& O)
+    {
+        O.Browser->FormDatas->SetKeyProvider(std::make_shared<TFixedFormDataKey>(QByteArray(32, 'k')));
+        O.IsDefaultBrowser = [] { return false; };
+    }
+    QTemporaryDir Dir;
+    QString Data, Defaults;
+};
+
+// Root reads a mode 000 file anyway: the test drops the override from its effective set while
+// it loads.
+struct TNoDacOverride {
+    TNoDacOverride()
+    {
+        Header.version = _LINUX_CAPABILITY_VERSION_3;
+        Active = ::syscall(SYS_capget, &Header, Saved) == 0;
+        if (!Active)
+            return;
+        __user_cap_data_struct Less[2] = {Saved[0], Saved[1]};
+        Less[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        Active = ::syscall(SYS_capset, &Header, Less) == 0;
+    }
+    ~TNoDacOverride()
+    {
+        if (Active)
+            ::syscall(SYS_capset, &Header, Saved);
+    }
+    __user_cap_header_struct Header{};
+    __user_cap_data_struct Saved[2]{};
+    bool Active = false;
+};
+
+}  // namespace
+
+TEST(WendlarixOptionsFilesTest, OnlyOptionsFileThenEverySideFileIsWritten)
+{
+    TFolders F;
+    Write(F.Data + u"Wendlarix.ini"_qs, "[Browser]\r\nMaxBrowserCount=7\r\n");
+    Write(F.Defaults + u"IgnoreTitle.ini$"_qs, Utf16(u"広告\r\n"_qs));
+    Write(F.Defaults + u"UserAgent.ini$"_qs, "b\r\nA\r\nc\r\n");
+    Write(F.Defaults + u"ExceptKillPopup.ini"_qs, Utf16(u"b.example\r\nA.example\r\na.EXAMPLE\r\n"_qs));
+    Write(F.Defaults + u"SecurityGroup.ini$"_qs, "Title=Safe\r\nHint=no script\r\nOptions=Java, sound, Foo\r\n");
+    Write(F.Defaults + u"ProxyList.ini$"_qs, Utf16(u"[Proxy]\r\nCount=1\r\nProxy0_Title=社内\r\nProxy0_HTTP=p\r\nHTTPPort=8080\r\n"_qs));
+
+    TWendlarixOptions O;
+    F.Prepare(O);
+    O.LoadFromFile(F.Data + u"Wendlarix.ini"_qs);
+    EXPECT_EQ(O.Browser->GetInteger(3), 7);
+    EXPECT_EQ(O.Browser->IgnoreTitles.ToStringList(), QStringList{u"広告"_qs});
+    EXPECT_EQ(O.Browser->UserAgents.ToStringList(), (QStringList{u"A"_qs, u"b"_qs, u"c"_qs}));
+    EXPECT_EQ(O.Browser->Security->ExceptKillPopup.Count(), 2);
+    ASSERT_EQ(O.Browser->Security->SecurityGroups.Count(), 1);
+    EXPECT_EQ(O.Browser->ProxyList->GetItem(0)->HTTP, u"p:8080");
+    EXPECT_EQ(O.Color->GetCount(0), 5);
+    O.Browser->FormDatas->FindOrAdd(u"http://form.example/"_qs)->Values.Add(u"secret-value"_qs);
+
+    O.SaveToFile(F.Data + u"Wendlarix.ini"_qs);
+    for (const char* Name : SideFileNames)
+        EXPECT_TRUE(QFile::exists(F.Data + QString::fromLatin1(Name))) << Name;
+    EXPECT_EQ(Read(F.Data + u"UserAgent.ini"_qs), Utf16(u"A\r\nb\r\nc\r\n"_qs));
+    EXPECT_EQ(Read(F.Data + u"StartupURL.ini"_qs), QByteArray("\xFF\xFE", 2));
+    EXPECT_EQ(Read(F.Data + u"SecurityGroup.ini"_qs), Utf16(u"Title=Safe\r\nHint=no script\r\nOptions=Java, Sound\r\n"_qs));
+    EXPECT_TRUE(Read(F.Data + u"ProxyList.ini"_qs).startsWith(Utf16(u"[Proxy]\r\n  Count=1\r\n"_qs)));
+    EXPECT_TRUE(Read(F.Data + u"Forms.dat"_qs).startsWith(QByteArray("WFD\x0C\x02", 5)));
+    // The shipped defaults are never written.
+    EXPECT_EQ(Read(F.Defaults + u"UserAgent.ini$"_qs), QByteArray("b\r\nA\r\nc\r\n"));
+
+    // From now on the data folder's copies are read.
+    Write(F.Data + u"UserAgent.ini"_qs, Utf16(u"own\r\n"_qs));
+    TWendlarixOptions Again;
+    F.Prepare(Again);
+    Again.LoadFromFile(F.Data + u"Wendlarix.ini"_qs);
+    EXPECT_EQ(Again.Browser->UserAgents.ToStringList(), QStringList{u"own"_qs});
+    ASSERT_EQ(Again.Browser->FormDatas->Count(), 1);
+    EXPECT_EQ(Again.Browser->FormDatas->GetItem(0)->Values.Text(), u"secret-value\r\n");
+}
+
+// A side file that cannot be read keeps its content; the others still save.
+TEST(WendlarixOptionsFilesTest, UnreadableSideFileIsNotOverwritten)
+{
+    TFolders F;
+    const QString Ignore = F.Data + u"IgnoreURL.ini"_qs;
+    const QByteArray Kept = Utf16(u"http://keep.example/\r\n"_qs);
+    Write(Ignore, Kept);
+    Write(F.Data + u"IgnoreTitle.ini"_qs, Utf16(u"old\r\n"_qs));
+    ASSERT_EQ(::chmod(QFile::encodeName(Ignore).constData(), 0), 0);
+    auto Restore = qScopeGuard([&] { ::chmod(QFile::encodeName(Ignore).constData(), 0600); });
+
+    TWendlarixOptions O;
+    F.Prepare(O);
+    {
+        TNoDacOverride NoOverride;
+        O.LoadFromFile(F.Data + u"Wendlarix.ini"_qs);
+    }
+    EXPECT_EQ(O.Browser->IgnoreURLs.Count(), 0);
+    EXPECT_TRUE(O.Browser->Files.NotLoaded(u"IgnoreURL.ini"_qs));
+    O.Browser->IgnoreTitles.Add(u"new"_qs);
+    O.SaveToFile(F.Data + u"Wendlarix.ini"_qs);
+    Restore.dismiss();
+    ::chmod(QFile::encodeName(Ignore).constData(), 0600);
+    EXPECT_EQ(Read(Ignore), Kept);
+    EXPECT_EQ(Read(F.Data + u"IgnoreTitle.ini"_qs), Utf16(u"old\r\nnew\r\n"_qs));
+    EXPECT_TRUE(QFile::exists(F.Data + u"Wendlarix.ini"_qs));
+}
+
+// An options file that cannot be read still lets the side files load, and the error reaches the
+// caller.
+TEST(WendlarixOptionsFilesTest, UnreadableOptionsFileStillLoadsSideFiles)
+{
+    TFolders F;
+    const QString Options = F.Data + u"Wendlarix.ini"_qs;
+    Write(Options, "[Browser]\r\nMaxBrowserCount=7\r\n");
+    Write(F.Data + u"IgnoreURL.ini"_qs, Utf16(u"http://keep.example/\r\n"_qs));
+    ASSERT_EQ(::chmod(QFile::encodeName(Options).constData(), 0), 0);
+    auto Restore = qScopeGuard([&] { ::chmod(QFile::encodeName(Options).constData(), 0600); });
+    TWendlarixOptions O;
+    F.Prepare(O);
+    {
+        TNoDacOverride NoOverride;
+        EXPECT_THROW(O.LoadFromFile(Options), Exception);
+    }
+    EXPECT_EQ(O.Browser->IgnoreURLs.ToStringList(), QStringList{u"http://keep.example/"_qs});
+}
+
+// Form data of another key is neither read nor replaced; a copy is kept as Forms.dat.bak.
+TEST(WendlarixOptionsFilesTest, UndecipherableFormsFileIsKept)
+{
+    TFolders F;
+    THTMLFormDataList Other;
+    Other.SetKeyProvider(std::make_shared<TFixedFormDataKey>(QByteArray(32, 'o')));
+    Other.FindOrAdd(u"http://other/"_qs);
+    Other.SaveToFile(F.Data + u"Forms.dat"_qs);
+    const QByteArray Before = Read(F.Data + u"Forms.dat"_qs);
+
+    TWendlarixOptions O;
+    F.Prepare(O);
+    O.LoadFromFile(F.Data + u"Wendlarix.ini"_qs);
+    EXPECT_EQ(O.Browser->FormDatas->Count(), 0);
+    O.SaveToFile(F.Data + u"Wendlarix.ini"_qs);
+    EXPECT_EQ(Read(F.Data + u"Forms.dat"_qs), Before);
+    EXPECT_EQ(Read(F.Data + u"Forms.dat.bak"_qs), Before);
+}
+
+TEST(WendlarixOptionsFilesTest, MouseActionsHighlightsAndProxySelection)
+{
+    TFolders F;
+    QObject Window;
+    auto* Tab = new QAction(&Window);
+    Tab->setObjectName(u"actionBrowserTabBack"_qs);
+    auto* NotAction = new QObject(&Window);
+    NotAction->setObjectName(u"menuFile"_qs);
+    Write(F.Data + u"Wendlarix.ini"_qs,
+          "[Browser.Mouse.Actions]\r\nmaWheelClick=menuFile\r\nma4thClick=actionBrowserTabBack\r\n"
+          "[Browser]\r\nProxySameAsInternetOption=False\r\n<BrowserHighlight>\r\n");
+    Write(F.Data + u"ProxyList.ini"_qs, Utf16(u"[Proxy]\r\nCount=1\r\nCurrent=社内\r\nProxy0_Title=社内\r\nProxy0_HTTP=p:1\r\n"_qs));
+    std::vector<QString> Applied;
+    SetProcessProxy = [&](const TProxySettings& S) { Applied.push_back(S.Text); };
+    auto Reset = qScopeGuard([] { SetProcessProxy = ApplyProcessProxy; });
+
+    TWendlarixOptions O;
+    F.Prepare(O);
+    O.Browser->Mouse->FindAction = [&](const QString& Name) {
+        return qobject_cast<QAction*>(Window.findChild<QObject*>(Name));
+    };
+    O.LoadFromFile(F.Data + u"Wendlarix.ini"_qs);
+    EXPECT_EQ(O.Browser->Mouse->GetAction(maWheelClick), nullptr);
+    EXPECT_EQ(O.Browser->Mouse->GetAction(ma4thClick), Tab);
+    EXPECT_EQ(O.Color->GetCount(0), 5);
+    EXPECT_EQ(Applied, std::vector<QString>{u"p:1"_qs});
+    O.SaveToFile(F.Data + u"Wendlarix.ini"_qs);
+    O.Tree()->SelectSection(u"Browser.Mouse.Actions"_qs);
+    EXPECT_EQ(O.Tree()->ReadString(u"maWheelClick"_qs, u"x"_qs), u"");
+    EXPECT_EQ(O.Tree()->ReadString(u"ma4thClick"_qs, u"x"_qs), u"actionBrowserTabBack");
+
+    // With the internet option on, loading leaves the process proxy alone.
+    Applied.clear();
+    O.Browser->SetBoolean(17, true);
+    O.SaveToFile(F.Data + u"Wendlarix.ini"_qs);
+    TWendlarixOptions P;
+    F.Prepare(P);
+    P.LoadFromFile(F.Data + u"Wendlarix.ini"_qs);
+    EXPECT_TRUE(Applied.empty());
+}
+
+TEST(WendlarixOptionsFilesTest, Summary)
+{
+    TWendlarixOptions O;
+    O.IsDefaultBrowser = [] { return true; };
+    QString Text;
+    O.GetSummary(Text);
+    EXPECT_EQ(Text, u"* マウスジェスチャー: [ 有効 ]\r\n* プロキシ: [ インターネットオプション ]\r\n"
+                    u"* ターゲット名の解決: [ 無効 ]\r\n* UserAgent: [ デフォルト ]\r\n"
+                    u"* デフォルトセキュリティ: [ S---I-- ]\r\n* デフォルトブラウザ: [ 有効 ]\r\n"
+                    u"* ポップアップ広告のブロック: [ 有効 ]\r\n* サイレントモード: [ 無効 ]\r\n"
+                    u"* ダイアログの抑制: [ 有効 ]\r\n* FavIcon のダウンロード: [ 有効 ]\r\n"
+                    u"* FavIcon の減色: [ 有効 ]\r\n* Google PageRank [ 有効 ]\r\n"_qs);
+    O.Browser->SetBoolean(17, false);
+    O.Browser->SetString(1, u"Custom/1.0"_qs);
+    O.GetSummary(Text);
+    EXPECT_TRUE(Text.contains(u"* プロキシ: [ ダイレクトに接続 ]\r\n"_qs));
+    EXPECT_TRUE(Text.contains(u"* UserAgent: [ カスタム ]\r\n"_qs));
+    O.Browser->ProxyList->Current = u"x"_qs;
+    O.GetSummary(Text);
+    EXPECT_TRUE(Text.contains(u"* プロキシ: [ ユーザー定義 ]\r\n"_qs));
+}
