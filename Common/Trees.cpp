@@ -162,6 +162,20 @@ void TCustomNodeList::SetNodeCompare(TNodeCompare NodeCompare, bool Descending)
     FItems.swap(Items);
 }
 
+void TCustomNodeList::AddAll(const TCustomNodeArray& Items)
+{
+    if (Items.empty())
+        return;
+    FItems.insert(FItems.end(), Items.begin(), Items.end());
+    if (Sorted()) {
+        // The old items are in order already; a stable sort keeps equal keys in arrival order.
+        std::stable_sort(FItems.begin(), FItems.end(),
+                         [this](const TCustomNode* A, const TCustomNode* B) { return CompareItems(A, B) < 0; });
+    }
+    for (TCustomNode* Item : Items)
+        DoNotify(Item, lnAdded);
+}
+
 void TCustomNodeList::ClearSilently()
 {
     FItems.clear();
@@ -371,7 +385,7 @@ void TCustomNode::CollectSubtree(TCustomNodeList* List, bool IncludeSelf) const
 
 QString TCustomNode::GetIndent(int Extra) const
 {
-    const int Count = IsRoot() ? 2 * Extra : 2 * (Extra + Level() + 1);
+    const int Count = IsRoot() ? 2 * Extra : 2 * (Extra + IndentLevel() + 1);
     return QString(std::max(Count, 0), QLatin1Char(' '));
 }
 
@@ -612,6 +626,25 @@ void TCustomTree::ClearNodes()
         throw;
     }
     FreeAll();
+}
+
+void TCustomTree::ReplaceTopLevel(const TCustomNodeArray& Nodes)
+{
+    std::exception_ptr Failure;
+    try {
+        Clear();
+    } catch (...) {
+        Failure = std::current_exception();  // the old nodes are gone all the same
+    }
+    try {
+        FRoot->ChildList()->AddAll(Nodes);
+    } catch (...) {
+        if (!Failure)
+            Failure = std::current_exception();
+    }
+    FCacheDirty = true;
+    if (Failure)
+        std::rethrow_exception(Failure);
 }
 
 void TCustomTree::DissolveNode(TCustomNode* Node)

@@ -140,7 +140,7 @@ TEST(TagReader, ParseAttributesAndSource)
         {"/Folder", "</folder>"},
         {"!-- c --", "<!-- c -->"},
         {"![CDATA[x]]", "<![cdata[x]]>"},
-        {"!DOCTYPE x SYSTEM \"a.dtd\" [<!ENTITY e 'v'>]", "<!doctype x SYSTEM \"a.dtd\" [<!ENTITY e 'v'>]>"},
+        {"!DOCTYPE x SYSTEM \"a.dtd\" [<!ENTITY e 'v'>]", "<!DOCTYPE x SYSTEM \"a.dtd\" [<!ENTITY e 'v'>]>"},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Tag);

@@ -162,13 +162,14 @@ TEST(XMLTree, ParseTable)
     };
     const Case Cases[] = {
         {"<?xml version=\"1.0\"?>\r\n<!DOCTYPE r>\r\n<r a=\"1\" b>\r\n  <c>text &amp; more</c>\r\n  <d/>\r\n</r>",
-         "<?xml version=\"1.0\"?>\n<!doctype r>\n<r a=\"1\">\n  <c>text &amp; more\n  <d />"},
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE r>\n<r a=\"1\">\n  <c>text &amp; more\n  <d />"},
         // A comment inside an element is appended to its text, a later CDATA section replaces it.
         {"<r>x<!-- c --></r>", "<r>x!-- c --"},
         {"<r><s>old<![CDATA[a<b]]></s></r>", "<r>\n  <s>a&lt;b"},
         {"<r><s><![CDATA[a&b]]></s></r>", "<r>\n  <s>a&amp;b"},
-        // Character references are kept as written; bare ampersands are encoded.
-        {"<r>&lt;x&gt; &eacute; & y</r>", "<r>&lt;x&gt; &eacute; &amp; y"},
+        // Character references are read once and written back as XML: HTML names become the
+        // characters, bare ampersands are encoded.
+        {"<r>&lt;x&gt; &eacute; & y &amp;lt;</r>", "<r>&lt;x&gt; é &amp; y &amp;lt;"},
         // Reading stops after the first complete top-level element.
         {"<r/><a>", "<r />\n<a>"},
         {"<r></r><a></b>", "<r>"},
@@ -299,7 +300,7 @@ TEST(XMLTree, SaveToStreamWritesMarkupBack)
     // The declaration is written once; an element with text and children keeps them inside it.
     const QByteArray Expected = QByteArray("\xEF\xBB\xBF") +
                                 "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n"
-                                "<!doctype r [<!ENTITY e 'v'>]>\r\n"
+                                "<!DOCTYPE r [<!ENTITY e 'v'>]>\r\n"
                                 "<r a=\"1\">\r\n"
                                 "\t<s>text &amp; more\r\n"
                                 "\t\t<t />\r\n"
@@ -386,7 +387,7 @@ TEST(XMLTree, TreeFormLoading)
         EXPECT_EQ(Dump(*T), Before);
     }
 
-    // A node class that fails: the nodes loaded before it stay, nothing leaks.
+    // A node class that fails: the tree stays as it was, nothing leaks.
     try {
         LoadXML(*T, "<xtestroot><bookmark title=\"ok\"/><folder title=\"f\"><bookmark title=\"in\"/>"
                     "<folder title=\"fail\"/></folder></xtestroot>");
@@ -394,7 +395,7 @@ TEST(XMLTree, TreeFormLoading)
     } catch (const Exception& E) {
         EXPECT_EQ(E.Message(), QStringLiteral("TXTestFolder.LoadFromXML:\r\nbad title\r\n"));
     }
-    EXPECT_EQ(Dump(*T), QStringLiteral("bookmark:ok"));
+    EXPECT_EQ(Dump(*T), Before);
 
     // Root names are matched in lower case, as the parser writes them.
     auto Upper = TCustomTree::New<TXTestTree>();
@@ -441,8 +442,8 @@ TEST(XMLTree, LoadReportsOnlyLinkedNodes)
                              "<bookmark title=\"in\"/></folder><bookmark title=\"fail\"/></folder></xtestroot>"),
                  Exception);
     EXPECT_TRUE(AllLinked);
-    EXPECT_EQ(Seen, QStringList({QStringLiteral("ok/0")}));
-    EXPECT_EQ(Dump(*T), QStringLiteral("bookmark:ok"));
+    EXPECT_EQ(Seen, QStringList());
+    EXPECT_EQ(Dump(*T), QStringLiteral("folder:f\n  folder:g\n    bookmark:in\n  bookmark:b\nbookmark:c"));
 }
 
 TEST(XMLTree, StringAndFileForms)
