@@ -27,8 +27,15 @@ QString EncodeUnmappable(const QString& Line, uint8_t Charset)
 {
     if (Charset != csShiftJIS && Charset != csEUCJP)
         return Line;
+    // Held means read back as the same character: a one-way mapping (U+301C written as the
+    // code that reads as U+FF5E) would change the text.
     auto Unmappable = [](const QChar* P) {
-        return P->isSurrogate() || (P->unicode() >= 0x80 && WideCharToCP932(P->unicode()) < 0);
+        if (P->isSurrogate())
+            return true;
+        if (P->unicode() < 0x80)
+            return false;
+        const int Code = WideCharToCP932(P->unicode());
+        return Code < 0 || CP932ToWideChar(uint16_t(Code)) != P->unicode();
     };
     const QChar* Begin = Line.constData();
     const QChar* End = Begin + Line.size();
@@ -104,8 +111,13 @@ QString TXMLNode::GetText() const
     QString R = u'<' + T.Name;
     for (int I = 0; I < T.Attributes.Count(); ++I) {
         const QString& Item = T.Attributes.Strings(I);
-        if (ItemHasWrittenValue(Item))
-            R += u' ' + Item;
+        if (!ItemHasWrittenValue(Item))
+            continue;
+        // Written as XML wants it, whatever the source had: in double quotes, with its
+        // references read once and only what markup needs encoded.
+        const qsizetype Eq = Item.indexOf(u'=');
+        R += u' ' + QStringView(Item).left(Eq) + QStringLiteral("=\"")
+             + EncodeHTMLEntities(DecodeHTMLEntities(Dequote(Item.mid(Eq + 1)))) + u'"';
     }
     if (T.Empty)
         return R + QStringLiteral(" />");

@@ -7,6 +7,7 @@
 #include "platform/CodePage.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -1370,3 +1371,31 @@ TEST(TreeMove, HandlersMeetTheTreeAsMovedSoFar)
 }
 
 }  // namespace
+
+TEST(TreeSort, SortedLoadIsNearLinearInAnyKeyOrder)
+{
+    // Each key that arrived below all others once went to the front of the list's vector, so a
+    // descending stream took quadratic time (seconds here where an ascending one takes a
+    // fraction of one).
+    const int Count = 100000;
+    auto LoadSeconds = [Count](bool Descending) {
+        auto Tree = TKeyTree::New<TKeyTree>();
+        for (int I = 0; I < Count; ++I)
+            static_cast<TKeyNode*>(Tree->AddChild(nullptr))->Key = Descending ? Count - I : I;
+        const QByteArray Bytes = SaveBytes(*Tree);
+        auto Loaded = TKeyTree::New<TKeyTree>();
+        Loaded->SetSort(&CompareKeys, false);
+        QElapsedTimer Timer;
+        Timer.start();
+        LoadBytes(*Loaded, Bytes);
+        const double Seconds = Timer.nsecsElapsed() / 1e9;
+        EXPECT_EQ(Loaded->Count(), Count);
+        for (int I = 1; I < Loaded->TopCount(); ++I)
+            EXPECT_LT(static_cast<TKeyNode*>(Loaded->Root()->Children(I - 1))->Key,
+                      static_cast<TKeyNode*>(Loaded->Root()->Children(I))->Key);
+        return Seconds;
+    };
+    const double Ascending = LoadSeconds(false);
+    const double Descending = LoadSeconds(true);
+    EXPECT_LT(Descending, 3 * Ascending + 0.5) << Ascending << " s ascending";
+}
