@@ -597,7 +597,7 @@ TEST(XMLTree, SavedFilesAreWellFormedXML)
         QStringLiteral("café\u00A0€ Ωμέγα ©®™"),
         QStringLiteral("&lt;DVD版&gt; & <b> \"q\" 'a'"),
         QStringLiteral("?a=1&lt=5&copy=2&not=3"),
-        QStringLiteral("日本語 〜 髙 \U0001F600"),
+        QStringLiteral("日本語 〜 漢字 \U0001F600"),
     };
     auto T = TCustomTree::New<TXTestTree>();
     TCustomNode* F = T->Add(nullptr, 1, Titles[0], Titles[1]);
