@@ -2,6 +2,8 @@
 
 #include "RUV/RuvError.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <exception>
 #include <map>
@@ -877,15 +879,11 @@ void TCustomTree::EndUpdate()
 
 void TCustomTree::DoChange(TCustomNode* Node, TTreeChangeKind Kind)
 {
-    struct TClearPending {
-        TCustomTree* T;
-        ~TClearPending()
-        {
-            T->FPendingChange = false;
-            T->FPendingNode = nullptr;
-            T->FPendingKind = ckNone;
-        }
-    } Clear{this};
+    const auto ClearPending = qScopeGuard([this] {
+        FPendingChange = false;
+        FPendingNode = nullptr;
+        FPendingKind = ckNone;
+    });
     if (OnChange)
         OnChange(this, Node, Kind);
 }

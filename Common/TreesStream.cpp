@@ -7,6 +7,7 @@
 #include "platform/CodePage.h"
 
 #include <QSaveFile>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -27,19 +28,6 @@ bool ReadBoundedString(TStream* Stream, int32_t Limit, QByteArray& S)
         Stream->ReadBuffer(S.data(), Len);
     return true;
 }
-
-// Restores a value when the scope ends, also when an exception passes.
-template <class T>
-class TRestore {
-public:
-    explicit TRestore(T& Ref) : FRef(Ref), FSaved(Ref) {}
-    ~TRestore() { FRef = FSaved; }
-    void Keep(const T& Value) { FSaved = Value; }
-
-private:
-    T& FRef;
-    T FSaved;
-};
 
 }  // namespace
 
@@ -156,7 +144,7 @@ void TCustomTree::WriteClassHeader(TStream* Stream)
 
 void TCustomTree::SaveToStream(TStream* Stream, TCustomNode* Node)
 {
-    TRestore<int32_t> KeepClassID(CurrentClassID);
+    const QScopedValueRollback<int32_t> KeepClassID(CurrentClassID);
     WriteClassHeader(Stream);
     StreamWriteInteger(Stream, CurrentClassID);
     StreamWriteInteger(Stream, FSortDescending ? 1 : 0);
@@ -200,9 +188,8 @@ void TCustomTree::LoadFromStream(TStream* Stream)
     // The nodes are read beside the current ones and take their place only when the whole
     // stream has been read, so a damaged stream leaves the tree as it was. Lists created while
     // reading take the stream's sort direction.
-    TRestore<bool> KeepDescending(FSortDescending);
-    TRestore<int32_t> KeepClassID(CurrentClassID);
-    FSortDescending = Sort != 0;
+    QScopedValueRollback<bool> KeepDescending(FSortDescending, Sort != 0);
+    QScopedValueRollback<int32_t> KeepClassID(CurrentClassID);
     // The payload readers may ask for the versions the stream was written with.
     std::swap(FClassVersions, Versions);
     const int32_t Top = StreamReadInteger(Stream);
@@ -221,8 +208,10 @@ void TCustomTree::LoadFromStream(TStream* Stream)
         FCacheDirty = true;
         throw;
     }
-    KeepDescending.Keep(Sort != 0);
-    KeepClassID.Keep(HeaderClassID);
+    // The stream's direction and class ID stay once it has been read whole.
+    KeepDescending.commit();
+    CurrentClassID = HeaderClassID;
+    KeepClassID.commit();
     ReplaceTopLevel(Read);
 }
 
