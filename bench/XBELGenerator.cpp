@@ -44,7 +44,8 @@ QByteArray MakeXBELDocument(int Bookmarks)
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<!DOCTYPE xbel PUBLIC \"+//IDN python.org//DTD XML Bookmark Exchange Language 1.0//EN//XML\" "
         "\"http://pyxml.sourceforge.net/topics/dtds/xbel.dtd\">\n"
-        "<xbel version=\"1.0\">\n");
+        "<xbel version=\"1.0\" xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\" "
+        "xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">\n");
     const int PerFolder = 50;
     int Made = 0;
     for (int Group = 0; Made < Bookmarks; ++Group) {

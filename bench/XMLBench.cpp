@@ -138,6 +138,7 @@ void BM_XBELQXmlStreamReaderScan(benchmark::State& State)
     SetXBELBytes(State);
 }
 
+// The parse alone: the tree is freed outside the timed part, as the scan builds nothing to free.
 void BM_XBELXMLTreeLoad(benchmark::State& State)
 {
     const QByteArray& Bytes = XBEL();
@@ -146,6 +147,9 @@ void BM_XBELXMLTreeLoad(benchmark::State& State)
         TMemoryStream M(Bytes);
         T->LoadFromStream(&M);
         benchmark::DoNotOptimize(T->Count());
+        State.PauseTiming();
+        T.reset();
+        State.ResumeTiming();
     }
     SetXBELBytes(State);
 }
