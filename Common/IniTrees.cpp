@@ -10,12 +10,25 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QWidget>
 
 namespace {
 
 const QString SMethodNotAvailable = QStringLiteral("このメソッドは利用できません");
+const QString SKeyNotWritable = QStringLiteral(
+    "このキーは ini ファイルに書けません（\"=\" を含むか、\"[\"、\";\"、\"//\"、\"<\" で始まります）");
+
+// Whether a key reads back as itself: a key line is split at its first "=", and a line that
+// begins (after the blanks reading trims) with "[", "<", ";" or "//" is a header or a comment.
+bool IsWritableKey(const QString& Key)
+{
+    if (Key.contains(u'='))
+        return false;
+    const QString T = TrimBlanks(Key);
+    return !(T.startsWith(u'[') || T.startsWith(u'<') || T.startsWith(u';') || T.startsWith(u"//"));
+}
 
 // The assertion of the writers names this source file and the line, as the library's Assert does.
 #define WLX_ASSERT_CURRENT()                                                                     \
@@ -173,6 +186,8 @@ TIniNode* TIniTree::AddNode(TIniNode* Parent, const QString& Name)
 {
     if (Parent == nullptr)
         Parent = GetRoot();
+    if (!Parent->IsRoot() && !Parent->IsList)
+        CheckKey(QStringLiteral("AddNode"), Name);
     TIniNode* Node = AsIni(CreateNode(Parent, nullptr));
     Node->Name = Name;
     Parent->ChildList()->Add(Node);
@@ -270,13 +285,58 @@ TIniNode* TIniTree::GetKey(const QString& Name) const
     return Node;
 }
 
+void TIniTree::CheckKey(const QString& Method, const QString& Key) const
+{
+    if (!IsWritableKey(Key))
+        RaiseErrorDetail(Method, SKeyNotWritable, Key);
+}
+
 TIniNode* TIniTree::WriteEntry(const QString& Key, const QString& Value)
 {
     TIniNode* Node = nullptr;
-    if (!FindIniChild(FCurrent, Key, Node))
+    if (!FindIniChild(FCurrent, Key, Node)) {
+        // A list section takes any line; a key must read back as itself.
+        if (!FCurrent->IsList)
+            CheckKey(QStringLiteral("WriteValue"), Key);
         Node = AddNode(FCurrent, Key);
+    }
     Node->Value = Value;
     return Node;
+}
+
+void TIniTree::LoadEntry(const QString& Key, const QString& Value)
+{
+    TIniNode* Node = nullptr;
+    if (FindIniChild(FCurrent, Key, Node)) {
+        Node->Value = Value;
+        return;
+    }
+    if (FLoadSection != FCurrent)
+        FlushLoadedKeys();
+    FLoadSection = FCurrent;
+    const auto It = FLoadKeys.find(Key);
+    if (It != FLoadKeys.end()) {
+        It->second->Value = Value;  // a later duplicate wins
+        return;
+    }
+    Node = AsIni(CreateNode(FCurrent, nullptr));
+    Node->Name = Key;
+    Node->Value = Value;
+    FLoadKeys.emplace(Key, Node);
+    FLoadOrder.push_back(Node);
+}
+
+void TIniTree::FlushLoadedKeys()
+{
+    if (FLoadOrder.empty())
+        return;
+    TIniNode* Section = FLoadSection;
+    const TCustomNodeArray Nodes = std::move(FLoadOrder);
+    FLoadOrder.clear();
+    FLoadKeys.clear();
+    FLoadSection = nullptr;
+    SetCacheDirty();
+    Section->ChildList()->AddAll(Nodes);  // the section holds them from here on
 }
 
 TIniNode* TIniTree::WriteValue(const QString& Key, const QString& Value)
@@ -323,6 +383,14 @@ QString TIniTree::ReadString(const QString& Key, const QString& Default) const
 
 void TIniTree::LoadFromStream(TStream* Stream)
 {
+    // New keys wait per section (LoadEntry); whatever was read stays in the tree, also when
+    // reading fails.
+    const auto LinkRead = qScopeGuard([this] {
+        try {
+            FlushLoadedKeys();
+        } catch (...) {
+        }
+    });
     if (MergeOnLoad) {
         for (TIniNode* S = FirstSection(); S != nullptr; S = NextSection(S))
             if (S->IsList)
@@ -348,6 +416,7 @@ void TIniTree::LoadFromStream(TStream* Stream)
             continue;
         if (Line.startsWith(u'<')) {
             if (Line.size() >= 2 && Line.endsWith(u'>')) {
+                FlushLoadedKeys();
                 const QString Name = Line.mid(1, Line.size() - 2);
                 if (!SelectSection(Name))
                     OpenSection(Name);
@@ -357,6 +426,7 @@ void TIniTree::LoadFromStream(TStream* Stream)
         }
         if (Line.startsWith(u'[')) {
             if (Line.size() >= 2 && Line.endsWith(u']')) {
+                FlushLoadedKeys();
                 const QString Name = Line.mid(1, Line.size() - 2);
                 if (!SelectSection(Name))
                     OpenSection(Name);
@@ -371,12 +441,21 @@ void TIniTree::LoadFromStream(TStream* Stream)
         }
         QString Key, Value;
         if (SplitNameValue(Line, Key, Value))
-            WriteEntry(Key, Value);
+            LoadEntry(Key, Value);
     }
+    FlushLoadedKeys();
 }
 
 void TIniTree::SaveToStream(TStream* Stream, TCustomNode*)
 {
+    // Checked before anything is written: a key that would read back as something else (a
+    // header, a comment, another key) is refused, never written.
+    for (TIniNode* S = FirstSection(); S != nullptr; S = NextSection(S)) {
+        if (S->IsList)
+            continue;
+        for (int I = 0; I < S->ChildCount(); ++I)
+            CheckKey(QStringLiteral("SaveToStream"), LineSafe(AsIni(S->Children(I))->Name));
+    }
     TStrStream Text(Stream, 65535);
     Text.SetCharset(Charset);
     Text.WriteBOM();

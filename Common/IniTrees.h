@@ -9,6 +9,7 @@
 #include "RUV/RuvImages.h"
 
 #include <QSize>
+#include <map>
 
 class QWidget;
 
@@ -101,7 +102,9 @@ class TIniTree : public TCustomTree {
     TIniNode* GetKey(const QString& Name) const;
 
     // The writers act on Current (an assertion error when it is null) and create missing keys;
-    // they return the entry.
+    // they return the entry. A key that the file format cannot hold (one that contains "=" or,
+    // after the blanks that reading trims, begins with "[", ";", "//" or "<") is refused with
+    // EIniTree, as it is by AddNode in a key section and by SaveToStream.
     TIniNode* WriteValue(const QString& Key, const QString& Value);
     TIniNode* WriteBool(const QString& Key, bool B);
     TIniNode* WriteInteger(const QString& Key, int32_t N);
@@ -133,8 +136,23 @@ protected:
     TIniTree() = default;
 
 private:
+    struct TIniNameLess {
+        bool operator()(const QString& A, const QString& B) const { return CompareIniNames(A, B) < 0; }
+    };
+
     void CheckCurrent() const;
     TIniNode* WriteEntry(const QString& Key, const QString& Value);
+    // A key line of a load: the section's existing entry gets the value; a new key waits with
+    // the other new keys of the section and is linked when the section ends (FlushLoadedKeys),
+    // so that loading stays near linear in any order of keys.
+    void LoadEntry(const QString& Key, const QString& Value);
+    void FlushLoadedKeys();
+    // Raises EIniTree when Key cannot be written so that it reads back as the same key.
+    void CheckKey(const QString& Method, const QString& Key) const;
+
+    TIniNode* FLoadSection = nullptr;                   // the section FLoadKeys belong to
+    std::map<QString, TIniNode*, TIniNameLess> FLoadKeys;  // new keys by name, not linked yet
+    TCustomNodeArray FLoadOrder;                        // the same nodes in the order read
 
     TIniNode* FCurrent = nullptr;
     QString FDamagedFile;

@@ -3,6 +3,8 @@
 #include "RUV/RuvStringReader.h"
 #include "RUV/RuvStrings.h"
 
+#include <QScopeGuard>
+
 namespace {
 
 bool IsWhite(QChar C)
@@ -24,6 +26,45 @@ bool ItemHasWrittenValue(const QString& Item)
     const qsizetype Eq = Item.indexOf(u'=');
     return Eq >= 0 && QStringView(Item).mid(Eq + 1) != u"\"\"";
 }
+
+// The completion rule of TTagData::IsTagComplete for a tag text that only grows at its end:
+// the quote and bracket state is carried over, so every character is looked at once.
+class TCompletionScan {
+public:
+    // Takes in TagText from From on; answers whether the whole text is a complete tag.
+    bool Feed(const QString& TagText, qsizetype From)
+    {
+        const qsizetype N = TagText.size();
+        for (qsizetype I = From; I < N; ++I) {
+            const char16_t C = TagText[I].unicode();
+            if (C == u'"' && !FInSingle)
+                FInDouble = !FInDouble;
+            else if (C == u'\'' && !FInDouble)
+                FInSingle = !FInSingle;
+            else if (C == u'[')
+                FBracket = true;
+        }
+        if (TagText.startsWith(u'!')) {
+            if (N < 3)
+                return false;
+            if (TagText.startsWith(u"!--"))
+                return TagText.endsWith(u"--");
+            if (TagText[1] == u'[')
+                return TagText.endsWith(u"]]");
+            if (FBracket)
+                return TagText.endsWith(u']');
+            return !FInDouble && !FInSingle;
+        }
+        if (TagText.startsWith(u'?'))
+            return N >= 2 && (TagText.endsWith(u'?') || TagText.endsWith(u'/'));
+        return true;
+    }
+
+private:
+    bool FInDouble = false;
+    bool FInSingle = false;
+    bool FBracket = false;
+};
 
 void ApplyNameCase(QString& Name, uint8_t NameCase)
 {
@@ -143,11 +184,8 @@ TStrCharset CharsetFromName(const QString& Name)
 
 TStrCharset SniffCharset(TStream* Stream)
 {
-    struct PositionGuard {
-        TStream* S;
-        int64_t P;
-        ~PositionGuard() { S->Seek(P, soFromBeginning); }
-    } Guard{Stream, Stream->Position()};
+    const auto RestorePosition =
+        qScopeGuard([Stream, Position = Stream->Position()] { Stream->Seek(Position, soFromBeginning); });
 
     TStringReader Reader;
     Reader.Open(Stream);
@@ -158,17 +196,23 @@ TStrCharset SniffCharset(TStream* Stream)
     TTagTokenizer Tokens;
     QString Lead;
     Tokens.Open(&Reader, Lead);
+    // A stream whose markup could be read byte by byte cannot be UTF-16, whatever it says:
+    // such a page is read as UTF-8, as browsers do.
+    auto ByteCharset = [](const QString& Name) {
+        const TStrCharset C = CharsetFromName(Name);
+        return C == 4 ? TStrCharset(2) : C;
+    };
     for (int Count = 0; Count < 100 && Tokens.Next(); ++Count) {
         const TTagData* T = Tokens.TagData();
         if (T->Kind == tkProcessing && T->Name.compare(u"xml", Qt::CaseInsensitive) == 0)
-            return CharsetFromName(T->GetAttribute(QStringLiteral("encoding")));
+            return ByteCharset(T->GetAttribute(QStringLiteral("encoding")));
         if (T->Kind == tkElement && !T->IsEndTag && T->Name.compare(u"meta", Qt::CaseInsensitive) == 0) {
             if (T->GetAttribute(QStringLiteral("http-equiv")).compare(u"Content-Type", Qt::CaseInsensitive) == 0)
-                return CharsetFromName(T->GetAttribute(QStringLiteral("content")));
+                return ByteCharset(T->GetAttribute(QStringLiteral("content")));
             // The short form of newer pages: <meta charset="...">.
             const QString Charset = T->GetAttribute(QStringLiteral("charset"));
             if (!Charset.isEmpty())
-                return CharsetFromName(Charset);
+                return ByteCharset(Charset);
         }
     }
     return 0;
@@ -188,6 +232,16 @@ void TTagData::Clear()
     Kind = tkComment;
     Text.clear();
     TailText.clear();
+}
+
+void TTagData::Reset()
+{
+    Clear();
+    Name.clear();
+    SourceName.clear();
+    Empty = false;
+    IsEndTag = false;
+    HasBracket = false;
 }
 
 bool TTagData::QuotesBalanced(const QString& TagText) const
@@ -288,6 +342,7 @@ bool TTagData::Parse(QString TagText)
         IsEndTag = false;
         break;
     }
+    SourceName = Kind == tkDeclaration ? Name : QString();
     ApplyNameCase(Name, NameCase);
     return true;
 }
@@ -313,6 +368,7 @@ void TTagData::Assign(const TTagData& Source)
     Name = Source.Name;
     Attributes.Assign(Source.Attributes);
     NameCase = Source.NameCase;
+    SourceName = Source.SourceName;
     // Without the flag a declaration's internal subset would be lost when it is written back.
     HasBracket = Source.HasBracket;
 }
@@ -350,7 +406,7 @@ QString TTagData::GetSource() const
         R += QStringLiteral("?>");
         break;
     case tkDeclaration:
-        R = u'<' + Name;
+        R = u'<' + (SourceName.isEmpty() ? Name : SourceName);
         for (int I = 0; I < Attributes.Count(); ++I)
             R += u' ' + Attributes.Strings(I);
         if (HasBracket)
@@ -395,18 +451,41 @@ void TTagTokenizer::Open(TStringReader* Reader, QString& LeadText)
     LeadText = ReadText();
 }
 
+QString TTagTokenizer::ReadCompleteTag(TTagData& Tag)
+{
+    QString S = ReadTo(FCloseDelims);
+    if (S.isEmpty() || Tag.Parse(S))
+        return S;
+    // A ">" inside a comment, a quoted declaration or a section is text.
+    TCompletionScan Scan;
+    Scan.Feed(S, 0);
+    bool Appended = false;
+    while (!FReader->Eof()) {
+        const qsizetype From = S.size();
+        S += u'>';
+        S += ReadTo(FCloseDelims);
+        Appended = true;
+        if (Scan.Feed(S, From) && Tag.Parse(S))
+            return S;
+    }
+    // Unterminated at the end of the stream: the tag takes the rest, as far as it goes.
+    if (Appended)
+        Tag.Parse(S);
+    return S;
+}
+
 bool TTagTokenizer::Next()
 {
     // Something is left while a tag was read ahead or a "<" still waits for its tag: a stream
-    // that ends right after "<" gives one last, empty token (of kind 1, as Clear leaves it).
+    // that ends right after "<" gives one last, empty token (of kind 1, as Reset leaves it).
     if (!FReader || (FReader->Eof() && !FHasPending && !FTagOpen))
         return false;
     TTagData& T = *FTagData;
-    T.Clear();
+    // Every token starts from nothing: an empty tag ("<>") must not show the previous name.
+    T.Reset();
 
     if (FHasPending) {
-        // A tag read ahead is parsed once, as it was read. An empty one ("<>", or "<" at the
-        // end) is a token too, so the text after it is not taken for a tag.
+        // A tag read ahead was read through the same completion as every other tag.
         FTagText = FPending;
         FPending.clear();
         FHasPending = false;
@@ -414,15 +493,7 @@ bool TTagTokenizer::Next()
             T.Parse(FTagText);
     } else {
         FTagOpen = false;
-        FTagText = ReadTo(FCloseDelims);
-        // A ">" inside a comment, a quoted declaration or a section is text: append the next
-        // piece until the tag is complete.
-        if (!FTagText.isEmpty()) {
-            while (!T.Parse(FTagText) && !FReader->Eof()) {
-                FTagText += u'>';
-                FTagText += ReadTo(FCloseDelims);
-            }
-        }
+        FTagText = ReadCompleteTag(T);
     }
 
     if (FReader->Eof()) {
@@ -435,16 +506,13 @@ bool TTagTokenizer::Next()
         FText = ReadText();
         T.Text = TrimBlanks(FText);
         if (!T.IsEndTag && T.Text.isEmpty() && FTagOpen) {
-            // A CDATA section right after the start tag becomes the element's content.
-            FPending = ReadTo(FCloseDelims);
-            FHasPending = true;
+            // The next tag is read now: a CDATA section right after the start tag becomes the
+            // element's content; any other tag waits in Pending for the next call.
             FTagOpen = false;
+            FScratchTag->Reset();
+            FPending = ReadCompleteTag(*FScratchTag);
+            FHasPending = true;
             if (FPending.startsWith(u"![CDATA[")) {
-                FScratchTag->Clear();
-                while (!FScratchTag->Parse(FPending) && !FReader->Eof()) {
-                    FPending += u'>';
-                    FPending += ReadTo(FCloseDelims);
-                }
                 ReadText();
                 FText = FPending;
                 T.Text = ExtractBracketText(FPending);

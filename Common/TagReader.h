@@ -48,6 +48,9 @@ public:
     bool HasBracket = false;
     QString Name;
     uint8_t NameCase = ncLower;
+    // A declaration's keyword as it was written ("!DOCTYPE"), which GetSource writes back: XML
+    // readers know the keywords only in capitals.
+    QString SourceName;
 
     virtual bool QuotesBalanced(const QString& TagText) const;
     virtual bool IsTagComplete(const QString& TagText) const;
@@ -55,6 +58,8 @@ public:
     // Empties the attributes, the text and the tail text and sets Kind to 1; the name and the
     // flags stay until the next Parse.
     void Clear();
+    // Clear, and the name and the flags too: a token that starts from nothing.
+    void Reset();
     // Classifies and parses the text between "<" and ">"; false when the tag is not complete
     // yet and more text must be appended.
     bool Parse(QString TagText);
@@ -101,6 +106,11 @@ public:
 
 private:
     QString ReadTo(const TTokenDelimitersW& Delims);
+    // Reads a tag up to its ">" and parses it into Tag; while Tag reports it incomplete, the
+    // ">" and the text up to the following ">" are appended. Completion is judged on the new
+    // text only, so a tag that never completes costs time linear in its length. Answers the
+    // tag text.
+    QString ReadCompleteTag(TTagData& Tag);
     // The text up to the next "<", noting whether that "<" was there.
     QString ReadText();
 

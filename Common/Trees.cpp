@@ -2,6 +2,8 @@
 
 #include "RUV/RuvError.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <exception>
 #include <map>
@@ -160,6 +162,20 @@ void TCustomNodeList::SetNodeCompare(TNodeCompare NodeCompare, bool Descending)
         throw;
     }
     FItems.swap(Items);
+}
+
+void TCustomNodeList::AddAll(const TCustomNodeArray& Items)
+{
+    if (Items.empty())
+        return;
+    FItems.insert(FItems.end(), Items.begin(), Items.end());
+    if (Sorted()) {
+        // The old items are in order already; a stable sort keeps equal keys in arrival order.
+        std::stable_sort(FItems.begin(), FItems.end(),
+                         [this](const TCustomNode* A, const TCustomNode* B) { return CompareItems(A, B) < 0; });
+    }
+    for (TCustomNode* Item : Items)
+        DoNotify(Item, lnAdded);
 }
 
 void TCustomNodeList::ClearSilently()
@@ -371,7 +387,7 @@ void TCustomNode::CollectSubtree(TCustomNodeList* List, bool IncludeSelf) const
 
 QString TCustomNode::GetIndent(int Extra) const
 {
-    const int Count = IsRoot() ? 2 * Extra : 2 * (Extra + Level() + 1);
+    const int Count = IsRoot() ? 2 * Extra : 2 * (Extra + IndentLevel() + 1);
     return QString(std::max(Count, 0), QLatin1Char(' '));
 }
 
@@ -614,6 +630,25 @@ void TCustomTree::ClearNodes()
     FreeAll();
 }
 
+void TCustomTree::ReplaceTopLevel(const TCustomNodeArray& Nodes)
+{
+    std::exception_ptr Failure;
+    try {
+        Clear();
+    } catch (...) {
+        Failure = std::current_exception();  // the old nodes are gone all the same
+    }
+    try {
+        FRoot->ChildList()->AddAll(Nodes);
+    } catch (...) {
+        if (!Failure)
+            Failure = std::current_exception();
+    }
+    FCacheDirty = true;
+    if (Failure)
+        std::rethrow_exception(Failure);
+}
+
 void TCustomTree::DissolveNode(TCustomNode* Node)
 {
     if (!Node || !Node->Parent())
@@ -844,15 +879,11 @@ void TCustomTree::EndUpdate()
 
 void TCustomTree::DoChange(TCustomNode* Node, TTreeChangeKind Kind)
 {
-    struct TClearPending {
-        TCustomTree* T;
-        ~TClearPending()
-        {
-            T->FPendingChange = false;
-            T->FPendingNode = nullptr;
-            T->FPendingKind = ckNone;
-        }
-    } Clear{this};
+    const auto ClearPending = qScopeGuard([this] {
+        FPendingChange = false;
+        FPendingNode = nullptr;
+        FPendingKind = ckNone;
+    });
     if (OnChange)
         OnChange(this, Node, Kind);
 }

@@ -157,6 +157,11 @@ enum TTreeChangeKind : uint8_t {
 };
 
 using TCustomNodeArray = std::vector<TCustomNode*>;
+
+// How deep nodes may nest, the root counting as level one (as the root element of the XML form
+// does): the binary and the XML loaders refuse anything deeper, so whatever loads can be saved
+// in every form and read back.
+constexpr int MaxTreeDepth = 1000;
 // Sort compare of a tree: negative, 0 or positive.
 using TNodeCompare = int (*)(const TCustomNode* Node1, const TCustomNode* Node2);
 
@@ -189,6 +194,12 @@ public:
     void Assign(const TCustomNodeList& List);
     TCustomNodeArray ToArray() const { return FItems; }
 
+    // Adds every item of Items as successive Adds would place them (in a sorted list: after
+    // the items that compare equal, in arrival order), with one stable sort instead of one
+    // insertion each, so a load stays near linear whatever order its keys come in. Each item
+    // is then reported added, in arrival order; all of them are in the list already when a
+    // report raises.
+    void AddAll(const TCustomNodeArray& Items);
     // Empties the list without notifications.
     void ClearSilently();
     // Sets the contents without notifications.
@@ -275,6 +286,9 @@ public:
     void CollectSubtree(TCustomNodeArray& List, bool IncludeSelf) const;
     // 2 x (Extra + Level + 1) spaces, or 2 x Extra spaces for the root.
     QString GetIndent(int Extra) const;
+    // Level(), known without a walk to the root while the XML writer asks this node for its
+    // tags.
+    int IndentLevel() const;
 
     [[noreturn]] void RaiseError(const QString& Method, const QString& Message) const;
     [[noreturn]] void RaiseErrorDetail(const QString& Method, const QString& Message, const QString& Detail) const;
@@ -490,6 +504,10 @@ private:
     void DeleteSubtree(TCustomNode* Node, bool IncludeSelf);
     // Writes the header of this tree's class (name, node class versions, tree version).
     void WriteClassHeader(TStream* Stream);
+    // Puts Nodes (built beside the tree: Parent the root, not linked) in place of the current
+    // top-level nodes, which are freed. Whatever a hook raises on the way, the tree ends up
+    // holding exactly Nodes; the first exception is raised again at the end.
+    void ReplaceTopLevel(const TCustomNodeArray& Nodes);
 
     TNodeCompare FSortCompare = nullptr;
     TCustomNode* FPendingNode = nullptr;

@@ -4,6 +4,8 @@
 
 #include "RUV/RuvClasses.h"
 
+#include <QScopedValueRollback>
+
 namespace {
 
 // The tree a node belongs to.
@@ -68,12 +70,7 @@ TCustomNode* TCustomTree::CopyTo(TCustomNode* Source, TCustomNode* Target, TNode
         if (!Copy)
             break;
         {
-            struct TCopyRead {
-                TCustomTree* T;
-                bool Saved;
-                ~TCopyRead() { T->FReadingCopies = Saved; }
-            } Reading{DestTree, DestTree->FReadingCopies};
-            DestTree->FReadingCopies = true;
+            const QScopedValueRollback<bool> Reading(DestTree->FReadingCopies, true);
             DestTree->ReadNode(&Stream, Copy);
         }
         // A sorted list placed the copy before its payload was read: put it where its key goes.

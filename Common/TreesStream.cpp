@@ -7,6 +7,7 @@
 #include "platform/CodePage.h"
 
 #include <QSaveFile>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -27,19 +28,6 @@ bool ReadBoundedString(TStream* Stream, int32_t Limit, QByteArray& S)
         Stream->ReadBuffer(S.data(), Len);
     return true;
 }
-
-// Restores a value when the scope ends, also when an exception passes.
-template <class T>
-class TRestore {
-public:
-    explicit TRestore(T& Ref) : FRef(Ref), FSaved(Ref) {}
-    ~TRestore() { FRef = FSaved; }
-    void Keep(const T& Value) { FSaved = Value; }
-
-private:
-    T& FRef;
-    T FSaved;
-};
 
 }  // namespace
 
@@ -77,40 +65,68 @@ void TCustomTree::WriteNode(TStream* Stream, TCustomNode* Node)
 
 void TCustomTree::ReadNode(TStream* Stream, TCustomNode* Node)
 {
-    // Frame 0 is Node, which the caller links. Every deeper frame holds a node that is linked
-    // into its parent's list only once its whole subtree has been read, so that a sorted list
-    // places it by its loaded payload.
+    // Frame 0 is Node, which the caller links. A node's children are linked into its list
+    // together once the last of them has been read, so that a sorted list places them by their
+    // loaded payload with one sort (AddAll) instead of one insertion each.
     struct TFrame {
         TCustomNode* Node;
         int32_t Left;
+        TCustomNodeArray Children;  // read completely, not linked yet
     };
     std::vector<TFrame> Stack;
     auto ReadBody = [this, Stream, &Stack](TCustomNode* N) {
-        Stack.push_back({N, 0});
+        // Streams from outside nest no deeper than any form can read back (the root and Node
+        // are levels one and two when a whole tree loads); copies in memory are exempt.
+        if (!FReadingCopies && int(Stack.size()) + 1 >= MaxTreeDepth)
+            RaiseErrorDetail(QStringLiteral("LoadFromStream"), SUnknownFormat,
+                             QStringLiteral("nesting deeper than %1 levels").arg(MaxTreeDepth));
+        Stack.push_back({N, 0, {}});
         const int32_t Children = StreamReadInteger(Stream);
         N->LoadFromStream(Stream);
         DoReadNode(Stream, N);
         Stack.back().Left = Children;
     };
+    auto FreeFrame = [](TFrame& F) {
+        for (TCustomNode* C : F.Children)
+            TCustomNode::FreeSilently(C);
+        F.Children.clear();
+    };
     try {
         ReadBody(Node);
         while (!Stack.empty()) {
-            if (Stack.back().Left <= 0) {
-                TCustomNode* Done = Stack.back().Node;
+            TFrame& Top = Stack.back();
+            if (Top.Left <= 0) {
+                TCustomNode* Done = Top.Node;
+                TCustomNodeArray Children = std::move(Top.Children);
+                Top.Children.clear();
+                // Once AddAll has started, the children belong to the list (and are freed with
+                // Done should a hook raise).
+                if (!Children.empty())
+                    Done->ChildList()->AddAll(Children);
                 Stack.pop_back();
                 if (!Stack.empty())
-                    Stack.back().Node->ChildList()->Add(Done);
+                    Stack.back().Children.push_back(Done);
                 continue;
             }
-            --Stack.back().Left;
+            --Top.Left;
             CurrentClassID = StreamReadInteger(Stream);
-            TCustomNode* Child = CreateNode(Stack.back().Node, nullptr);
-            ReadBody(Child);
+            TCustomNode* Child = CreateNode(Top.Node, nullptr);
+            try {
+                ReadBody(Child);
+            } catch (...) {
+                // Its frame may be on the stack already; it is freed there.
+                if (Stack.back().Node != Child)
+                    TCustomNode::FreeSilently(Child);
+                throw;
+            }
         }
     } catch (...) {
         // Nodes not yet linked would be lost: free them (with what was linked below them).
-        for (size_t I = Stack.size(); I-- > 1;)
-            TCustomNode::FreeSilently(Stack[I].Node);
+        for (size_t I = Stack.size(); I-- > 0;) {
+            FreeFrame(Stack[I]);
+            if (I > 0)
+                TCustomNode::FreeSilently(Stack[I].Node);
+        }
         FCacheDirty = true;
         throw;
     }
@@ -128,7 +144,7 @@ void TCustomTree::WriteClassHeader(TStream* Stream)
 
 void TCustomTree::SaveToStream(TStream* Stream, TCustomNode* Node)
 {
-    TRestore<int32_t> KeepClassID(CurrentClassID);
+    const QScopedValueRollback<int32_t> KeepClassID(CurrentClassID);
     WriteClassHeader(Stream);
     StreamWriteInteger(Stream, CurrentClassID);
     StreamWriteInteger(Stream, FSortDescending ? 1 : 0);
@@ -172,9 +188,8 @@ void TCustomTree::LoadFromStream(TStream* Stream)
     // The nodes are read beside the current ones and take their place only when the whole
     // stream has been read, so a damaged stream leaves the tree as it was. Lists created while
     // reading take the stream's sort direction.
-    TRestore<bool> KeepDescending(FSortDescending);
-    TRestore<int32_t> KeepClassID(CurrentClassID);
-    FSortDescending = Sort != 0;
+    QScopedValueRollback<bool> KeepDescending(FSortDescending, Sort != 0);
+    QScopedValueRollback<int32_t> KeepClassID(CurrentClassID);
     // The payload readers may ask for the versions the stream was written with.
     std::swap(FClassVersions, Versions);
     const int32_t Top = StreamReadInteger(Stream);
@@ -193,12 +208,11 @@ void TCustomTree::LoadFromStream(TStream* Stream)
         FCacheDirty = true;
         throw;
     }
-    KeepDescending.Keep(Sort != 0);
-    KeepClassID.Keep(HeaderClassID);
-    Clear();
-    for (TCustomNode* Node : Read)
-        FRoot->ChildList()->Add(Node);
-    FCacheDirty = true;
+    // The stream's direction and class ID stay once it has been read whole.
+    KeepDescending.commit();
+    CurrentClassID = HeaderClassID;
+    KeepClassID.commit();
+    ReplaceTopLevel(Read);
 }
 
 int32_t TCustomTree::StreamClassVersion(const TClassInfo& NodeClass) const

@@ -8,31 +8,66 @@
 #include "RUV/RuvStrStream.h"
 
 #include <QSaveFile>
+#include <QScopeGuard>
+
+#include <algorithm>
 
 namespace {
 
 const QString SRootMissing = QStringLiteral("Root element not found");
 
-// The element writer: P's start tag, its children (leaves as one or two lines, containers
-// recursively), then P's end tag (also when it is empty).
-void WriteElement(TStrStream& Text, const TCustomNode* P)
+// The node whose tag the element writer is asking for, and its level: GetIndent takes the
+// level from here instead of walking up to the root for every line.
+thread_local const TCustomNode* WritingNode = nullptr;
+thread_local int WritingLevel = 0;
+
+// The element writer, in pre-order with an explicit stack so that no depth of tree exhausts the
+// call stack: P's start tag, its children (leaves as one or two lines, containers in the same
+// way), then P's end tag (also when it is empty).
+void WriteElements(TStrStream& Text, const TCustomNode* Root)
 {
-    Text.WriteLine(P->GetXMLTag(false));
-    for (int I = 0; I < P->ChildCount(); ++I) {
-        const TCustomNode* C = P->Children(I);
+    auto Put = [&Text](const QString& Line) { Text.WriteLine(EncodeUnmappable(Line, Text.Charset())); };
+    const auto Forget = qScopeGuard([] { WritingNode = nullptr; });
+    auto Tag = [](const TCustomNode* N, int Level, bool Closing) {
+        WritingNode = N;
+        WritingLevel = Level;
+        return N->GetXMLTag(Closing);
+    };
+    struct TFrame {
+        const TCustomNode* Node;
+        int Level;  // Level() of the node (0 for the root and the top-level nodes)
+        int Next;   // the next child to write
+    };
+    std::vector<TFrame> Stack;
+    Put(Tag(Root, 0, false));
+    Stack.push_back({Root, 0, 0});
+    while (!Stack.empty()) {
+        TFrame& F = Stack.back();
+        if (F.Next >= F.Node->ChildCount()) {
+            Put(Tag(F.Node, F.Level, true));
+            Stack.pop_back();
+            continue;
+        }
+        const TCustomNode* C = F.Node->Children(F.Next++);
+        const int Level = F.Node->IsRoot() ? 0 : F.Level + 1;
         if (C->ChildCount() == 0) {
-            Text.WriteLine(C->GetXMLTag(false));
-            const QString End = C->GetXMLTag(true);
+            Put(Tag(C, Level, false));
+            const QString End = Tag(C, Level, true);
             if (!End.isEmpty())
-                Text.WriteLine(End);
+                Put(End);
         } else {
-            WriteElement(Text, C);
+            Put(Tag(C, Level, false));
+            Stack.push_back({C, Level, 0});
         }
     }
-    Text.WriteLine(P->GetXMLTag(true));
 }
 
 } // namespace
+
+int TCustomNode::IndentLevel() const
+{
+    return this == WritingNode ? WritingLevel : Level();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Node side
@@ -51,6 +86,7 @@ void TCustomNode::LoadFromXML(TXMLTree* XMLTree, TXMLNode* Element) {}
 
 QString TCustomNode::GetXMLTag(bool Closing) const
 {
+    // The element writer knows the level; GetIndent takes it from there.
     const TCustomTree* T = IsRoot() ? Tree() : nullptr;
     const QString Name = T ? T->GetRootTagName() : GetTagName();
     const QString Content = GetXMLContent();
@@ -92,7 +128,7 @@ void TCustomTree::SaveToXMLStream(TStream* Stream)
     TStrStream Text(Stream, 65535);
     Text.SetCharset(Charset);
     WriteXMLHeader(&Text);
-    WriteElement(Text, Root());
+    WriteElements(Text, Root());
 }
 
 void TCustomTree::SaveToXMLFile(const QString& FileName)
@@ -114,7 +150,7 @@ QString TCustomTree::SaveToXMLString()
         TStrStream Text(&Data, 65535);
         Text.SetCharset(csUTF16LE);
         Text.WriteXMLDeclaration(QStringLiteral("1.0"));
-        WriteElement(Text, Root());
+        WriteElements(Text, Root());
     }
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(Data.Memory()), qsizetype(Data.Size() / 2));
 }
@@ -132,33 +168,37 @@ void TCustomTree::LoadFromXMLStream(TStream* Stream)
     if (!XML->FindElement(RootName, nullptr, Element, fsChildren))
         RaiseErrorDetail(QStringLiteral("LoadFromXMLStream"), SRootMissing, GetRootTagName());
 
-    Clear();
-    Root()->LoadFromXML(XML.get(), Element);
-
-    // Each node is created, loaded (with its subtree) and only then linked, so that a sorted
-    // list places it by its loaded payload. A node whose loading fails is freed; the nodes
-    // linked before it stay. A change is reported when a node (with its whole subtree) joins
-    // the tree, never for a node whose parent is not linked yet.
+    // The nodes are built beside the current ones and take their place only when every one of
+    // them has loaded, so a failure (a node class, a list hook) leaves the tree as it was and a
+    // later save cannot write half a tree over the user's file. A node is linked into its
+    // parent's list only once it has loaded, so a sorted list places it by its payload; the
+    // children of one parent are linked together (AddAll), which keeps a sorted load near
+    // linear in any order of keys.
     struct TFrame {
-        TCustomNode* Node;    // the node being built
-        TXMLNode* Element;    // its element
-        int Next;             // the next child element to look at
+        TCustomNode* Node;          // the node being built (the root for frame 0)
+        TXMLNode* Element;          // its element
+        int Next;                   // the next child element to look at
+        TCustomNodeArray Children;  // loaded, not linked yet
     };
-    std::vector<TFrame> Stack{{Root(), Element, 0}};
-    auto Link = [this](TCustomNode* Node) {
-        Node->Parent()->ChildList()->Add(Node);
-        SetCacheDirty();
-        if (Node->Parent() == Root())
-            Changed(Node, ckChildAdded);
-    };
+    std::vector<TFrame> Stack;
+    Stack.push_back({Root(), Element, 0, {}});
+    TCustomNodeArray Top;
     try {
         while (!Stack.empty()) {
             TFrame& F = Stack.back();
             if (F.Next >= F.Element->ChildCount()) {
+                if (Stack.size() == 1) {
+                    Top = std::move(F.Children);
+                    Stack.pop_back();
+                    break;
+                }
                 TCustomNode* Done = F.Node;
+                const TCustomNodeArray Children = std::move(F.Children);
+                F.Children.clear();
+                if (!Children.empty())
+                    Done->ChildList()->AddAll(Children);  // from here on they belong to Done
                 Stack.pop_back();
-                if (!Stack.empty())
-                    Link(Done);
+                Stack.back().Children.push_back(Done);
                 continue;
             }
             TXMLNode* E = F.Element->XMLChildren(F.Next++);
@@ -166,25 +206,37 @@ void TCustomTree::LoadFromXMLStream(TStream* Stream)
                 continue;  // unknown elements are skipped with everything inside them
             TCustomNode* N = CreateNode(F.Node, nullptr);
             try {
-                if (E->ChildCount() == 0) {
-                    N->LoadFromXML(XML.get(), E);
-                    Link(N);
-                    continue;
-                }
                 N->LoadFromXML(XML.get(), E);
             } catch (...) {
                 TCustomNode::FreeSilently(N);
                 throw;
             }
-            Stack.push_back({N, E, 0});
+            if (E->ChildCount() == 0)
+                F.Children.push_back(N);
+            else
+                Stack.push_back({N, E, 0, {}});
         }
+        // The root's own payload last: a failure there, too, leaves the tree as it was.
+        Root()->LoadFromXML(XML.get(), Element);
     } catch (...) {
-        // Nodes still being built are not linked yet: free them, innermost first.
-        for (size_t I = Stack.size(); I-- > 1;)
-            TCustomNode::FreeSilently(Stack[I].Node);
+        for (size_t I = Stack.size(); I-- > 0;) {
+            for (TCustomNode* C : Stack[I].Children)
+                TCustomNode::FreeSilently(C);
+            if (I > 0)
+                TCustomNode::FreeSilently(Stack[I].Node);
+        }
+        for (TCustomNode* C : Top)
+            TCustomNode::FreeSilently(C);
         SetCacheDirty();
         throw;
     }
+
+    ReplaceTopLevel(Top);
+    // Each top-level node (with its whole subtree) is reported once all are in place, taken
+    // from the list itself so that a handler that deletes nodes never meets a freed one.
+    const int Count = Root()->ChildCount();
+    for (int I = 0; I < Count && I < Root()->ChildCount(); ++I)
+        Changed(Root()->Children(I), ckChildAdded);
 }
 
 void TCustomTree::LoadFromXMLFile(const QString& FileName)

@@ -3,6 +3,7 @@
 #include "RUV/RuvHTTP.h"
 #include "RUV/RuvStringReader.h"
 #include "RUV/RuvStrings.h"
+#include "platform/CodePage.h"
 
 WLX_DEFINE_NODE_CLASS(TXMLNode, TCustomNode)
 WLX_DEFINE_TREE_CLASS(TXMLTree, TCustomTree)
@@ -21,6 +22,46 @@ QString Tabs(int Count)
 }
 
 } // namespace
+
+QString EncodeUnmappable(const QString& Line, uint8_t Charset)
+{
+    if (Charset != csShiftJIS && Charset != csEUCJP)
+        return Line;
+    // Held means read back as the same character: a one-way mapping (U+301C written as the
+    // code that reads as U+FF5E) would change the text.
+    auto Unmappable = [](const QChar* P) {
+        if (P->isSurrogate())
+            return true;
+        if (P->unicode() < 0x80)
+            return false;
+        const int Code = WideCharToCP932(P->unicode());
+        return Code < 0 || CP932ToWideChar(uint16_t(Code)) != P->unicode();
+    };
+    const QChar* Begin = Line.constData();
+    const QChar* End = Begin + Line.size();
+    const QChar* P = Begin;
+    while (P < End && !Unmappable(P))
+        ++P;
+    if (P == End)
+        return Line;
+    QString R(Begin, P - Begin);
+    while (P < End) {
+        if (!Unmappable(P)) {
+            R += *P++;
+            continue;
+        }
+        char32_t Code = P->unicode();
+        if (P->isHighSurrogate() && P + 1 < End && (P + 1)->isLowSurrogate()) {
+            Code = QChar::surrogateToUcs4(*P, *(P + 1));
+            ++P;
+        }
+        ++P;
+        // A lone surrogate cannot be written in any charset; it is dropped.
+        if (Code < 0xD800 || Code > 0xDFFF)
+            R += QStringLiteral("&#") + QString::number(uint32_t(Code)) + u';';
+    }
+    return R;
+}
 
 // ---------------------------------------------------------------------------------------------
 // TXMLNodeList
@@ -70,8 +111,13 @@ QString TXMLNode::GetText() const
     QString R = u'<' + T.Name;
     for (int I = 0; I < T.Attributes.Count(); ++I) {
         const QString& Item = T.Attributes.Strings(I);
-        if (ItemHasWrittenValue(Item))
-            R += u' ' + Item;
+        if (!ItemHasWrittenValue(Item))
+            continue;
+        // Written as XML wants it, whatever the source had: in double quotes, with its
+        // references read once and only what markup needs encoded.
+        const qsizetype Eq = Item.indexOf(u'=');
+        R += u' ' + QStringView(Item).left(Eq) + QStringLiteral("=\"")
+             + EncodeHTMLEntities(DecodeHTMLEntities(Dequote(Item.mid(Eq + 1)))) + u'"';
     }
     if (T.Empty)
         return R + QStringLiteral(" />");
@@ -134,16 +180,16 @@ void TXMLTree::LoadFromStream(TStream* Stream)
             Current->TagData()->Text = EncodeHTMLEntities(DecodeHTMLEntities(T.Text));
             break;
         default: {
+            // Deeper nesting than anyone writes is refused before it can exhaust the stack of
+            // whoever walks the tree recursively; an empty element counts as a level too.
+            if (Depth >= MaxDepth) {
+                RaiseErrorDetail(Method, SyntaxError,
+                                 QStringLiteral("No.") + QString::number(Index)
+                                     + QStringLiteral(": nesting deeper than ") + QString::number(MaxDepth));
+            }
             TXMLNode* Node = AddXMLChild(Current);
             Node->TagData()->Assign(T);
             if (!T.Empty) {
-                // Deeper nesting than anyone writes is refused before it can exhaust the
-                // stack of whoever walks the tree recursively.
-                if (Depth >= MaxDepth) {
-                    RaiseErrorDetail(Method, SyntaxError,
-                                     QStringLiteral("No.") + QString::number(Index)
-                                         + QStringLiteral(": nesting deeper than ") + QString::number(MaxDepth));
-                }
                 Current = Node;
                 ++Depth;
             }
@@ -206,7 +252,7 @@ void TXMLTree::SaveToStream(TStream* Stream, TCustomNode* Node)
         } else {
             Line += N->GetText();
         }
-        Text.WriteLine(Line);
+        Text.WriteLine(EncodeUnmappable(Line, Text.Charset()));
         if (!Whole && Stack.empty())
             break;
     }
@@ -216,7 +262,7 @@ void TXMLTree::SaveToStream(TStream* Stream, TCustomNode* Node)
         Stack.pop_back();
         Last += Tabs(T.Level) + QStringLiteral("</") + T.Node->TagData()->Name + u'>';
     }
-    Text.WriteLine(Last);
+    Text.WriteLine(EncodeUnmappable(Last, Text.Charset()));
 }
 
 bool TXMLTree::FindElement(const QString& Name, TXMLNode* Start, TXMLNode*& Found, int Scope)

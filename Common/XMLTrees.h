@@ -9,6 +9,11 @@
 #include "Common/TagReader.h"
 #include "Common/Trees.h"
 
+// A line of markup for a file in Charset: in Shift_JIS and EUC-JP every character that the
+// charset cannot hold becomes a numeric character reference ("&#233;"), so nothing is lost and
+// any XML reader reads it; in the Unicode charsets the line is returned as it is.
+QString EncodeUnmappable(const QString& Line, uint8_t Charset);
+
 WLX_EXCEPTION(EXMLNode, ECustomNode);
 WLX_EXCEPTION(EXMLTree, ECustomTree);
 
@@ -53,8 +58,9 @@ enum : int {
 class TXMLTree : public TCustomTree {
     WLX_TREE_CLASS(TXMLTree)
 public:
-    // Elements may nest this deep; deeper markup is refused as a syntax error.
-    static constexpr int MaxDepth = 1000;
+    // Elements may nest this deep (the outermost counting as one); deeper markup is refused as
+    // a syntax error.
+    static constexpr int MaxDepth = MaxTreeDepth;
 
     TCustomNode* NodeFactory(TCustomNode* Parent) override;
     const TExceptionClass& GetExceptionClass() const override;

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -214,11 +215,7 @@ void TURI::SetURI(const QString& S)
     FModified = true;
     if (S.isEmpty())
         return;
-    struct Guard {
-        bool& F;
-        explicit Guard(bool& B) : F(B) { F = true; }
-        ~Guard() { F = false; }
-    } G(FParsing);
+    const QScopedValueRollback<bool> Parsing(FParsing, true);
 
     // The fragment is cut off first, so a "?" inside it stays part of it; then the query.
     QString R = S;
@@ -358,8 +355,8 @@ struct TEntity {
     char16_t Code;
 };
 
-// The names written on encoding; decoding knows each of them with the same code ("trade"
-// decodes to U+2122) and "apos" in addition.
+// The names of the HTML 4 character references that old files and pages carry; "trade" stands
+// for two codes and reads as U+2122, and "apos" is known in addition.
 const TEntity EntityTable[] = {
     {"quot", 34}, {"amp", 38}, {"lt", 60}, {"gt", 62}, {"trade", 153},
     // Latin-1
@@ -410,13 +407,11 @@ const TEntity EntityTable[] = {
 };
 
 struct TEntityTables {
-    QHash<char16_t, QString> Encode;  // code -> "&name;"
     QHash<QString, char16_t> Decode;  // name -> code
     TEntityTables()
     {
         for (const TEntity& E : EntityTable) {
             const QString Name = QString::fromLatin1(E.Name);
-            Encode.insert(E.Code, u'&' + Name + u';');
             // "trade" is written for two codes but reads back as the trade mark sign.
             if (!Decode.contains(Name) || E.Code == 8482)
                 Decode.insert(Name, E.Code);
@@ -470,14 +465,70 @@ uint32_t NumericReference(QStringView Name)
     return V;
 }
 
-// One pass over S; Again is set when a reference produced "&".
-QString DecodeOnce(const QString& S, bool& Again)
+// Named references that may stand without their ";": the ones browsers still accept that way
+// from old pages (quot, amp, lt, gt and the Latin-1 letters and signs). "not" is left out, as
+// short names such as "or", "ne" and "and" are: in a query ("&not=1") they are parameters.
+bool IsLegacyName(QStringView Name, char16_t Code)
 {
+    if (Code == 34 || Code == 38 || Code == 60 || Code == 62)
+        return true;
+    return Code >= 160 && Code <= 255 && Name != u"not";
+}
+
+} // namespace
+
+QString EncodeHTMLEntities(const QString& S)
+{
+    // Only what markup needs: every other character is written as it is (the files that carry
+    // these texts are Unicode), so any XML reader can read what was written.
+    qsizetype I = 0;
+    const qsizetype N = S.size();
+    while (I < N) {
+        const char16_t U = S[I].unicode();
+        if (U == u'"' || U == u'&' || U == u'<' || U == u'>')
+            break;
+        ++I;
+    }
+    if (I == N)
+        return S;
+    QString R;
+    R.reserve(N + N / 8 + 8);
+    R.append(QStringView(S).left(I));
+    for (; I < N; ++I) {
+        const QChar C = S[I];
+        switch (C.unicode()) {
+        case u'"':
+            R += QLatin1String("&quot;");
+            break;
+        case u'&':
+            R += QLatin1String("&amp;");
+            break;
+        case u'<':
+            R += QLatin1String("&lt;");
+            break;
+        case u'>':
+            R += QLatin1String("&gt;");
+            break;
+        default:
+            R += C;
+        }
+    }
+    return R;
+}
+
+QString DecodeHTMLEntities(const QString& S)
+{
+    // One pass, each reference decoded exactly once: what a reference produces is never read
+    // again, so "&amp;lt;" gives "&lt;".
+    const qsizetype First = S.indexOf(u'&');
+    if (First < 0)
+        return S;
     const TEntityTables& T = EntityTables();
     QString R;
     R.reserve(S.size());
+    R.append(QStringView(S).left(First));
     const qsizetype N = S.size();
-    qsizetype I = 0;
+    qsizetype I = First;
     while (I < N) {
         const QChar C = S[I];
         if (C != u'&') {
@@ -489,15 +540,11 @@ QString DecodeOnce(const QString& S, bool& Again)
         while (J < N && IsRefChar(S[J]))
             ++J;
         const QStringView Ref = QStringView(S).mid(I, J - I);
+        const bool Semicolon = J < N && S[J] == u';';
         bool Done = false;
         if (Ref.size() > 2) {
             const QStringView Name = Ref.mid(1);
-            const auto It = T.Decode.constFind(Name.toString());
-            if (It != T.Decode.constEnd()) {
-                R += QChar(It.value());
-                Again = Again || It.value() == u'&';
-                Done = true;
-            } else if (Name[0] == u'#') {
+            if (Name[0] == u'#') {
                 const uint32_t V = NumericReference(Name);
                 // Codes up to 8 stay as written, and so do lone surrogate codes.
                 if (V > 8 && !(V >= 0xD800 && V <= 0xDFFF)) {
@@ -507,7 +554,16 @@ QString DecodeOnce(const QString& S, bool& Again)
                     } else {
                         R += QChar(char16_t(V));
                     }
-                    Again = Again || V == u'&';
+                    Done = true;
+                }
+            } else {
+                const auto It = T.Decode.constFind(Name.toString());
+                // Without ";" only a legacy name counts, and not before "=" (a query
+                // parameter such as "&copy=2"); the run of letters and digits already ends
+                // at the next character that is neither.
+                if (It != T.Decode.constEnd()
+                    && (Semicolon || (IsLegacyName(Name, It.value()) && !(J < N && S[J] == u'=')))) {
+                    R += QChar(It.value());
                     Done = true;
                 }
             }
@@ -517,44 +573,7 @@ QString DecodeOnce(const QString& S, bool& Again)
             I = J;
             continue;
         }
-        I = J;
-        if (I < N && S[I] == u';')
-            ++I;
-    }
-    return R;
-}
-
-} // namespace
-
-QString EncodeHTMLEntities(const QString& S)
-{
-    const TEntityTables& T = EntityTables();
-    QString R;
-    R.reserve(S.size() + S.size() / 8);
-    for (QChar C : S) {
-        const char16_t U = C.unicode();
-        if (U < 128 && U != u'"' && U != u'&' && U != u'<' && U != u'>') {
-            R += C;
-            continue;
-        }
-        const auto It = T.Encode.constFind(U);
-        if (It != T.Encode.constEnd())
-            R += It.value();
-        else
-            R += C;
-    }
-    return R;
-}
-
-QString DecodeHTMLEntities(const QString& S)
-{
-    if (!S.contains(u'&'))
-        return S;
-    bool Again = false;
-    QString R = DecodeOnce(S, Again);
-    while (Again) {
-        Again = false;
-        R = DecodeOnce(R, Again);
+        I = Semicolon ? J + 1 : J;
     }
     return R;
 }

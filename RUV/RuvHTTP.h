@@ -109,11 +109,14 @@ private:
     bool FParsing = false;
 };
 
-// Every character that has an entity name becomes "&name;"; everything else is copied.
+// Markup-safe text: """, "&", "<" and ">" become "&quot;", "&amp;", "&lt;" and "&gt;"; every
+// other character is copied, so the result is valid text and attribute content for any XML
+// reader (inside double quotes).
 QString EncodeHTMLEntities(const QString& S);
-// Named references (case-sensitive, ";" optional) and numeric references above 8 are decoded;
-// unknown references stay as written. Decoding repeats while a reference produced "&", so a
-// doubly encoded text comes out fully decoded (a literal "&lt;" therefore becomes "<").
+// Decodes character references in one pass, each exactly once: named references
+// (case-sensitive) ended by ";", the legacy names (quot, amp, lt, gt, the Latin-1 letters and
+// signs except "not") also without ";" unless "=" follows, and numeric references above 8.
+// Anything else stays as written.
 QString DecodeHTMLEntities(const QString& S);
 
 // S up to and including its last "/" (S unchanged without one).

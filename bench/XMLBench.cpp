@@ -1,11 +1,19 @@
-// Loading and saving a 20 MB XML store (the UTF-16 form every tree writes by default), beside a
-// plain QXmlStreamReader scan of the same bytes as the baseline.
+// Parsing what users load, an XBEL bookmark file (text content, nesting, Japanese titles), into
+// the tolerant TXMLTree, beside a plain QXmlStreamReader scan of the same bytes as the baseline;
+// and loading and saving a 20 MB store in the UTF-16 tree form every tree writes by default.
+//
+// The XBEL document has WLX_BENCH_XBEL_BOOKMARKS bookmarks (10,000 by default; 100,000 is the
+// size of a large real file). The peak benchmark reports the parse's peak memory, counted as the
+// growth of the resident set, against the file size.
 
 #include "Common/XMLTrees.h"
 #include "RUV/RuvHTTP.h"
+#include "XBELGenerator.h"
 
+#include <QFile>
 #include <QXmlStreamReader>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 namespace {
 
@@ -81,6 +89,110 @@ const QByteArray& Document()
         return M.Bytes();
     }();
     return Bytes;
+}
+
+int XBELBookmarks()
+{
+    const int N = qEnvironmentVariableIntValue("WLX_BENCH_XBEL_BOOKMARKS");
+    return N > 0 ? N : 10000;
+}
+
+const QByteArray& XBEL()
+{
+    static const QByteArray Bytes = MakeXBELDocument(XBELBookmarks());
+    return Bytes;
+}
+
+void SetXBELBytes(benchmark::State& State)
+{
+    State.SetBytesProcessed(int64_t(State.iterations()) * XBEL().size());
+    State.counters["MB"] = double(XBEL().size()) / (1024.0 * 1024.0);
+    State.counters["Bookmarks"] = XBELBookmarks();
+}
+
+// Every element, attribute value and text run, as a reader that builds something would take them.
+void BM_XBELQXmlStreamReaderScan(benchmark::State& State)
+{
+    const QByteArray& Bytes = XBEL();
+    for (auto _ : State) {
+        QXmlStreamReader R(Bytes);
+        int64_t Elements = 0;
+        while (!R.atEnd()) {
+            switch (R.readNext()) {
+            case QXmlStreamReader::StartElement:
+                ++Elements;
+                for (const QXmlStreamAttribute& A : R.attributes())
+                    benchmark::DoNotOptimize(A.value().toString());
+                break;
+            case QXmlStreamReader::Characters:
+                benchmark::DoNotOptimize(R.text().toString());
+                break;
+            default:
+                break;
+            }
+        }
+        if (R.hasError())
+            State.SkipWithError("the document does not scan");
+        benchmark::DoNotOptimize(Elements);
+    }
+    SetXBELBytes(State);
+}
+
+// The parse alone: the tree is freed outside the timed part, as the scan builds nothing to free.
+void BM_XBELXMLTreeLoad(benchmark::State& State)
+{
+    const QByteArray& Bytes = XBEL();
+    for (auto _ : State) {
+        auto T = TCustomTree::New<TXMLTree>();
+        TMemoryStream M(Bytes);
+        T->LoadFromStream(&M);
+        benchmark::DoNotOptimize(T->Count());
+        State.PauseTiming();
+        T.reset();
+        State.ResumeTiming();
+    }
+    SetXBELBytes(State);
+}
+
+// Resident set size and its peak, in bytes (the peak after a reset through clear_refs).
+int64_t StatusBytes(const char* Field)
+{
+    QFile F(QStringLiteral("/proc/self/status"));
+    if (!F.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& Line : F.readAll().split('\n'))
+        if (Line.startsWith(Field))
+            return Line.mid(qstrlen(Field)).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+void BM_XBELXMLTreeLoadPeak(benchmark::State& State)
+{
+    const QByteArray& Bytes = XBEL();
+    double Ratio = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        malloc_trim(0);
+        QFile Reset(QStringLiteral("/proc/self/clear_refs"));
+        const bool CanReset = Reset.open(QIODevice::WriteOnly) && Reset.write("5") == 1;
+        Reset.close();
+        const int64_t Before = StatusBytes("VmRSS:");
+        State.ResumeTiming();
+        {
+            auto T = TCustomTree::New<TXMLTree>();
+            TMemoryStream M(Bytes);
+            T->LoadFromStream(&M);
+            benchmark::DoNotOptimize(T->Count());
+            State.PauseTiming();
+            const int64_t Peak = StatusBytes("VmHWM:");
+            if (!CanReset || Before < 0 || Peak < 0)
+                State.SkipWithError("no peak resident size");
+            Ratio = double(Peak - Before) / double(Bytes.size());
+        }
+        State.ResumeTiming();
+    }
+    SetXBELBytes(State);
+    State.counters["PeakPerFileByte"] = Ratio;
 }
 
 void SetBytes(benchmark::State& State)
@@ -164,6 +276,9 @@ void BM_TreeLoadAndSave(benchmark::State& State)
 
 } // namespace
 
+BENCHMARK(BM_XBELQXmlStreamReaderScan)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_XBELXMLTreeLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_XBELXMLTreeLoadPeak)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_QXmlStreamReaderScan)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_XMLTreeLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TreeLoadFromXML)->Unit(benchmark::kMillisecond)->MinTime(2.0);

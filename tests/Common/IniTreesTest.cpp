@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -30,6 +31,11 @@ void LoadText(TIniTree& Tree, const QString& Text)
     B.append(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
     TMemoryStream M(B);
     Tree.LoadFromStream(&M);
+}
+
+TIniNode* AsIniEntry(TIniNode* Section, int Index)
+{
+    return static_cast<TIniNode*>(Section->Children(Index));
 }
 
 QByteArray ReadFile(const QString& Path)
@@ -470,4 +476,78 @@ TEST(IniTreeFormat, HandEditedUtf8WithoutBomReadsAsUtf8)
     EXPECT_EQ(T->ReadString(QStringLiteral("Title"), QString()), QStringLiteral("日本語のタイトル"));
     EXPECT_EQ(T->ReadInteger(QStringLiteral("Width"), 0), 640);
     EXPECT_EQ(SavedText(*T), QStringLiteral("[表示]\r\n  Title=日本語のタイトル\r\n  Width=640\r\n\r\n"));
+}
+
+TEST(IniTreeFormat, KeysThatCannotReadBackAreRefused)
+{
+    // The format has no escape: such a key was written and read back as something else (the
+    // key "[Evil" with the value "]" opened a section named "Evil=").
+    const char16_t* const Bad[] = {u"[Evil", u"a=b", u"=", u";c", u"//c", u"<L>", u"  [x", u"\t;x", u"\n<x"};
+    for (const char16_t* Key : Bad) {
+        const QString K = QString::fromUtf16(Key);
+        SCOPED_TRACE(K.toStdString());
+        auto Tree = NewTree();
+        Tree->OpenSection(QStringLiteral("S"));
+        try {
+            Tree->WriteString(K, QStringLiteral("]"));
+            ADD_FAILURE() << "no error";
+        } catch (const EIniTree& E) {
+            EXPECT_TRUE(E.Message().startsWith(QStringLiteral("TIniTree.WriteValue:\r\n")));
+            EXPECT_TRUE(E.Message().endsWith(K));
+        }
+        EXPECT_THROW(Tree->WriteBool(K, true), EIniTree);
+        EXPECT_THROW(Tree->WriteInteger(K, 1), EIniTree);
+        EXPECT_THROW(Tree->AddNode(Tree->Current(), K), EIniTree);
+        EXPECT_EQ(Tree->Current()->ChildCount(), 0);
+
+        // A key that got in some other way is refused on saving; nothing is written.
+        Tree->WriteString(QStringLiteral("ok"), QStringLiteral("1"));
+        AsIniEntry(Tree->Current(), 0)->Name = K;
+        TMemoryStream M;
+        EXPECT_THROW(Tree->SaveToStream(&M), EIniTree);
+        EXPECT_EQ(M.Size(), 0);
+    }
+
+    // Keys that only look odd are written and read back as they are; list lines are not keys.
+    auto Tree = NewTree();
+    Tree->OpenSection(QStringLiteral("S"));
+    const char16_t* const Good[] = {u"a[b", u"x;y", u"a/b//c", u"k<>", u"", u"日本語"};
+    for (const char16_t* Key : Good)
+        Tree->WriteString(QString::fromUtf16(Key), QStringLiteral("v"));
+    Tree->OpenSection(QStringLiteral("L"));
+    Tree->SetIniListSection(Tree->Current(), true);
+    Tree->WriteString(QStringLiteral("x=1"), QString());
+    auto Back = NewTree();
+    LoadText(*Back, SavedText(*Tree));
+    EXPECT_EQ(SavedText(*Back), SavedText(*Tree));
+    ASSERT_TRUE(Back->SelectSection(QStringLiteral("S")));
+    for (const char16_t* Key : Good)
+        EXPECT_EQ(Back->ReadString(QString::fromUtf16(Key), QString()), QStringLiteral("v"));
+}
+
+TEST(IniTreeLoad, NearLinearInAnyKeyOrder)
+{
+    // Keys in descending order each went to the front of the section's vector: quadratic.
+    const int Count = 100000;
+    auto LoadSeconds = [Count](bool Descending) {
+        QString Text = QStringLiteral("[S]\r\n");
+        for (int I = 0; I < Count; ++I)
+            Text += QStringLiteral("k%1=%2\r\n").arg(Descending ? Count - I : I, 6, 10, QLatin1Char('0')).arg(I);
+        Text += QStringLiteral("k000001=last\r\n");  // a later duplicate wins
+        auto Tree = NewTree();
+        QElapsedTimer Timer;
+        Timer.start();
+        LoadText(*Tree, Text);
+        const double Seconds = Timer.nsecsElapsed() / 1e9;
+        EXPECT_TRUE(Tree->SelectSection(QStringLiteral("S")));
+        EXPECT_EQ(Tree->Current()->ChildCount(), Count);
+        EXPECT_EQ(Tree->ReadString(QStringLiteral("K000001"), QString()), QStringLiteral("last"));
+        for (int I = 1; I < Tree->Current()->ChildCount(); ++I)
+            EXPECT_LT(CompareIniNames(Tree->GetIniChild(Tree->Current(), I - 1)->Name,
+                                      Tree->GetIniChild(Tree->Current(), I)->Name), 0);
+        return Seconds;
+    };
+    const double Ascending = LoadSeconds(false);
+    const double Descending = LoadSeconds(true);
+    EXPECT_LT(Descending, 3 * Ascending + 0.5) << Ascending << " s ascending";
 }

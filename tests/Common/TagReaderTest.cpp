@@ -1,6 +1,7 @@
 #include "Common/TagReader.h"
 #include "RUV/RuvStringReader.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 static void PrintTo(const QString& S, std::ostream* Os)
@@ -88,10 +89,41 @@ TEST(TagReader, TokenTable)
          {"0 meta [http-equiv=\"Content-Type\" content=\"text/html; charset=Shift_JIS\"]"}},
         {"plain text only", {}},
         {"", {}},
+        // The tag read ahead after a start tag and blanks completes like every other tag, and
+        // every token starts from nothing (an empty tag has no name of its own).
+        {"<r> <!-- a > b --><x/></r>", {"0 r", "1 !-- E T=!-- a > b --", "0 x E", "0 /r"}},
+        {"<r>\n<?pi a > b?><x/>", {"0 r", "3 pi E [a > b]", "0 x E"}},
+        {"<r> <!DOCTYPE x \"a>b\"><x/>", {"0 r", "4 !doctype E [x \"a>b\"]", "0 x E"}},
+        {"<r> <![CDATA[a>b]]></r>", {"0 r T=a>b", "0 /r"}},
+        {"<r/> <>x", {"0 r E", "1  Tail=x"}},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Markup);
         EXPECT_EQ(Tokenize(QByteArray(C.Markup)), C.Tokens);
+    }
+}
+
+TEST(TagReader, UnclosedTagsCompleteInLinearTime)
+{
+    // A declaration whose quote never closes was parsed whole again for every ">" appended:
+    // 160 KB took 16.5 s in a release build.
+    const QByteArray Tail = QByteArray("a>").repeated(40000);
+    const QByteArray Inputs[] = {
+        "<r>x<!DOCTYPE x \"" + Tail, "<r>x<!DOCTYPE x '" + Tail, "<r>x<!DOCTYPE x [" + Tail,
+        "<r>x<!-- " + Tail, "<r>x<![CDATA[" + Tail, "<r>x<?pi " + Tail, "<r> <!DOCTYPE x \"" + Tail,
+    };
+    for (const QByteArray& In : Inputs) {
+        SCOPED_TRACE(In.left(20).toStdString());
+        QElapsedTimer Timer;
+        Timer.start();
+        TTokenStream T(In);
+        ASSERT_TRUE(T.Tok.Next());
+        ASSERT_TRUE(T.Tok.Next());
+        // The unterminated tag takes the rest of the stream.
+        // (the final ">" ends it and is not part of it)
+        EXPECT_EQ(T.Tok.TagText().size(), In.size() - (In.indexOf('<', 1) + 1) - 1);
+        EXPECT_FALSE(T.Tok.Next());
+        EXPECT_LT(Timer.elapsed(), 1500);
     }
 }
 
@@ -140,7 +172,7 @@ TEST(TagReader, ParseAttributesAndSource)
         {"/Folder", "</folder>"},
         {"!-- c --", "<!-- c -->"},
         {"![CDATA[x]]", "<![cdata[x]]>"},
-        {"!DOCTYPE x SYSTEM \"a.dtd\" [<!ENTITY e 'v'>]", "<!doctype x SYSTEM \"a.dtd\" [<!ENTITY e 'v'>]>"},
+        {"!DOCTYPE x SYSTEM \"a.dtd\" [<!ENTITY e 'v'>]", "<!DOCTYPE x SYSTEM \"a.dtd\" [<!ENTITY e 'v'>]>"},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Tag);
@@ -206,6 +238,10 @@ TEST(TagReader, CharsetFromNameAndSniff)
         {"<html><head><META http-equiv=\"content-type\" content=\"text/html; charset=Shift_JIS\">", 0},
         {"<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=euc-jp\">", 1},
         {"<html><head><meta charset=\"utf-8\"><title>x</title>", 2},
+        // Markup readable byte by byte cannot be UTF-16: read as UTF-8, as browsers do.
+        {"<html><head><meta charset=\"UTF-16\"><title>x</title>", 2},
+        {"<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-16\">", 2},
+        {"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>", 2},
         {"<html><head><title>\x93\xfa\x96\x7b</title></head>", 0},
         {"\xe6\x97\xa5\xe6\x9c\xac<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 2},
         {"", 0},

@@ -7,6 +7,7 @@
 #include "platform/CodePage.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -830,21 +831,61 @@ TEST(TreeStream, DamagedStreamsLoadOrFailWithoutHarm)
 
 TEST(TreeStream, DeepTreesNeedNoDeepStack)
 {
+    // Built in memory, a tree may be deeper than any file may nest: it saves, deletes and copies
+    // without a deep call stack, but a stream of it is refused on load.
     auto Tree = TCustomTree::New();
     TCustomNode* N = nullptr;
     const int Depth = 50000;
     for (int I = 0; I < Depth; ++I)
         N = Tree->AddChild(N);
     const QByteArray Bytes = SaveBytes(*Tree);
-    auto Loaded = TCustomTree::New();
-    LoadBytes(*Loaded, Bytes);
-    EXPECT_EQ(Loaded->Count(), Depth);
-    EXPECT_EQ(SaveBytes(*Loaded), Bytes);
-    Loaded->DeleteNode(Loaded->GetFirst());
-    EXPECT_EQ(Loaded->Count(), 0);
     auto Copy = TCustomTree::New();
     Tree->CopyAllToTree(Copy.get());
     EXPECT_EQ(Copy->Count(), Depth);
+    Copy->DeleteNode(Copy->GetFirst());
+    EXPECT_EQ(Copy->Count(), 0);
+
+    auto Loaded = TCustomTree::New();
+    Loaded->AddChild(nullptr);
+    try {
+        LoadBytes(*Loaded, Bytes);
+        ADD_FAILURE() << "no error";
+    } catch (const ECustomTree& E) {
+        EXPECT_EQ(E.Message(), QStringLiteral("TCustomTree.LoadFromStream:\r\n未知のフォーマット\r\nnesting deeper than 1000 levels"));
+    }
+    EXPECT_EQ(Loaded->Count(), 1);
+}
+
+TEST(TreeStream, NestingLimitIsTheSameInEveryForm)
+{
+    // The root is level one, as the root element is in the XML form: 999 levels of nodes below
+    // it load in both forms, one more in neither.
+    for (const int Levels : {999, 1000}) {
+        SCOPED_TRACE(Levels);
+        auto Tree = TCustomTree::New();
+        TCustomNode* N = nullptr;
+        for (int I = 0; I < Levels; ++I)
+            N = Tree->AddChild(N);
+        const QByteArray Bytes = SaveBytes(*Tree);
+        TMemoryStream XML;
+        Tree->SaveToXMLStream(&XML);
+        auto Binary = TCustomTree::New();
+        auto FromXML = TCustomTree::New();
+        FromXML->RegisterTag(TCustomNode::StaticClass(), 0);
+        if (Levels == 999) {
+            LoadBytes(*Binary, Bytes);
+            XML.SetPosition(0);
+            FromXML->LoadFromXMLStream(&XML);
+            EXPECT_EQ(Binary->Count(), Levels);
+            EXPECT_EQ(FromXML->Count(), Levels);
+        } else {
+            EXPECT_THROW(LoadBytes(*Binary, Bytes), ECustomTree);
+            XML.SetPosition(0);
+            EXPECT_THROW(FromXML->LoadFromXMLStream(&XML), ECustomTree);
+            EXPECT_EQ(Binary->Count(), 0);
+            EXPECT_EQ(FromXML->Count(), 0);
+        }
+    }
 }
 
 TEST(TreeStream, WriteAndReadHooksCarryExtraData)
@@ -1330,3 +1371,31 @@ TEST(TreeMove, HandlersMeetTheTreeAsMovedSoFar)
 }
 
 }  // namespace
+
+TEST(TreeSort, SortedLoadIsNearLinearInAnyKeyOrder)
+{
+    // Each key that arrived below all others once went to the front of the list's vector, so a
+    // descending stream took quadratic time (seconds here where an ascending one takes a
+    // fraction of one).
+    const int Count = 100000;
+    auto LoadSeconds = [Count](bool Descending) {
+        auto Tree = TKeyTree::New<TKeyTree>();
+        for (int I = 0; I < Count; ++I)
+            static_cast<TKeyNode*>(Tree->AddChild(nullptr))->Key = Descending ? Count - I : I;
+        const QByteArray Bytes = SaveBytes(*Tree);
+        auto Loaded = TKeyTree::New<TKeyTree>();
+        Loaded->SetSort(&CompareKeys, false);
+        QElapsedTimer Timer;
+        Timer.start();
+        LoadBytes(*Loaded, Bytes);
+        const double Seconds = Timer.nsecsElapsed() / 1e9;
+        EXPECT_EQ(Loaded->Count(), Count);
+        for (int I = 1; I < Loaded->TopCount(); ++I)
+            EXPECT_LT(static_cast<TKeyNode*>(Loaded->Root()->Children(I - 1))->Key,
+                      static_cast<TKeyNode*>(Loaded->Root()->Children(I))->Key);
+        return Seconds;
+    };
+    const double Ascending = LoadSeconds(false);
+    const double Descending = LoadSeconds(true);
+    EXPECT_LT(Descending, 3 * Ascending + 0.5) << Ascending << " s ascending";
+}

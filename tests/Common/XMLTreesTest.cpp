@@ -1,7 +1,10 @@
 #include "Common/XMLTrees.h"
 #include "RUV/RuvHTTP.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
+#include <QXmlStreamReader>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -58,6 +61,16 @@ public:
         return TCustomNode::NewLeaf<TXTestItem>(Parent);
     }
     QString GetRootTagName() const override { return RootName; }
+
+    // A list hook that raises at the RaiseAtAdd-th addition (0: never).
+    int RaiseAtAdd = 0;
+    int Adds = 0;
+    void NodeListNotify(TCustomNodeList* List, TCustomNode* Node, TListNotification Action) override
+    {
+        TCustomTree::NodeListNotify(List, Node, Action);
+        if (Action == lnAdded && RaiseAtAdd > 0 && ++Adds == RaiseAtAdd)
+            throw EXMLTree(QStringLiteral("hook"));
+    }
 
     TXTestItem* Add(TCustomNode* Parent, int ClassID, const QString& Title, const QString& Note = QString())
     {
@@ -162,13 +175,14 @@ TEST(XMLTree, ParseTable)
     };
     const Case Cases[] = {
         {"<?xml version=\"1.0\"?>\r\n<!DOCTYPE r>\r\n<r a=\"1\" b>\r\n  <c>text &amp; more</c>\r\n  <d/>\r\n</r>",
-         "<?xml version=\"1.0\"?>\n<!doctype r>\n<r a=\"1\">\n  <c>text &amp; more\n  <d />"},
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE r>\n<r a=\"1\">\n  <c>text &amp; more\n  <d />"},
         // A comment inside an element is appended to its text, a later CDATA section replaces it.
         {"<r>x<!-- c --></r>", "<r>x!-- c --"},
         {"<r><s>old<![CDATA[a<b]]></s></r>", "<r>\n  <s>a&lt;b"},
         {"<r><s><![CDATA[a&b]]></s></r>", "<r>\n  <s>a&amp;b"},
-        // Character references are kept as written; bare ampersands are encoded.
-        {"<r>&lt;x&gt; &eacute; & y</r>", "<r>&lt;x&gt; &eacute; &amp; y"},
+        // Character references are read once and written back as XML: HTML names become the
+        // characters, bare ampersands are encoded.
+        {"<r>&lt;x&gt; &eacute; & y &amp;lt;</r>", "<r>&lt;x&gt; é &amp; y &amp;lt;"},
         // Reading stops after the first complete top-level element.
         {"<r/><a>", "<r />\n<a>"},
         {"<r></r><a></b>", "<r>"},
@@ -299,7 +313,7 @@ TEST(XMLTree, SaveToStreamWritesMarkupBack)
     // The declaration is written once; an element with text and children keeps them inside it.
     const QByteArray Expected = QByteArray("\xEF\xBB\xBF") +
                                 "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n"
-                                "<!doctype r [<!ENTITY e 'v'>]>\r\n"
+                                "<!DOCTYPE r [<!ENTITY e 'v'>]>\r\n"
                                 "<r a=\"1\">\r\n"
                                 "\t<s>text &amp; more\r\n"
                                 "\t\t<t />\r\n"
@@ -386,7 +400,7 @@ TEST(XMLTree, TreeFormLoading)
         EXPECT_EQ(Dump(*T), Before);
     }
 
-    // A node class that fails: the nodes loaded before it stay, nothing leaks.
+    // A node class that fails: the tree stays as it was, nothing leaks.
     try {
         LoadXML(*T, "<xtestroot><bookmark title=\"ok\"/><folder title=\"f\"><bookmark title=\"in\"/>"
                     "<folder title=\"fail\"/></folder></xtestroot>");
@@ -394,7 +408,7 @@ TEST(XMLTree, TreeFormLoading)
     } catch (const Exception& E) {
         EXPECT_EQ(E.Message(), QStringLiteral("TXTestFolder.LoadFromXML:\r\nbad title\r\n"));
     }
-    EXPECT_EQ(Dump(*T), QStringLiteral("bookmark:ok"));
+    EXPECT_EQ(Dump(*T), Before);
 
     // Root names are matched in lower case, as the parser writes them.
     auto Upper = TCustomTree::New<TXTestTree>();
@@ -441,8 +455,8 @@ TEST(XMLTree, LoadReportsOnlyLinkedNodes)
                              "<bookmark title=\"in\"/></folder><bookmark title=\"fail\"/></folder></xtestroot>"),
                  Exception);
     EXPECT_TRUE(AllLinked);
-    EXPECT_EQ(Seen, QStringList({QStringLiteral("ok/0")}));
-    EXPECT_EQ(Dump(*T), QStringLiteral("bookmark:ok"));
+    EXPECT_EQ(Seen, QStringList());
+    EXPECT_EQ(Dump(*T), QStringLiteral("folder:f\n  folder:g\n    bookmark:in\n  bookmark:b\nbookmark:c"));
 }
 
 TEST(XMLTree, StringAndFileForms)
@@ -481,4 +495,187 @@ TEST(XMLTree, StringAndFileForms)
     EXPECT_THROW(T->SaveToXMLFile(Dir.filePath(QStringLiteral("missing/dir/x.xml"))), EFCreateError);
     EXPECT_THROW(FromFile->LoadFromXMLFile(Dir.filePath(QStringLiteral("none.xml"))), EFOpenError);
     EXPECT_EQ(Dump(*FromFile), QString::fromUtf8(SampleDump));
+}
+
+TEST(XMLTree, RaisingHandlersLeaveTheOldOrTheWholeNewTree)
+{
+    // A handler or a list hook that raises anywhere in a load once freed a node that was still
+    // linked (heap-use-after-free). Now the tree holds either what it held before or the whole
+    // new content, never part of it, and nothing leaks.
+    const QByteArray Doc = "<xtestroot><folder title=\"f\"><bookmark title=\"a\"/><folder title=\"g\">"
+                           "<bookmark title=\"b\"/></folder></folder><bookmark title=\"c\"/>"
+                           "<bookmark title=\"d\"/></xtestroot>";
+    const QString Old = QStringLiteral("folder:old\n  bookmark:x");
+    for (const bool Sorted : {false, true}) {
+        const QString New = Sorted ? QStringLiteral("bookmark:c\nbookmark:d\nfolder:f\n  bookmark:a\n  folder:g\n    bookmark:b")
+                                   : QStringLiteral("folder:f\n  bookmark:a\n  folder:g\n    bookmark:b\nbookmark:c\nbookmark:d");
+        for (const bool Hook : {false, true}) {
+            bool Done = false;
+            for (int K = 1; !Done && K < 50; ++K) {
+                SCOPED_TRACE(testing::Message() << "sorted " << Sorted << " hook " << Hook << " at " << K);
+                auto T = TCustomTree::New<TXTestTree>();
+                if (Sorted)
+                    T->SetSortCompare(&CompareTitles);
+                T->Add(T->Add(nullptr, 1, QStringLiteral("old")), 2, QStringLiteral("x"));
+                int Changes = 0;
+                if (Hook)
+                    T->RaiseAtAdd = K;
+                else
+                    T->OnChange = [&Changes, K](TCustomTree*, TCustomNode*, TTreeChangeKind) {
+                        if (++Changes == K)
+                            throw EXMLTree(QStringLiteral("handler"));
+                    };
+                bool Raised = false;
+                try {
+                    LoadXML(*T, Doc);
+                } catch (const EXMLTree&) {
+                    Raised = true;
+                }
+                const QString D = Dump(*T);
+                EXPECT_TRUE(D == Old || D == New) << D.toStdString();
+                // What is there saves and loads again whole.
+                T->RaiseAtAdd = 0;
+                T->OnChange = nullptr;
+                auto Back = TCustomTree::New<TXTestTree>();
+                if (Sorted)
+                    Back->SetSortCompare(&CompareTitles);
+                LoadXML(*Back, SaveXML(*T));
+                EXPECT_EQ(Dump(*Back), D);
+                Done = !Raised;
+            }
+            EXPECT_TRUE(Done);
+        }
+    }
+}
+
+TEST(XMLTree, DeepTreesSaveWithoutDeepStack)
+{
+    // The writer recursed once per level: on a small stack a tree as deep as a file may nest
+    // overflowed it. It also walked to the root for every line's indentation.
+    auto T = TCustomTree::New<TXTestTree>();
+    TCustomNode* N = nullptr;
+    for (int I = 0; I < 998; ++I)
+        N = T->Add(N, 1, QString());
+    T->Add(N, 2, QStringLiteral("deepest"));
+    QByteArray Saved;
+    QThread* Thread = QThread::create([&] { Saved = SaveXML(*T); });
+    Thread->setStackSize(64 * 1024);
+    Thread->start();
+    ASSERT_TRUE(Thread->wait(60000));
+    delete Thread;
+    // The deepest node is indented by two spaces per level and reads back.
+    const QString Deepest = QString(2 * 999, u' ') + QStringLiteral("<bookmark title=\"deepest\"  />\r\n");
+    EXPECT_TRUE(Saved.contains(QByteArray(reinterpret_cast<const char*>(Deepest.utf16()), Deepest.size() * 2)));
+    auto Back = TCustomTree::New<TXTestTree>();
+    LoadXML(*Back, Saved);
+    EXPECT_EQ(Back->Count(), 999);
+    EXPECT_EQ(SaveXML(*Back), Saved);
+}
+
+namespace {
+
+// Every start element of a strict reader's scan as "name title", or the reader's error.
+QStringList StrictScan(const QByteArray& Bytes)
+{
+    QXmlStreamReader R(Bytes);
+    QStringList L;
+    while (!R.atEnd()) {
+        if (R.readNext() == QXmlStreamReader::StartElement)
+            L << R.name().toString() + u' ' + R.attributes().value(QLatin1String("title")).toString();
+    }
+    if (R.hasError())
+        L << QStringLiteral("error: ") + R.errorString();
+    return L;
+}
+
+} // namespace
+
+TEST(XMLTree, SavedFilesAreWellFormedXML)
+{
+    // HTML names such as "&eacute;" are not XML: other programs' readers refused the files.
+    const QString Titles[] = {
+        QStringLiteral("café\u00A0€ Ωμέγα ©®™"),
+        QStringLiteral("&lt;DVD版&gt; & <b> \"q\" 'a'"),
+        QStringLiteral("?a=1&lt=5&copy=2&not=3"),
+        QStringLiteral("日本語 〜 漢字 \U0001F600"),
+    };
+    auto T = TCustomTree::New<TXTestTree>();
+    TCustomNode* F = T->Add(nullptr, 1, Titles[0], Titles[1]);
+    for (const QString& Title : Titles)
+        T->Add(F, 2, Title, Title);
+    for (const uint8_t Charset : {csUTF16LE, csUTF8, csShiftJIS, csEUCJP}) {
+        SCOPED_TRACE(int(Charset));
+        T->Charset = Charset;
+        const QByteArray Saved = SaveXML(*T);
+        if (Charset == csUTF16LE || Charset == csUTF8) {
+            QStringList Expected{QStringLiteral("xtestroot "), QStringLiteral("folder ") + Titles[0]};
+            for (const QString& Title : Titles)
+                Expected << QStringLiteral("bookmark ") + Title;
+            EXPECT_EQ(StrictScan(Saved), Expected);
+        } else {
+            // Only numeric references stand for what the charset cannot hold.
+            EXPECT_FALSE(Saved.contains("&eacute;"));
+            EXPECT_TRUE(Saved.contains("&#233;"));
+            EXPECT_TRUE(Saved.contains("&#128512;"));
+        }
+        // And the file reads back as it was, however often it is saved.
+        auto Back = TCustomTree::New<TXTestTree>();
+        Back->Charset = Charset;
+        LoadXML(*Back, Saved);
+        EXPECT_EQ(Dump(*Back), Dump(*T));
+        EXPECT_EQ(SaveXML(*Back), Saved);
+    }
+
+    // A parsed document with HTML names and a declaration writes back as XML too.
+    auto X = TCustomTree::New<TXMLTree>();
+    TMemoryStream In(QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE xbel>\n"
+                                "<xbel><bookmark title='caf&eacute; &amp; x' href=a><title>&lt;T&gt;&nbsp;&hellip;</title>"
+                                "</bookmark></xbel>"));
+    X->LoadFromStream(&In);
+    TMemoryStream Out;
+    X->SaveToStream(&Out);
+    EXPECT_EQ(StrictScan(Out.Bytes()), QStringList({QStringLiteral("xbel "), QStringLiteral("bookmark café & x"),
+                                                    QStringLiteral("title ")}));
+    EXPECT_TRUE(Out.Bytes().contains("<!DOCTYPE xbel>"));
+}
+
+TEST(XMLTree, TagsAfterStartTagsCompleteLikeAnyOther)
+{
+    // The tag read ahead after a start tag was parsed once, without completion: a comment or
+    // processing instruction holding ">" there was read as markup.
+    auto T = TCustomTree::New<TXMLTree>();
+    TMemoryStream In(QByteArray("<?xml version=\"1.0\"?>\n<xbel version=\"1.0\">\n"
+                                "  <!-- <bookmark href=\"http://old/\"><title>old</title></bookmark> -->\n"
+                                "  <bookmark href=\"http://new/\"><?pi a > b?><title>new</title></bookmark>\n"
+                                "</xbel>"));
+    T->LoadFromStream(&In);
+    EXPECT_EQ(DumpXML(*T), QStringLiteral("<?xml version=\"1.0\"?>\n"
+                                          "<xbel version=\"1.0\">!-- &lt;bookmark href=&quot;http://old/&quot;&gt;&lt;title&gt;old&lt;/title&gt;"
+                                          "&lt;/bookmark&gt; --\n"
+                                          "  <bookmark href=\"http://new/\">\n"
+                                          "    <?pi a > b?>\n"
+                                          "    <title>new"));
+}
+
+TEST(XMLTree, SharedMimeDatabaseLoadsWhole)
+{
+    // A real, large document full of comments right after start tags: it failed with "Syntax
+    // Error" after 19,860 of 41,997 elements.
+    QFile File(QStringLiteral("/usr/share/mime/packages/freedesktop.org.xml"));
+    if (!File.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no shared MIME database";
+    const QByteArray Bytes = File.readAll();
+    int Strict = 0;
+    QXmlStreamReader R(Bytes);
+    while (!R.atEnd())
+        if (R.readNext() == QXmlStreamReader::StartElement)
+            ++Strict;
+    ASSERT_FALSE(R.hasError());
+    auto T = TCustomTree::New<TXMLTree>();
+    TMemoryStream M(Bytes);
+    T->LoadFromStream(&M);
+    int Elements = 0;
+    for (TXMLNode* N = T->GetFirstXML(); N; N = T->GetNextXML(N))
+        Elements += N->TagData()->Kind == tkElement;
+    EXPECT_EQ(Elements, Strict);
 }

@@ -1,5 +1,6 @@
 #include "RUV/RuvHTTP.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -189,16 +190,18 @@ TEST(URI, MailAddressAndUrlHelpers)
 
 TEST(Entities, EncodeTable)
 {
+    // Only the four characters markup needs are written as references; the rest stays as it
+    // is, so any XML reader reads the result (HTML names such as "&eacute;" are not XML).
     struct Case {
         QString In;
         QString Out;
     };
     const Case Cases[] = {
-        {QStringLiteral("\"&<>é α'"), QStringLiteral("&quot;&amp;&lt;&gt;&eacute; &alpha;'")},
-        {QString(QChar(153)) + QChar(0x2122), QStringLiteral("&trade;&trade;")},
-        {QStringLiteral("\u00A0\u00FF\u03A1\u03A2\u03C9\u2026\u20AC\u2666"),
-         QStringLiteral("&nbsp;&yuml;&Rho;\u03A2&omega;&hellip;&euro;&diams;")},
+        {QStringLiteral("\"&<>é α'"), QStringLiteral("&quot;&amp;&lt;&gt;é α'")},
+        {QString(QChar(153)) + QChar(0x2122), QString(QChar(153)) + QChar(0x2122)},
+        {QStringLiteral("\u00A0\u00FF\u03A1\u03C9\u2026\u20AC\u2666"), QStringLiteral("\u00A0\u00FF\u03A1\u03C9\u2026\u20AC\u2666")},
         {QStringLiteral("日本語 plain text"), QStringLiteral("日本語 plain text")},
+        {QStringLiteral("&lt;DVD版&gt;"), QStringLiteral("&amp;lt;DVD版&amp;gt;")},
         {QString(), QString()},
     };
     for (const Case& C : Cases) {
@@ -221,9 +224,6 @@ TEST(Entities, DecodeTable)
         {QStringLiteral("&ltx;"), QStringLiteral("&ltx;")},
         {QStringLiteral("&#65;&#x41;&#X41"), QStringLiteral("AAA")},
         {QStringLiteral("&#8;&#9;"), QStringLiteral("&#8;\t")},
-        {QStringLiteral("&amp;lt;"), QStringLiteral("<")},
-        {QStringLiteral("&amp;amp;lt;"), QStringLiteral("<")},
-        {QStringLiteral("&#38;lt;"), QStringLiteral("<")},
         {QStringLiteral("&trade;"), QString(QChar(0x2122))},
         {QStringLiteral("&#128512;&#x1F600;"), QStringLiteral("\U0001F600\U0001F600")},
         {QStringLiteral("&#xD800;"), QStringLiteral("&#xD800;")},
@@ -232,6 +232,19 @@ TEST(Entities, DecodeTable)
         {QStringLiteral("&#; & &a &amp"), QStringLiteral("&#; & &a &")},
         {QStringLiteral("&lt&gt;;"), QStringLiteral("<>;")},
         {QStringLiteral("&#x;&#12ab;"), QStringLiteral("&#x;&#12ab;")},
+        // Each reference is decoded exactly once: what it produced is never read again.
+        {QStringLiteral("&amp;lt;"), QStringLiteral("&lt;")},
+        {QStringLiteral("&amp;amp;lt;"), QStringLiteral("&amp;lt;")},
+        {QStringLiteral("&#38;lt;"), QStringLiteral("&lt;")},
+        {QStringLiteral("&amp;lt;DVD版&amp;gt;"), QStringLiteral("&lt;DVD版&gt;")},
+        // Without ";": legacy names only, and never before "=" (query parameters).
+        {QStringLiteral("?a=1&or=Outlook"), QStringLiteral("?a=1&or=Outlook")},
+        {QStringLiteral("?a=1&ne_lat=35"), QStringLiteral("?a=1&ne_lat=35")},
+        {QStringLiteral("?a=1&lt=5&copy=2&reg=3&not=4&and=5"), QStringLiteral("?a=1&lt=5&copy=2&reg=3&not=4&and=5")},
+        {QStringLiteral("&not &or &ne &and"), QStringLiteral("&not &or &ne &and")},
+        {QStringLiteral("&copy 2024 &reg, &eacute.&nbsp&amp"), QStringLiteral("© 2024 ®, é.\u00A0&")},
+        {QStringLiteral("&or;&ne;&not;&and;"), QStringLiteral("\u2228\u2260\u00AC\u2227")},
+        {QStringLiteral("&ampx &amp1 &amp="), QStringLiteral("&ampx &amp1 &amp=")},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.In.toStdString());
@@ -243,6 +256,24 @@ TEST(Entities, RoundTrip)
 {
     const QString Plain = QStringLiteral("Tom & \"Jerry\" <b> café Ωμέγα → ∑ 日本 'x' &weird");
     EXPECT_EQ(DecodeHTMLEntities(EncodeHTMLEntities(Plain)), Plain);
-    // Text that itself holds a reference is decoded further: stored files depend on this.
-    EXPECT_EQ(DecodeHTMLEntities(EncodeHTMLEntities(QStringLiteral("&lt;"))), QStringLiteral("<"));
+    // Text that itself holds a reference comes back as it was, however often it is saved.
+    QString S = QStringLiteral("&lt;DVD版&gt; &amp; ?a=1&lt=5");
+    for (int Round = 0; Round < 3; ++Round)
+        S = DecodeHTMLEntities(EncodeHTMLEntities(S));
+    EXPECT_EQ(S, QStringLiteral("&lt;DVD版&gt; &amp; ?a=1&lt=5"));
+    // Old files wrote HTML names: they still read.
+    EXPECT_EQ(DecodeHTMLEntities(QStringLiteral("caf&eacute;&nbsp;&alpha;&hellip;&trade;")),
+              QStringLiteral("café\u00A0α…\u2122"));
+}
+
+TEST(Entities, DecodingIsLinear)
+{
+    // "&" followed by many "amp;" once took one pass per "amp;" (seconds here; now well under
+    // a millisecond).
+    const QString S = u'&' + QStringLiteral("amp;").repeated(20000);
+    QElapsedTimer Timer;
+    Timer.start();
+    const QString R = DecodeHTMLEntities(S);
+    EXPECT_EQ(R, u'&' + QStringLiteral("amp;").repeated(19999));
+    EXPECT_LT(Timer.elapsed(), 2000);
 }
