@@ -49,6 +49,14 @@ struct TProgramFolder {
     }
 };
 
+// A text file as the program writes it: UTF-16 after a byte-order mark, else UTF-8.
+inline QString TextOf(const QByteArray& Bytes)
+{
+    if (Bytes.startsWith("\xff\xfe"))
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(Bytes.constData() + 2), (Bytes.size() - 2) / 2);
+    return QString::fromUtf8(Bytes);
+}
+
 inline const QByteArray SampleHtml =
     "<html><body><DL><DT><A HREF=\"http://example.com/\">Example</A>\n"
     "<DT><a href=\"http://example.org/a\">Other page</a></DL></body></html>\n";
