@@ -1,0 +1,216 @@
+#include "converter/MainForm.h"
+
+#include "converter/ConverterTestSupport.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QUrl>
+
+namespace {
+
+struct TMessage {
+    QMessageBox::Icon Icon;
+    QString Caption, Text;
+};
+
+class MainForm : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Sample = F.AddPlugin("sample");
+        F.AddPlugin("two-lines");
+        F.AddPlugin("throws");
+        F.AddPlugin("null");
+        OptionsFile = F.Dir + "config/trasklet.ini";
+    }
+
+    std::unique_ptr<TformMain> Open()
+    {
+        auto Form = std::make_unique<TformMain>(OptionsFile, F.PluginDir, F.Dir);
+        Form->OnMessageBox = [this](QMessageBox::Icon Icon, const QString& Caption, const QString& Text,
+                                    QMessageBox::StandardButtons) {
+            Messages.push_back({Icon, Caption, Text});
+            return Answer;
+        };
+        return Form;
+    }
+
+    static int IndexOf(const TformMain& Form, int Page, const QString& Name)
+    {
+        for (int I = 0; I < Form.Plugins(Page).size(); ++I)
+            if (Form.Plugins(Page)[I].FileName.endsWith("/" + Name))
+                return I;
+        return -1;
+    }
+
+    TProgramFolder F;
+    QString Sample, OptionsFile;
+    std::vector<TMessage> Messages;
+    QMessageBox::StandardButton Answer = QMessageBox::Ok;
+};
+
+}  // namespace
+
+TEST_F(MainForm, StartsWithDefaultsAndListsByExports)
+{
+    auto Form = Open();
+    EXPECT_EQ(Form->windowTitle(), "Dovetrask");
+    EXPECT_EQ(Form->pagesMain->tabText(0), QStringLiteral("XBEL 形式に変換"));
+    EXPECT_EQ(Form->pagesMain->tabText(2), QStringLiteral("バージョン情報"));
+    EXPECT_EQ(Form->pagesMain->currentIndex(), 0);
+    EXPECT_TRUE(Form->checkConfirm[0]->isChecked());
+    EXPECT_TRUE(Form->checkConfirm[1]->isChecked());
+    EXPECT_TRUE(Form->editOutput[0]->text().isEmpty());
+    EXPECT_EQ(Form->Plugins(0).size(), 3);
+    EXPECT_EQ(Form->Plugins(1).size(), 2);
+    EXPECT_EQ(IndexOf(*Form, 0, "two-lines.bcp"), -1);
+    EXPECT_EQ(Form->vtPlugins[0]->model()->rowCount(), 3);
+    // Nothing selected: both convert commands are off.
+    EXPECT_FALSE(Form->actionConvert[0]->isEnabled());
+    EXPECT_FALSE(Form->actionConvert[1]->isEnabled());
+    Form->SelectPlugin(1, IndexOf(*Form, 1, "sample.bcp"));
+    EXPECT_TRUE(Form->actionConvert[1]->isEnabled());
+    EXPECT_FALSE(Form->actionConvert[0]->isEnabled());
+    EXPECT_TRUE(Form->editVersion->toPlainText().startsWith("Dovetrask 0.1.0.0"));
+    Form->FormClose();
+}
+
+TEST_F(MainForm, AnEntryThatReadsNoInputDisablesTheInputBox)
+{
+    auto Form = Open();
+    Form->SelectPlugin(0, IndexOf(*Form, 0, "throws.bcp"));  // its first info line is "[]"
+    EXPECT_FALSE(Form->editInput[0]->isEnabled());
+    Form->SelectPlugin(0, IndexOf(*Form, 0, "sample.bcp"));
+    EXPECT_TRUE(Form->editInput[0]->isEnabled());
+}
+
+TEST_F(MainForm, ConvertsWithConfirmationAndReportsEachOutcome)
+{
+    const QString Html = F.Write("a.html", SampleHtml);
+    auto Form = Open();
+    Form->SelectPlugin(0, IndexOf(*Form, 0, "sample.bcp"));
+    Form->SetInputLines(0, {Html});
+    Form->editOutput[0]->setText("  " + F.Dir + "out  ");
+
+    Answer = QMessageBox::Cancel;
+    Form->actionConvert[0]->trigger();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Caption, QStringLiteral("確認"));
+    EXPECT_EQ(Messages[0].Text, QStringLiteral("XBEL への変換を開始します"));
+    EXPECT_EQ(Form->editOutput[0]->text(), "  " + F.Dir + "out  ");
+    EXPECT_TRUE(F.Read("out/converted.xml").isEmpty());
+
+    Answer = QMessageBox::Ok;
+    Messages.clear();
+    Form->actionConvert[0]->trigger();
+    ASSERT_EQ(Messages.size(), 2u);
+    EXPECT_EQ(Messages[1].Caption, QStringLiteral("変換しました"));
+    EXPECT_EQ(Messages[1].Text, QStringLiteral("2 件のブックマークを変換しました"));
+    EXPECT_EQ(Form->editOutput[0]->text(), F.Dir + "out/");
+    EXPECT_TRUE(F.Read("out/converted.xml").contains("<title>Example</title>"));
+
+    struct Case {
+        int Page;
+        QString Plugin;
+        QString Caption;
+        QString Text;
+    };
+    const Case Cases[] = {
+        {0, "null.bcp", "Dovetrask", QStringLiteral("変換はおこなわれませんでした")},
+        {0, "throws.bcp", QStringLiteral("エラー"), QStringLiteral("プラグイン throws.bcp の変換でエラーが発生しました: broken input")},
+        {1, "null.bcp", "Dovetrask", QStringLiteral("変換はおこなわれませんでした")},
+    };
+    Form->checkConfirm[0]->setChecked(false);
+    Form->checkConfirm[1]->setChecked(false);
+    for (const Case& C : Cases) {
+        Messages.clear();
+        Form->SelectPlugin(C.Page, IndexOf(*Form, C.Page, C.Plugin));
+        Form->actionConvert[C.Page]->trigger();
+        ASSERT_EQ(Messages.size(), 1u) << C.Plugin.toStdString();
+        EXPECT_EQ(Messages[0].Caption, C.Caption);
+        EXPECT_EQ(Messages[0].Text, C.Text);
+    }
+
+    Messages.clear();
+    Form->SelectPlugin(1, IndexOf(*Form, 1, "sample.bcp"));
+    Form->editOutput[1]->setText(F.Write("file", "x"));
+    Form->actionConvert[1]->trigger();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Icon, QMessageBox::Critical);
+    EXPECT_EQ(Messages[0].Text, QStringLiteral("フォルダ %1/ が見つかりません").arg(F.Dir + "file"));
+}
+
+TEST_F(MainForm, OptionsSurviveTheCloseAndReselectTheEntry)
+{
+    {
+        auto Form = Open();
+        Form->SelectPlugin(0, IndexOf(*Form, 0, "sample.bcp"));
+        Form->checkConfirm[1]->setChecked(false);
+        Form->editOutput[1]->setText("/somewhere/");
+        Form->pagesMain->setCurrentIndex(2);
+        Form->close();
+    }
+    const QString Text = TextOf(F.Read("config/trasklet.ini"));
+    EXPECT_TRUE(Text.contains("LastPageIndex=2")) << Text.toStdString();
+    auto Form = Open();
+    EXPECT_EQ(Form->pagesMain->currentIndex(), 2);
+    EXPECT_FALSE(Form->checkConfirm[1]->isChecked());
+    EXPECT_EQ(Form->editOutput[1]->text(), "/somewhere/");
+    EXPECT_EQ(Form->SelectedIndex(0), IndexOf(*Form, 0, "sample.bcp"));
+    EXPECT_EQ(Form->SelectedIndex(1), -1);
+}
+
+TEST_F(MainForm, AFailedSaveDoesNotStopTheClose)
+{
+    F.Write("config", "a file where the folder should be");
+    auto Form = Open();
+    EXPECT_NO_THROW(Form->close());
+}
+
+TEST_F(MainForm, CommandLinePreparesTheWindowOrEnds)
+{
+    const QString Html = F.Write("a.html", SampleHtml);
+    {
+        auto Form = Open();
+        EXPECT_FALSE(Form->ProcessCommandLine({"-X!", "SAMPLE", "a.html", "b.html", "out"}).has_value());
+        EXPECT_EQ(Form->pagesMain->currentIndex(), 0);
+        EXPECT_EQ(Form->SelectedIndex(0), IndexOf(*Form, 0, "sample.bcp"));
+        EXPECT_EQ(Form->editInput[0]->toPlainText(), "a.html\nb.html");
+        EXPECT_EQ(Form->editOutput[0]->text(), "out");
+        EXPECT_TRUE(Form->editVersion->toPlainText().endsWith(
+            "\n-------------------\ncommand params are:\n-X!\nSAMPLE\na.html\nb.html\nout"));
+        EXPECT_TRUE(Messages.empty());
+    }
+    {
+        // Fewer than three arguments: the window converts with its boxes and the program ends.
+        auto Form = Open();
+        Form->checkConfirm[1]->setChecked(false);
+        EXPECT_EQ(Form->ProcessCommandLine({"-b", "sample"}), std::optional<int>(0));
+        ASSERT_EQ(Messages.size(), 1u);
+        // An empty input line passes no input, so the sample converts nothing.
+        EXPECT_EQ(Messages[0].Text, QStringLiteral("変換はおこなわれませんでした"));
+        EXPECT_EQ(Form->ProcessCommandLine({"-x", "nosuch"}), std::optional<int>(44));
+        EXPECT_FALSE(Form->ProcessCommandLine({"--other"}).has_value());
+    }
+}
+
+TEST_F(MainForm, DroppedFilesReplaceTheBoxText)
+{
+    auto Form = Open();
+    Form->SetInputLines(1, {"old"});
+    QMimeData Data;
+    Data.setUrls({QUrl::fromLocalFile("/a/one.xml"), QUrl::fromLocalFile("/b/two.xml")});
+    QWidget* Target = Form->editInput[1]->viewport();
+    QDragEnterEvent Enter(QPoint(5, 5), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Target, &Enter);
+    EXPECT_TRUE(Enter.isAccepted());
+    QDropEvent Drop(QPointF(5, 5), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Target, &Drop);
+    EXPECT_EQ(Form->editInput[1]->toPlainText(), "/a/one.xml\n/b/two.xml");
+    EXPECT_EQ(Form->InputText(1), "/a/one.xml\r\n/b/two.xml\r\n");
+}
