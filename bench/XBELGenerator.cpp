@@ -1,4 +1,4 @@
-#include "XBELGenerator.h"
+#include "bench/XBELGenerator.h"
 
 #include <QString>
 #include <QStringList>

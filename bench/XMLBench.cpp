@@ -8,7 +8,7 @@
 
 #include "Common/XMLTrees.h"
 #include "RUV/RuvHTTP.h"
-#include "XBELGenerator.h"
+#include "bench/XBELGenerator.h"
 
 #include <QFile>
 #include <QXmlStreamReader>
