@@ -72,8 +72,8 @@ void TCustomVTTree::DetachAll()
 {
     TCustomTree::DetachAll();
     // The nodes left without reporting it: the view starts again.
-    if (FBinding)
-        FBinding->View()->Model()->Reset();
+    if (FBinding && FBinding->Model())
+        FBinding->Model()->Reset();
 }
 
 TCustomVTNode* TCustomVTTree::AddChild(TCustomVTNode* Parent, void* Data)
@@ -148,7 +148,7 @@ TCustomVSTNode* TCustomVSTTree::GetRoot() const
 // Binding
 
 TVirtualTreeBinding::TVirtualTreeBinding(TVirtualStringTree* VT, TCustomTree* Tree)
-    : QObject(VT), FVT(VT), FTree(Tree)
+    : QObject(VT), FVT(VT), FTree(Tree), FModel(VT->Model())
 {
     if (auto* T = dynamic_cast<TCustomVTTree*>(Tree)) {
         if (T->FBinding)
@@ -158,21 +158,22 @@ TVirtualTreeBinding::TVirtualTreeBinding(TVirtualStringTree* VT, TCustomTree* Tr
     BindNodeObjectEvents(VT, [](PVirtualNode Node) -> IVSTNodeObject* {
         return dynamic_cast<TCustomVTNode*>(static_cast<TCustomNode*>(Node));
     });
-    VT->Model()->SetSource(this);
+    FModel->SetSource(this);
 }
 
 TVirtualTreeBinding::~TVirtualTreeBinding()
 {
     if (auto* T = dynamic_cast<TCustomVTTree*>(FTree); T && T->FBinding == this)
         T->FBinding = nullptr;
-    if (FVT->Model()->Source() == this)
-        FVT->Model()->SetSource(nullptr);
+    if (FModel && FModel->Source() == this)
+        FModel->SetSource(nullptr);
 }
 
 void TVirtualTreeBinding::TreeDestroyed()
 {
     FTree = nullptr;
-    FVT->Model()->SetSource(nullptr);
+    if (FModel)
+        FModel->SetSource(nullptr);
 }
 
 PVirtualNode TVirtualTreeBinding::RootNode() const
@@ -195,7 +196,8 @@ void TVirtualTreeBinding::ListNotify(TCustomNode* Node, TListNotification Action
     TCustomNode* Parent = Node ? Node->Parent() : nullptr;
     if (!Parent)
         return;
-    FVT->Model()->ChildrenChanged(Parent, Action == lnAdded ? nullptr : Node);
+    if (FModel)
+        FModel->ChildrenChanged(Parent, Action == lnAdded ? nullptr : Node);
 }
 
 TVirtualTreeBinding* VirtualTreeBinding(TVirtualStringTree* VT)

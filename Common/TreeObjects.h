@@ -16,6 +16,7 @@
 
 #include <QModelIndex>
 #include <QObject>
+#include <QPointer>
 
 WLX_EXCEPTION(EInvalidCast, Exception);
 WLX_EXCEPTION(ECustomVTNode, ECustomNode);
@@ -142,6 +143,7 @@ public:
 
     TCustomTree* Tree() const { return FTree; }
     TVirtualStringTree* View() const { return FVT; }
+    TVirtualTreeModel* Model() const { return FModel; }
 
     PVirtualNode RootNode() const override;
     int NodeChildCount(PVirtualNode Node) const override;
@@ -153,6 +155,9 @@ public:
 
 private:
     TVirtualStringTree* FVT;
+    // The view's model goes before this binding (it is the view's first child), which then
+    // has nothing left to tell.
+    QPointer<TVirtualTreeModel> FModel;
     TCustomTree* FTree;
 };
 

@@ -69,18 +69,18 @@ void BindNodeObjectEvents(TVirtualStringTree* VT, std::function<IVSTNodeObject*(
 
 // ---------------------------------------------------------------------------------------------
 
-TNodeObjectSource::TNodeObjectSource(TVirtualStringTree* VT) : FVT(VT)
+TNodeObjectSource::TNodeObjectSource(TVirtualStringTree* VT) : FModel(VT->Model())
 {
     BindNodeObjectEvents(VT, [this](PVirtualNode Node) -> IVSTNodeObject* {
         return FEntries.count(Node) ? static_cast<TNodeObject*>(Node) : nullptr;
     });
-    VT->Model()->SetSource(this);
+    FModel->SetSource(this);
 }
 
 TNodeObjectSource::~TNodeObjectSource()
 {
-    if (FVT->Model()->Source() == this)
-        FVT->Model()->SetSource(nullptr);
+    if (FModel && FModel->Source() == this)
+        FModel->SetSource(nullptr);
 }
 
 std::vector<TNodeObject*>& TNodeObjectSource::ChildrenOf(PVirtualNode Node)
@@ -102,7 +102,8 @@ TNodeObject* TNodeObjectSource::AddChild(TNodeObject* Parent, std::unique_ptr<TN
     PVirtualNode P = Parent ? static_cast<PVirtualNode>(Parent) : RootNode();
     ChildrenOf(P).push_back(O);
     FEntries[O] = TEntry{std::move(Object), Parent, {}};
-    FVT->Model()->ChildrenChanged(P);
+    if (FModel)
+        FModel->ChildrenChanged(P);
     return O;
 }
 
@@ -126,14 +127,16 @@ void TNodeObjectSource::Delete(TNodeObject* Object)
     auto& L = ChildrenOf(P);
     L.erase(std::find(L.begin(), L.end(), Object));
     // The row leaves the view while its object still exists.
-    FVT->Model()->ChildrenChanged(P, Object);
+    if (FModel)
+        FModel->ChildrenChanged(P, Object);
     FreeSubtree(Object);
 }
 
 void TNodeObjectSource::Clear()
 {
     FTop.clear();
-    FVT->Model()->Reset();
+    if (FModel)
+        FModel->Reset();
     FEntries.clear();
 }
 

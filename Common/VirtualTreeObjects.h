@@ -13,6 +13,7 @@
 
 #include "platform/VirtualTree.h"
 
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QVariant>
@@ -132,7 +133,7 @@ private:
     const std::vector<TNodeObject*>* ChildrenOf(PVirtualNode Node) const;
     void FreeSubtree(TNodeObject* Object);
 
-    TVirtualStringTree* FVT;
+    QPointer<TVirtualTreeModel> FModel;
     std::vector<TNodeObject*> FTop;
     std::unordered_map<PVirtualNode, TEntry> FEntries;
 };

@@ -487,7 +487,10 @@ void TVirtualTreeDelegate::paint(QPainter* Painter, const QStyleOptionViewItem& 
     QStyle* Style = Opt.widget ? Opt.widget->style() : QApplication::style();
 
     if (Node && FTree->OnBeforeCellPaint) {
-        const QRect TextRect = Style->subElementRect(QStyle::SE_ItemViewItemText, &Opt, Opt.widget);
+        // The text alone: the text area narrowed to the text's width and Qt's text margins.
+        QRect TextRect = Style->subElementRect(QStyle::SE_ItemViewItemText, &Opt, Opt.widget);
+        const int Margin = Style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Opt.widget) + 1;
+        TextRect.setWidth(std::min(TextRect.width(), Opt.fontMetrics.horizontalAdvance(Opt.text) + 2 * Margin));
         Painter->save();
         FTree->OnBeforeCellPaint(FTree, Painter, Node, Column, Opt.rect, TextRect, FTree->NodeLevel(Index));
         Painter->restore();

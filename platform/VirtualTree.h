@@ -205,7 +205,7 @@ public:
     // Expands every row (fetching the whole structure).
     void FullExpand();
 
-    // CellRect is the whole cell; ContentRect the rectangle Qt gives the item's text.
+    // CellRect is the whole cell; TextRect the extent of the text alone (with its margins).
     std::function<void(TVirtualStringTree* Sender, QPainter* TargetCanvas, PVirtualNode Node, int Column, const QRect& CellRect, const QRect& TextRect, int Level)> OnBeforeCellPaint;
     // Option carries the font and palette of the text; Selected tells whether the row is.
     std::function<void(TVirtualStringTree* Sender, QStyleOptionViewItem& Option, PVirtualNode Node, int Column, TVSTTextType TextType, bool Selected)> OnPaintText;
