@@ -33,7 +33,7 @@ public:
 
     QWidget* EditControl() const { return FEditControl; }
     QAbstractItemView* Tree() const { return FTree; }
-    const QModelIndex& Node() const { return FNode; }
+    QModelIndex Node() const { return FNode; }
     int Column() const { return FNode.column(); }
     bool Stopping() const { return FStopping; }
 
