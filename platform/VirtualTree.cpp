@@ -1,0 +1,578 @@
+#include "platform/VirtualTree.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyle>
+
+#include <unordered_set>
+
+Qt::CheckState CheckStateToQt(TCheckState State)
+{
+    switch (State) {
+    case csCheckedNormal:
+    case csCheckedPressed:
+        return Qt::Checked;
+    case csMixedNormal:
+    case csMixedPressed:
+        return Qt::PartiallyChecked;
+    default:
+        return Qt::Unchecked;
+    }
+}
+
+TCheckState QtToCheckState(Qt::CheckState State)
+{
+    switch (State) {
+    case Qt::Checked:
+        return csCheckedNormal;
+    case Qt::PartiallyChecked:
+        return csMixedNormal;
+    default:
+        return csUncheckedNormal;
+    }
+}
+
+// The model's copy of one node: its place (parent and row) and, once fetched, its children.
+struct TVirtualTreeModel::TRow {
+    PVirtualNode Node = nullptr;
+    TRow* Parent = nullptr;
+    int Index = 0;
+    bool Populated = false;
+    TCheckType CheckType = ctNone;
+    TCheckState CheckState = csUncheckedNormal;
+    std::vector<std::unique_ptr<TRow>> Children;
+};
+
+TVirtualTreeModel::TVirtualTreeModel(QObject* Parent) : QAbstractItemModel(Parent)
+{
+    FRoot = std::make_unique<TRow>();
+}
+
+TVirtualTreeModel::~TVirtualTreeModel()
+{
+    DropChildren(FRoot.get());
+}
+
+void TVirtualTreeModel::SetSource(IVirtualTreeSource* Source)
+{
+    beginResetModel();
+    DropChildren(FRoot.get());
+    FSource = Source;
+    FRoot->Node = Source ? Source->RootNode() : nullptr;
+    endResetModel();
+}
+
+void TVirtualTreeModel::SetColumns(const QStringList& Captions)
+{
+    beginResetModel();
+    FColumns.assign(Captions.begin(), Captions.end());
+    endResetModel();
+}
+
+void TVirtualTreeModel::SetImages(std::vector<QPixmap> Images)
+{
+    FImages = std::move(Images);
+}
+
+void TVirtualTreeModel::Reset()
+{
+    beginResetModel();
+    DropChildren(FRoot.get());
+    FRoot->Node = FSource ? FSource->RootNode() : nullptr;
+    endResetModel();
+}
+
+TVirtualTreeModel::TRow* TVirtualTreeModel::MakeRow(PVirtualNode Node, TRow* Parent, int Index) const
+{
+    auto Row = std::make_unique<TRow>();
+    Row->Node = Node;
+    Row->Parent = Parent;
+    Row->Index = Index;
+    TRow* R = Row.get();
+    Parent->Children.insert(Parent->Children.begin() + Index, std::move(Row));
+    FRows.insert(Node, R);
+    if (OnInitNode)
+        OnInitNode(const_cast<TVirtualTreeModel*>(this), Node);
+    return R;
+}
+
+void TVirtualTreeModel::Populate(TRow* Row) const
+{
+    if (Row->Populated || !FSource || !Row->Node)
+        return;
+    Row->Populated = true;
+    const int N = FSource->NodeChildCount(Row->Node);
+    Row->Children.reserve(size_t(N));
+    for (int I = 0; I < N; ++I)
+        MakeRow(FSource->NodeChild(Row->Node, I), Row, I);
+}
+
+void TVirtualTreeModel::DropChildren(TRow* Row)
+{
+    for (auto& C : Row->Children) {
+        DropChildren(C.get());
+        FRows.remove(C->Node);
+        if (OnFreeNode)
+            OnFreeNode(this, C->Node);
+    }
+    Row->Children.clear();
+    Row->Populated = false;
+}
+
+void TVirtualTreeModel::Renumber(TRow* Parent, int From)
+{
+    for (size_t I = size_t(std::max(From, 0)); I < Parent->Children.size(); ++I)
+        Parent->Children[I]->Index = int(I);
+}
+
+void TVirtualTreeModel::RemoveRows(TRow* Parent, int First, int Last)
+{
+    beginRemoveRows(IndexOfRow(Parent), First, Last);
+    for (int I = First; I <= Last; ++I) {
+        TRow* C = Parent->Children[size_t(I)].get();
+        DropChildren(C);
+        FRows.remove(C->Node);
+        if (OnFreeNode)
+            OnFreeNode(this, C->Node);
+    }
+    Parent->Children.erase(Parent->Children.begin() + First, Parent->Children.begin() + Last + 1);
+    Renumber(Parent, First);
+    endRemoveRows();
+}
+
+void TVirtualTreeModel::InsertRow(TRow* Parent, int Index, PVirtualNode Node)
+{
+    // A node that comes from another list of this model leaves its old row first.
+    if (TRow* Old = RowOfNode(Node))
+        RemoveRows(Old->Parent, Old->Index, Old->Index);
+    beginInsertRows(IndexOfRow(Parent), Index, Index);
+    MakeRow(Node, Parent, Index);
+    Renumber(Parent, Index + 1);
+    endInsertRows();
+}
+
+void TVirtualTreeModel::MoveRow(TRow* Parent, int From, int To)
+{
+    const QModelIndex P = IndexOfRow(Parent);
+    // Qt counts the destination before the move: moving down lands before row To + 1.
+    beginMoveRows(P, From, From, P, To > From ? To + 1 : To);
+    auto Row = std::move(Parent->Children[size_t(From)]);
+    Parent->Children.erase(Parent->Children.begin() + From);
+    Parent->Children.insert(Parent->Children.begin() + To, std::move(Row));
+    Renumber(Parent, std::min(From, To));
+    endMoveRows();
+}
+
+void TVirtualTreeModel::ChildrenChanged(PVirtualNode Parent, PVirtualNode Gone)
+{
+    TRow* P = Parent == FRoot->Node ? FRoot.get() : RowOfNode(Parent);
+    if (!P || !P->Populated || !FSource)
+        return;
+    std::vector<PVirtualNode> Cur;
+    const int N = FSource->NodeChildCount(Parent);
+    Cur.reserve(size_t(N));
+    for (int I = 0; I < N; ++I) {
+        PVirtualNode C = FSource->NodeChild(Parent, I);
+        if (C != Gone)
+            Cur.push_back(C);
+    }
+    auto& Old = P->Children;
+
+    // The usual single changes at the end of a list, without comparing the whole list.
+    if (Cur.size() == Old.size() + 1 && (Old.empty() || Cur[Cur.size() - 2] == Old.back()->Node)
+        && !RowOfNode(Cur.back())) {
+        InsertRow(P, int(Old.size()), Cur.back());
+        return;
+    }
+    if (Cur.size() + 1 == Old.size() && (Cur.empty() || Cur.back() == Old[Old.size() - 2]->Node)
+        && (!Gone || Old.back()->Node == Gone)) {
+        RemoveRows(P, int(Old.size()) - 1, int(Old.size()) - 1);
+        return;
+    }
+
+    // 1. Rows whose node left the list, in runs from the end.
+    const std::unordered_set<PVirtualNode> CurSet(Cur.begin(), Cur.end());
+    for (int I = int(Old.size()) - 1; I >= 0;) {
+        if (CurSet.count(Old[size_t(I)]->Node)) {
+            --I;
+            continue;
+        }
+        int First = I;
+        while (First > 0 && !CurSet.count(Old[size_t(First - 1)]->Node))
+            --First;
+        RemoveRows(P, First, I);
+        I = First - 1;
+    }
+    // 2. The remaining rows in the source's order.
+    std::unordered_set<PVirtualNode> Kept;
+    for (auto& R : Old)
+        Kept.insert(R->Node);
+    std::vector<PVirtualNode> Order;
+    for (PVirtualNode C : Cur)
+        if (Kept.count(C))
+            Order.push_back(C);
+    for (int I = 0; I < int(Order.size()); ++I) {
+        if (Old[size_t(I)]->Node == Order[size_t(I)])
+            continue;
+        int J = I + 1;
+        while (Old[size_t(J)]->Node != Order[size_t(I)])
+            ++J;
+        MoveRow(P, J, I);
+    }
+    // 3. New nodes at their places.
+    for (int I = 0; I < int(Cur.size()); ++I)
+        if (I >= int(Old.size()) || Old[size_t(I)]->Node != Cur[size_t(I)])
+            InsertRow(P, I, Cur[size_t(I)]);
+}
+
+void TVirtualTreeModel::NodeChanged(PVirtualNode Node)
+{
+    if (TRow* R = RowOfNode(Node))
+        Q_EMIT dataChanged(IndexOfRow(R, 0), IndexOfRow(R, std::max(ColumnCount(), 1) - 1));
+}
+
+TVirtualTreeModel::TRow* TVirtualTreeModel::RowOf(const QModelIndex& Index) const
+{
+    if (!Index.isValid() || Index.model() != this)
+        return FRoot.get();
+    return RowOfNode(Index.internalPointer());
+}
+
+TVirtualTreeModel::TRow* TVirtualTreeModel::RowOfNode(PVirtualNode Node) const
+{
+    return Node ? FRows.value(Node, nullptr) : nullptr;
+}
+
+QModelIndex TVirtualTreeModel::IndexOfRow(const TRow* Row, int Column) const
+{
+    if (!Row || Row == FRoot.get())
+        return QModelIndex();
+    return createIndex(Row->Index, Column, Row->Node);
+}
+
+QModelIndex TVirtualTreeModel::IndexOf(PVirtualNode Node, int Column) const
+{
+    return IndexOfRow(RowOfNode(Node), Column);
+}
+
+PVirtualNode TVirtualTreeModel::NodeOf(const QModelIndex& Index) const
+{
+    if (!Index.isValid() || Index.model() != this)
+        return nullptr;
+    TRow* R = RowOfNode(Index.internalPointer());
+    return R ? R->Node : nullptr;
+}
+
+TCheckType TVirtualTreeModel::CheckType(PVirtualNode Node) const
+{
+    const TRow* R = RowOfNode(Node);
+    return R ? R->CheckType : ctNone;
+}
+
+TCheckState TVirtualTreeModel::CheckState(PVirtualNode Node) const
+{
+    const TRow* R = RowOfNode(Node);
+    return R ? R->CheckState : csUncheckedNormal;
+}
+
+void TVirtualTreeModel::SetCheckType(PVirtualNode Node, TCheckType Type)
+{
+    if (TRow* R = RowOfNode(Node)) {
+        if (R->CheckType != Type) {
+            R->CheckType = Type;
+            R->CheckState = csUncheckedNormal;
+            NodeChanged(Node);
+        }
+    }
+}
+
+void TVirtualTreeModel::SetCheckState(PVirtualNode Node, TCheckState State)
+{
+    if (TRow* R = RowOfNode(Node)) {
+        if (R->CheckState != State) {
+            R->CheckState = State;
+            NodeChanged(Node);
+        }
+    }
+}
+
+QModelIndex TVirtualTreeModel::index(int Row, int Column, const QModelIndex& Parent) const
+{
+    if (Row < 0 || Column < 0 || Column >= columnCount(Parent))
+        return QModelIndex();
+    TRow* P = RowOf(Parent);
+    if (!P)
+        return QModelIndex();
+    Populate(P);
+    if (Row >= int(P->Children.size()))
+        return QModelIndex();
+    return createIndex(Row, Column, P->Children[size_t(Row)]->Node);
+}
+
+QModelIndex TVirtualTreeModel::parent(const QModelIndex& Child) const
+{
+    if (!Child.isValid())
+        return QModelIndex();
+    const TRow* R = RowOfNode(Child.internalPointer());
+    return R ? IndexOfRow(R->Parent) : QModelIndex();
+}
+
+int TVirtualTreeModel::rowCount(const QModelIndex& Parent) const
+{
+    if (Parent.isValid() && Parent.column() != 0)
+        return 0;
+    TRow* P = RowOf(Parent);
+    if (!P)
+        return 0;
+    Populate(P);
+    return int(P->Children.size());
+}
+
+int TVirtualTreeModel::columnCount(const QModelIndex&) const
+{
+    return std::max(ColumnCount(), 1);
+}
+
+bool TVirtualTreeModel::hasChildren(const QModelIndex& Parent) const
+{
+    return rowCount(Parent) > 0;
+}
+
+QVariant TVirtualTreeModel::data(const QModelIndex& Index, int Role) const
+{
+    TRow* R = Index.isValid() ? RowOfNode(Index.internalPointer()) : nullptr;
+    if (!R)
+        return QVariant();
+    auto* Self = const_cast<TVirtualTreeModel*>(this);
+    const int Column = EventColumn(Index.column());
+    switch (Role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole: {
+        QString Text;
+        if (OnGetText)
+            OnGetText(Self, R->Node, Column, ttNormal, Text);
+        return Text;
+    }
+    case Qt::ToolTipRole: {
+        QString Hint;
+        if (OnGetHint)
+            OnGetHint(Self, R->Node, Column, Hint);
+        return Hint.isEmpty() ? QVariant() : QVariant(Hint);
+    }
+    case Qt::DecorationRole: {
+        bool Ghosted = false;
+        int Image = -1;
+        if (OnGetImageIndex)
+            OnGetImageIndex(Self, R->Node, ikNormal, Column, Ghosted, Image);
+        if (Image >= 0 && Image < int(FImages.size()))
+            return FImages[size_t(Image)];
+        return QVariant();
+    }
+    case Qt::CheckStateRole:
+        if (Index.column() == 0 && (R->CheckType == ctCheckBox || R->CheckType == ctTriStateCheckBox))
+            return CheckStateToQt(R->CheckState);
+        return QVariant();
+    default:
+        return QVariant();
+    }
+}
+
+bool TVirtualTreeModel::setData(const QModelIndex& Index, const QVariant& Value, int Role)
+{
+    TRow* R = Index.isValid() ? RowOfNode(Index.internalPointer()) : nullptr;
+    if (!R)
+        return false;
+    if (Role == Qt::EditRole) {
+        if (OnNewText)
+            OnNewText(this, R->Node, EventColumn(Index.column()), Value.toString());
+        Q_EMIT dataChanged(Index, Index);
+        return true;
+    }
+    if (Role == Qt::CheckStateRole && Index.column() == 0 && R->CheckType != ctNone) {
+        TCheckState NewState = QtToCheckState(Qt::CheckState(Value.toInt()));
+        bool Allowed = true;
+        if (OnChecking)
+            OnChecking(this, R->Node, NewState, Allowed);
+        if (!Allowed)
+            return false;
+        R->CheckState = NewState;
+        Q_EMIT dataChanged(Index, Index, {Qt::CheckStateRole});
+        if (OnChecked)
+            OnChecked(this, R->Node);
+        return true;
+    }
+    return false;
+}
+
+Qt::ItemFlags TVirtualTreeModel::flags(const QModelIndex& Index) const
+{
+    TRow* R = Index.isValid() ? RowOfNode(Index.internalPointer()) : nullptr;
+    if (!R)
+        return Qt::ItemIsDropEnabled;
+    auto* Self = const_cast<TVirtualTreeModel*>(this);
+    Qt::ItemFlags F = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
+    bool Allowed = false;
+    if (OnEditing) {
+        OnEditing(Self, R->Node, EventColumn(Index.column()), Allowed);
+        if (Allowed)
+            F |= Qt::ItemIsEditable;
+    }
+    Allowed = false;
+    if (OnDragAllowed) {
+        OnDragAllowed(Self, R->Node, Allowed);
+        if (Allowed)
+            F |= Qt::ItemIsDragEnabled;
+    }
+    if (Index.column() == 0) {
+        if (R->CheckType == ctCheckBox)
+            F |= Qt::ItemIsUserCheckable;
+        else if (R->CheckType == ctTriStateCheckBox)
+            F |= Qt::ItemIsUserCheckable | Qt::ItemIsUserTristate;
+    }
+    return F;
+}
+
+QVariant TVirtualTreeModel::headerData(int Section, Qt::Orientation Orientation, int Role) const
+{
+    if (Orientation == Qt::Horizontal && Role == Qt::DisplayRole && Section >= 0 && Section < ColumnCount())
+        return FColumns[size_t(Section)];
+    return QAbstractItemModel::headerData(Section, Orientation, Role);
+}
+
+QMimeData* TVirtualTreeModel::mimeData(const QModelIndexList& Indexes) const
+{
+    if (!OnCreateDataObject)
+        return nullptr;
+    std::vector<PVirtualNode> Nodes;
+    for (const QModelIndex& I : Indexes)
+        if (I.column() == 0)
+            if (PVirtualNode N = NodeOf(I))
+                Nodes.push_back(N);
+    return OnCreateDataObject(const_cast<TVirtualTreeModel*>(this), Nodes);
+}
+
+bool TVirtualTreeModel::canDropMimeData(const QMimeData* Data, Qt::DropAction Action, int Row, int, const QModelIndex& Parent) const
+{
+    bool Accept = false;
+    if (OnDragOver)
+        OnDragOver(const_cast<TVirtualTreeModel*>(this), Data, NodeOf(Parent), Row, Action, Accept);
+    return Accept;
+}
+
+bool TVirtualTreeModel::dropMimeData(const QMimeData* Data, Qt::DropAction Action, int Row, int Column, const QModelIndex& Parent)
+{
+    if (!canDropMimeData(Data, Action, Row, Column, Parent))
+        return false;
+    bool Handled = false;
+    if (OnDragDrop)
+        OnDragDrop(this, Data, NodeOf(Parent), Row, Action, Handled);
+    return Handled;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TVirtualTreeDelegate::TVirtualTreeDelegate(TVirtualStringTree* Tree) : QStyledItemDelegate(Tree), FTree(Tree) {}
+
+void TVirtualTreeDelegate::paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const
+{
+    QStyleOptionViewItem Opt = Option;
+    initStyleOption(&Opt, Index);
+    TVirtualTreeModel* M = FTree->Model();
+    PVirtualNode Node = M->NodeOf(Index);
+    const int Column = M->ColumnCount() == 0 ? -1 : Index.column();
+    const bool Selected = Opt.state & QStyle::State_Selected;
+    QStyle* Style = Opt.widget ? Opt.widget->style() : QApplication::style();
+
+    if (Node && FTree->OnBeforeCellPaint) {
+        // The text alone: the text area narrowed to the text's width and Qt's text margins.
+        QRect TextRect = Style->subElementRect(QStyle::SE_ItemViewItemText, &Opt, Opt.widget);
+        const int Margin = Style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Opt.widget) + 1;
+        TextRect.setWidth(std::min(TextRect.width(), Opt.fontMetrics.horizontalAdvance(Opt.text) + 2 * Margin));
+        Painter->save();
+        FTree->OnBeforeCellPaint(FTree, Painter, Node, Column, Opt.rect, TextRect, FTree->NodeLevel(Index));
+        Painter->restore();
+        // The owner painted the background: Qt paints the selection only.
+        if (!Selected)
+            Opt.backgroundBrush = Qt::NoBrush;
+    }
+    if (Node && FTree->OnPaintText)
+        FTree->OnPaintText(FTree, Opt, Node, Column, ttNormal, Selected);
+
+
+    // Radio and button rows: the indicator is drawn here, the text moved past it.
+    const TCheckType Type = Node && Index.column() == 0 ? M->CheckType(Node) : ctNone;
+    if (Type == ctRadioButton || Type == ctButton) {
+        const int Size = Style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, &Opt, Opt.widget);
+        QStyleOptionButton Button;
+        Button.rect = QRect(Opt.rect.left() + 2, Opt.rect.top() + (Opt.rect.height() - Size) / 2, Size, Size);
+        Button.state = QStyle::State_Enabled
+                       | (CheckStateToQt(M->CheckState(Node)) == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+        Button.palette = Opt.palette;
+        Opt.rect.setLeft(Opt.rect.left() + Size + 4);
+        Style->drawControl(QStyle::CE_ItemViewItem, &Opt, Painter, Opt.widget);
+        Style->drawPrimitive(Type == ctRadioButton ? QStyle::PE_IndicatorRadioButton : QStyle::PE_PanelButtonBevel,
+                             &Button, Painter, Opt.widget);
+        return;
+    }
+    Style->drawControl(QStyle::CE_ItemViewItem, &Opt, Painter, Opt.widget);
+}
+
+QWidget* TVirtualTreeDelegate::createEditor(QWidget* Parent, const QStyleOptionViewItem& Option, const QModelIndex& Index) const
+{
+    if (FTree->OnCreateEditor) {
+        const int Column = FTree->Model()->ColumnCount() == 0 ? -1 : Index.column();
+        if (QWidget* W = FTree->OnCreateEditor(FTree, Parent, FTree->Model()->NodeOf(Index), Column))
+            return W;
+    }
+    return QStyledItemDelegate::createEditor(Parent, Option, Index);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TVirtualStringTree::TVirtualStringTree(QWidget* Parent) : QTreeView(Parent), FModel(new TVirtualTreeModel(this))
+{
+    setModel(FModel);
+    setItemDelegate(new TVirtualTreeDelegate(this));
+    setUniformRowHeights(true);
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& I) {
+        if (OnExpanded)
+            OnExpanded(this, FModel->NodeOf(I));
+    });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& I) {
+        if (OnCollapsed)
+            OnCollapsed(this, FModel->NodeOf(I));
+    });
+}
+
+TVirtualStringTree::~TVirtualStringTree() = default;
+
+int TVirtualStringTree::NodeLevel(const QModelIndex& Index) const
+{
+    int Level = -1;
+    for (QModelIndex I = Index; I.isValid(); I = I.parent())
+        ++Level;
+    return std::max(Level, 0);
+}
+
+void TVirtualStringTree::SetExpandedNode(PVirtualNode Node, bool Expanded)
+{
+    const QModelIndex I = FModel->IndexOf(Node);
+    if (I.isValid())
+        setExpanded(I, Expanded);
+}
+
+void TVirtualStringTree::SetSelectedNode(PVirtualNode Node, bool Selected)
+{
+    const QModelIndex I = FModel->IndexOf(Node);
+    if (I.isValid())
+        selectionModel()->select(I, (Selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
+                                        | QItemSelectionModel::Rows);
+}
+
+void TVirtualStringTree::FullExpand()
+{
+    expandAll();
+}

@@ -1,0 +1,185 @@
+// The lazy tree model of the virtual tree view: rows made only when asked for, exact row
+// changes for every reported change, check boxes and the event mapping.
+#include "platform/VirtualTree.h"
+
+#include "support/ModelCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <QMimeData>
+#include <algorithm>
+#include <map>
+
+namespace {
+
+// A plain tree of integers; node 0 is the root.
+struct TIntSource : IVirtualTreeSource {
+    std::map<intptr_t, std::vector<intptr_t>> Kids;
+    mutable int ChildCountCalls = 0;
+    static PVirtualNode P(intptr_t N) { return reinterpret_cast<PVirtualNode>(N + 1); }
+    static intptr_t N(PVirtualNode P) { return reinterpret_cast<intptr_t>(P) - 1; }
+    PVirtualNode RootNode() const override { return P(0); }
+    int NodeChildCount(PVirtualNode Node) const override
+    {
+        ++ChildCountCalls;
+        auto It = Kids.find(N(Node));
+        return It == Kids.end() ? 0 : int(It->second.size());
+    }
+    PVirtualNode NodeChild(PVirtualNode Node, int Index) const override { return P(Kids.at(N(Node))[size_t(Index)]); }
+};
+
+QStringList Texts(TVirtualTreeModel& M, const QModelIndex& Parent = QModelIndex())
+{
+    QStringList R;
+    for (int I = 0; I < M.rowCount(Parent); ++I)
+        R << M.index(I, 0, Parent).data().toString();
+    return R;
+}
+
+struct VirtualTreeModel : ::testing::Test {
+    TIntSource S;
+    TVirtualTreeModel M;
+    void SetUp() override
+    {
+        M.OnGetText = [](TVirtualTreeModel*, PVirtualNode Node, int, TVSTTextType, QString& Text) {
+            Text = QString::number(TIntSource::N(Node));
+        };
+    }
+};
+
+TEST_F(VirtualTreeModel, RowsAreMadeOnlyWhenAsked)
+{
+    for (int I = 1; I <= 100000; ++I)
+        S.Kids[0].push_back(I);
+    S.Kids[5] = {200001, 200002};
+    M.SetSource(&S);
+    S.ChildCountCalls = 0;
+    EXPECT_EQ(M.rowCount(), 100000);
+    EXPECT_EQ(S.ChildCountCalls, 1);  // the top level only; no row below it was fetched
+    const QModelIndex Five = M.index(4, 0);
+    EXPECT_EQ(Five.data().toString(), "5");
+    EXPECT_EQ(Five.internalPointer(), TIntSource::P(5));
+    EXPECT_TRUE(M.hasChildren(Five));
+    EXPECT_EQ(Texts(M, Five), QStringList({"200001", "200002"}));
+    EXPECT_EQ(M.parent(M.index(1, 0, Five)), Five);
+}
+
+TEST_F(VirtualTreeModel, ReportedChangesKeepTheTesterQuiet)
+{
+    S.Kids[0] = {1, 2, 3};
+    S.Kids[1] = {11, 12};
+    M.SetSource(&S);
+    TModelCheck Check(&M);
+    EXPECT_EQ(Texts(M, M.index(0, 0)), QStringList({"11", "12"}));
+
+    // Append, insert in the middle and at the front.
+    S.Kids[0].push_back(4);
+    M.ChildrenChanged(TIntSource::P(0));
+    S.Kids[0].insert(S.Kids[0].begin() + 2, 5);
+    M.ChildrenChanged(TIntSource::P(0));
+    S.Kids[0].insert(S.Kids[0].begin(), 6);
+    M.ChildrenChanged(TIntSource::P(0));
+    EXPECT_EQ(Texts(M), QStringList({"6", "1", "2", "5", "3", "4"}));
+
+    // Reorder: the rows move, the expanded child list of 1 goes with its row.
+    S.Kids[0] = {4, 3, 1, 2, 5, 6};
+    M.ChildrenChanged(TIntSource::P(0));
+    EXPECT_EQ(Texts(M), QStringList({"4", "3", "1", "2", "5", "6"}));
+    EXPECT_EQ(Texts(M, M.index(2, 0)), QStringList({"11", "12"}));
+
+    // A node moves from one parent to another: it leaves, then arrives.
+    S.Kids[1] = {11};
+    M.ChildrenChanged(TIntSource::P(1), TIntSource::P(12));
+    S.Kids[3] = {12};
+    M.ChildrenChanged(TIntSource::P(3));
+    EXPECT_EQ(Texts(M, M.index(1, 0)), QStringList({"12"}));
+    EXPECT_EQ(Texts(M, M.index(2, 0)), QStringList({"11"}));
+
+    // A node that arrives while its old row is still listed leaves that row first.
+    S.Kids[0].push_back(11);
+    M.ChildrenChanged(TIntSource::P(0));
+    EXPECT_EQ(M.rowCount(M.index(2, 0)), 0);
+    EXPECT_EQ(M.IndexOf(TIntSource::P(11)).parent(), QModelIndex());
+
+    // Removal of a run and of the last row.
+    S.Kids[0] = {4, 6, 11};
+    M.ChildrenChanged(TIntSource::P(0));
+    S.Kids[0].pop_back();
+    M.ChildrenChanged(TIntSource::P(0), TIntSource::P(11));
+    EXPECT_EQ(Texts(M), QStringList({"4", "6"}));
+    EXPECT_FALSE(M.IndexOf(TIntSource::P(12)).isValid());  // went with its parent's row
+
+    M.Reset();
+    EXPECT_EQ(Texts(M), QStringList({"4", "6"}));
+    EXPECT_TRUE(Check.Failures().isEmpty()) << Check.Failures().join('\n').toStdString();
+}
+
+TEST_F(VirtualTreeModel, ChangesBelowRowsNotYetFetchedReportNothing)
+{
+    S.Kids[0] = {1};
+    M.SetSource(&S);
+    M.rowCount();
+    int Inserted = 0;
+    QObject::connect(&M, &QAbstractItemModel::rowsInserted, &M, [&] { ++Inserted; });
+    S.Kids[1] = {7};
+    M.ChildrenChanged(TIntSource::P(1));
+    EXPECT_EQ(Inserted, 0);
+    EXPECT_EQ(Texts(M, M.index(0, 0)), QStringList({"7"}));  // read from the source when asked
+}
+
+TEST_F(VirtualTreeModel, CheckBoxesFollowTheRowsCheckType)
+{
+    S.Kids[0] = {1, 2, 3};
+    M.SetSource(&S);
+    M.rowCount();
+    std::vector<intptr_t> Checked;
+    M.OnChecked = [&](TVirtualTreeModel*, PVirtualNode Node) { Checked.push_back(TIntSource::N(Node)); };
+    M.OnChecking = [](TVirtualTreeModel*, PVirtualNode Node, TCheckState&, bool& Allowed) { Allowed = TIntSource::N(Node) != 3; };
+    M.SetCheckType(TIntSource::P(1), ctCheckBox);
+    M.SetCheckType(TIntSource::P(2), ctTriStateCheckBox);
+    M.SetCheckType(TIntSource::P(3), ctCheckBox);
+
+    EXPECT_TRUE(M.flags(M.index(0, 0)) & Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(M.flags(M.index(0, 0)) & Qt::ItemIsUserTristate);
+    EXPECT_TRUE(M.flags(M.index(1, 0)) & Qt::ItemIsUserTristate);
+    EXPECT_TRUE(M.setData(M.index(0, 0), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(M.CheckState(TIntSource::P(1)), csCheckedNormal);
+    EXPECT_FALSE(M.setData(M.index(2, 0), Qt::Checked, Qt::CheckStateRole));  // refused by OnChecking
+    EXPECT_EQ(Checked, std::vector<intptr_t>({1}));
+
+    // Pressed states read as the normal ones; a new check type clears the state.
+    M.SetCheckState(TIntSource::P(2), csMixedPressed);
+    EXPECT_EQ(M.index(1, 0).data(Qt::CheckStateRole).toInt(), int(Qt::PartiallyChecked));
+    M.SetCheckType(TIntSource::P(2), ctCheckBox);
+    EXPECT_EQ(M.CheckState(TIntSource::P(2)), csUncheckedNormal);
+    EXPECT_FALSE(M.index(0, 0).data(Qt::CheckStateRole).isNull());
+    M.SetCheckType(TIntSource::P(1), ctRadioButton);  // painted by the delegate, no Qt check box
+    EXPECT_TRUE(M.index(0, 0).data(Qt::CheckStateRole).isNull());
+}
+
+TEST_F(VirtualTreeModel, EventsAnswerTheRolesAndColumnsWithoutHeaderAreMinusOne)
+{
+    S.Kids[0] = {1};
+    M.SetSource(&S);
+    std::vector<int> Columns;
+    M.OnGetHint = [&](TVirtualTreeModel*, PVirtualNode, int Column, QString& Hint) { Columns.push_back(Column); Hint = "hint"; };
+    M.OnEditing = [](TVirtualTreeModel*, PVirtualNode, int, bool& Allowed) { Allowed = true; };
+    QString NewText;
+    M.OnNewText = [&](TVirtualTreeModel*, PVirtualNode, int, const QString& T) { NewText = T; };
+    const QModelIndex I = M.index(0, 0);
+    EXPECT_EQ(I.data(Qt::ToolTipRole).toString(), "hint");
+    EXPECT_TRUE(M.flags(I) & Qt::ItemIsEditable);
+    EXPECT_FALSE(M.flags(I) & Qt::ItemIsDragEnabled);
+    EXPECT_TRUE(M.setData(I, "new"));
+    EXPECT_EQ(NewText, "new");
+
+    M.SetColumns({"a", "b"});
+    M.index(0, 1).data(Qt::ToolTipRole);
+    EXPECT_EQ(Columns, std::vector<int>({-1, 1}));
+    EXPECT_EQ(M.headerData(1, Qt::Horizontal).toString(), "b");
+    // Unknown indexes and nodes map to absent.
+    EXPECT_EQ(M.NodeOf(QModelIndex()), nullptr);
+    EXPECT_FALSE(M.IndexOf(TIntSource::P(99)).isValid());
+}
+
+} // namespace
