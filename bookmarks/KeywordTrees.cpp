@@ -79,7 +79,8 @@ void TKeywordNode::SetKeyword(const QString& Value)
         RaiseErrorDetail(QStringLiteral("SetKeyword"), SBadKeyword, Value);
     FKeyword = Value;
     // A sorted parent list places by keyword: re-place the node under its new name.
-    if (TCustomNode* P = Parent(); P && P->ChildList() && P->ChildList()->Sorted()) {
+    if (TCustomNode* P = Parent(); P && P->ChildList() && P->ChildList()->Sorted() &&
+                                    P->ChildList()->IndexOfNode(this) >= 0) {
         P->ChildList()->Extract(this);
         P->ChildList()->Add(this);
         if (TCustomTree* T = Tree())
@@ -257,8 +258,10 @@ void TKeywordTree::LoadFromStream(TStream* Stream)
         const bool Digits = !IdText.isEmpty() && (IdText[0].isDigit() || IdText[0] == u'-');
         if (Ok && Digits && Id >= 0 && Id < MaxKeywordId)
             Node->Id = Id;
-        else
+        else {
+            Node->Id = -1;
             NeedId.push_back(Node);
+        }
         (Parent ? Parent : KeywordRoot())->ChildList()->Add(Node);
         Read.push_back({Node, Depth});
     }
