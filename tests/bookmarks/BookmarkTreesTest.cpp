@@ -165,3 +165,58 @@ TEST(BookmarkTree, UnknownClassIsRefused)
         EXPECT_TRUE(E.Message().contains(QStringLiteral("未知のクラス")));
     }
 }
+
+TEST(BookmarkSpecialFolders, OperationsReportTheFoldersTheyTouch)
+{
+    auto T = NewTree();
+    TBookmarkRootNode* R = T->GetRootNode();
+    std::vector<int> Modified;
+    R->OnSpecialFolderModified = [&](TBookmarkRootNode*, uint8_t K) { Modified.push_back(K); };
+    auto* Menu = static_cast<TBookmarkFolderNode*>(T->AddNode(nullptr, amAddChildLast, ntFolder));
+    auto* Bar = static_cast<TBookmarkFolderNode*>(T->AddNode(nullptr, amAddChildLast, ntFolder));
+    auto* InMenu = T->AddNode(Menu, amAddChildLast, ntItem);
+    auto* InBar = T->AddNode(Bar, amAddChildLast, ntItem);
+    // With every special folder at the root, every operation touches kinds 0 and 2.
+    for (uint8_t Kind = 0; Kind < 4; ++Kind)
+        for (bool Undo : {false, true}) {
+            Modified.clear();
+            R->ApplyOperation(Kind, {InMenu}, Undo, Kind == 0 ? R->BeforeMove({InMenu}) : 0);
+            EXPECT_EQ(Modified, (std::vector<int>{0, 2})) << int(Kind) << Undo;
+        }
+    R->SetSpecialFolder(0, Menu);
+    R->SetSpecialFolder(2, Bar);
+    EXPECT_EQ(R->BeforeMove({InMenu}), 1);
+    EXPECT_EQ(R->BeforeMove({InBar, InMenu}), 5);
+    EXPECT_EQ(R->BeforeMove({Menu}), 0);  // a folder is not inside itself
+    Modified.clear();
+    R->ApplyOperation(2, {InMenu}, true, 0);  // undoing an add under the menu folder
+    EXPECT_EQ(Modified, (std::vector<int>{0}));
+    Modified.clear();
+    R->ApplyOperation(0, {InMenu}, false, R->BeforeMove({InBar}));  // moved out of the bar
+    EXPECT_EQ(Modified, (std::vector<int>{0, 2}));
+}
+
+namespace {
+class IdleThread : public TThread {
+protected:
+    void Execute() override {}
+};
+}  // namespace
+
+TEST(BookmarkItem, ReplacingTheTitleThreadDetachesTheOldOne)
+{
+    auto T = NewTree();
+    auto* I = static_cast<TBookmarkItemNode*>(T->AddNode(nullptr, amAddChildLast, ntItem));
+    auto Old = std::make_unique<IdleThread>();
+    bool Ended = false;
+    Old->OnTerminate = [&](TThread*) { Ended = true; };
+    I->SetTitleThread(Old.get());
+    auto New = std::make_unique<IdleThread>();
+    I->SetTitleThread(New.get());
+    EXPECT_FALSE(bool(Old->OnTerminate));
+    EXPECT_EQ(I->TitleThread(), New.get());
+    New.reset();  // a thread that went away reads as none
+    EXPECT_EQ(I->TitleThread(), nullptr);
+    T->DeleteNode(I);
+    EXPECT_FALSE(Ended);
+}
