@@ -238,6 +238,10 @@ void TKeywordTree::LoadFromStream(TStream* Stream)
             continue;
         const QString Name = TrimBlanksAndControls(Line.mid(Depth, Colon - Depth));
         const QString IdText = TrimBlanksAndControls(Line.mid(Colon + 1));
+        // A name the text form cannot hold (a TAB inside it) is skipped like a line without
+        // ':', so that one bad line never stops the load of a bookmark file.
+        if (!IsValidKeywordName(Name))
+            continue;
         TKeywordNode* Parent = nullptr;
         if (Depth > 0)
             for (auto It = Read.rbegin(); It != Read.rend(); ++It)

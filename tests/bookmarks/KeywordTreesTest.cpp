@@ -43,6 +43,10 @@ TEST(KeywordTreeText, TableOfLineForms)
         {QStringLiteral("\tlone:2\r\n"), QStringLiteral("lone:2\r\n")},
         // a second colon belongs to the id text, which is then not a number
         {QStringLiteral("a:b:3\r\n"), QStringLiteral("a:0\r\n")},
+        // a TAB inside the name cannot be stored: the line is skipped
+        {QStringLiteral("a\tb:1\r\nc:2\r\n"), QStringLiteral("c:2\r\n")},
+        // an id too large for the used-id set takes a fresh one
+        {QStringLiteral("a:2147483647\r\n"), QStringLiteral("a:0\r\n")},
     };
     for (const Case& C : Cases)
         EXPECT_EQ(FromText(C.Text)->GetAsText(), C.Expected) << C.Text.toStdString();
