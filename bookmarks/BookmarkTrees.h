@@ -1,0 +1,363 @@
+#pragma once
+// The bookmark model: folders, bookmarks, aliases and separators under a root that carries the
+// data of the whole bookmark file (its name, the three special folders and the keyword list).
+// One TBookmarkMenuTree is one bookmark file. It is saved and loaded as XBEL
+// (BookmarkTreesXML.cpp) or in the binary tree stream (BookmarkTreesStream.cpp); aliases are
+// bound to their bookmarks after every load (BookmarkAliases.cpp).
+//
+// Copies between trees (pastes, the menu's copy, undo snapshots) carry every field of a node:
+// after the file payload each node record gets an in-memory supplement, which the file formats
+// never see.
+
+#include "bookmarks/KeywordTrees.h"
+#include "bookmarks/MenuTrees.h"
+#include "platform/SysUtils.h"
+#include "platform/RuvThread.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+WLX_EXCEPTION(EBookmarkMenuTree, EBaseMenuTree);
+WLX_EXCEPTION(EBookmarkIcon, Exception);
+
+using TColor = uint32_t;
+inline constexpr TColor clWindowColor = 0x80000005;
+
+// The page security switches; a set bit means allowed. The bit values are those stored.
+enum TBrowserSecurity : uint8_t {
+    bsScript = 0x01,
+    bsJava = 0x02,
+    bsRunActiveX = 0x04,
+    bsDownloadActiveX = 0x08,
+    bsDownloadImage = 0x10,
+    bsSound = 0x20,
+    bsVideo = 0x40,
+};
+using TBrowserSecurities = uint8_t;
+// Seven letters over "SJXDIMV", "-" for a switch that is off.
+QString BrowserSecuritiesToText(TBrowserSecurities Value);
+// A switch is on when its letter stands at its place (any letter case).
+TBrowserSecurities TextToBrowserSecurities(const QString& Text);
+
+// A bookmark's icon, kept as the bytes of an .ico file. Loading checks the file's directory
+// against its size, so a damaged icon is refused as a whole.
+class TBookmarkIcon {
+public:
+    void LoadFromBytes(const QByteArray& Bytes);
+    const QByteArray& Bytes() const { return FBytes; }
+    bool Empty() const { return FBytes.isEmpty(); }
+
+private:
+    QByteArray FBytes;
+};
+
+class TBookmarkRootNode;
+class TBookmarkItemNode;
+class TBookmarkMenuTree;
+class TBookmarkAliasNode;
+
+class TBookmarkNodeList : public TCustomNodeList {
+public:
+    WLX_CLASSNAME(TBookmarkNodeList)
+};
+
+class TBaseBookmarkNode : public TBaseMenuNode {
+    WLX_NODE_CLASS(TBaseBookmarkNode)
+public:
+    static QString ClassTagName() { return QStringLiteral("item"); }
+    std::unique_ptr<TCustomNodeList> CreateChildList() override;
+    QString GetXMLContent() const override;
+    void LoadFromXML(TXMLTree* XMLTree, TXMLNode* Element) override;
+    void Assign(const TCustomNode* Source) override;
+    void LoadFromStream(TStream* Stream) override;
+    void SaveToStream(TStream* Stream) const override;
+    // The in-memory supplement of copies: every field the file payload leaves out or narrows.
+    virtual void WriteFullPayload(TStream* Stream) const;
+    virtual void ReadFullPayload(TStream* Stream);
+
+    TBaseBookmarkNode* GetBookmarkChild(int Index) const { return static_cast<TBaseBookmarkNode*>(Children(Index)); }
+    TBaseBookmarkNode* GetBookmarkParent() const { return dynamic_cast<TBaseBookmarkNode*>(Parent()); }
+    // The bookmark tree's root above this node; absent for a node outside a tree.
+    TBookmarkRootNode* BookmarkRoot() const;
+
+    TDateTime Added = 0;
+    TColor BgColor = clWindowColor;
+    QString Desc;
+    int32_t SortIndex = 0;
+
+protected:
+    TBaseBookmarkNode();
+    // The content lines: title, desc, then Info (already indented); see GetXMLContent.
+    QString ContentLines(const QString& Title, const QStringList& Info) const;
+    // The info block of one metadata element: owner, attributes each followed by a blank,
+    // then "/>" (KeywordForm: the attribute text then `" />`).
+    QStringList InfoBlock(const QString& Owner, const QString& Attributes) const;
+};
+
+class TBaseBookmarkNode2 : public TBaseBookmarkNode {
+    WLX_NODE_CLASS(TBaseBookmarkNode2)
+public:
+    void Assign(const TCustomNode* Source) override;
+    void LoadFromXML(TXMLTree* XMLTree, TXMLNode* Element) override;
+    void WriteFullPayload(TStream* Stream) const override;
+    void ReadFullPayload(TStream* Stream) override;
+
+    int32_t AutoUpdateInterval = 0;
+    bool NavigateLock = false;
+    TBrowserSecurities Securities = 0;
+    bool UseOptions = false;
+    TIntArray Keywords;
+
+protected:
+    TBaseBookmarkNode2() = default;
+};
+
+class TBookmarkFolderNode : public TBaseBookmarkNode2 {
+    WLX_NODE_CLASS(TBookmarkFolderNode)
+public:
+    static QString ClassTagName() { return QStringLiteral("folder"); }
+    uint8_t GetNodeType() const override { return ntFolder; }
+    QString GetXMLAttributes() const override;
+    QString GetXMLContent() const override;
+    void LoadFromXML(TXMLTree* XMLTree, TXMLNode* Element) override;
+    void Assign(const TCustomNode* Source) override;
+    void LoadFromStream(TStream* Stream) override;
+    void SaveToStream(TStream* Stream) const override;
+
+    bool Expanded = true;
+
+protected:
+    TBookmarkFolderNode();
+    // The folder metadata attributes (each followed by a blank), empty when none applies.
+    QString FolderMetadata() const;
+};
+
+class TBookmarkRootNode : public TBookmarkFolderNode {
+    WLX_NODE_CLASS(TBookmarkRootNode)
+public:
+    static QString ClassTagName() { return QStringLiteral("xbel"); }
+    QString GetXMLAttributes() const override;
+    QString GetXMLContent() const override;
+    void LoadFromXML(TXMLTree* XMLTree, TXMLNode* Element) override;
+    void Assign(const TCustomNode* Source) override;
+    ~TBookmarkRootNode() override;
+
+    // Kinds: 0 menu folder, 1 new-item folder, 2 toolbar folder; others are ignored. Absent
+    // means the whole tree.
+    TBookmarkFolderNode* GetSpecialFolder(int Kind) const;
+    // Folder absent means the root; fires OnSpecialFolderChanged when the folder changes.
+    void SetSpecialFolder(int Kind, TBookmarkFolderNode* Folder);
+    // Sets a special folder without an event (the loaders).
+    void SetSpecialFolderSilently(int Kind, TBookmarkFolderNode* Folder);
+    void ClearSpecialFolders();
+
+    // A move is about to happen: answers bit 1 when a moved node lies inside the menu folder,
+    // bit 4 when inside the toolbar folder.
+    uint8_t BeforeMove(const std::vector<TCustomNode*>& Nodes) const;
+    // An edit operation was done or undone (kinds 0 move, 1 edit, 2 add or copy, 3 delete):
+    // fires the special-folder events and resets a deleted new-item folder.
+    void ApplyOperation(uint8_t Kind, const std::vector<TCustomNode*>& Nodes, bool Undo, uint8_t MoveFlags);
+
+    TKeywordTree* KeywordTree() const { return FKeywordTree.get(); }
+
+    QString BookmarkName;
+    QString ReservedText;
+    std::function<void(TBookmarkRootNode* Root, uint8_t Kind)> OnSpecialFolderModified;
+    std::function<void(TBookmarkRootNode* Root, uint8_t Kind)> OnSpecialFolderChanged;
+
+protected:
+    TBookmarkRootNode();
+
+private:
+    // A special folder is held as a raw pointer that the tree clears when the folder goes.
+    friend class TBookmarkMenuTree;
+    std::array<TBookmarkFolderNode*, 3> FSpecial{};
+    std::unique_ptr<TKeywordTree> FKeywordTree;
+};
+
+class TBookmarkItemNode : public TBaseBookmarkNode2 {
+    WLX_NODE_CLASS(TBookmarkItemNode)
+public:
+    static QString ClassTagName() { return QStringLiteral("bookmark"); }
+    uint8_t GetNodeType() const override { return ntItem; }
+    // 11 for a javascript: address, else 10 with an icon, 8 once visited, else 9.
+    int32_t GetImageIndex(int Kind) const override;
+    QString GetXMLAttributes() const override;
+    QString GetXMLContent() const override;
+    void LoadFromXML(TXMLTree* XMLTree, TXMLNode* Element) override;
+    void Assign(const TCustomNode* Source) override;
+    void LoadFromStream(TStream* Stream) override;
+    void SaveToStream(TStream* Stream) const override;
+    void WriteFullPayload(TStream* Stream) const override;
+    void ReadFullPayload(TStream* Stream) override;
+    ~TBookmarkItemNode() override;
+
+    bool HasIcon() const { return bool(FIcon); }
+    TBookmarkIcon* GetIcon();
+    void FreeIcon() { FIcon.reset(); }
+    void MarkVisited();
+    // The thread that fetches this bookmark's title (not owned). A thread held before is
+    // detached from its end handler and asked to stop.
+    void SetTitleThread(TThread* Thread);
+    TThread* TitleThread() const { return FTitleThread.data(); }
+
+    int32_t Id = -1;
+    TDateTime Modified = 0;
+    TDateTime Visited = 0;
+    QString Href;
+    int32_t VisitCount = 0;
+
+protected:
+    TBookmarkItemNode();
+
+private:
+    friend class TBookmarkAliasNode;
+    friend class TAliasReferenceCountManager;
+    friend class TBookmarkMenuTree;
+    std::unique_ptr<TBookmarkIcon> FIcon;
+    QPointer<TThread> FTitleThread;
+    std::vector<TBookmarkAliasNode*> FAliases;  // the aliases bound to this bookmark
+    bool FReferenced = false;                   // holds an id handed out by the tree's manager
+};
+
+class TBookmarkAliasNode : public TBaseBookmarkNode {
+    WLX_NODE_CLASS(TBookmarkAliasNode)
+public:
+    static QString ClassTagName() { return QStringLiteral("item"); }
+    uint8_t GetNodeType() const override { return ntAlias; }
+    // The target's image and caption; an alias without target answers -1 and "" and ignores
+    // writes.
+    int32_t GetImageIndex(int Kind) const override;
+    QString GetCaption() const override;
+    void SetImageIndex(int Kind, int32_t Value) override;
+    void SetCaption(const QString& Value) override;
+    QString GetXMLContent() const override;
+    void LoadFromXML(TXMLTree* XMLTree, TXMLNode* Element) override;
+    void Assign(const TCustomNode* Source) override;
+    void LoadFromStream(TStream* Stream) override;
+    void SaveToStream(TStream* Stream) const override;
+    void WriteFullPayload(TStream* Stream) const override;
+    void ReadFullPayload(TStream* Stream) override;
+
+    void Bind(TBookmarkItemNode* Item);
+    TBookmarkItemNode* Target() const { return FTarget; }
+
+    int32_t TargetId = -1;
+
+    ~TBookmarkAliasNode() override;
+
+protected:
+    TBookmarkAliasNode() = default;
+
+private:
+    friend class TBookmarkMenuTree;
+    friend class TBookmarkItemNode;
+    TBookmarkItemNode* FTarget = nullptr;
+};
+
+class TBookmarkSeparatorNode : public TBaseBookmarkNode {
+    WLX_NODE_CLASS(TBookmarkSeparatorNode)
+public:
+    static QString ClassTagName() { return QStringLiteral("separator"); }
+    uint8_t GetNodeType() const override { return ntSeparator; }
+    QString GetXMLContent() const override { return QString(); }
+    void LoadFromXML(TXMLTree*, TXMLNode*) override {}
+
+protected:
+    TBookmarkSeparatorNode();
+};
+
+using TBookmarkAliasNodeArray = std::vector<TBookmarkAliasNode*>;
+
+// Hands out the alias ids. It is keyed by the bookmark: every alias of one bookmark gets the
+// bookmark's id, and no two bookmarks share one.
+class TAliasReferenceCountManager {
+public:
+    void AddReference(TBookmarkAliasNode* Alias);
+    // Forgets every reference (a whole new set of ids follows, as after a load).
+    void Reset();
+    const TIntList& Ids() const { return FIds; }
+
+private:
+    TIntList FIds;
+    TRuvBits FHandedOut;
+};
+
+class TBookmarkMenuTree : public TBaseMenuTree {
+    WLX_TREE_CLASS(TBookmarkMenuTree)
+public:
+    void Create() override;
+    std::unique_ptr<TCustomNodeList> CreateNodeList() override;
+    TCustomNode* CreateRootNode() override;
+    void DoNodesCopiedIn(TCustomNodeList* Sources, TCustomNodeList* Copies) override;
+    void DoDeletion(TCustomNode* Node) override;
+    void DoReadNode(TStream* Stream, TCustomNode* Node) override;
+    void DoWriteNode(TStream* Stream, TCustomNode* Node) override;
+    const TExceptionClass& GetExceptionClass() const override;
+    QString GetRootTagName() const override { return QStringLiteral("xbel"); }
+    TCustomNode* NodeFactory(TCustomNode* Parent) override;
+    void WriteXMLHeader(TStrStream* TextStream) override;
+    void LoadFromXMLStream(TStream* Stream) override;
+    void SaveToXMLStream(TStream* Stream) override;
+    void LoadFromStream(TStream* Stream) override;
+    void SaveToStream(TStream* Stream, TCustomNode* Node = nullptr) override;
+    void Clear() override;
+
+    TBaseBookmarkNode* GetBookmarkNode(int Index) { return static_cast<TBaseBookmarkNode*>(GetNode(Index)); }
+    TBaseBookmarkNode* GetFirstNode() const { return static_cast<TBaseBookmarkNode*>(GetFirst()); }
+    TBaseBookmarkNode* GetNextNode(TBaseBookmarkNode* Node) { return static_cast<TBaseBookmarkNode*>(GetNext(Node)); }
+    TBookmarkRootNode* GetRootNode() const { return static_cast<TBookmarkRootNode*>(Root()); }
+    // A new node of class ID Kind at Target (modes 1 before, 2 after, 3 first, 4 last child).
+    TBaseBookmarkNode* AddNode(TBaseBookmarkNode* Target, TNodeAttachMode Mode, int32_t Kind);
+
+    // After a file load: binds every alias to the bookmark its TargetId names and hands out
+    // fresh ids; aliases without bookmark are removed, unreferenced bookmarks get Id 0.
+    void BindAliases();
+    // After nodes were copied in: binds aliases by id. An alias whose bookmark is not in this
+    // tree stays unbound (its menu item is shown disabled) instead of failing the copy.
+    void UpdateSubstance();
+    TAliasReferenceCountManager& ReferenceManager() { return FReferences; }
+
+    // What the last XBEL load could not place: one entry per skipped element, as markup.
+    const QStringList& LoadLog() const { return FLoadLog; }
+    int SkippedElements() const { return int(FLoadLog.size()); }
+
+protected:
+    TBookmarkMenuTree() = default;
+
+private:
+    friend class TBaseBookmarkNode;
+    void LogSkipped(const QString& Entry) { FLoadLog << Entry; }
+    void EnsureAliasIds();
+    TAliasReferenceCountManager FReferences;
+    QStringList FLoadLog;
+    bool FFileStream = false;  // a file is being written or read: no in-memory supplement
+};
+
+TBookmarkAliasNodeArray FindAliases(TBookmarkMenuTree* Tree, int32_t Id);
+
+struct TBookmarkItemData {
+    QString Caption;
+    QString URL;
+    int32_t AutoUpdateInterval = 0;
+    bool NavigateLock = false;
+    TBrowserSecurities Securities = 0;
+    bool UseOptions = false;
+};
+
+bool IsJavaScriptURL(const QString& URL);
+// The bookmark itself, an alias's target, else absent.
+TBookmarkItemNode* GetBookmarkItemNode(TCustomNode* Node);
+// The data the main window opens a bookmark with; page options come from the nearest folder
+// with its own when the bookmark has none.
+void GetBookmarkItemData(const TBookmarkItemNode* Node, TBookmarkItemData& Data);
+
+// The owner URIs of the metadata the XBEL file carries.
+extern const QString BookmarkMetadataOwner;
+extern const QString FolderMetadataOwner;
+extern const QString KeywordMetadataOwner;

@@ -1,0 +1,443 @@
+// The XBEL form of a bookmark tree: UTF-16LE with BOM, CR LF, two spaces per level, and the
+// program's metadata inside info/metadata elements under three fixed owner URIs.
+//
+// The reader takes XBEL from other programs as well (UTF-8, no DOCTYPE, other owners' metadata,
+// elements it does not know): what it cannot place is listed in the tree's load log.
+
+#include "bookmarks/BookmarkTrees.h"
+
+#include "Common/XMLTrees.h"
+#include "RUV/RuvDateTime.h"
+#include "RUV/RuvHTTP.h"
+#include "RUV/RuvImages.h"
+#include "RUV/RuvStrStream.h"
+
+#include <QScopedValueRollback>
+
+const QString BookmarkMetadataOwner = QStringLiteral("http://wendlarix.quendrel.example/bookmark/info/1.0/");
+const QString FolderMetadataOwner = QStringLiteral("http://wendlarix.quendrel.example/folder/info/1.0/");
+const QString KeywordMetadataOwner = QStringLiteral("http://keywords.quendrel.example/bookmark/1.0/");
+
+namespace {
+
+const QString SIconPrefix = QStringLiteral("data:image/x-icon;base64,");
+
+bool IsElement(const TXMLNode* N)
+{
+    return N->TagData()->Kind == tkElement && !N->TagData()->IsEndTag;
+}
+
+// The first child element named Name (names are lower case after parsing).
+TXMLNode* FirstChild(TXMLNode* Element, const QString& Name)
+{
+    if (!Element)
+        return nullptr;
+    for (int I = 0; I < Element->ChildCount(); ++I) {
+        TXMLNode* C = Element->XMLChildren(I);
+        if (IsElement(C) && C->TagData()->Name == Name)
+            return C;
+    }
+    return nullptr;
+}
+
+QString Attribute(const TXMLNode* N, const QString& Name)
+{
+    return N ? N->TagData()->GetAttribute(Name) : QString();
+}
+
+// The metadata element of the first info child.
+TXMLNode* FirstMetadata(TXMLNode* Element)
+{
+    return FirstChild(FirstChild(Element, QStringLiteral("info")), QStringLiteral("metadata"));
+}
+
+// A date that cannot be read counts as none, so one bad date never stops a load.
+TDateTime ReadDate(const QString& Text)
+{
+    if (Text.isEmpty())
+        return 0;
+    try {
+        return ParseDate(Text);
+    } catch (...) {
+        return 0;
+    }
+}
+
+QString Attr(const QString& Name, const QString& Value)
+{
+    return Name + QStringLiteral("=\"") + Value + QStringLiteral("\" ");
+}
+
+QString DateAttr(const QString& Name, TDateTime Value)
+{
+    return u' ' + Name + QStringLiteral("=\"") + DateTimeToISOText(idkISO8601, Value) + u'"';
+}
+
+QString KeywordIds(const TIntArray& Ids)
+{
+    QStringList S;
+    for (int32_t Id : Ids)
+        S << QString::number(Id);
+    return S.join(QStringLiteral(", "));
+}
+
+TIntArray ParseKeywordIds(const QString& Text)
+{
+    TIntArray Ids;
+    for (const QString& Part : Text.split(u',')) {
+        bool Ok = false;
+        const int32_t Id = Part.trimmed().toInt(&Ok, 10);
+        if (Ok)
+            Ids.push_back(Id);
+    }
+    return Ids;
+}
+
+int32_t ToInt(const QString& Text)
+{
+    bool Ok = false;
+    const int32_t V = Text.trimmed().toInt(&Ok, 10);
+    return Ok ? V : 0;
+}
+
+QString ElementText(TXMLNode* Element)
+{
+    return Element ? DecodeHTMLEntities(Element->TagData()->Text) : QString();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+QStringList TBaseBookmarkNode::InfoBlock(const QString& Owner, const QString& Attributes) const
+{
+    return {GetIndent(1) + QStringLiteral("<info>"),
+            GetIndent(2) + QStringLiteral("<metadata owner=\"") + Owner + u'"',
+            GetIndent(3) + Attributes + QStringLiteral("/>"), GetIndent(1) + QStringLiteral("</info>")};
+}
+
+QString TBaseBookmarkNode::ContentLines(const QString& Title, const QStringList& Info) const
+{
+    QStringList Lines;
+    if (!Title.isEmpty())
+        Lines << GetIndent(1) + QStringLiteral("<title>") + EncodeHTMLEntities(Title) + QStringLiteral("</title>");
+    if (!Desc.isEmpty())
+        Lines << GetIndent(1) + QStringLiteral("<desc>") + EncodeHTMLEntities(Desc) + QStringLiteral("</desc>");
+    Lines << Info;
+    // Without a title line the first content line follows the start tag unindented.
+    if (Title.isEmpty() && !Lines.isEmpty()) {
+        qsizetype I = 0;
+        while (I < Lines[0].size() && Lines[0][I] == u' ')
+            ++I;
+        Lines[0].remove(0, I);
+    }
+    return Lines.join(CRLF);
+}
+
+QString TBaseBookmarkNode::GetXMLContent() const
+{
+    return ContentLines(GetCaption(), {});
+}
+
+QString TBookmarkFolderNode::FolderMetadata() const
+{
+    QString A;
+    if (const TBookmarkRootNode* R = BookmarkRoot()) {
+        if (R->GetSpecialFolder(0) == this)
+            A += Attr(QStringLiteral("menuHeader"), QStringLiteral("1"));
+        if (R->GetSpecialFolder(1) == this)
+            A += Attr(QStringLiteral("newItemHeader"), QStringLiteral("1"));
+        if (R->GetSpecialFolder(2) == this)
+            A += Attr(QStringLiteral("toolbar"), QStringLiteral("1"));
+    }
+    if (UseOptions)
+        A += Attr(QStringLiteral("useOptions"), QStringLiteral("1"));
+    if (Securities)
+        A += Attr(QStringLiteral("securities"), BrowserSecuritiesToText(Securities));
+    if (AutoUpdateInterval != 0)
+        A += Attr(QStringLiteral("autoUpdateInterval"), QString::number(AutoUpdateInterval));
+    if (!Keywords.empty())
+        A += Attr(QStringLiteral("keywords"), KeywordIds(Keywords));
+    if (BgColor != clWindowColor)
+        A += Attr(QStringLiteral("bgColor"), ColorToHexText(BgColor));
+    // A folder's navigate lock is one of the page options its bookmarks inherit; the reader
+    // has always read it, so it is written too.
+    if (NavigateLock)
+        A += Attr(QStringLiteral("navigateLock"), QStringLiteral("1"));
+    return A;
+}
+
+QString TBookmarkFolderNode::GetXMLAttributes() const
+{
+    return Expanded ? QStringLiteral("folded=\"no\"") : QString();
+}
+
+QString TBookmarkFolderNode::GetXMLContent() const
+{
+    const QString Meta = FolderMetadata();
+    return ContentLines(GetCaption(), Meta.isEmpty() ? QStringList() : InfoBlock(FolderMetadataOwner, Meta));
+}
+
+QString TBookmarkRootNode::GetXMLAttributes() const
+{
+    return QStringLiteral("version=\"1.0\"");
+}
+
+QString TBookmarkRootNode::GetXMLContent() const
+{
+    const QString Meta = FolderMetadata();
+    QStringList Info = Meta.isEmpty() ? QStringList() : InfoBlock(FolderMetadataOwner, Meta);
+    if (FKeywordTree->Count() > 0) {
+        // The keyword text keeps its TABs and line ends; the names are escaped like any text.
+        QStringList Block = InfoBlock(KeywordMetadataOwner, QString());
+        Block[2] = GetIndent(3) + QStringLiteral("keywords=\"") + EncodeHTMLEntities(FKeywordTree->GetAsText()) +
+                   QStringLiteral("\" />");
+        Info << Block;
+    }
+    return ContentLines(GetCaption(), Info);
+}
+
+QString TBookmarkItemNode::GetXMLAttributes() const
+{
+    QString A = QStringLiteral("href=\"") + EncodeHTMLEntities(Href) + u'"';
+    if (Id > 0)
+        A += QStringLiteral(" id=\"") + QString::number(Id) + u'"';
+    if (Added > 0)
+        A += DateAttr(QStringLiteral("added"), Added);
+    if (Modified > 0)
+        A += DateAttr(QStringLiteral("modified"), Modified);
+    if (Visited > 0)
+        A += DateAttr(QStringLiteral("visited"), Visited);
+    return A;
+}
+
+QString TBookmarkItemNode::GetXMLContent() const
+{
+    QString A;
+    if (UseOptions)
+        A += Attr(QStringLiteral("useOptions"), QStringLiteral("1"));
+    if (!Keywords.empty())
+        A += Attr(QStringLiteral("keywords"), KeywordIds(Keywords));
+    if (Securities)
+        A += Attr(QStringLiteral("securities"), BrowserSecuritiesToText(Securities));
+    if (AutoUpdateInterval != 0)
+        A += Attr(QStringLiteral("autoUpdateInterval"), QString::number(AutoUpdateInterval));
+    if (VisitCount > 0)
+        A += Attr(QStringLiteral("visitCount"), QString::number(VisitCount));
+    if (BgColor != clWindowColor)
+        A += Attr(QStringLiteral("bgColor"), ColorToHexText(BgColor));
+    if (NavigateLock)
+        A += Attr(QStringLiteral("navigateLock"), QStringLiteral("1"));
+    if (FIcon)
+        A += Attr(QStringLiteral("icon"), SIconPrefix + QString::fromLatin1(FIcon->Bytes().toBase64()));
+    return ContentLines(GetCaption(), A.isEmpty() ? QStringList() : InfoBlock(BookmarkMetadataOwner, A));
+}
+
+QString TBookmarkAliasNode::GetXMLContent() const
+{
+    // Readers that do not know the targetId metadata skip it and see a plain item.
+    QStringList Info;
+    if (FTarget && TargetId > 0)
+        Info = InfoBlock(BookmarkMetadataOwner, Attr(QStringLiteral("targetId"), QString::number(TargetId)));
+    return ContentLines(GetCaption(), Info);
+}
+
+void TBookmarkMenuTree::WriteXMLHeader(TStrStream* TextStream)
+{
+    TBaseMenuTree::WriteXMLHeader(TextStream);
+    TextStream->WriteLine(QStringLiteral("<?xml-stylesheet type=\"text/xsl\" href=\"xbel-1.0.xsl\"?>"));
+    TextStream->WriteLine(QStringLiteral("<!-- <?xml-stylesheet type=\"text/xsl\" href=\"basic_xbel.xsl\"?> -->"));
+    TextStream->WriteLine(QStringLiteral(
+        "<!DOCTYPE xbel PUBLIC \"+//IDN python.org//DTD XML Bookmark Exchange Language 1.0//EN//XML\" "
+        "\"http://www.python.org/topics/xml/dtds/xbel-1.0.dtd\">"));
+}
+
+void TBookmarkMenuTree::SaveToXMLStream(TStream* Stream)
+{
+    EnsureAliasIds();
+    TBaseMenuTree::SaveToXMLStream(Stream);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+void TBaseBookmarkNode::LoadFromXML(TXMLTree*, TXMLNode* Element)
+{
+    if (const QString A = Attribute(Element, QStringLiteral("added")); !A.isEmpty())
+        Added = ReadDate(A);
+    SetCaption(ElementText(FirstChild(Element, QStringLiteral("title"))));
+    if (TXMLNode* M = FirstMetadata(Element))
+        if (const QString C = Attribute(M, QStringLiteral("bgColor")); !C.isEmpty()) {
+            try {
+                BgColor = HexToColor(C);
+            } catch (...) {
+            }
+        }
+    if (TXMLNode* D = FirstChild(Element, QStringLiteral("desc")))
+        Desc = ElementText(D);
+}
+
+void TBaseBookmarkNode2::LoadFromXML(TXMLTree* XMLTree, TXMLNode* Element)
+{
+    TBaseBookmarkNode::LoadFromXML(XMLTree, Element);
+    TXMLNode* M = FirstMetadata(Element);
+    if (!M)
+        return;
+    const QString Owner = Attribute(M, QStringLiteral("owner"));
+    if (Owner != BookmarkMetadataOwner && Owner != FolderMetadataOwner)
+        return;
+    UseOptions = Attribute(M, QStringLiteral("useOptions")) == QStringLiteral("1");
+    Keywords = ParseKeywordIds(Attribute(M, QStringLiteral("keywords")));
+    Securities = TextToBrowserSecurities(Attribute(M, QStringLiteral("securities")));
+    NavigateLock = Attribute(M, QStringLiteral("navigateLock")) == QStringLiteral("1");
+    AutoUpdateInterval = ToInt(Attribute(M, QStringLiteral("autoUpdateInterval")));
+}
+
+void TBookmarkFolderNode::LoadFromXML(TXMLTree* XMLTree, TXMLNode* Element)
+{
+    TBaseBookmarkNode2::LoadFromXML(XMLTree, Element);
+    Expanded = Attribute(Element, QStringLiteral("folded")) == QStringLiteral("no");
+    TXMLNode* M = FirstMetadata(Element);
+    TBookmarkRootNode* R = BookmarkRoot();
+    if (!M || !R)
+        return;
+    if (Attribute(M, QStringLiteral("menuHeader")) == QStringLiteral("1"))
+        R->SetSpecialFolderSilently(0, this);
+    if (Attribute(M, QStringLiteral("newItemHeader")) == QStringLiteral("1"))
+        R->SetSpecialFolderSilently(1, this);
+    if (Attribute(M, QStringLiteral("toolbar")) == QStringLiteral("1"))
+        R->SetSpecialFolderSilently(2, this);
+}
+
+void TBookmarkRootNode::LoadFromXML(TXMLTree*, TXMLNode* Element)
+{
+    // The root keeps its own caption and page data; only its special-folder marks and the
+    // keyword list are read.
+    FKeywordTree->Clear();
+    for (int I = 0; I < Element->ChildCount(); ++I) {
+        TXMLNode* Info = Element->XMLChildren(I);
+        if (!IsElement(Info) || Info->TagData()->Name != QStringLiteral("info"))
+            continue;
+        TXMLNode* M = FirstChild(Info, QStringLiteral("metadata"));
+        if (!M)
+            continue;
+        const QString Owner = Attribute(M, QStringLiteral("owner"));
+        if (Owner == KeywordMetadataOwner) {
+            FKeywordTree->LoadFromText(DecodeHTMLEntities(Attribute(M, QStringLiteral("keywords"))));
+        } else if (Owner == FolderMetadataOwner) {
+            if (Attribute(M, QStringLiteral("menuHeader")) == QStringLiteral("1"))
+                SetSpecialFolderSilently(0, this);
+            if (Attribute(M, QStringLiteral("newItemHeader")) == QStringLiteral("1"))
+                SetSpecialFolderSilently(1, this);
+            if (Attribute(M, QStringLiteral("toolbar")) == QStringLiteral("1"))
+                SetSpecialFolderSilently(2, this);
+        }
+    }
+}
+
+void TBookmarkItemNode::LoadFromXML(TXMLTree* XMLTree, TXMLNode* Element)
+{
+    TBaseBookmarkNode2::LoadFromXML(XMLTree, Element);
+    Href = DecodeHTMLEntities(Attribute(Element, QStringLiteral("href")));
+    if (const QString A = Attribute(Element, QStringLiteral("modified")); !A.isEmpty())
+        Modified = ReadDate(A);
+    if (const QString A = Attribute(Element, QStringLiteral("visited")); !A.isEmpty())
+        Visited = ReadDate(A);
+    const QString IdText = Attribute(Element, QStringLiteral("id"));
+    bool Ok = false;
+    const int32_t V = IdText.toInt(&Ok, 10);
+    if (Ok && !IdText.isEmpty() && (IdText[0].isDigit() || IdText[0] == u'-'))
+        Id = V;
+    TXMLNode* M = FirstMetadata(Element);
+    if (!M || Attribute(M, QStringLiteral("owner")) != BookmarkMetadataOwner) {
+        // Metadata of other owners keeps no bookmark-only fields.
+        VisitCount = 0;
+        if (M && Attribute(M, QStringLiteral("owner")) == FolderMetadataOwner)
+            BgColor = clWindowColor;
+        return;
+    }
+    VisitCount = ToInt(Attribute(M, QStringLiteral("visitCount")));
+    const QString Icon = Attribute(M, QStringLiteral("icon"));
+    const qsizetype Comma = Icon.indexOf(u',');
+    const qsizetype Semi = Comma < 0 ? -1 : Icon.left(Comma).indexOf(u';');
+    if (Comma >= 0 && Semi >= 0 && Icon.mid(Semi + 1, Comma - Semi - 1).toLower() == QStringLiteral("base64")) {
+        const auto Decoded = QByteArray::fromBase64Encoding(Icon.mid(Comma + 1).toLatin1(),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
+        try {
+            if (!Decoded)
+                throw EBookmarkIcon(QString());
+            GetIcon()->LoadFromBytes(*Decoded);
+        } catch (...) {
+            FreeIcon();
+        }
+    }
+}
+
+void TBookmarkAliasNode::LoadFromXML(TXMLTree* XMLTree, TXMLNode* Element)
+{
+    TBaseBookmarkNode::LoadFromXML(XMLTree, Element);
+    TXMLNode* M = FirstMetadata(Element);
+    if (M && Attribute(M, QStringLiteral("owner")) == BookmarkMetadataOwner) {
+        bool Ok = false;
+        const int32_t V = Attribute(M, QStringLiteral("targetId")).toInt(&Ok, 10);
+        if (Ok && V > 0)
+            TargetId = V;
+    }
+}
+
+void TBookmarkMenuTree::LoadFromXMLStream(TStream* Stream)
+{
+    // The whole document is parsed before the tree changes, so a file that cannot be read
+    // leaves the tree as it was.
+    auto XML = TCustomTree::New<TXMLTree>();
+    XML->LoadFromStream(Stream);
+    TXMLNode* Top = nullptr;
+    if (!XML->FindElement(QStringLiteral("xbel"), nullptr, Top, fsChildren))
+        RaiseErrorDetail(QStringLiteral("LoadFromXMLStream"), QStringLiteral("Root element not found"),
+                         QStringLiteral("xbel"));
+
+    TBookmarkRootNode* R = GetRootNode();
+    Clear();
+    FLoadLog.clear();
+    for (int Kind = 0; Kind < 3; ++Kind)
+        R->SetSpecialFolderSilently(Kind, nullptr);
+    R->LoadFromXML(XML.get(), Top);
+
+    struct TFrame {
+        TCustomNode* Node;
+        TXMLNode* Element;
+        int Next;
+    };
+    std::vector<TFrame> Stack{{R, Top, 0}};
+    while (!Stack.empty()) {
+        TFrame& F = Stack.back();
+        if (F.Next >= F.Element->ChildCount()) {
+            Stack.pop_back();
+            continue;
+        }
+        TXMLNode* E = F.Element->XMLChildren(F.Next++);
+        if (!IsElement(E))
+            continue;
+        const QString& Name = E->TagData()->Name;
+        if (Name == QStringLiteral("title") || Name == QStringLiteral("desc") || Name == QStringLiteral("info"))
+            continue;
+        // What cannot be placed (an element of another vocabulary, or a node inside a node that
+        // holds none) is kept in the log instead of being dropped unseen.
+        if (!LookupTag(Name) || !F.Node->ChildList()) {
+            LogSkipped(E->GetText());
+            continue;
+        }
+        TCustomNode* N = CreateNode(F.Node, nullptr);
+        F.Node->ChildList()->Add(N);
+        N->LoadFromXML(XML.get(), E);
+        if (E->ChildCount() > 0)
+            Stack.push_back({N, E, 0});
+    }
+    SetCacheDirty();
+    BindAliases();
+    if (R->OnSpecialFolderChanged)
+        for (int Kind = 0; Kind < 3; ++Kind)
+            if (R->GetSpecialFolder(Kind))
+                R->OnSpecialFolderChanged(R, uint8_t(Kind));
+}

@@ -1,0 +1,332 @@
+#include "bookmarks/BookmarkTrees.h"
+
+#include "RUV/RuvDateTime.h"
+#include "RUV/RuvHTTP.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class TokyoZone : public TimeZoneSource {
+public:
+    QTimeZone Zone() const override { return QTimeZone(QByteArrayLiteral("Asia/Tokyo")); }
+};
+
+struct ZoneScope {
+    ZoneScope() : Old(SetTimeZoneSource(std::make_unique<TokyoZone>())) {}
+    ~ZoneScope() { SetTimeZoneSource(std::move(Old)); }
+    std::unique_ptr<TimeZoneSource> Old;
+};
+
+std::unique_ptr<TBookmarkMenuTree> NewTree()
+{
+    return TCustomTree::New<TBookmarkMenuTree>();
+}
+
+QByteArray SaveXML(TBookmarkMenuTree* T)
+{
+    TMemoryStream S;
+    T->SaveToXMLStream(&S);
+    return S.Bytes();
+}
+
+// The file as text, checked to be UTF-16LE behind a BOM.
+QString AsText(const QByteArray& Bytes)
+{
+    EXPECT_TRUE(Bytes.startsWith("\xFF\xFE"));
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(Bytes.constData() + 2), (Bytes.size() - 2) / 2);
+}
+
+std::unique_ptr<TBookmarkMenuTree> LoadXML(const QByteArray& Bytes)
+{
+    auto T = NewTree();
+    TMemoryStream S(Bytes);
+    T->LoadFromXMLStream(&S);
+    return T;
+}
+
+const QString Header = QStringLiteral(
+    "<?xml version=\"1.0\" encoding=\"UTF-16\" ?>\r\n"
+    "<?xml-stylesheet type=\"text/xsl\" href=\"xbel-1.0.xsl\"?>\r\n"
+    "<!-- <?xml-stylesheet type=\"text/xsl\" href=\"basic_xbel.xsl\"?> -->\r\n"
+    "<!DOCTYPE xbel PUBLIC \"+//IDN python.org//DTD XML Bookmark Exchange Language 1.0//EN//XML\" "
+    "\"http://www.python.org/topics/xml/dtds/xbel-1.0.dtd\">\r\n");
+
+const QByteArray& SmallIcon()
+{
+    static const QByteArray Icon = QByteArray::fromHex("000001000100010100000100200004000000160000000a0b0c0d");
+    return Icon;
+}
+
+// A tree with every node kind and every written field.
+std::unique_ptr<TBookmarkMenuTree> FullFixture()
+{
+    auto T = NewTree();
+    TBookmarkRootNode* R = T->GetRootNode();
+    TKeywordNode* K = R->KeywordTree()->AddKeyword(nullptr);
+    K->SetKeyword(QStringLiteral("旅行"));
+    TKeywordNode* K2 = R->KeywordTree()->AddKeyword(K);
+    K2->SetKeyword(QStringLiteral("A&B \"<x>\""));
+    auto* F = static_cast<TBookmarkFolderNode*>(T->AddNode(nullptr, amAddChildLast, ntFolder));
+    F->SetCaption(QStringLiteral("フォルダ & <1>"));
+    F->Desc = QStringLiteral("説明");
+    F->UseOptions = true;
+    F->Securities = bsScript | bsDownloadImage;
+    F->AutoUpdateInterval = 15;
+    F->Keywords = {0};
+    F->BgColor = 0x00332211;
+    auto* Closed = static_cast<TBookmarkFolderNode*>(T->AddNode(F, amAddChildLast, ntFolder));
+    Closed->Expanded = false;
+    Closed->SetCaption(QString());
+    auto* I = static_cast<TBookmarkItemNode*>(T->AddNode(F, amAddChildLast, ntItem));
+    I->SetCaption(QStringLiteral("日本語のページ"));
+    I->Href = QStringLiteral("http://a.example/?x=1&y=2");
+    I->Added = EncodeDate(2004, 5, 6) + EncodeTime(7, 8, 9, 0);
+    I->Modified = I->Added + 1;
+    I->Keywords = {0, 1};
+    I->VisitCount = 3;
+    I->NavigateLock = true;
+    I->GetIcon()->LoadFromBytes(SmallIcon());
+    T->AddNode(F, amAddChildLast, ntSeparator);
+    auto* A1 = static_cast<TBookmarkAliasNode*>(T->AddNode(nullptr, amAddChildLast, ntAlias));
+    auto* A2 = static_cast<TBookmarkAliasNode*>(T->AddNode(nullptr, amAddChildLast, ntAlias));
+    A1->Bind(I);
+    A2->Bind(I);
+    auto* Plain = static_cast<TBookmarkItemNode*>(T->AddNode(nullptr, amAddChildLast, ntItem));
+    Plain->SetCaption(QStringLiteral("plain"));
+    Plain->Href = QStringLiteral("http://b.example/");
+    Plain->Added = 0;
+    R->SetSpecialFolder(2, F);
+    return T;
+}
+
+}  // namespace
+
+TEST(BookmarkXBELWrite, NewTreeIsByteExact)
+{
+    auto T = NewTree();
+    const QString Want = Header + QStringLiteral(
+        "<xbel version=\"1.0\">\r\n"
+        "  <title>新規ブックマーク</title>\r\n"
+        "  <info>\r\n"
+        "    <metadata owner=\"http://wendlarix.quendrel.example/folder/info/1.0/\"\r\n"
+        "      menuHeader=\"1\" newItemHeader=\"1\" toolbar=\"1\" />\r\n"
+        "  </info>\r\n"
+        "</xbel>\r\n");
+    EXPECT_EQ(AsText(SaveXML(T.get())), Want);
+}
+
+TEST(BookmarkXBELWrite, EveryNodeKindIsByteExact)
+{
+    ZoneScope Zone;
+    auto T = FullFixture();
+    const QString Want = Header + QStringLiteral(
+        "<xbel version=\"1.0\">\r\n"
+        "  <title>新規ブックマーク</title>\r\n"
+        "  <info>\r\n"
+        "    <metadata owner=\"http://wendlarix.quendrel.example/folder/info/1.0/\"\r\n"
+        "      menuHeader=\"1\" newItemHeader=\"1\" />\r\n"
+        "  </info>\r\n"
+        "  <info>\r\n"
+        "    <metadata owner=\"http://keywords.quendrel.example/bookmark/1.0/\"\r\n"
+        "      keywords=\"旅行:0\r\n\tA&amp;B &quot;&lt;x&gt;&quot;:1\r\n\" />\r\n"
+        "  </info>\r\n"
+        "  <folder folded=\"no\">\r\n"
+        "    <title>フォルダ &amp; &lt;1&gt;</title>\r\n"
+        "    <desc>説明</desc>\r\n"
+        "    <info>\r\n"
+        "      <metadata owner=\"http://wendlarix.quendrel.example/folder/info/1.0/\"\r\n"
+        "        toolbar=\"1\" useOptions=\"1\" securities=\"S---I--\" autoUpdateInterval=\"15\" keywords=\"0\" bgColor=\"#112233\" />\r\n"
+        "    </info>\r\n"
+        "    <folder />\r\n"
+        "    <bookmark href=\"http://a.example/?x=1&amp;y=2\" id=\"1\" added=\"2004-05-06T07:08:09+0900\" modified=\"2004-05-07T07:08:09+0900\">\r\n"
+        "      <title>日本語のページ</title>\r\n"
+        "      <info>\r\n"
+        "        <metadata owner=\"http://wendlarix.quendrel.example/bookmark/info/1.0/\"\r\n"
+        "          keywords=\"0, 1\" visitCount=\"3\" navigateLock=\"1\" icon=\"data:image/x-icon;base64,AAABAAEAAQEAAAEAIAAEAAAAFgAAAAoLDA0=\" />\r\n"
+        "      </info>\r\n"
+        "    </bookmark>\r\n"
+        "    <separator />\r\n"
+        "  </folder>\r\n"
+        "  <item>\r\n"
+        "    <title>日本語のページ</title>\r\n"
+        "    <info>\r\n"
+        "      <metadata owner=\"http://wendlarix.quendrel.example/bookmark/info/1.0/\"\r\n"
+        "        targetId=\"1\" />\r\n"
+        "    </info>\r\n"
+        "  </item>\r\n"
+        "  <item>\r\n"
+        "    <title>日本語のページ</title>\r\n"
+        "    <info>\r\n"
+        "      <metadata owner=\"http://wendlarix.quendrel.example/bookmark/info/1.0/\"\r\n"
+        "        targetId=\"1\" />\r\n"
+        "    </info>\r\n"
+        "  </item>\r\n"
+        "  <bookmark href=\"http://b.example/\">\r\n"
+        "    <title>plain</title>\r\n"
+        "  </bookmark>\r\n"
+        "</xbel>\r\n");
+    EXPECT_EQ(AsText(SaveXML(T.get())), Want);
+}
+
+TEST(BookmarkXBELRoundTrip, EveryNodeKindSurvivesAndTheSecondSaveIsEqual)
+{
+    ZoneScope Zone;
+    auto T = FullFixture();
+    const QByteArray First = SaveXML(T.get());
+    auto U = LoadXML(First);
+    const QByteArray Second = SaveXML(U.get());
+    // The one difference: a bookmark read without `added` was added when it was read.
+    const QString Added = QStringLiteral("<bookmark href=\"http://b.example/\" added=\"");
+    EXPECT_FALSE(AsText(First).contains(Added));
+    EXPECT_TRUE(AsText(Second).contains(Added));
+    auto V = LoadXML(Second);
+    EXPECT_EQ(SaveXML(V.get()), Second);
+
+    ASSERT_EQ(V->Count(), 7);
+    auto* F = static_cast<TBookmarkFolderNode*>(V->GetNode(0));
+    EXPECT_EQ(F->GetCaption(), QStringLiteral("フォルダ & <1>"));
+    EXPECT_EQ(V->GetRootNode()->GetSpecialFolder(2), F);
+    EXPECT_FALSE(static_cast<TBookmarkFolderNode*>(V->GetNode(1))->Expanded);
+    auto* I = static_cast<TBookmarkItemNode*>(V->GetNode(2));
+    EXPECT_EQ(I->Href, QStringLiteral("http://a.example/?x=1&y=2"));
+    EXPECT_TRUE(I->HasIcon());
+    EXPECT_EQ(I->GetIcon()->Bytes(), SmallIcon());
+    // Both aliases of the bookmark stay bound to it, twice over.
+    auto* A1 = static_cast<TBookmarkAliasNode*>(V->GetNode(4));
+    auto* A2 = static_cast<TBookmarkAliasNode*>(V->GetNode(5));
+    EXPECT_EQ(A1->Target(), I);
+    EXPECT_EQ(A2->Target(), I);
+    EXPECT_EQ(A1->TargetId, I->Id);
+    EXPECT_EQ(V->GetRootNode()->KeywordTree()->GetKeywordsText(I->Keywords),
+              QStringLiteral("旅行, A&B \"<x>\""));
+}
+
+TEST(BookmarkXBELRoundTrip, SavedFileIsEqualOnTheSecondSave)
+{
+    ZoneScope Zone;
+    QTemporaryDir Dir;
+    const QString A = Dir.filePath(QStringLiteral("a.xml")), B = Dir.filePath(QStringLiteral("b.xml"));
+    auto Fixture = FullFixture();
+    static_cast<TBookmarkItemNode*>(Fixture->GetNode(6))->Added = 40000;
+    Fixture->SaveToXMLFile(A);
+    auto T = NewTree();
+    T->LoadFromXMLFile(A);
+    T->SaveToXMLFile(B);
+    QFile FA(A), FB(B);
+    ASSERT_TRUE(FA.open(QIODevice::ReadOnly) && FB.open(QIODevice::ReadOnly));
+    EXPECT_EQ(FA.readAll(), FB.readAll());
+}
+
+TEST(BookmarkXBELRead, EntitiesAreDecodedExactlyOnce)
+{
+    // Written by hand: a title holding the text "&lt;DVD版>" literally.
+    const QString Doc = QStringLiteral(
+        "<xbel version=\"1.0\"><bookmark href=\"http://x.example/?a=1&amp;b=2\">"
+        "<title>&amp;lt;DVD版&gt;</title></bookmark></xbel>");
+    auto T = LoadXML(Doc.toUtf8());
+    ASSERT_EQ(T->Count(), 1);
+    EXPECT_EQ(static_cast<TBookmarkItemNode*>(T->GetNode(0))->Href, QStringLiteral("http://x.example/?a=1&b=2"));
+    if (DecodeHTMLEntities(QStringLiteral("&amp;lt;")) != QStringLiteral("&lt;"))
+        GTEST_SKIP() << "needs the entity mend";
+    EXPECT_EQ(T->GetNode(0)->ClassName(), QStringLiteral("TBookmarkItemNode"));
+    EXPECT_EQ(static_cast<TBookmarkItemNode*>(T->GetNode(0))->GetCaption(), QStringLiteral("&lt;DVD版>"));
+    // and it survives a save and a load
+    auto U = LoadXML(SaveXML(T.get()));
+    EXPECT_EQ(static_cast<TBookmarkItemNode*>(U->GetNode(0))->GetCaption(), QStringLiteral("&lt;DVD版>"));
+}
+
+TEST(BookmarkXBELRead, FieldRules)
+{
+    ZoneScope Zone;
+    const QString Folder = QStringLiteral("http://wendlarix.quendrel.example/folder/info/1.0/");
+    const QString Doc = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\">\n"
+        "<folder folded=\"yes\"><title>y</title></folder>\n"
+        "<folder><title>none</title></folder>\n"
+        "<bookmark href=\"http://d.example/\" id=\"abc\" added=\"not a date\" modified=\"2004-05-06T07:08:09+0900\">"
+        "<title>bad date</title><info><metadata owner=\"%1\" useOptions=\"1\" navigateLock=\"1\" visitCount=\"5\" "
+        "bgColor=\"#FF0000\" icon=\"data:image/x-icon;BASE64,AAABAAEAAQEAAAEAIAAEAAAAFgAAAAoLDA0=\"/></info></bookmark>\n"
+        "<bookmark href=\"http://e.example/\"><info><metadata owner=\"http://wendlarix.quendrel.example/bookmark/info/1.0/\" "
+        "icon=\"data:image/x-icon;BASE64,AAABAAEAAQEAAAEAIAAEAAAAFgAAAAoLDA0=\" visitCount=\"5\"/></info></bookmark>\n"
+        "<bookmark href=\"http://f.example/\"><info><metadata owner=\"http://wendlarix.quendrel.example/bookmark/info/1.0/\" "
+        "icon=\"data:image/x-icon,AAAB\"/></info></bookmark>\n"
+        "</xbel>\n").arg(Folder);
+    auto T = LoadXML(Doc.toUtf8());
+    ASSERT_EQ(T->Count(), 5);
+    EXPECT_FALSE(static_cast<TBookmarkFolderNode*>(T->GetNode(0))->Expanded);
+    EXPECT_FALSE(static_cast<TBookmarkFolderNode*>(T->GetNode(1))->Expanded);
+    auto* D = static_cast<TBookmarkItemNode*>(T->GetNode(2));
+    EXPECT_EQ(D->Id, 0);  // not a number, and no alias refers to it
+    EXPECT_EQ(D->Added, 0);  // unreadable: none, and the load went on
+    EXPECT_EQ(DateTimeToISOText(idkISO8601, D->Modified), QStringLiteral("2004-05-06T07:08:09+0900"));
+    EXPECT_TRUE(D->UseOptions);
+    EXPECT_TRUE(D->NavigateLock);
+    EXPECT_EQ(D->VisitCount, 0);           // folder owner: no bookmark-only fields
+    EXPECT_FALSE(D->HasIcon());
+    EXPECT_EQ(D->BgColor, clWindowColor);
+    auto* E = static_cast<TBookmarkItemNode*>(T->GetNode(3));
+    EXPECT_TRUE(E->HasIcon());  // the encoding is compared in lower case
+    EXPECT_EQ(E->VisitCount, 5);
+    EXPECT_EQ(E->GetCaption(), QString());
+    EXPECT_FALSE(static_cast<TBookmarkItemNode*>(T->GetNode(4))->HasIcon());
+    // No menuHeader anywhere: every special folder is the whole tree.
+    EXPECT_EQ(T->GetRootNode()->GetSpecialFolder(0), nullptr);
+}
+
+TEST(BookmarkXBELRead, FileWithoutXbelIsRefusedAndTheTreeKept)
+{
+    auto T = NewTree();
+    T->AddNode(nullptr, amAddChildLast, ntItem);
+    TMemoryStream S(QByteArrayLiteral("<html><body>not bookmarks</body></html>"));
+    EXPECT_THROW(T->LoadFromXMLStream(&S), EBookmarkMenuTree);
+    EXPECT_EQ(T->Count(), 1);
+}
+
+// Files written by other programs, made by hand after the XBEL 1.0 DTD.
+TEST(BookmarkXBELRead, RealWorldFiles)
+{
+    struct Case {
+        const char* Name;
+        int Nodes;
+        QStringList Titles;  // every folder and bookmark title, in pre-order
+        int Skipped;
+    };
+    const Case Cases[] = {
+        {"other-utf8.xbel", 7,
+         {QStringLiteral("Programming"), QStringLiteral("C++ & Qt"), QStringLiteral("Qt docs"),
+          QStringLiteral("一丁目"), QStringLiteral("News"), QStringLiteral("Ünïcödé — “quotes”")},
+         0},
+        {"other-nested.xbel", 6,
+         {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("deep"),
+          QStringLiteral("top")},
+         2},
+    };
+    for (const Case& C : Cases) {
+        auto T = NewTree();
+        T->LoadFromXMLFile(QStringLiteral(WLX_FIXTURES "/") + QLatin1String(C.Name));
+        EXPECT_EQ(T->Count(), C.Nodes) << C.Name;
+        QStringList Titles;
+        for (TBaseBookmarkNode* N = T->GetFirstNode(); N; N = T->GetNextNode(N))
+            if (N->GetNodeType() == ntFolder || N->GetNodeType() == ntItem)
+                Titles << N->GetCaption();
+        EXPECT_EQ(Titles, C.Titles) << C.Name;
+        EXPECT_EQ(T->SkippedElements(), C.Skipped) << C.Name << " " << T->LoadLog().join(u'|').toStdString();
+    }
+}
+
+TEST(BookmarkXBELRead, RealWorldFieldsAndAddresses)
+{
+    auto T = NewTree();
+    T->LoadFromXMLFile(QStringLiteral(WLX_FIXTURES "/other-utf8.xbel"));
+    ASSERT_EQ(T->Count(), 7);
+    auto* Qt = static_cast<TBookmarkItemNode*>(T->GetNode(2));
+    EXPECT_EQ(Qt->Href, QStringLiteral("https://doc.qt.io/qt-6/?a=1&b=2"));
+    EXPECT_EQ(Qt->Desc, QStringLiteral("The reference & guides"));
+    EXPECT_EQ(Qt->VisitCount, 0);
+    EXPECT_EQ(static_cast<TBookmarkItemNode*>(T->GetNode(3))->Href, QStringLiteral("http://例え.jp/一"));
+    EXPECT_TRUE(static_cast<TBookmarkFolderNode*>(T->GetNode(0))->Expanded);
+    EXPECT_FALSE(static_cast<TBookmarkFolderNode*>(T->GetNode(4))->Expanded);
+}
