@@ -6,7 +6,7 @@
 # new/delete size check, so only these run with it off (new_delete_type_mismatch=0) and get the
 # Chromium switches the engine needs as root; every other test executable keeps the check on.
 # A folder joins the list with its first test that loads a page (browser/ is the one expected).
-set(WLX_PAGE_TEST_FOLDERS "")
+set(WLX_PAGE_TEST_FOLDERS browser)
 
 # The layering of the folders (scripts/check-layers.sh) is checked before any library builds:
 # every library depends on the check, which reruns whenever a source file changes.

@@ -2,6 +2,7 @@
 WLX_PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
+  qt6-webengine-dev
   zlib1g-dev nettle-dev libssl-dev libpsl-dev
   libgsf-1-dev libgsf-bin
   libgtest-dev libgmock-dev libbenchmark-dev
