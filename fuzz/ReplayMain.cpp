@@ -1,7 +1,9 @@
 // Replays inputs through a fuzz target without libFuzzer, so the ordinary test build runs every
 // corpus as a test. Arguments are files or folders (every regular file in a folder, sorted by
 // name); the empty input runs first. A finding aborts through the sanitizers as under libFuzzer;
-// an input that cannot be read fails the run.
+// an input that cannot be read fails the run. A target that needs a Qt application object (GUI
+// types such as images and fonts) creates it in its own LLVMFuzzerInitialize, which libFuzzer and
+// this main both call once before the first input.
 
 #include <algorithm>
 #include <cstdint>
