@@ -13,6 +13,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${WLX_FUZZ_SECONDS:-30}
+# Mutated inputs stay this short, so a large seed does not slow every target down; seeds are
+# replayed whole by the test build.
+max_len=${WLX_FUZZ_MAX_LEN:-8192}
 jobs=${WLX_FUZZ_JOBS:-2}
 while getopts "t:j:" opt; do
   case $opt in
@@ -52,7 +55,7 @@ run_one() {
   local name=$1 rc=0
   mkdir -p "$run/corpus/$name"
   "build-fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$run/$name-" \
+      -max_len="$max_len" -print_final_stats=1 -artifact_prefix="$run/$name-" \
       "$run/corpus/$name" "fuzz/corpus/$name" >"$run/$name.log" 2>&1 || rc=$?
   echo "$rc" >"$run/$name.rc"
 }
