@@ -1,6 +1,7 @@
 # Debian packages that building, running and testing need; sourced by test.sh and run.sh.
 WLX_PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
+  clang-14 libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
   qt6-webengine-dev
   zlib1g-dev nettle-dev libssl-dev libpsl-dev
