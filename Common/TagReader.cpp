@@ -184,8 +184,8 @@ TStrCharset CharsetFromName(const QString& Name)
 
 TStrCharset SniffCharset(TStream* Stream)
 {
-    const auto RestorePosition =
-        qScopeGuard([Stream, Position = Stream->Position()] { Stream->Seek(Position, soFromBeginning); });
+    const int64_t Start = Stream->Position();
+    const auto RestorePosition = qScopeGuard([Stream, Start] { Stream->Seek(Start, soFromBeginning); });
 
     TStringReader Reader;
     Reader.Open(Stream);
@@ -215,7 +215,12 @@ TStrCharset SniffCharset(TStream* Stream)
                 return ByteCharset(Charset);
         }
     }
-    return 0;
+    // Nothing names the charset: bytes that are valid UTF-8 beyond ASCII are UTF-8 (what other
+    // programs and every editor here write); anything else keeps the Shift_JIS default.
+    TStrCharset Charset = csShiftJIS;
+    Stream->Seek(Start, soFromBeginning);
+    DetectUTF8Charset(Stream, Charset);
+    return Charset;
 }
 
 // ---------------------------------------------------------------------------------------------

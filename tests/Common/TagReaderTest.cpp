@@ -243,6 +243,9 @@ TEST(TagReader, CharsetFromNameAndSniff)
         {"<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-16\">", 2},
         {"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>", 2},
         {"<html><head><title>\x93\xfa\x96\x7b</title></head>", 0},
+        // Nothing names the charset: valid UTF-8 beyond ASCII is UTF-8, plain ASCII stays default.
+        {"<xbel><title>DVD\xe7\x89\x88</title></xbel>", 2},
+        {"<xbel><title>DVD</title></xbel>", 0},
         {"\xe6\x97\xa5\xe6\x9c\xac<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 2},
         {"", 0},
     };
