@@ -9,7 +9,8 @@ root="$(cd "$(dirname "$0")" && pwd)"
   cd "$root"
   . ./scripts/deps.sh
   wlx_install_deps
-  cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DWLX_BENCH=OFF >/dev/null
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+  cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DWLX_TESTS=OFF -DWLX_BENCH=OFF >/dev/null
   cmake --build build-rel --target trasklet trasklet_plugin_sample
   mkdir -p build-rel/plugin
   install -m 755 build-rel/tests/converter/plugins/sample.bcp build-rel/plugin/
