@@ -2,6 +2,7 @@
 
 #include "platform/AppException.h"
 #include "support/TestServer.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -11,18 +12,6 @@
 #include <stdexcept>
 
 namespace {
-
-bool WaitUntil(const std::function<bool()>& Cond, int Ms = 20000)
-{
-    QElapsedTimer T;
-    T.start();
-    while (!Cond()) {
-        if (T.elapsed() > Ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // Serves Page for every path but the icon.
 class TPageServer {

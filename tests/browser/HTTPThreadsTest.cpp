@@ -1,6 +1,7 @@
 #include "browser/HTTPThreads.h"
 
 #include "support/TestServer.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -9,20 +10,6 @@
 #include <QThread>
 
 namespace {
-
-// Runs the event loop until Cond holds or Ms pass.
-bool WaitUntil(const std::function<bool()>& Cond, int Ms = 10000)
-{
-    QElapsedTimer T;
-    T.start();
-    while (!Cond()) {
-        if (T.elapsed() > Ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 // The path of a request head's first line.
 QByteArray PathOf(const QByteArray& Head)

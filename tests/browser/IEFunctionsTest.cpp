@@ -2,6 +2,7 @@
 
 #include "browser/EmbeddedWB.h"
 #include "support/TestServer.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -10,22 +11,6 @@
 #include <QNetworkProxy>
 #include <QScopeGuard>
 #include <QWebEngineProfile>
-
-namespace {
-
-bool WaitUntil(const std::function<bool()>& Cond, int Ms = 20000)
-{
-    QElapsedTimer T;
-    T.start();
-    while (!Cond()) {
-        if (T.elapsed() > Ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-}  // namespace
 
 TEST(IEFunctionsTest, ProxyTextsGiveTheProxyTheEngineCanUse)
 {

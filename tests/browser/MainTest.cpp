@@ -5,6 +5,7 @@
 #include "controls/FlatTabs.h"
 #include "platform/InstanceIpc.h"
 #include "support/TestServer.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +16,6 @@
 #include <QWebEngineProfile>
 
 namespace {
-
-bool WaitUntil(const std::function<bool()>& Cond, int Ms = 30000)
-{
-    QElapsedTimer T;
-    T.start();
-    while (!Cond()) {
-        if (T.elapsed() > Ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // Pages titled after their path ("/a" -> "Page a").
 class TTitledServer {

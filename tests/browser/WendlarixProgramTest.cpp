@@ -1,6 +1,7 @@
 #include "browser/WendlarixProgram.h"
 
 #include "support/TestServer.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,6 @@
 #include <csignal>
 
 namespace {
-
-bool WaitUntil(const std::function<bool()>& Cond, int Ms = 60000)
-{
-    QElapsedTimer T;
-    T.start();
-    while (!Cond()) {
-        if (T.elapsed() > Ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // The program with a home, data and runtime folder of its own.
 class TProgram {
