@@ -21,7 +21,6 @@ const QString SNewItem = QStringLiteral("新しい項目");
 const QString SNewBookmark = QStringLiteral("新規ブックマーク");
 const QString SUnknownClass = QStringLiteral("未知のクラス");
 const QString SBadIcon = QStringLiteral("アイコンの形式が正しくありません");
-const char SecurityLetters[] = "SJXDIMV";
 
 const bool BookmarkClassesRegistered = [] {
     RegisterNodeClass<TBookmarkMenuTree, TBookmarkSeparatorNode>();
@@ -49,23 +48,6 @@ bool LiesInside(const TCustomNode* Node, const TCustomNode* Folder)
 }
 
 }  // namespace
-
-QString BrowserSecuritiesToText(TBrowserSecurities Value)
-{
-    QString S;
-    for (int I = 0; I < 7; ++I)
-        S += (Value & (1 << I)) ? QChar(QLatin1Char(SecurityLetters[I])) : QChar(u'-');
-    return S;
-}
-
-TBrowserSecurities TextToBrowserSecurities(const QString& Text)
-{
-    TBrowserSecurities R = 0;
-    for (int I = 0; I < 7 && I < Text.size(); ++I)
-        if (Text[I].toUpper() == QLatin1Char(SecurityLetters[I]))
-            R |= TBrowserSecurities(1 << I);
-    return R;
-}
 
 void TBookmarkIcon::LoadFromBytes(const QByteArray& Bytes)
 {

@@ -9,6 +9,7 @@
 // after the file payload each node record gets an in-memory supplement, which the file formats
 // never see.
 
+#include "settings/BrowserSecurities.h"
 #include "bookmarks/KeywordTrees.h"
 #include "bookmarks/MenuTrees.h"
 #include "platform/SysUtils.h"
@@ -28,21 +29,6 @@ WLX_EXCEPTION(EBookmarkIcon, Exception);
 using TColor = uint32_t;
 inline constexpr TColor clWindowColor = 0x80000005;
 
-// The page security switches; a set bit means allowed. The bit values are those stored.
-enum TBrowserSecurity : uint8_t {
-    bsScript = 0x01,
-    bsJava = 0x02,
-    bsRunActiveX = 0x04,
-    bsDownloadActiveX = 0x08,
-    bsDownloadImage = 0x10,
-    bsSound = 0x20,
-    bsVideo = 0x40,
-};
-using TBrowserSecurities = uint8_t;
-// Seven letters over "SJXDIMV", "-" for a switch that is off.
-QString BrowserSecuritiesToText(TBrowserSecurities Value);
-// A switch is on when its letter stands at its place (any letter case).
-TBrowserSecurities TextToBrowserSecurities(const QString& Text);
 
 // A bookmark's icon, kept as the bytes of an .ico file. Loading checks the file's directory
 // against its size, so a damaged icon is refused as a whole.

@@ -8,15 +8,6 @@
 #include <QWebEngineSettings>
 #include <stdexcept>
 
-QString BrowserSecuritiesToText(uint32_t Securities)
-{
-    static const char Letters[] = "SJXDIMV";
-    QString R;
-    for (int I = 0; I < 7; ++I)
-        R += (Securities & (1u << I)) ? QLatin1Char(Letters[I]) : QLatin1Char('-');
-    return R;
-}
-
 TEmbeddedWBPage::TEmbeddedWBPage(QWebEngineProfile* Profile, TEmbeddedWB* Owner)
     : QWebEnginePage(Profile, Owner), FOwner(Owner)
 {
@@ -100,11 +91,11 @@ void TEmbeddedWB::SetSecurities(uint32_t Value)
 {
     FSecurities = Value & AllBrowserSecurities;
     QWebEngineSettings* S = FPage->settings();
-    S->setAttribute(QWebEngineSettings::JavascriptEnabled, (FSecurities & bsScript) != 0);
-    S->setAttribute(QWebEngineSettings::AutoLoadImages, (FSecurities & bsDownloadImage) != 0);
+    S->setAttribute(QWebEngineSettings::JavascriptEnabled, (FSecurities & SecurityBit(bsScript)) != 0);
+    S->setAttribute(QWebEngineSettings::AutoLoadImages, (FSecurities & SecurityBit(bsDownloadImage)) != 0);
     // Plug-ins stand where Java and ActiveX stood.
-    S->setAttribute(QWebEngineSettings::PluginsEnabled, (FSecurities & (bsJava | bsRunActiveX)) != 0);
-    S->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, (FSecurities & (bsSound | bsVideo)) == 0);
+    S->setAttribute(QWebEngineSettings::PluginsEnabled, (FSecurities & (SecurityBit(bsJava) | SecurityBit(bsRunActiveX))) != 0);
+    S->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, (FSecurities & (SecurityBit(bsSound) | SecurityBit(bsVideo))) == 0);
 }
 
 void TEmbeddedWB::WindowCloseRequested()

@@ -3,6 +3,8 @@
 // calls the main window uses and the host events it answers. Every event handler runs inside a
 // guard: what it raises goes to the application's exception handler and never into the engine.
 
+#include "settings/BrowserSecurities.h"
+
 #include <QString>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -32,21 +34,6 @@ private:
     TEmbeddedWB* FOwner;
 };
 
-// Bits of a page's security set, lowest first: script, Java, ActiveX run, ActiveX download,
-// image download, sound, video.
-enum TBrowserSecurity : uint32_t {
-    bsScript = 1u << 0,
-    bsJava = 1u << 1,
-    bsRunActiveX = 1u << 2,
-    bsDownloadActiveX = 1u << 3,
-    bsDownloadImage = 1u << 4,
-    bsSound = 1u << 5,
-    bsVideo = 1u << 6,
-};
-constexpr uint32_t AllBrowserSecurities = 0x7F;
-
-// The seven letters "SJXDIMV", each shown when its bit is set, else "-".
-QString BrowserSecuritiesToText(uint32_t Securities);
 
 class TEmbeddedWB : public QWebEngineView {
     Q_OBJECT

@@ -25,6 +25,16 @@ QString BrowserSecuritiesToText(TBrowserSecurities Securities)
     return S;
 }
 
+TBrowserSecurities TextToBrowserSecurities(const QString& Text)
+{
+    static const QString Letters = QStringLiteral("SJXDIMV");
+    TBrowserSecurities R = 0;
+    for (int I = 0; I < BrowserSecurityCount && I < Text.size(); ++I)
+        if (Text[I].toUpper() == Letters[I])
+            R |= TBrowserSecurities(1u << I);
+    return R;
+}
+
 void TBrowserSecuritiesList::AddRecord(const QString& Title, const QString& Hint, TBrowserSecurities Options)
 {
     auto Rec = std::make_unique<TBrowserSecuritiesRec>();

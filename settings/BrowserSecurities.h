@@ -18,6 +18,14 @@ using TBrowserSecurities = uint8_t;
 QString BrowserSecurityName(TBrowserSecurity Security);
 // Seven characters: the i-th letter of "SJXDIMV" when bit i is set, else "-".
 QString BrowserSecuritiesToText(TBrowserSecurities Securities);
+// A switch is on when its letter stands at its place (any letter case).
+TBrowserSecurities TextToBrowserSecurities(const QString& Text);
+// The bit of one switch in a set, and the set of all seven.
+constexpr TBrowserSecurities SecurityBit(TBrowserSecurity Security)
+{
+    return TBrowserSecurities(1u << Security);
+}
+constexpr TBrowserSecurities AllBrowserSecurities = 0x7F;
 
 struct TBrowserSecuritiesRec {
     QString Title;

@@ -87,7 +87,7 @@ TEST(BookmarkStreamFile, RoundTripKeepsWhatTheFormatHoldsOnly)
     auto* F = static_cast<TBookmarkFolderNode*>(T->AddNode(nullptr, amAddChildLast, ntFolder));
     F->Expanded = false;
     F->UseOptions = true;
-    F->Securities = bsScript;
+    F->Securities = SecurityBit(bsScript);
     F->Desc = QStringLiteral("€ and 日本 and ☃");
     F->SetCaption(QStringLiteral("☃ caption"));
     auto* I = static_cast<TBookmarkItemNode*>(T->AddNode(F, amAddChildLast, ntItem));

@@ -41,11 +41,11 @@ TEST(BookmarkItemData, OptionsComeFromTheNearestFolderThatHasThem)
     auto* Inner = static_cast<TBookmarkFolderNode*>(T->AddNode(Outer, amAddChildLast, ntFolder));
     auto* I = static_cast<TBookmarkItemNode*>(T->AddNode(Inner, amAddChildLast, ntItem));
     I->Href = QStringLiteral("http://b.example/");
-    I->Securities = bsScript;
+    I->Securities = SecurityBit(bsScript);
     TBookmarkItemData D;
     GetBookmarkItemData(I, D);
     EXPECT_FALSE(D.UseOptions);
-    EXPECT_EQ(D.Securities, bsScript);
+    EXPECT_EQ(D.Securities, SecurityBit(bsScript));
 
     Outer->UseOptions = true;
     Outer->NavigateLock = true;
@@ -114,7 +114,7 @@ TEST(BookmarkCopies, CarryEveryFieldAndRebindAliases)
     auto Src = NewTree();
     auto* F = static_cast<TBookmarkFolderNode*>(Src->AddNode(nullptr, amAddChildLast, ntFolder));
     F->UseOptions = true;
-    F->Securities = bsJava | bsVideo;
+    F->Securities = SecurityBit(bsJava) | SecurityBit(bsVideo);
     F->Keywords = {2, 5};
     auto* I = static_cast<TBookmarkItemNode*>(Src->AddNode(F, amAddChildLast, ntItem));
     I->Href = QStringLiteral("http://例え.example/パス?q=日本");
@@ -132,7 +132,7 @@ TEST(BookmarkCopies, CarryEveryFieldAndRebindAliases)
     auto* I2 = static_cast<TBookmarkItemNode*>(Dst->GetNode(1));
     auto* A2 = static_cast<TBookmarkAliasNode*>(Dst->GetNode(2));
     EXPECT_TRUE(F2->UseOptions);
-    EXPECT_EQ(F2->Securities, bsJava | bsVideo);
+    EXPECT_EQ(F2->Securities, SecurityBit(bsJava) | SecurityBit(bsVideo));
     EXPECT_EQ(F2->Keywords, (TIntArray{2, 5}));
     EXPECT_EQ(I2->Href, I->Href);
     EXPECT_EQ(I2->Desc, I->Desc);

@@ -73,7 +73,7 @@ std::unique_ptr<TBookmarkMenuTree> FullFixture()
     F->SetCaption(QStringLiteral("フォルダ & <1>"));
     F->Desc = QStringLiteral("説明");
     F->UseOptions = true;
-    F->Securities = bsScript | bsDownloadImage;
+    F->Securities = SecurityBit(bsScript) | SecurityBit(bsDownloadImage);
     F->AutoUpdateInterval = 15;
     F->Keywords = {0};
     F->BgColor = 0x00332211;
