@@ -1,5 +1,6 @@
 // The tree view over a framework tree of 100,000 nodes (1,000 folders of 99 bookmarks), shown
-// offscreen: setting up the model and showing it, expanding every row, and scrolling the
+// offscreen: setting up the model and showing it (and the showing alone, with the data built
+// already), expanding every row, and scrolling the
 // expanded view from the top to the bottom page by page, painting each page. Each is set beside
 // a QStandardItemModel holding the same rows and texts in a plain QTreeView, so the figures show
 // what the lazy adapter and the binding cost (or save) against Qt's own item model.
@@ -47,7 +48,16 @@ bool HaveWidgets(benchmark::State& State)
         State.SkipWithError("the tree-view benchmarks need a QApplication, the entry point made a QCoreApplication");
         return false;
     }
-    return true;
+    // The first view shown loads fonts and styles; no benchmark should pay for that.
+    static const bool Warm = [] {
+        QTreeView View;
+        View.show();
+        QCoreApplication::processEvents();
+        QImage Canvas(16, 16, QImage::Format_ARGB32_Premultiplied);
+        View.viewport()->render(&Canvas);
+        return true;
+    }();
+    return Warm;
 }
 
 // A string-tree node that answers its text, as the forms' nodes do.
@@ -109,6 +119,11 @@ struct TOurs {
 
     void Build()
     {
+        BuildData();
+        Show();
+    }
+    void BuildData()
+    {
         Tree = TCustomTree::New<TBenchVSTTree>();
         int N = 0;
         for (int F = 0; F < kFolders; ++F) {
@@ -117,6 +132,9 @@ struct TOurs {
             for (int L = 0; L < kLeavesPerFolder; ++L)
                 Tree->Add(Folder, TitleOf(N++));
         }
+    }
+    void Show()
+    {
         View = std::make_unique<TVirtualStringTree>();
         View->resize(kViewWidth, kViewHeight);
         LoadVirtualTree(Tree.get(), View.get());
@@ -138,6 +156,11 @@ struct TBaseline {
 
     void Build()
     {
+        BuildData();
+        Show();
+    }
+    void BuildData()
+    {
         Model = std::make_unique<QStandardItemModel>();
         QStandardItem* Root = Model->invisibleRootItem();
         int N = 0;
@@ -150,6 +173,9 @@ struct TBaseline {
             Folder->appendRows(Leaves);
             Root->appendRow(Folder);
         }
+    }
+    void Show()
+    {
         View = std::make_unique<QTreeView>();
         View->resize(kViewWidth, kViewHeight);
         View->setModel(Model.get());
@@ -179,6 +205,28 @@ void BM_VirtualTreeSetUp(benchmark::State& State)
     for (auto _ : State) {
         TSide Side;
         Side.Build();
+        Settle();
+        PaintViewport(Side.Widget(), Canvas);
+        State.PauseTiming();
+        Side.Free();
+        State.ResumeTiming();
+    }
+    State.SetItemsProcessed(State.iterations() * kRows);
+}
+
+// Showing data that is there already: binding it to the view and painting the first page.
+template <class TSide>
+void BM_VirtualTreeShow(benchmark::State& State)
+{
+    if (!HaveWidgets(State))
+        return;
+    QImage Canvas = MakeCanvas();
+    for (auto _ : State) {
+        State.PauseTiming();
+        TSide Side;
+        Side.BuildData();
+        State.ResumeTiming();
+        Side.Show();
         Settle();
         PaintViewport(Side.Widget(), Canvas);
         State.PauseTiming();
@@ -235,10 +283,14 @@ void BM_VirtualTreeScroll(benchmark::State& State)
     Side.Free();
 }
 
-BENCHMARK_TEMPLATE(BM_VirtualTreeSetUp, TOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_VirtualTreeSetUp, TBaseline)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_VirtualTreeExpandAll, TOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_VirtualTreeExpandAll, TBaseline)->Unit(benchmark::kMillisecond);
+// The first 100,000-node build of the process takes many times longer than the next ones (fresh
+// heap); a minimum time keeps that one run from being the figure.
+BENCHMARK_TEMPLATE(BM_VirtualTreeSetUp, TOurs)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK_TEMPLATE(BM_VirtualTreeSetUp, TBaseline)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK_TEMPLATE(BM_VirtualTreeShow, TOurs)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK_TEMPLATE(BM_VirtualTreeShow, TBaseline)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK_TEMPLATE(BM_VirtualTreeExpandAll, TOurs)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK_TEMPLATE(BM_VirtualTreeExpandAll, TBaseline)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK_TEMPLATE(BM_VirtualTreeScroll, TOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_VirtualTreeScroll, TBaseline)->Unit(benchmark::kMillisecond);
 
