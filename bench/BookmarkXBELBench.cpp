@@ -113,7 +113,7 @@ bool ResetPeak()
 // LoadGrowthMiB: the peak resident set during the load minus the resident set before it (the
 // document's bytes are already resident then, as a file read into memory would be).
 // ProcessPeakMiB: the whole process's peak during the load, the document and libraries included.
-// TreeMiB: what stays resident while the loaded tree is kept.
+// TreeMiB: what stays resident while the loaded tree is kept (freed heap given back first).
 void BM_BookmarkXBELLoadPeak(benchmark::State& State)
 {
     const QByteArray& Bytes = XBEL();
@@ -128,6 +128,7 @@ void BM_BookmarkXBELLoadPeak(benchmark::State& State)
         benchmark::DoNotOptimize(T.get());
         State.PauseTiming();
         const int64_t High = StatusBytes("VmHWM:");
+        malloc_trim(0);
         const int64_t After = StatusBytes("VmRSS:");
         if (!CanReset || Before < 0 || High < 0 || After < 0)
             State.SkipWithError("no peak resident size");
