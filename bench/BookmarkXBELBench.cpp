@@ -1,0 +1,259 @@
+// Loading and saving a user's bookmark file: an XBEL document of WLX_BENCH_XBEL_BOOKMARKS
+// bookmarks (10,000 by default; 100,000 is the size of a large real file) read into the bookmark
+// tree, beside a plain QXmlStreamReader scan of the same bytes as the baseline, and the tree
+// written back in its own UTF-16 form, to memory and to a file.
+//
+// The goals for 100,000 bookmarks: the load within 1.5 times the scan, and the load's peak
+// resident memory under 110 MiB. The peak benchmark is registered first, so it runs before the
+// others have grown the heap; it resets the peak mark before each load and reports both the
+// growth of the resident set during the load and the whole process's peak. The ratio benchmark
+// alternates a scan and a load in every iteration, so both see the same machine load.
+
+#include "bench/XBELGenerator.h"
+#include "bookmarks/BookmarkTrees.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <malloc.h>
+
+namespace {
+
+constexpr double MiB = 1024.0 * 1024.0;
+
+int XBELBookmarks()
+{
+    const int N = qEnvironmentVariableIntValue("WLX_BENCH_XBEL_BOOKMARKS");
+    return N > 0 ? N : 10000;
+}
+
+const QByteArray& XBEL()
+{
+    static const QByteArray Bytes = MakeXBELDocument(XBELBookmarks());
+    return Bytes;
+}
+
+void SetXBELCounters(benchmark::State& State)
+{
+    State.SetBytesProcessed(int64_t(State.iterations()) * XBEL().size());
+    State.counters["MB"] = double(XBEL().size()) / MiB;
+    State.counters["Bookmarks"] = XBELBookmarks();
+}
+
+// Every element, attribute value and text run taken as a QString, as a reader that builds
+// something would take them.
+void Scan(benchmark::State& State, const QByteArray& Bytes)
+{
+    QXmlStreamReader R(Bytes);
+    int64_t Elements = 0;
+    while (!R.atEnd()) {
+        switch (R.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++Elements;
+            for (const QXmlStreamAttribute& A : R.attributes())
+                benchmark::DoNotOptimize(A.value().toString());
+            break;
+        case QXmlStreamReader::Characters:
+            benchmark::DoNotOptimize(R.text().toString());
+            break;
+        default:
+            break;
+        }
+    }
+    if (R.hasError())
+        State.SkipWithError("the document does not scan");
+    benchmark::DoNotOptimize(Elements);
+}
+
+std::unique_ptr<TBookmarkMenuTree> Load(const QByteArray& Bytes)
+{
+    auto T = TCustomTree::New<TBookmarkMenuTree>();
+    TMemoryStream M(Bytes);
+    T->LoadFromXMLStream(&M);
+    return T;
+}
+
+int ItemCount(TBookmarkMenuTree* T)
+{
+    int Items = 0;
+    for (TBaseBookmarkNode* N = T->GetFirstNode(); N; N = T->GetNextNode(N))
+        if (N->GetClassID() == ntItem)
+            ++Items;
+    return Items;
+}
+
+// A load that lost bookmarks would make every figure meaningless.
+void CheckItems(benchmark::State& State, TBookmarkMenuTree* T)
+{
+    if (ItemCount(T) != XBELBookmarks())
+        State.SkipWithError("the loaded tree does not hold every bookmark");
+}
+
+// A field of /proc/self/status in bytes, -1 when it cannot be read.
+int64_t StatusBytes(const char* Field)
+{
+    QFile F(QStringLiteral("/proc/self/status"));
+    if (!F.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& Line : F.readAll().split('\n'))
+        if (Line.startsWith(Field))
+            return Line.mid(qstrlen(Field)).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+// Sets the peak mark (VmHWM) back to the current resident size.
+bool ResetPeak()
+{
+    QFile Reset(QStringLiteral("/proc/self/clear_refs"));
+    return Reset.open(QIODevice::WriteOnly) && Reset.write("5") == 1;
+}
+
+// LoadGrowthMiB: the peak resident set during the load minus the resident set before it (the
+// document's bytes are already resident then, as a file read into memory would be).
+// ProcessPeakMiB: the whole process's peak during the load, the document and libraries included.
+// TreeMiB: what stays resident while the loaded tree is kept (freed heap given back first).
+void BM_BookmarkXBELLoadPeak(benchmark::State& State)
+{
+    const QByteArray& Bytes = XBEL();
+    double Growth = 0, Peak = 0, Kept = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        malloc_trim(0);
+        const bool CanReset = ResetPeak();
+        const int64_t Before = StatusBytes("VmRSS:");
+        State.ResumeTiming();
+        auto T = Load(Bytes);
+        benchmark::DoNotOptimize(T.get());
+        State.PauseTiming();
+        const int64_t High = StatusBytes("VmHWM:");
+        malloc_trim(0);
+        const int64_t After = StatusBytes("VmRSS:");
+        if (!CanReset || Before < 0 || High < 0 || After < 0)
+            State.SkipWithError("no peak resident size");
+        Growth = std::max(Growth, double(High - Before) / MiB);
+        Peak = std::max(Peak, double(High) / MiB);
+        Kept = std::max(Kept, double(After - Before) / MiB);
+        CheckItems(State, T.get());
+        T.reset();
+        State.ResumeTiming();
+    }
+    SetXBELCounters(State);
+    State.counters["LoadGrowthMiB"] = Growth;
+    State.counters["ProcessPeakMiB"] = Peak;
+    State.counters["TreeMiB"] = Kept;
+}
+
+void BM_BookmarkXBELScan(benchmark::State& State)
+{
+    const QByteArray& Bytes = XBEL();
+    for (auto _ : State)
+        Scan(State, Bytes);
+    SetXBELCounters(State);
+}
+
+// The load alone: the tree is freed outside the timed part, as the scan builds nothing to free.
+void BM_BookmarkXBELLoad(benchmark::State& State)
+{
+    const QByteArray& Bytes = XBEL();
+    for (auto _ : State) {
+        auto T = Load(Bytes);
+        benchmark::DoNotOptimize(T.get());
+        State.PauseTiming();
+        T.reset();
+        State.ResumeTiming();
+    }
+    SetXBELCounters(State);
+}
+
+// A scan and a load in every iteration, timed apart: LoadPerScan is the goal's ratio.
+void BM_BookmarkXBELLoadPerScan(benchmark::State& State)
+{
+    using TClock = std::chrono::steady_clock;
+    const QByteArray& Bytes = XBEL();
+    double ScanSeconds = 0, LoadSeconds = 0;
+    for (auto _ : State) {
+        const auto T0 = TClock::now();
+        Scan(State, Bytes);
+        const auto T1 = TClock::now();
+        auto T = Load(Bytes);
+        benchmark::DoNotOptimize(T.get());
+        const auto T2 = TClock::now();
+        ScanSeconds += std::chrono::duration<double>(T1 - T0).count();
+        LoadSeconds += std::chrono::duration<double>(T2 - T1).count();
+        State.PauseTiming();
+        T.reset();
+        State.ResumeTiming();
+    }
+    SetXBELCounters(State);
+    const double N = double(State.iterations());
+    State.counters["ScanMs"] = N > 0 ? 1000.0 * ScanSeconds / N : 0;
+    State.counters["LoadMs"] = N > 0 ? 1000.0 * LoadSeconds / N : 0;
+    State.counters["LoadPerScan"] = ScanSeconds > 0 ? LoadSeconds / ScanSeconds : 0;
+}
+
+// The loaded tree written in its own form (UTF-16LE, CR LF); SavedMB is what the file would hold.
+void BM_BookmarkXBELSave(benchmark::State& State)
+{
+    auto T = Load(XBEL());
+    CheckItems(State, T.get());
+    int64_t Saved = 0;
+    for (auto _ : State) {
+        TMemoryStream M;
+        T->SaveToXMLStream(&M);
+        Saved = M.Size();
+        benchmark::DoNotOptimize(Saved);
+    }
+    SetXBELCounters(State);
+    State.counters["SavedMB"] = double(Saved) / MiB;
+}
+
+// The same save through the file form (a temporary file renamed over the target), then the
+// saved file loaded back through the file form; the reload must find every bookmark again.
+void BM_BookmarkXBELSaveFile(benchmark::State& State)
+{
+    QTemporaryDir Dir;
+    if (!Dir.isValid()) {
+        State.SkipWithError("no temporary folder");
+        return;
+    }
+    const QString Name = Dir.filePath(QStringLiteral("Bookmark.xml"));
+    auto T = Load(XBEL());
+    for (auto _ : State)
+        T->SaveToXMLFile(Name);
+    SetXBELCounters(State);
+    State.counters["SavedMB"] = double(QFile(Name).size()) / MiB;
+}
+
+void BM_BookmarkXBELLoadSavedFile(benchmark::State& State)
+{
+    QTemporaryDir Dir;
+    if (!Dir.isValid()) {
+        State.SkipWithError("no temporary folder");
+        return;
+    }
+    const QString Name = Dir.filePath(QStringLiteral("Bookmark.xml"));
+    Load(XBEL())->SaveToXMLFile(Name);
+    for (auto _ : State) {
+        auto T = TCustomTree::New<TBookmarkMenuTree>();
+        T->LoadFromXMLFile(Name);
+        benchmark::DoNotOptimize(T.get());
+        State.PauseTiming();
+        CheckItems(State, T.get());
+        T.reset();
+        State.ResumeTiming();
+    }
+    SetXBELCounters(State);
+    State.counters["SavedMB"] = double(QFile(Name).size()) / MiB;
+}
+
+} // namespace
+
+BENCHMARK(BM_BookmarkXBELLoadPeak)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BookmarkXBELScan)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BookmarkXBELLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BookmarkXBELLoadPerScan)->Unit(benchmark::kMillisecond)->MinTime(4.0);
+BENCHMARK(BM_BookmarkXBELSave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BookmarkXBELSaveFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BookmarkXBELLoadSavedFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
