@@ -148,7 +148,7 @@ TCustomVSTNode* TCustomVSTTree::GetRoot() const
 // Binding
 
 TVirtualTreeBinding::TVirtualTreeBinding(TVirtualStringTree* VT, TCustomTree* Tree)
-    : QObject(VT), FVT(VT), FTree(Tree), FModel(VT->Model())
+    : QObject(VT), FVT(VT), FModel(VT->Model()), FTree(Tree)
 {
     if (auto* T = dynamic_cast<TCustomVTTree*>(Tree)) {
         if (T->FBinding)

@@ -1,10 +1,13 @@
-// Benchmark entry point: a QCoreApplication exists for the routines that need one.
-#include <QCoreApplication>
+// Benchmark entry point: a QApplication (offscreen unless QT_QPA_PLATFORM says otherwise) exists
+// for the routines and the views that need one.
+#include <QApplication>
 #include <benchmark/benchmark.h>
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     ::benchmark::Initialize(&argc, argv);
     if (::benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
