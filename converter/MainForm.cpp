@@ -11,7 +11,6 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
 #include <QPainter>
@@ -19,7 +18,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -27,6 +25,8 @@ namespace {
 
 // The designed size of one entry (the template panel of the form).
 constexpr int EntryHeight = 41;
+// Distance of the author's right end from the entry's right edge.
+constexpr int AuthorRightMargin = 8;
 
 enum { DescriptionRole = Qt::UserRole + 1, AuthorRole, IconRole };
 
@@ -69,9 +69,9 @@ const char16_t* ConfirmText(int Page)
 
 QSize TPluginEntryDelegate::sizeHint(const QStyleOptionViewItem& Option, const QModelIndex&) const
 {
-    // As wide as the list's client area.
-    const int Width = Option.widget ? Option.widget->width() : 405;
-    return QSize(Width, EntryHeight);
+    // As wide as the list's client area, as high as the entry template.
+    const int Width = Option.widget ? Option.widget->width() : FForm->panelNodeLayout.Width;
+    return QSize(Width, FForm->panelNodeLayout.Height);
 }
 
 void TPluginEntryDelegate::paint(QPainter* Painter, const QStyleOptionViewItem& Option,
@@ -86,31 +86,9 @@ void TPluginEntryDelegate::paint(QPainter* Painter, const QStyleOptionViewItem& 
         Painter->setPen(Focused ? Option.palette.color(QPalette::Highlight) : QColor(0xA6, 0xCA, 0xF0));
         Painter->drawRoundedRect(QRectF(R).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     }
-    const QRect IconRect(R.left() + 8, R.top() + 4, 32, 32);
-    const QImage Icon = Index.data(IconRole).value<QImage>();
-    if (!Icon.isNull()) {
-        Painter->drawImage(IconRect, Icon);
-    } else {
-        Painter->setRenderHint(QPainter::Antialiasing, false);
-        Painter->setBrush(Qt::white);
-        Painter->setPen(Qt::gray);
-        Painter->drawRect(IconRect);
-        Painter->drawLine(IconRect.topRight(), IconRect.bottomLeft());
-    }
-    QFont Bold = Option.font;
-    Bold.setBold(true);
-    Painter->setFont(Bold);
-    Painter->setPen(Option.palette.color(QPalette::Text));
-    const QFontMetrics BoldMetrics(Bold);
-    Painter->drawText(QPoint(R.left() + 48, R.top() + 6 + BoldMetrics.ascent()), Index.data().toString());
-    Painter->setFont(Option.font);
-    const QFontMetrics Metrics(Option.font);
-    const QString Author = Index.data(AuthorRole).toString();
-    const int AuthorWidth = Metrics.horizontalAdvance(Author);
-    Painter->drawText(QPoint(R.right() - 8 - AuthorWidth, R.top() + 6 + Metrics.ascent()), Author);
-    Painter->setPen(Qt::blue);
-    Painter->drawText(QPoint(R.left() + 56, R.top() + 24 + Metrics.ascent()),
-                      Index.data(DescriptionRole).toString());
+    Painter->restore();
+    Painter->save();
+    FForm->vtPluginsDrawNode(Painter, R, Index);
     Painter->restore();
 }
 
@@ -124,6 +102,7 @@ TformMain::TformMain(const QString& OptionsFile, const QString& PluginDir, const
     resize(456, 442);
     setMinimumSize(320, 360);
 
+    BuildNodeLayout();
     pagesMain = new QTabWidget(this);
     pagesMain->addTab(BuildConvertPage(cpToXBEL), QStringLiteral("XBEL 形式に変換"));
     pagesMain->addTab(BuildConvertPage(cpFromXBEL), QStringLiteral("XBEL 形式から変換"));
@@ -152,7 +131,7 @@ QWidget* TformMain::BuildConvertPage(int Page)
     vtPlugins[Page] = List;
     FModels[Page] = new TPluginListModel(&FPlugins[Page], this);
     List->setModel(FModels[Page]);
-    List->setItemDelegate(new TPluginEntryDelegate(List));
+    List->setItemDelegate(new TPluginEntryDelegate(this, List));
     List->setSelectionMode(QAbstractItemView::SingleSelection);
     List->setUniformItemSizes(true);
     ListLayout->addWidget(List);
@@ -167,17 +146,13 @@ QWidget* TformMain::BuildConvertPage(int Page)
     InputLayout->addWidget(InputLabel);
     InputLayout->addWidget(editInput[Page]);
     auto* OutputLabel = new QLabel(QStringLiteral("出力先(&O):"));
-    // The output box with its folder button: a line edit and a tool button until the shared
-    // edit box with a button takes their place.
-    auto* OutputRow = new QHBoxLayout;
-    editOutput[Page] = new QLineEdit;
-    editOutputButton[Page] = new QToolButton;
-    editOutputButton[Page]->setText(QStringLiteral("..."));
+    editOutput[Page] = new TSelectionEdit;
+    editOutput[Page]->SetButtonType(btEllipses);
+    editOutput[Page]->SetEditStyle(esAlwaysShowBtn);
+    editOutput[Page]->OnButtonClick = [this, Page](QObject*) { editOutputButtonClick(Page); };
     OutputLabel->setBuddy(editOutput[Page]);
-    OutputRow->addWidget(editOutput[Page]);
-    OutputRow->addWidget(editOutputButton[Page]);
     InputLayout->addWidget(OutputLabel);
-    InputLayout->addLayout(OutputRow);
+    InputLayout->addWidget(editOutput[Page]);
     checkConfirm[Page] = new QCheckBox(QStringLiteral("変換前に確認をおこなう(&C)"));
     InputLayout->addWidget(checkConfirm[Page]);
     actionConvert[Page] = new QAction(QStringLiteral("変換"), this);
@@ -209,13 +184,81 @@ QWidget* TformMain::BuildConvertPage(int Page)
         if (Page == cpToXBEL)
             vtPlugins1Change();
     });
-    connect(editOutputButton[Page], &QToolButton::clicked, this, [this, Page] { editOutputButtonClick(Page); });
     for (QWidget* Target : {static_cast<QWidget*>(editInput[Page]->viewport()),
                             static_cast<QWidget*>(editOutput[Page])}) {
         Target->setAcceptDrops(true);
         Target->installEventFilter(this);
     }
     return PageWidget;
+}
+
+void TformMain::BuildNodeLayout()
+{
+    panelNodeLayout.Width = 405;
+    panelNodeLayout.Height = EntryHeight;
+    paintIcon = panelNodeLayout.Add(std::make_unique<TVDPaintBox>());
+    paintIcon->Tag = 1;
+    paintIcon->SetBounds(8, 4, 32, 32);
+    paintIcon->OnPaint = [this](TVDPaintBox*, QPainter* Canvas, const QRect& Rect) { paintIconPaint(Canvas, Rect); };
+    labelTitle = panelNodeLayout.Add(std::make_unique<TVDLabel>());
+    labelTitle->Tag = 2;
+    labelTitle->SetBounds(48, 6, 65, 17);
+    labelDescription = panelNodeLayout.Add(std::make_unique<TVDLabel>());
+    labelDescription->Tag = 3;
+    labelDescription->SetBounds(56, 24, 65, 17);
+    labelDescription->FontColor = clBlue;
+    labelAuthor = panelNodeLayout.Add(std::make_unique<TVDLabel>());
+    labelAuthor->Tag = 4;
+    labelAuthor->SetAlignment(taRightJustify);
+    labelAuthor->SetBounds(panelNodeLayout.Width - AuthorRightMargin - 65, 6, 65, 17);
+    for (TVDLabel* L : {labelTitle, labelDescription, labelAuthor}) {
+        L->Transparent = true;
+        // Captions are plug-in data: an "&" in them is shown, not taken as an accelerator mark.
+        L->ShowAccelChar = false;
+    }
+    VDControlManager.SetParentControl(&panelNodeLayout);
+}
+
+void TformMain::vtPluginsDrawNode(QPainter* Canvas, const QRect& Cell, const QModelIndex& Node)
+{
+    // The entry is as wide as the list's client area; the lists use the window's font.
+    panelNodeLayout.Width = Cell.width();
+    const QFont Base = font();
+    QFont Bold = Base;
+    Bold.setBold(true);
+    labelTitle->Font = Bold;
+    labelDescription->Font = Base;
+    labelAuthor->Font = Base;
+    const QImage Icon = Node.data(IconRole).value<QImage>();
+    for (int I = 0; I < VDControlManager.Count(); ++I) {
+        TVDControl* Control = VDControlManager.Controls(I);
+        switch (Control->Tag) {
+        case 1: FIconToPaint = &Icon; break;
+        case 2: labelTitle->SetCaption(Node.data(Qt::DisplayRole).toString()); break;
+        case 3: labelDescription->SetCaption(Node.data(DescriptionRole).toString()); break;
+        case 4:
+            labelAuthor->SetCaption(Node.data(AuthorRole).toString());
+            // Anchored to the right edge of the entry, which is as wide as the list.
+            labelAuthor->Left = panelNodeLayout.Width - AuthorRightMargin - labelAuthor->Width;
+            break;
+        default: break;
+        }
+        VDControlManager.PaintControl(Canvas, Cell, Control);
+    }
+    FIconToPaint = nullptr;
+}
+
+void TformMain::paintIconPaint(QPainter* Canvas, const QRect& Rect)
+{
+    if (FIconToPaint && !FIconToPaint->isNull()) {
+        Canvas->drawImage(QRect(Rect.topLeft(), QSize(32, 32)), *FIconToPaint);
+        return;
+    }
+    Canvas->setRenderHint(QPainter::Antialiasing, false);
+    Canvas->setBrush(ColorToQColor(clWhite));
+    Canvas->setPen(ColorToQColor(clGray));
+    Canvas->drawRect(Rect.adjusted(0, 0, -1, -1));
+    Canvas->drawLine(QPoint(Rect.right(), Rect.top()), QPoint(Rect.left(), Rect.bottom()));
 }
 
 QWidget* TformMain::BuildAboutPage()
@@ -317,7 +360,8 @@ void TformMain::editOutputButtonClick(int Page)
 {
     const QString Current = editOutput[Page]->text();
     const QString Start = QDir(Current).exists() && !Current.isEmpty() ? Current : QString();
-    const QString Chosen = QFileDialog::getExistingDirectory(this, QString(), Start);
+    const QString Chosen = OnChooseFolder ? OnChooseFolder(Start)
+                                          : QFileDialog::getExistingDirectory(this, QString(), Start);
     if (!Chosen.isEmpty())
         editOutput[Page]->setText(Chosen);
 }

@@ -5,6 +5,8 @@
 #include "converter/BatchMode.h"
 #include "converter/DovetraskOptions.h"
 #include "converter/PluginHost.h"
+#include "controls/SelEdit.h"
+#include "controls/VirtualDrawers.h"
 
 #include <QMessageBox>
 #include <QStyledItemDelegate>
@@ -19,21 +21,24 @@ class QAbstractListModel;
 class QAction;
 class QCheckBox;
 class QLabel;
-class QLineEdit;
 class QListView;
 class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
-class QToolButton;
 
-// Paints one plug-in entry: 32-pixel icon (a crossed placeholder box without one), bold title,
-// blue description, author at the right edge.
+class TformMain;
+
+// Paints one plug-in entry: the selection frame, then the window's entry template (icon or a
+// crossed placeholder box, bold title, blue description, author at the right edge).
 class TPluginEntryDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    TPluginEntryDelegate(TformMain* Form, QObject* Parent) : QStyledItemDelegate(Parent), FForm(Form) {}
     void paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override;
     QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override;
+
+private:
+    TformMain* FForm;
 };
 
 class TformMain : public QWidget {
@@ -55,6 +60,9 @@ public:
     std::function<QMessageBox::StandardButton(QMessageBox::Icon Icon, const QString& Caption,
                                               const QString& Text, QMessageBox::StandardButtons Buttons)>
         OnMessageBox;
+    // Every folder choice goes through here; a test answers it. Start is the folder to open in
+    // (empty: the dialog's own choice); returns the chosen folder, empty when cancelled.
+    std::function<QString(const QString& Start)> OnChooseFolder;
 
     int BatchExitCode = 0;
 
@@ -62,13 +70,23 @@ public:
     std::array<QListView*, 2> vtPlugins{};
     std::array<QSplitter*, 2> Splitters{};
     std::array<QPlainTextEdit*, 2> editInput{};
-    std::array<QLineEdit*, 2> editOutput{};
-    std::array<QToolButton*, 2> editOutputButton{};
+    std::array<TSelectionEdit*, 2> editOutput{};
     std::array<QCheckBox*, 2> checkConfirm{};
     std::array<QAction*, 2> actionConvert{};
     std::array<QPushButton*, 2> btnConvert{};
     QPlainTextEdit* editVersion = nullptr;
     QPushButton* btnClose = nullptr;
+
+    // The template of one list entry (never shown) and the painter of its drawers.
+    TVDPanel panelNodeLayout;
+    TVDControlManager VDControlManager;
+    TVDPaintBox* paintIcon = nullptr;
+    TVDLabel* labelTitle = nullptr;
+    TVDLabel* labelDescription = nullptr;
+    TVDLabel* labelAuthor = nullptr;
+
+    // Paints the entry Node of a list into Cell through the template.
+    void vtPluginsDrawNode(QPainter* Canvas, const QRect& Cell, const QModelIndex& Node);
 
     const QList<TPluginInfo>& Plugins(int Page) const { return FPlugins[Page]; }
     int SelectedIndex(int Page) const;
@@ -94,6 +112,8 @@ protected:
 private:
     QWidget* BuildConvertPage(int Page);
     QWidget* BuildAboutPage();
+    void BuildNodeLayout();
+    void paintIconPaint(QPainter* Canvas, const QRect& Rect);
     void vtPlugins1Change();
     void editOutputButtonClick(int Page);
     QMessageBox::StandardButton MessageBox(QMessageBox::Icon Icon, const QString& Caption,
@@ -106,4 +126,6 @@ private:
     std::array<QList<TPluginInfo>, 2> FPlugins;
     std::array<QAbstractListModel*, 2> FModels{};
     QStringList FRefused;
+    // The icon of the entry being painted (not owned; valid during one vtPluginsDrawNode).
+    const QImage* FIconToPaint = nullptr;
 };

@@ -4,11 +4,12 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTest>
 #include <QUrl>
 
 namespace {
@@ -213,4 +214,105 @@ TEST_F(MainForm, DroppedFilesReplaceTheBoxText)
     QCoreApplication::sendEvent(Target, &Drop);
     EXPECT_EQ(Form->editInput[1]->toPlainText(), "/a/one.xml\n/b/two.xml");
     EXPECT_EQ(Form->InputText(1), "/a/one.xml\r\n/b/two.xml\r\n");
+}
+
+namespace {
+
+// One list entry painted by the list's own delegate onto a light green ground.
+constexpr QRgb Ground = qRgb(200, 255, 200);
+
+QImage PaintEntry(const TformMain& Form, int Page, int Row, int Width)
+{
+    QImage Img(Width, 41, QImage::Format_RGB32);
+    Img.fill(Ground);
+    QPainter P(&Img);
+    QStyleOptionViewItem Option;
+    Option.rect = QRect(0, 0, Width, 41);
+    Option.font = Form.font();
+    Option.palette = Form.palette();
+    Form.vtPlugins[Page]->itemDelegate()->paint(&P, Option, Form.vtPlugins[Page]->model()->index(Row, 0));
+    P.end();
+    return Img;
+}
+
+bool Any(const QImage& Img, const QRect& Area, const std::function<bool(QRgb)>& Test)
+{
+    for (int Y = Area.top(); Y <= Area.bottom(); ++Y)
+        for (int X = Area.left(); X <= Area.right(); ++X)
+            if (Test(Img.pixel(X, Y)))
+                return true;
+    return false;
+}
+
+bool Dark(QRgb C) { return qGray(C) < 100; }
+bool Blue(QRgb C) { return qBlue(C) > qGreen(C) + 100 && qBlue(C) > qRed(C) + 100; }
+bool NotGround(QRgb C) { return C != Ground; }
+
+}  // namespace
+
+TEST_F(MainForm, EntriesArePaintedThroughTheTemplate)
+{
+    auto Form = Open();
+    const int Width = 460;  // wider than the designed template: the author follows the right edge
+    const int SampleRow = IndexOf(*Form, 0, "sample.bcp");
+    const QImage Img = PaintEntry(*Form, 0, SampleRow, Width);
+    const QRect Title(48, 6, Form->labelTitle->Width, Form->labelTitle->Height);
+    ASSERT_GT(Title.width(), 20);
+    EXPECT_TRUE(Any(Img, Title, Dark));
+    // Nothing between the icon and the title, nothing above the title.
+    EXPECT_FALSE(Any(Img, QRect(41, 0, 6, 41), NotGround));
+    EXPECT_FALSE(Any(Img, QRect(41, 0, 300, 5), NotGround));
+    EXPECT_TRUE(Any(Img, QRect(56, 24, Form->labelDescription->Width, 41 - 24), Blue));
+    EXPECT_FALSE(Any(Img, QRect(48, 24, 8, 17), NotGround));  // the description is indented
+    const int AuthorWidth = QFontMetrics(Form->font()).horizontalAdvance("Tollimar");
+    EXPECT_TRUE(Any(Img, QRect(Width - 8 - AuthorWidth, 6, AuthorWidth, 17), Dark));
+    EXPECT_FALSE(Any(Img, QRect(Width - 7, 0, 7, 41), NotGround));
+    // The plug-in's icon fills the 32-pixel box; the rest of the box column stays clear.
+    EXPECT_TRUE(Any(Img, QRect(8, 4, 32, 32), NotGround));
+    EXPECT_FALSE(Any(Img, QRect(0, 0, 8, 41), NotGround));
+
+    // Without an icon: a white box with a gray frame and a gray diagonal.
+    const QImage Null = PaintEntry(*Form, 0, IndexOf(*Form, 0, "null.bcp"), Width);
+    EXPECT_EQ(Null.pixel(8, 4), qRgb(128, 128, 128));
+    EXPECT_EQ(Null.pixel(39, 35), qRgb(128, 128, 128));
+    EXPECT_EQ(Null.pixel(12, 8), qRgb(255, 255, 255));
+    EXPECT_TRUE(Any(Null, QRect(22, 18, 4, 4), [](QRgb C) { return C == qRgb(128, 128, 128); }));
+    EXPECT_EQ(Null.pixel(40, 20), Ground);
+}
+
+TEST_F(MainForm, TheOutputBoxButtonChoosesTheFolder)
+{
+    auto Form = Open();
+    Form->show();
+    std::vector<QString> Starts;
+    QString Answer;
+    Form->OnChooseFolder = [&](const QString& Start) {
+        Starts.push_back(Start);
+        return Answer;
+    };
+    for (int Page = 0; Page < 2; ++Page) {
+        TSelectionEdit* Box = Form->editOutput[Page];
+        EXPECT_EQ(Box->ButtonType(), btEllipses);
+        ASSERT_TRUE(Box->ButtonVisible());
+        const QPoint OnButton = Box->Button()->rect().center();
+
+        // An existing folder is where the dialog starts; the choice replaces the text.
+        Starts.clear();
+        Box->setText(F.Dir);
+        Answer = F.Dir + "chosen" + QString::number(Page);
+        QTest::mouseClick(Box->Button(), Qt::LeftButton, {}, OnButton);
+        ASSERT_EQ(Starts.size(), 1u);
+        EXPECT_EQ(Starts[0], F.Dir);
+        EXPECT_EQ(Box->text(), Answer);
+        EXPECT_EQ(Form->editOutput[1 - Page]->text().endsWith("chosen" + QString::number(Page)), false);
+
+        // A text that names no folder starts nowhere; a cancelled dialog keeps the text.
+        Starts.clear();
+        Box->setText(F.Dir + "missing");
+        Answer.clear();
+        QTest::mouseClick(Box->Button(), Qt::LeftButton, {}, OnButton);
+        ASSERT_EQ(Starts.size(), 1u);
+        EXPECT_TRUE(Starts[0].isEmpty());
+        EXPECT_EQ(Box->text(), F.Dir + "missing");
+    }
 }
