@@ -42,29 +42,10 @@ void SetXBELCounters(benchmark::State& State)
     State.counters["Bookmarks"] = XBELBookmarks();
 }
 
-// Every element, attribute value and text run taken as a QString, as a reader that builds
-// something would take them.
 void Scan(benchmark::State& State, const QByteArray& Bytes)
 {
-    QXmlStreamReader R(Bytes);
-    int64_t Elements = 0;
-    while (!R.atEnd()) {
-        switch (R.readNext()) {
-        case QXmlStreamReader::StartElement:
-            ++Elements;
-            for (const QXmlStreamAttribute& A : R.attributes())
-                benchmark::DoNotOptimize(A.value().toString());
-            break;
-        case QXmlStreamReader::Characters:
-            benchmark::DoNotOptimize(R.text().toString());
-            break;
-        default:
-            break;
-        }
-    }
-    if (R.hasError())
+    if (!ScanWithQXmlStreamReader(Bytes))
         State.SkipWithError("the document does not scan");
-    benchmark::DoNotOptimize(Elements);
 }
 
 std::unique_ptr<TBookmarkMenuTree> Load(const QByteArray& Bytes)

@@ -1,5 +1,8 @@
 #include "bench/XBELGenerator.h"
 
+#include <QXmlStreamReader>
+#include <benchmark/benchmark.h>
+
 #include <QString>
 #include <QStringList>
 
@@ -92,4 +95,26 @@ QByteArray MakeXBELDocument(int Bookmarks)
     }
     Out += QStringLiteral("</xbel>\n");
     return Out.toUtf8();
+}
+
+bool ScanWithQXmlStreamReader(const QByteArray& Bytes)
+{
+    QXmlStreamReader R(Bytes);
+    int64_t Elements = 0;
+    while (!R.atEnd()) {
+        switch (R.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++Elements;
+            for (const QXmlStreamAttribute& A : R.attributes())
+                benchmark::DoNotOptimize(A.value().toString());
+            break;
+        case QXmlStreamReader::Characters:
+            benchmark::DoNotOptimize(R.text().toString());
+            break;
+        default:
+            break;
+        }
+    }
+    benchmark::DoNotOptimize(Elements);
+    return !R.hasError();
 }

@@ -8,3 +8,7 @@
 // A UTF-8 XBEL document with Bookmarks bookmarks (folders of 50 bookmarks, grouped into
 // folders of 50 folders), declaration and DOCTYPE included.
 QByteArray MakeXBELDocument(int Bookmarks);
+
+// The baseline reader: every element, attribute value and text run taken as a QString, as a
+// reader that builds something would take them. False when the document does not scan.
+bool ScanWithQXmlStreamReader(const QByteArray& Bytes);

@@ -114,27 +114,9 @@ void SetXBELBytes(benchmark::State& State)
 void BM_XBELQXmlStreamReaderScan(benchmark::State& State)
 {
     const QByteArray& Bytes = XBEL();
-    for (auto _ : State) {
-        QXmlStreamReader R(Bytes);
-        int64_t Elements = 0;
-        while (!R.atEnd()) {
-            switch (R.readNext()) {
-            case QXmlStreamReader::StartElement:
-                ++Elements;
-                for (const QXmlStreamAttribute& A : R.attributes())
-                    benchmark::DoNotOptimize(A.value().toString());
-                break;
-            case QXmlStreamReader::Characters:
-                benchmark::DoNotOptimize(R.text().toString());
-                break;
-            default:
-                break;
-            }
-        }
-        if (R.hasError())
+    for (auto _ : State)
+        if (!ScanWithQXmlStreamReader(Bytes))
             State.SkipWithError("the document does not scan");
-        benchmark::DoNotOptimize(Elements);
-    }
     SetXBELBytes(State);
 }
 

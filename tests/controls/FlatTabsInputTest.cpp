@@ -1,6 +1,7 @@
 // Input of the tab strip: clicks and the tab menu, the wheel, the captions' accelerators, and
 // what happens to an exception that one of the owner's handlers raises inside them.
 #include "controls/FlatTabs.h"
+#include "support/FlatTabsFixture.h"
 #include "platform/AppException.h"
 
 #include <gtest/gtest.h>
@@ -12,28 +13,6 @@
 #include <QWheelEvent>
 
 namespace {
-
-// A shown strip with fixed-width tabs and a fixed row thickness, so every rectangle is known.
-std::unique_ptr<TFlatTabControl> MakeStrip(int Width, const QStringList& Captions, int TabWidth = 100)
-{
-    auto W = std::make_unique<TFlatTabControl>();
-    W->SetTabHeight(20);
-    W->SetTabWidth(TabWidth);
-    W->resize(Width, 60);
-    for (const QString& C : Captions)
-        W->Tabs()->Add(C);
-    return W;
-}
-
-struct Counter {
-    int Changes = 0;
-    int Changings = 0;
-    void Attach(TCustomFlatTabControl& W)
-    {
-        W.OnChange = [this](TObject*) { ++Changes; };
-        W.OnChanging = [this](TObject*, bool&) { ++Changings; };
-    }
-};
 
 void SendWheel(QWidget* W, int DX, int DY)
 {

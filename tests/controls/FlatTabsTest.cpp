@@ -1,6 +1,7 @@
 // The tab strip as a widget: defaults, the caption list's index rules, layout through the
 // widget, the active-tab writer, scrolling and the self-resize.
 #include "controls/FlatTabs.h"
+#include "support/FlatTabsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,28 +10,6 @@
 #include <QTest>
 
 namespace {
-
-// A shown strip with fixed-width tabs and a fixed row thickness, so every rectangle is known.
-std::unique_ptr<TFlatTabControl> MakeStrip(int Width, const QStringList& Captions, int TabWidth = 100)
-{
-    auto W = std::make_unique<TFlatTabControl>();
-    W->SetTabHeight(20);
-    W->SetTabWidth(TabWidth);
-    W->resize(Width, 60);
-    for (const QString& C : Captions)
-        W->Tabs()->Add(C);
-    return W;
-}
-
-struct Counter {
-    int Changes = 0;
-    int Changings = 0;
-    void Attach(TCustomFlatTabControl& W)
-    {
-        W.OnChange = [this](TObject*) { ++Changes; };
-        W.OnChanging = [this](TObject*, bool&) { ++Changings; };
-    }
-};
 
 }  // namespace
 
