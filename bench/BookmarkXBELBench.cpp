@@ -23,25 +23,6 @@ namespace {
 
 constexpr double MiB = 1024.0 * 1024.0;
 
-int XBELBookmarks()
-{
-    const int N = qEnvironmentVariableIntValue("WLX_BENCH_XBEL_BOOKMARKS");
-    return N > 0 ? N : 10000;
-}
-
-const QByteArray& XBEL()
-{
-    static const QByteArray Bytes = MakeXBELDocument(XBELBookmarks());
-    return Bytes;
-}
-
-void SetXBELCounters(benchmark::State& State)
-{
-    State.SetBytesProcessed(int64_t(State.iterations()) * XBEL().size());
-    State.counters["MB"] = double(XBEL().size()) / MiB;
-    State.counters["Bookmarks"] = XBELBookmarks();
-}
-
 void Scan(benchmark::State& State, const QByteArray& Bytes)
 {
     if (!ScanWithQXmlStreamReader(Bytes))
@@ -68,7 +49,7 @@ int ItemCount(TBookmarkMenuTree* T)
 // A load that lost bookmarks would make every figure meaningless.
 void CheckItems(benchmark::State& State, TBookmarkMenuTree* T)
 {
-    if (ItemCount(T) != XBELBookmarks())
+    if (ItemCount(T) != BenchXBELBookmarks())
         State.SkipWithError("the loaded tree does not hold every bookmark");
 }
 
@@ -97,7 +78,7 @@ bool ResetPeak()
 // TreeMiB: what stays resident while the loaded tree is kept (freed heap given back first).
 void BM_BookmarkXBELLoadPeak(benchmark::State& State)
 {
-    const QByteArray& Bytes = XBEL();
+    const QByteArray& Bytes = BenchXBELDocument();
     double Growth = 0, Peak = 0, Kept = 0;
     for (auto _ : State) {
         State.PauseTiming();
@@ -128,7 +109,7 @@ void BM_BookmarkXBELLoadPeak(benchmark::State& State)
 
 void BM_BookmarkXBELScan(benchmark::State& State)
 {
-    const QByteArray& Bytes = XBEL();
+    const QByteArray& Bytes = BenchXBELDocument();
     for (auto _ : State)
         Scan(State, Bytes);
     SetXBELCounters(State);
@@ -137,7 +118,7 @@ void BM_BookmarkXBELScan(benchmark::State& State)
 // The load alone: the tree is freed outside the timed part, as the scan builds nothing to free.
 void BM_BookmarkXBELLoad(benchmark::State& State)
 {
-    const QByteArray& Bytes = XBEL();
+    const QByteArray& Bytes = BenchXBELDocument();
     for (auto _ : State) {
         auto T = Load(Bytes);
         benchmark::DoNotOptimize(T.get());
@@ -152,7 +133,7 @@ void BM_BookmarkXBELLoad(benchmark::State& State)
 void BM_BookmarkXBELLoadPerScan(benchmark::State& State)
 {
     using TClock = std::chrono::steady_clock;
-    const QByteArray& Bytes = XBEL();
+    const QByteArray& Bytes = BenchXBELDocument();
     double ScanSeconds = 0, LoadSeconds = 0;
     for (auto _ : State) {
         const auto T0 = TClock::now();
@@ -177,7 +158,7 @@ void BM_BookmarkXBELLoadPerScan(benchmark::State& State)
 // The loaded tree written in its own form (UTF-16LE, CR LF); SavedMB is what the file would hold.
 void BM_BookmarkXBELSave(benchmark::State& State)
 {
-    auto T = Load(XBEL());
+    auto T = Load(BenchXBELDocument());
     CheckItems(State, T.get());
     int64_t Saved = 0;
     for (auto _ : State) {
@@ -200,7 +181,7 @@ void BM_BookmarkXBELSaveFile(benchmark::State& State)
         return;
     }
     const QString Name = Dir.filePath(QStringLiteral("Bookmark.xml"));
-    auto T = Load(XBEL());
+    auto T = Load(BenchXBELDocument());
     for (auto _ : State)
         T->SaveToXMLFile(Name);
     SetXBELCounters(State);
@@ -215,7 +196,7 @@ void BM_BookmarkXBELLoadSavedFile(benchmark::State& State)
         return;
     }
     const QString Name = Dir.filePath(QStringLiteral("Bookmark.xml"));
-    Load(XBEL())->SaveToXMLFile(Name);
+    Load(BenchXBELDocument())->SaveToXMLFile(Name);
     for (auto _ : State) {
         auto T = TCustomTree::New<TBookmarkMenuTree>();
         T->LoadFromXMLFile(Name);

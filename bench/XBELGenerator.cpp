@@ -118,3 +118,22 @@ bool ScanWithQXmlStreamReader(const QByteArray& Bytes)
     benchmark::DoNotOptimize(Elements);
     return !R.hasError();
 }
+
+int BenchXBELBookmarks()
+{
+    const int N = qEnvironmentVariableIntValue("WLX_BENCH_XBEL_BOOKMARKS");
+    return N > 0 ? N : 10000;
+}
+
+const QByteArray& BenchXBELDocument()
+{
+    static const QByteArray Bytes = MakeXBELDocument(BenchXBELBookmarks());
+    return Bytes;
+}
+
+void SetXBELCounters(benchmark::State& State)
+{
+    State.SetBytesProcessed(int64_t(State.iterations()) * BenchXBELDocument().size());
+    State.counters["MB"] = double(BenchXBELDocument().size()) / (1024.0 * 1024.0);
+    State.counters["Bookmarks"] = BenchXBELBookmarks();
+}

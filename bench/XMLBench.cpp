@@ -91,39 +91,20 @@ const QByteArray& Document()
     return Bytes;
 }
 
-int XBELBookmarks()
-{
-    const int N = qEnvironmentVariableIntValue("WLX_BENCH_XBEL_BOOKMARKS");
-    return N > 0 ? N : 10000;
-}
-
-const QByteArray& XBEL()
-{
-    static const QByteArray Bytes = MakeXBELDocument(XBELBookmarks());
-    return Bytes;
-}
-
-void SetXBELBytes(benchmark::State& State)
-{
-    State.SetBytesProcessed(int64_t(State.iterations()) * XBEL().size());
-    State.counters["MB"] = double(XBEL().size()) / (1024.0 * 1024.0);
-    State.counters["Bookmarks"] = XBELBookmarks();
-}
-
 // Every element, attribute value and text run, as a reader that builds something would take them.
 void BM_XBELQXmlStreamReaderScan(benchmark::State& State)
 {
-    const QByteArray& Bytes = XBEL();
+    const QByteArray& Bytes = BenchXBELDocument();
     for (auto _ : State)
         if (!ScanWithQXmlStreamReader(Bytes))
             State.SkipWithError("the document does not scan");
-    SetXBELBytes(State);
+    SetXBELCounters(State);
 }
 
 // The parse alone: the tree is freed outside the timed part, as the scan builds nothing to free.
 void BM_XBELXMLTreeLoad(benchmark::State& State)
 {
-    const QByteArray& Bytes = XBEL();
+    const QByteArray& Bytes = BenchXBELDocument();
     for (auto _ : State) {
         auto T = TCustomTree::New<TXMLTree>();
         TMemoryStream M(Bytes);
@@ -133,7 +114,7 @@ void BM_XBELXMLTreeLoad(benchmark::State& State)
         T.reset();
         State.ResumeTiming();
     }
-    SetXBELBytes(State);
+    SetXBELCounters(State);
 }
 
 // Resident set size and its peak, in bytes (the peak after a reset through clear_refs).
@@ -150,7 +131,7 @@ int64_t StatusBytes(const char* Field)
 
 void BM_XBELXMLTreeLoadPeak(benchmark::State& State)
 {
-    const QByteArray& Bytes = XBEL();
+    const QByteArray& Bytes = BenchXBELDocument();
     double Ratio = 0;
     for (auto _ : State) {
         State.PauseTiming();
@@ -173,7 +154,7 @@ void BM_XBELXMLTreeLoadPeak(benchmark::State& State)
         }
         State.ResumeTiming();
     }
-    SetXBELBytes(State);
+    SetXBELCounters(State);
     State.counters["PeakPerFileByte"] = Ratio;
 }
 
