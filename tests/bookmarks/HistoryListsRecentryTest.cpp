@@ -74,8 +74,8 @@ TEST(RecentryXml, DecodesAddressesBeforeLookingThemUp)
     FixedClock Clock(StoreTestUtc());
     TBrowserRecentryList L;
     Load(L, Declaration + u"<document>\r\n"
-                          "  <item href=\"http://x/?a=1&amp;b=2\" lastVisit=\"2026-12-01T10:20:30+0900\">first</item>\r\n"
-                          "  <item href=\"http://x/?a=1&b=2\" lastVisit=\"2026-12-02T10:20:30+0900\">second</item>\r\n"
+                          "  <item href=\"http://x/?a=1&b=2\" lastVisit=\"2026-12-01T10:20:30+0900\">first</item>\r\n"
+                          "  <item href=\"http://x/?a=1&amp;b=2\" lastVisit=\"2026-12-02T10:20:30+0900\">second</item>\r\n"
                           "  <item href=\"http://y/\" lastVisit=\"2026-12-03T10:20:30+0900\">third</item>\r\n"
                           "</document>\r\n"_qs);
     EXPECT_EQ(URLs(L), (QStringList{u"http://x/?a=1&b=2"_qs, u"http://y/"_qs}));

@@ -269,15 +269,15 @@ TEST(HistoryImport, DecodesAddressesBeforeLookingThemUp)
     const QString Recent = u"2026-12-15T10:00:00+0900"_qs;
     TBrowserHistoryList L;
     Import(L, u"<?xml version=\"1.0\" encoding=\"UTF-16\" ?>\r\n<document>\r\n"_qs
-                  + Item(u"http://x/?a=1&amp;b=2"_qs, Recent, u"encoded"_qs)
                   + Item(u"http://x/?a=1&b=2"_qs, Recent, u"plain"_qs)
-                  + Item(u"http://x/&lt;"_qs, Recent, u"lt"_qs)
+                  + Item(u"http://x/?a=1&amp;b=2"_qs, Recent, u"encoded"_qs)
                   + Item(u"http://x/;"_qs, Recent, u"semicolon"_qs)
+                  + Item(u"http://x/&lt;"_qs, Recent, u"lt"_qs)
                   + Item(u"http://x/="_qs, Recent, u"equals"_qs) + u"</document>\r\n"_qs);
     EXPECT_EQ(URLs(L), (QStringList{u"http://x/;"_qs, u"http://x/<"_qs, u"http://x/="_qs, u"http://x/?a=1&b=2"_qs}));
     int Index = -1;
     ASSERT_TRUE(L.Find(u"http://x/?a=1&b=2"_qs, Index));
-    EXPECT_EQ(L.GetItem(Index)->Title, u"encoded"_qs);
+    EXPECT_EQ(L.GetItem(Index)->Title, u"plain"_qs);
     for (const QString& U : URLs(L))
         EXPECT_TRUE(L.Find(U, Index)) << U.toStdString();
 }
