@@ -63,6 +63,12 @@ void TSearchTextNode::GetImageIndex(TVirtualStringTree*, PVirtualNode, TVTImageK
 // ---------------------------------------------------------------------------------------------
 // Tree
 
+void TSearchTextTree::Create()
+{
+    TCustomVSTTree::Create();
+    RegisterTag<TSearchTextNode>(TSearchTextNode::TextClassID);
+}
+
 const TExceptionClass& TSearchTextTree::GetExceptionClass() const
 {
     return ExceptionClassOf<ESearchTextTree>();

@@ -46,6 +46,8 @@ public:
     // Resolves engine titles while reading (not owned).
     TSearchEngineTree* EngineTree = nullptr;
 
+    // The tag table: "item" class ID 20.
+    void Create() override;
     QString GetRootTagName() const override { return QStringLiteral("items"); }
     const TExceptionClass& GetExceptionClass() const override;
     // Class ID 20 an entry; other IDs the plain node.

@@ -14,13 +14,6 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <memory>
-#include <ostream>
-
-// Readable failure messages.
-inline void PrintTo(const QString& S, std::ostream* Os)
-{
-    *Os << '"' << S.toStdString() << '"';
-}
 
 // The clock stands at a fixed UTC time in the zone UTC+9 (no daylight rules, so the zone's text
 // is "+0900") while the object lives.
