@@ -248,16 +248,10 @@ TBrowserGroupNode* TBrowserGroupTree::AddGroup(const QString& Name)
 
 bool TBrowserGroupTree::Load(const QString& FileName)
 {
-    Clear();
-    return FStore.Load(FileName, [this](TStream* S) {
-        LoadFromXMLStream(S);
-        return true;
-    });
+    return FStore.LoadXMLTree(this, FileName);
 }
 
 void TBrowserGroupTree::Save(const QString& FileName)
 {
-    TMemoryStream Data;
-    SaveToXMLStream(&Data);
-    FStore.Save(FileName, Data.Bytes());
+    FStore.SaveXMLTree(this, FileName);
 }

@@ -145,14 +145,8 @@ void TBrowserHistoryList::ImportFromXMLStream(TStream* Stream)
     FLoadComplete = false;
     bool Complete = true;
     auto XML = TCustomTree::New<TXMLTree>();
-    try {
-        XML->LoadFromStream(Stream);
-    } catch (const Exception&) {
-        // Broken markup: the elements before the break are there.
-        Complete = false;
-    }
-    TXMLNode* Document = nullptr;
-    if (!XML->FindElement(QStringLiteral("document"), nullptr, Document, fsChildren) || !Document)
+    TXMLNode* Document = ReadXMLDocument(Stream, XML.get(), Complete);
+    if (!Document)
         return;
     const TDateTime NowTime = Now();
     std::vector<std::unique_ptr<TBrowserHistoryRec>> Read;
@@ -190,11 +184,7 @@ void TBrowserHistoryList::ImportFromXMLFile(const QString& FileName)
 
 bool TBrowserHistoryList::Load(const QString& FileName)
 {
-    Clear();
-    return FStore.Load(FileName, [this](TStream* S) {
-        LoadFromStream(S);
-        return FLoadComplete;
-    });
+    return FStore.LoadList(*this, FileName);
 }
 
 bool TBrowserHistoryList::Import(const QString& FileName)
@@ -208,7 +198,5 @@ bool TBrowserHistoryList::Import(const QString& FileName)
 
 void TBrowserHistoryList::Save(const QString& FileName)
 {
-    TMemoryStream Data;
-    SaveToStream(&Data);
-    FStore.Save(FileName, Data.Bytes());
+    FStore.SaveList(*this, FileName);
 }

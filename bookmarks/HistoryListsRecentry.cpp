@@ -48,14 +48,8 @@ void TBrowserRecentryList::LoadFromStream(TStream* Stream)
     FLoadComplete = false;
     bool Complete = true;
     auto XML = TCustomTree::New<TXMLTree>();
-    try {
-        XML->LoadFromStream(Stream);
-    } catch (const Exception&) {
-        // Broken markup: the elements before the break are there.
-        Complete = false;
-    }
-    TXMLNode* Document = nullptr;
-    if (!XML->FindElement(QStringLiteral("document"), nullptr, Document, fsChildren) || !Document)
+    TXMLNode* Document = ReadXMLDocument(Stream, XML.get(), Complete);
+    if (!Document)
         return;
     const std::vector<TXMLNode*> Items = ChildElements(Document);
     const size_t Take = std::min(Items.size(), size_t(FMaxCount));
@@ -96,16 +90,10 @@ void TBrowserRecentryList::SaveToStream(TStream* Stream)
 
 bool TBrowserRecentryList::Load(const QString& FileName)
 {
-    Clear();
-    return FStore.Load(FileName, [this](TStream* S) {
-        LoadFromStream(S);
-        return FLoadComplete;
-    });
+    return FStore.LoadList(*this, FileName);
 }
 
 void TBrowserRecentryList::Save(const QString& FileName)
 {
-    TMemoryStream Data;
-    SaveToStream(&Data);
-    FStore.Save(FileName, Data.Bytes());
+    FStore.SaveList(*this, FileName);
 }

@@ -458,16 +458,10 @@ void TSearchEngineTree::AddEngineMenuItems(QMenu* ParentItem, TCustomNode* Group
 
 bool TSearchEngineTree::Load(const QString& FileName)
 {
-    Clear();
-    return FStore.Load(FileName, [this](TStream* S) {
-        LoadFromXMLStream(S);
-        return true;
-    });
+    return FStore.LoadXMLTree(this, FileName);
 }
 
 void TSearchEngineTree::Save(const QString& FileName)
 {
-    TMemoryStream Data;
-    SaveToXMLStream(&Data);
-    FStore.Save(FileName, Data.Bytes());
+    FStore.SaveXMLTree(this, FileName);
 }

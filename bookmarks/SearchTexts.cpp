@@ -136,16 +136,10 @@ void TSearchTextTree::TrimToMaxCount()
 
 bool TSearchTextTree::Load(const QString& FileName)
 {
-    Clear();
-    return FStore.Load(FileName, [this](TStream* S) {
-        LoadFromXMLStream(S);
-        return true;
-    });
+    return FStore.LoadXMLTree(this, FileName);
 }
 
 void TSearchTextTree::Save(const QString& FileName)
 {
-    TMemoryStream Data;
-    SaveToXMLStream(&Data);
-    FStore.Save(FileName, Data.Bytes());
+    FStore.SaveXMLTree(this, FileName);
 }

@@ -45,6 +45,35 @@ void TStoreFile::Save(const QString& FileName, const QByteArray& Bytes)
         FDamagedFile.clear();
 }
 
+bool TStoreFile::LoadXMLTree(TCustomTree* Tree, const QString& FileName)
+{
+    Tree->Clear();
+    return Load(FileName, [Tree](TStream* S) {
+        Tree->LoadFromXMLStream(S);
+        return true;
+    });
+}
+
+void TStoreFile::SaveXMLTree(TCustomTree* Tree, const QString& FileName)
+{
+    TMemoryStream Data;
+    Tree->SaveToXMLStream(&Data);
+    Save(FileName, Data.Bytes());
+}
+
+TXMLNode* ReadXMLDocument(TStream* Stream, TXMLTree* XML, bool& Complete)
+{
+    try {
+        XML->LoadFromStream(Stream);
+    } catch (const Exception&) {
+        Complete = false;
+    }
+    TXMLNode* Document = nullptr;
+    if (!XML->FindElement(QStringLiteral("document"), nullptr, Document, fsChildren))
+        return nullptr;
+    return Document;
+}
+
 std::vector<TXMLNode*> ChildElements(const TXMLNode* Node)
 {
     std::vector<TXMLNode*> Result;

@@ -29,6 +29,29 @@ public:
     // Raises EFCreateError when the backup or the file cannot be written.
     void Save(const QString& FileName, const QByteArray& Bytes);
 
+    // A tree's XML form: the tree is emptied, then loaded; a file the reader refuses leaves it
+    // empty. Saved through Save.
+    bool LoadXMLTree(TCustomTree* Tree, const QString& FileName);
+    void SaveXMLTree(TCustomTree* Tree, const QString& FileName);
+    // A record list with its own stream form (LoadFromStream / SaveToStream) that tells whether
+    // its last load was complete (LoadComplete).
+    template <class L>
+    bool LoadList(L& List, const QString& FileName)
+    {
+        List.Clear();
+        return Load(FileName, [&List](TStream* S) {
+            List.LoadFromStream(S);
+            return List.LoadComplete();
+        });
+    }
+    template <class L>
+    void SaveList(L& List, const QString& FileName)
+    {
+        TMemoryStream Data;
+        List.SaveToStream(&Data);
+        Save(FileName, Data.Bytes());
+    }
+
     // The last Load of a file did not complete, and no save has replaced that file since.
     bool Damaged() const { return !FDamagedFile.isEmpty(); }
     // Why the last Load did not complete; empty after a complete one.
@@ -39,6 +62,9 @@ private:
     QString FLoadError;
 };
 
+// Parses Stream into XML and answers its top-level element "document" (absent when there is
+// none). Markup that breaks off keeps the elements before the break and clears Complete.
+TXMLNode* ReadXMLDocument(TStream* Stream, TXMLTree* XML, bool& Complete);
 // The element children of Node (start tags only, in document order).
 std::vector<TXMLNode*> ChildElements(const TXMLNode* Node);
 // The text content of Element with its character references decoded; empty for an empty-element
