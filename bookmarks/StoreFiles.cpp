@@ -61,13 +61,31 @@ void TStoreFile::SaveXMLTree(TCustomTree* Tree, const QString& FileName)
     Save(FileName, Data.Bytes());
 }
 
+namespace {
+
+// The file ends with the end tag of its document element (after blanks), in a single-byte
+// charset or in UTF-16 of either byte order: the reader takes elements that are still open at
+// the end as they are, so this is how a file cut short shows.
+bool EndsWithDocumentEnd(const QByteArray& Bytes)
+{
+    QByteArray Tail = Bytes.right(64);
+    Tail.replace('\0', QByteArray());
+    return Tail.trimmed().toLower().endsWith("</document>");
+}
+
+}  // namespace
+
 TXMLNode* ReadXMLDocument(TStream* Stream, TXMLTree* XML, bool& Complete)
 {
+    TMemoryStream Data;
+    Data.LoadFromStream(Stream);
     try {
-        XML->LoadFromStream(Stream);
+        XML->LoadFromStream(&Data);
     } catch (const Exception&) {
         Complete = false;
     }
+    if (!EndsWithDocumentEnd(Data.Bytes()))
+        Complete = false;
     TXMLNode* Document = nullptr;
     if (!XML->FindElement(QStringLiteral("document"), nullptr, Document, fsChildren))
         return nullptr;

@@ -63,7 +63,8 @@ private:
 };
 
 // Parses Stream into XML and answers its top-level element "document" (absent when there is
-// none). Markup that breaks off keeps the elements before the break and clears Complete.
+// none). Markup that breaks off keeps the elements before the break and clears Complete, and so
+// does a file that does not end with "</document>" (one cut short).
 TXMLNode* ReadXMLDocument(TStream* Stream, TXMLTree* XML, bool& Complete);
 // The element children of Node (start tags only, in document order).
 std::vector<TXMLNode*> ChildElements(const TXMLNode* Node);

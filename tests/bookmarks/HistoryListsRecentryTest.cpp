@@ -101,6 +101,20 @@ TEST(RecentryXml, SkipsBadItemsAndKeepsTheRest)
     EXPECT_EQ(URLs(L), QStringList{u"http://a/"_qs});
     EXPECT_FALSE(L.LoadComplete());
 
+    // A file cut short keeps the items read whole and counts as incomplete.
+    const QString Whole = Declaration + u"<document>\r\n"
+                                        "  <item href=\"http://a/\" lastVisit=\"2026-12-01T10:20:30+0900\">a</item>\r\n"
+                                        "  <item href=\"http://b/\" lastVisit=\"2026-12-02T10:20:30+0900\">b</item>\r\n"
+                                        "</document>\r\n"_qs;
+    Load(L, Whole);
+    EXPECT_TRUE(L.LoadComplete());
+    for (const QString& Cut : {Whole.left(Whole.indexOf(u">b<"_qs)), Whole.left(Whole.size() - 4)}) {
+        Load(L, Cut);
+        EXPECT_GE(L.Count(), 1);
+        EXPECT_EQ(L.GetItem(0)->URL, u"http://a/"_qs);
+        EXPECT_FALSE(L.LoadComplete());
+    }
+
     Load(L, u"<items><item href=\"http://a/\" lastVisit=\"2026-12-01T10:20:30+0900\">a</item></items>"_qs);
     EXPECT_EQ(L.Count(), 0);
 }
