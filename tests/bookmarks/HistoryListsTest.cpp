@@ -309,6 +309,16 @@ TEST(HistoryImport, SkipsBadRecordsAndKeepsTheRest)
     EXPECT_EQ(URLs(L), QStringList{u"http://a/"_qs});
     EXPECT_FALSE(L.LoadComplete());
 
+    // From a file: true when it was there and read completely.
+    QTemporaryDir Dir;
+    const QString Name = Dir.filePath(u"History.xml"_qs);
+    EXPECT_FALSE(L.Import(Name));
+    ASSERT_TRUE(WriteFileBytes(Name, (u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document>\n"_qs
+                                      + Item(u"http://a/"_qs, Recent, u"日本語"_qs) + u"</document>\n"_qs).toUtf8()));
+    EXPECT_TRUE(L.Import(Name));
+    ASSERT_EQ(L.Count(), 1);
+    EXPECT_EQ(L.GetItem(0)->Title, u"日本語"_qs);
+
     // Without a document element the list is empty.
     Import(L, u"<other>"_qs + Item(u"http://a/"_qs, Recent, u"A"_qs) + u"</other>"_qs);
     EXPECT_EQ(L.Count(), 0);
