@@ -1,0 +1,123 @@
+// The history list at the size of a long-used browser: AddVisit of 100,000 distinct addresses in
+// random order, beside a QMap keyed by the case-folded address as the baseline; and History.dat
+// of those records saved and loaded, beside QDataStream writing and reading the same fields.
+// Each reports operations (records) per second.
+
+#include "bookmarks/HistoryLists.h"
+#include "support/StoreTesting.h"
+
+#include <QDataStream>
+#include <QMap>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+constexpr int HistoryBenchCount = 100000;
+
+const std::vector<QString>& Addresses()
+{
+    static const std::vector<QString> A = [] {
+        std::vector<QString> R;
+        R.reserve(HistoryBenchCount);
+        for (int I = 0; I < HistoryBenchCount; ++I)
+            R.push_back(QStringLiteral("http://www.example%1.com/path/%2/page.html?id=%3").arg(I % 997).arg(I).arg(I * 7));
+        std::mt19937 Random(42);
+        std::shuffle(R.begin(), R.end(), Random);
+        return R;
+    }();
+    return A;
+}
+
+std::unique_ptr<TBrowserHistoryList> FilledList()
+{
+    auto L = std::make_unique<TBrowserHistoryList>();
+    for (const QString& U : Addresses()) {
+        auto R = std::make_unique<TBrowserHistoryRec>();
+        R->Title = QStringLiteral("ページの題名");
+        R->URL = U;
+        L->AddVisit(std::move(R));
+    }
+    return L;
+}
+
+void BM_HistoryAddVisit(benchmark::State& State)
+{
+    FixedClock Clock(StoreTestUtc());
+    for (auto _ : State) {
+        auto L = FilledList();
+        if (L->Count() != HistoryBenchCount)
+            State.SkipWithError("an address was lost");
+        benchmark::DoNotOptimize(L);
+    }
+    State.SetItemsProcessed(State.iterations() * HistoryBenchCount);
+}
+BENCHMARK(BM_HistoryAddVisit)->Unit(benchmark::kMillisecond);
+
+void BM_HistoryAddVisitBaselineQMap(benchmark::State& State)
+{
+    for (auto _ : State) {
+        QMap<QString, TBrowserHistoryRec> M;
+        for (const QString& U : Addresses()) {
+            TBrowserHistoryRec& R = M[U.toCaseFolded()];
+            R.Title = QStringLiteral("ページの題名");
+            R.URL = U;
+            ++R.VisitCount;
+        }
+        benchmark::DoNotOptimize(M);
+    }
+    State.SetItemsProcessed(State.iterations() * HistoryBenchCount);
+}
+BENCHMARK(BM_HistoryAddVisitBaselineQMap)->Unit(benchmark::kMillisecond);
+
+void BM_HistorySaveLoad(benchmark::State& State)
+{
+    FixedClock Clock(StoreTestUtc());
+    const auto L = FilledList();
+    size_t Bytes = 0;
+    for (auto _ : State) {
+        TMemoryStream S;
+        L->SaveToStream(&S);
+        Bytes = size_t(S.Size());
+        S.SetPosition(0);
+        TBrowserHistoryList Again;
+        Again.LoadFromStream(&S);
+        if (Again.Count() != HistoryBenchCount)
+            State.SkipWithError("the history did not load whole");
+    }
+    State.SetItemsProcessed(State.iterations() * HistoryBenchCount);
+    State.counters["FileMB"] = double(Bytes) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_HistorySaveLoad)->Unit(benchmark::kMillisecond);
+
+void BM_HistorySaveLoadBaselineQDataStream(benchmark::State& State)
+{
+    FixedClock Clock(StoreTestUtc());
+    const auto L = FilledList();
+    for (auto _ : State) {
+        QByteArray Bytes;
+        {
+            QDataStream Out(&Bytes, QIODevice::WriteOnly);
+            Out.setByteOrder(QDataStream::LittleEndian);
+            Out << qint32(L->Count());
+            for (const TBrowserHistoryRec* R : L->List())
+                Out << R->Title << R->URL << R->FirstVisit << R->LastVisit << qint32(R->VisitCount);
+        }
+        QDataStream In(Bytes);
+        In.setByteOrder(QDataStream::LittleEndian);
+        qint32 N = 0;
+        In >> N;
+        std::vector<TBrowserHistoryRec> Read(size_t(std::max(N, 0)));
+        for (TBrowserHistoryRec& R : Read)
+            In >> R.Title >> R.URL >> R.FirstVisit >> R.LastVisit >> R.VisitCount;
+        if (int(Read.size()) != HistoryBenchCount)
+            State.SkipWithError("the baseline lost records");
+        benchmark::DoNotOptimize(Read);
+    }
+    State.SetItemsProcessed(State.iterations() * HistoryBenchCount);
+}
+BENCHMARK(BM_HistorySaveLoadBaselineQDataStream)->Unit(benchmark::kMillisecond);
+
+}  // namespace

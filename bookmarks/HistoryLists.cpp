@@ -1,0 +1,202 @@
+// The history list: its order, visits, History.dat and the XML import.
+
+#include "bookmarks/HistoryLists.h"
+
+#include "Common/XMLTrees.h"
+#include "RUV/RuvClasses.h"
+#include "RUV/RuvDateTime.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const char HistoryMagic[8] = {'B', 'H', 'L', 'W', 0x02, '0', '0', '1'};
+// The smallest record: two empty wide strings, two Doubles and an Int32.
+constexpr int64_t MinHistoryRecordSize = 4 + 4 + 8 + 8 + 4;
+
+// A date the program can show and write: a finite number of days within the years 1 to 9999.
+bool IsValidHistoryDate(TDateTime Value)
+{
+    return std::isfinite(Value) && Value >= -693593.0 && Value < 2958466.0;
+}
+
+// A record stays while its last visit lies less than the kept days back.
+bool IsRecentVisit(TDateTime LastVisit, TDateTime NowTime)
+{
+    return HistoryKeepDays - (NowTime - LastVisit) > 0;
+}
+
+}  // namespace
+
+int CompareHistoryURL(const QString& URL1, const QString& URL2)
+{
+    return QString::compare(URL1, URL2, Qt::CaseInsensitive);
+}
+
+bool TBrowserHistoryList::Find(const QString& URL, int& Index) const
+{
+    const auto& L = List();
+    return RuvListDetail::SearchLeftmost(
+        Count(), [&](int I) { return CompareHistoryURL(L[size_t(I)]->URL, URL); }, Index);
+}
+
+int TBrowserHistoryList::AddVisit(std::unique_ptr<TBrowserHistoryRec> Record)
+{
+    const TDateTime T = Now();
+    int I = 0;
+    if (Find(Record->URL, I)) {
+        TBrowserHistoryRec* Stored = Items(I);
+        Stored->Title = Record->Title;
+        // A count read from a file may stand at the top already.
+        if (Stored->VisitCount < INT32_MAX)
+            ++Stored->VisitCount;
+        Stored->LastVisit = T;
+        Record.reset();
+        if (OnUpdate)
+            OnUpdate(this, Stored);
+        return I;
+    }
+    Record->VisitCount = 1;
+    Record->FirstVisit = T;
+    Record->LastVisit = T;
+    TBrowserHistoryRec* Added = Record.get();
+    Insert(I, std::move(Record));
+    if (OnAdd)
+        OnAdd(this, Added);
+    return I;
+}
+
+void TBrowserHistoryList::AddLoaded(std::vector<std::unique_ptr<TBrowserHistoryRec>>& Records)
+{
+    // A stable sort keeps the file order among addresses that compare equal, so the first of
+    // them is the one kept, as one insertion after the other would keep it; sorting once keeps a
+    // file in any order near linear.
+    std::stable_sort(Records.begin(), Records.end(), [](const auto& A, const auto& B) {
+        return CompareHistoryURL(A->URL, B->URL) < 0;
+    });
+    for (auto& R : Records) {
+        if (Count() > 0 && CompareHistoryURL(Last()->URL, R->URL) == 0)
+            continue;
+        Add(std::move(R));
+    }
+    Records.clear();
+}
+
+void TBrowserHistoryList::LoadFromStream(TStream* Stream)
+{
+    Clear();
+    FLoadComplete = false;
+    const TDateTime NowTime = Now();
+    TBufferedStream In(Stream, 65000);
+    char Magic[sizeof(HistoryMagic)];
+    if (In.Read(Magic, int32_t(sizeof(Magic))) != int32_t(sizeof(Magic))
+        || std::memcmp(Magic, HistoryMagic, sizeof(Magic)) != 0)
+        return;
+
+    std::vector<std::unique_ptr<TBrowserHistoryRec>> Read;
+    bool Complete = true;
+    try {
+        const int32_t Count = StreamReadInteger(&In);
+        const int64_t Fit = (In.Size() - In.Position()) / MinHistoryRecordSize;
+        if (Count < 0 || Count > Fit)
+            Complete = false;
+        const int64_t Want = std::clamp<int64_t>(Count, 0, Fit);
+        for (int64_t I = 0; I < Want; ++I) {
+            auto R = std::make_unique<TBrowserHistoryRec>();
+            R->Title = StreamReadWideString(&In);
+            R->URL = StreamReadWideString(&In);
+            R->FirstVisit = StreamReadDouble(&In);
+            R->LastVisit = StreamReadDouble(&In);
+            R->VisitCount = StreamReadInteger(&In);
+            if (!IsValidHistoryDate(R->FirstVisit) || !IsValidHistoryDate(R->LastVisit)) {
+                Complete = false;
+                continue;
+            }
+            if (IsRecentVisit(R->LastVisit, NowTime))
+                Read.push_back(std::move(R));
+        }
+    } catch (const EReadError&) {
+        // The file breaks off inside a record: what came before it stays.
+        Complete = false;
+    }
+    AddLoaded(Read);
+    FLoadComplete = Complete;
+}
+
+void TBrowserHistoryList::SaveToStream(TStream* Stream)
+{
+    TBufferedStream Out(Stream, 65000);
+    Out.WriteBuffer(HistoryMagic, int32_t(sizeof(HistoryMagic)));
+    StreamWriteInteger(&Out, Count());
+    for (const TBrowserHistoryRec* R : List()) {
+        StreamWriteWideString(&Out, R->Title);
+        StreamWriteWideString(&Out, R->URL);
+        StreamWriteDouble(&Out, R->FirstVisit);
+        StreamWriteDouble(&Out, R->LastVisit);
+        StreamWriteInteger(&Out, R->VisitCount);
+    }
+}
+
+void TBrowserHistoryList::ImportFromXMLStream(TStream* Stream)
+{
+    Clear();
+    FLoadComplete = false;
+    bool Complete = true;
+    auto XML = TCustomTree::New<TXMLTree>();
+    TXMLNode* Document = ReadXMLDocument(Stream, XML.get(), Complete);
+    if (!Document)
+        return;
+    const TDateTime NowTime = Now();
+    std::vector<std::unique_ptr<TBrowserHistoryRec>> Read;
+    for (TXMLNode* E : ChildElements(Document)) {
+        auto R = std::make_unique<TBrowserHistoryRec>();
+        try {
+            R->LastVisit = ParseDate(E->TagData()->GetAttribute(QStringLiteral("lastVisit")));
+            R->FirstVisit = ParseDate(E->TagData()->GetAttribute(QStringLiteral("firstVisit")));
+        } catch (const Exception&) {
+            Complete = false;
+            continue;
+        }
+        if (!IsValidHistoryDate(R->LastVisit) || !IsValidHistoryDate(R->FirstVisit)) {
+            Complete = false;
+            continue;
+        }
+        if (!IsRecentVisit(R->LastVisit, NowTime))
+            continue;
+        R->URL = ElementAttribute(E, QStringLiteral("href"));
+        bool Ok = false;
+        const int32_t Visits = E->TagData()->GetAttribute(QStringLiteral("visitCount")).trimmed().toInt(&Ok);
+        R->VisitCount = Ok ? Visits : 1;
+        R->Title = ElementText(E);
+        Read.push_back(std::move(R));
+    }
+    AddLoaded(Read);
+    FLoadComplete = Complete;
+}
+
+void TBrowserHistoryList::ImportFromXMLFile(const QString& FileName)
+{
+    TFileStream File(FileName, fmOpenRead | fmShareDenyWrite);
+    ImportFromXMLStream(&File);
+}
+
+bool TBrowserHistoryList::Load(const QString& FileName)
+{
+    return FStore.LoadList(*this, FileName);
+}
+
+bool TBrowserHistoryList::Import(const QString& FileName)
+{
+    Clear();
+    return FImportStore.Load(FileName, [this](TStream* S) {
+        ImportFromXMLStream(S);
+        return FLoadComplete;
+    });
+}
+
+void TBrowserHistoryList::Save(const QString& FileName)
+{
+    FStore.SaveList(*this, FileName);
+}

@@ -1,0 +1,116 @@
+#include "bookmarks/StoreFiles.h"
+
+#include "RUV/RuvHTTP.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+bool TStoreFile::Load(const QString& FileName, const std::function<bool(TStream* Stream)>& Read)
+{
+    const QString Full = QFileInfo(FileName).absoluteFilePath();
+    if (FDamagedFile == Full)
+        FDamagedFile.clear();
+    FLoadError.clear();
+    if (!QFileInfo::exists(FileName))
+        return false;
+    bool Complete = false;
+    try {
+        TFileStream File(FileName, fmOpenRead | fmShareDenyWrite);
+        Complete = Read(&File);
+        if (!Complete)
+            FLoadError = QStringLiteral("\"%1\" was not read completely").arg(FileName);
+    } catch (const Exception& E) {
+        FLoadError = E.Message();
+    }
+    if (!Complete)
+        FDamagedFile = Full;
+    return Complete;
+}
+
+void TStoreFile::Save(const QString& FileName, const QByteArray& Bytes)
+{
+    const QString Full = QFileInfo(FileName).absoluteFilePath();
+    if (!FDamagedFile.isEmpty() && FDamagedFile == Full && QFile::exists(FileName)) {
+        // What could not be read is kept for the user to recover by hand.
+        const QString Backup = FileName + QStringLiteral(".bak");
+        QFile::remove(Backup);
+        if (!QFile::copy(FileName, Backup))
+            throw EFCreateError(QStringLiteral("Cannot create file \"%1\".").arg(Backup));
+    }
+    QSaveFile File(FileName);
+    if (!File.open(QIODevice::WriteOnly) || File.write(Bytes) != Bytes.size() || !File.commit())
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, File.errorString()));
+    if (FDamagedFile == Full)
+        FDamagedFile.clear();
+}
+
+bool TStoreFile::LoadXMLTree(TCustomTree* Tree, const QString& FileName)
+{
+    Tree->Clear();
+    return Load(FileName, [Tree](TStream* S) {
+        Tree->LoadFromXMLStream(S);
+        return true;
+    });
+}
+
+void TStoreFile::SaveXMLTree(TCustomTree* Tree, const QString& FileName)
+{
+    TMemoryStream Data;
+    Tree->SaveToXMLStream(&Data);
+    Save(FileName, Data.Bytes());
+}
+
+namespace {
+
+// The file ends with the end tag of its document element (after blanks), in a single-byte
+// charset or in UTF-16 of either byte order: the reader takes elements that are still open at
+// the end as they are, so this is how a file cut short shows.
+bool EndsWithDocumentEnd(const QByteArray& Bytes)
+{
+    QByteArray Tail = Bytes.right(64);
+    Tail.replace('\0', QByteArray());
+    return Tail.trimmed().toLower().endsWith("</document>");
+}
+
+}  // namespace
+
+TXMLNode* ReadXMLDocument(TStream* Stream, TXMLTree* XML, bool& Complete)
+{
+    TMemoryStream Data;
+    Data.LoadFromStream(Stream);
+    try {
+        XML->LoadFromStream(&Data);
+    } catch (const Exception&) {
+        Complete = false;
+    }
+    if (!EndsWithDocumentEnd(Data.Bytes()))
+        Complete = false;
+    TXMLNode* Document = nullptr;
+    if (!XML->FindElement(QStringLiteral("document"), nullptr, Document, fsChildren))
+        return nullptr;
+    return Document;
+}
+
+std::vector<TXMLNode*> ChildElements(const TXMLNode* Node)
+{
+    std::vector<TXMLNode*> Result;
+    const int Count = Node->ChildCount();
+    for (int I = 0; I < Count; ++I) {
+        TXMLNode* C = Node->XMLChildren(I);
+        if (C->TagData()->Kind == tkElement && !C->TagData()->IsEndTag)
+            Result.push_back(C);
+    }
+    return Result;
+}
+
+QString ElementText(const TXMLNode* Element)
+{
+    const TTagData* T = Element->TagData();
+    return T->Empty ? QString() : DecodeHTMLEntities(T->Text);
+}
+
+QString ElementAttribute(const TXMLNode* Element, const QString& Name)
+{
+    return DecodeHTMLEntities(Element->TagData()->GetAttribute(Name));
+}

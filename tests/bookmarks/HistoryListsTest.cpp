@@ -1,0 +1,370 @@
+#include "bookmarks/HistoryLists.h"
+
+#include "RUV/RuvClasses.h"
+#include "RUV/RuvDateTime.h"
+#include "support/StoreTesting.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// History.dat written field by field, as a second opinion on the format.
+class DatBuilder {
+public:
+    DatBuilder& Magic(const QByteArray& M = QByteArray("BHLW\x02" "001", 8))
+    {
+        Bytes += M;
+        return *this;
+    }
+    DatBuilder& Int(int32_t V)
+    {
+        TMemoryStream S;
+        StreamWriteInteger(&S, V);
+        Bytes += S.Bytes();
+        return *this;
+    }
+    DatBuilder& Double(double V)
+    {
+        TMemoryStream S;
+        StreamWriteDouble(&S, V);
+        Bytes += S.Bytes();
+        return *this;
+    }
+    DatBuilder& Wide(const QString& W)
+    {
+        Int(int32_t(W.size()));
+        Bytes.append(reinterpret_cast<const char*>(W.utf16()), W.size() * 2);
+        return *this;
+    }
+    DatBuilder& Record(const QString& Title, const QString& URL, double First, double Last, int32_t Visits)
+    {
+        return Wide(Title).Wide(URL).Double(First).Double(Last).Int(Visits);
+    }
+    QByteArray Bytes;
+};
+
+TDateTime NowAtTest()
+{
+    return EncodeDate(2026, 12, 16) + EncodeTime(12, 0, 0, 0);
+}
+
+std::unique_ptr<TBrowserHistoryRec> Visit(const QString& Title, const QString& URL)
+{
+    auto R = std::make_unique<TBrowserHistoryRec>();
+    R->Title = Title;
+    R->URL = URL;
+    return R;
+}
+
+void LoadBytes(TBrowserHistoryList& L, const QByteArray& Bytes)
+{
+    TMemoryStream S(Bytes);
+    L.LoadFromStream(&S);
+}
+
+QStringList URLs(const TBrowserHistoryList& L)
+{
+    QStringList R;
+    for (const TBrowserHistoryRec* Rec : L.List())
+        R << Rec->URL;
+    return R;
+}
+
+}  // namespace
+
+TEST(HistoryDat, SavesTheGoldenBytes)
+{
+    TBrowserHistoryList L;
+    auto R = Visit(QStringLiteral("T"), QStringLiteral("a"));
+    R->FirstVisit = 1.0;
+    R->LastVisit = 2.0;
+    R->VisitCount = 3;
+    L.Add(std::move(R));
+    const QByteArray Expected = QByteArray::fromHex(
+        "42484C57" "02303031" "01000000"
+        "01000000" "5400" "01000000" "6100"
+        "000000000000F03F" "0000000000000040" "03000000");
+    EXPECT_EQ(SavedBytes([&](TStream* S) { L.SaveToStream(S); }).toHex(), Expected.toHex());
+}
+
+// Records exactly 15 days old leave, one a second younger stays; of two addresses that differ
+// only in letter case the first in the file wins; the list comes out in address order whatever
+// the file's order, and is saved as it was loaded (no age filter on save).
+TEST(HistoryDat, LoadKeepsRecentRecordsAndTheFirstOfCaseTwins)
+{
+    FixedClock Clock(StoreTestUtc());
+    const TDateTime Now0 = NowAtTest();
+    const TDateTime Second = 1.0 / 86400;
+    DatBuilder In;
+    In.Magic().Int(5)
+        .Record(u"Old"_qs, u"http://b/"_qs, Now0 - 20, Now0 - 15.0, 4)
+        .Record(u"Young"_qs, u"http://c/"_qs, Now0 - 20, Now0 - 15.0 + Second, 5)
+        .Record(u"First twin"_qs, u"HTTP://A/"_qs, Now0 - 1, Now0 - 1, 6)
+        .Record(u"Second twin"_qs, u"http://a/"_qs, Now0, Now0, 7)
+        .Record(u"日本語"_qs, u"http://Ä/"_qs, Now0, Now0, 1);
+    TBrowserHistoryList L;
+    LoadBytes(L, In.Bytes);
+    EXPECT_TRUE(L.LoadComplete());
+    EXPECT_EQ(URLs(L), (QStringList{u"HTTP://A/"_qs, u"http://c/"_qs, u"http://Ä/"_qs}));
+    EXPECT_EQ(L.GetItem(0)->Title, u"First twin"_qs);
+    EXPECT_EQ(L.GetItem(0)->VisitCount, 6);
+
+    DatBuilder Out;
+    Out.Magic().Int(3)
+        .Record(u"First twin"_qs, u"HTTP://A/"_qs, Now0 - 1, Now0 - 1, 6)
+        .Record(u"Young"_qs, u"http://c/"_qs, Now0 - 20, Now0 - 15.0 + Second, 5)
+        .Record(u"日本語"_qs, u"http://Ä/"_qs, Now0, Now0, 1);
+    EXPECT_EQ(SavedBytes([&](TStream* S) { L.SaveToStream(S); }).toHex(), Out.Bytes.toHex());
+
+    int Index = -1;
+    EXPECT_TRUE(L.Find(u"http://a/"_qs, Index));
+    EXPECT_EQ(Index, 0);
+    EXPECT_TRUE(L.Find(u"http://ä/"_qs, Index));
+    EXPECT_EQ(Index, 2);
+    EXPECT_FALSE(L.Find(u"http://b/"_qs, Index));
+    EXPECT_EQ(Index, 1);
+}
+
+TEST(HistoryDat, AnotherMagicGivesAnEmptyListSilently)
+{
+    FixedClock Clock(StoreTestUtc());
+    const QByteArray Record = DatBuilder().Int(1).Record(u"T"_qs, u"u"_qs, NowAtTest(), NowAtTest(), 1).Bytes;
+    for (const QByteArray& Head : {QByteArray(), QByteArray("BHLW"), QByteArray("BHLW\x02" "002", 8),
+                                   QByteArray("bhlw\x02" "001", 8), QByteArray(8, '\0')}) {
+        TBrowserHistoryList L;
+        L.Add(Visit(u"stale"_qs, u"x"_qs));
+        EXPECT_NO_THROW(LoadBytes(L, Head + Record)) << Head.toHex().constData();
+        EXPECT_EQ(L.Count(), 0) << Head.toHex().constData();
+        EXPECT_FALSE(L.LoadComplete());
+    }
+}
+
+// Cut at every byte: nothing raises, the records that lie wholly before the cut stay, the load
+// is reported incomplete.
+TEST(HistoryDat, TruncatedFileKeepsTheRecordsBeforeTheCut)
+{
+    FixedClock Clock(StoreTestUtc());
+    const TDateTime N = NowAtTest();
+    DatBuilder B;
+    B.Magic().Int(3);
+    std::vector<int> Ends;
+    for (const QString& U : {u"http://a/"_qs, u"http://b/"_qs, u"http://c/"_qs}) {
+        B.Record(u"タイトル"_qs, U, N, N, 2);
+        Ends.push_back(int(B.Bytes.size()));
+    }
+    for (int Cut = 0; Cut < B.Bytes.size(); ++Cut) {
+        TBrowserHistoryList L;
+        ASSERT_NO_THROW(LoadBytes(L, B.Bytes.left(Cut))) << Cut;
+        int Whole = 0;
+        for (int E : Ends)
+            Whole += E <= Cut ? 1 : 0;
+        EXPECT_EQ(L.Count(), Whole) << Cut;
+        EXPECT_FALSE(L.LoadComplete()) << Cut;
+    }
+    TBrowserHistoryList L;
+    LoadBytes(L, B.Bytes);
+    EXPECT_EQ(L.Count(), 3);
+    EXPECT_TRUE(L.LoadComplete());
+}
+
+// Counts and lengths beyond the bytes left are refused before anything is allocated; a record
+// with an impossible date is skipped and the records after it still load.
+TEST(HistoryDat, HostileCountsLengthsAndDatesAreRefused)
+{
+    FixedClock Clock(StoreTestUtc());
+    const TDateTime N = NowAtTest();
+    const QByteArray Good = DatBuilder().Record(u"g"_qs, u"http://good/"_qs, N, N, 1).Bytes;
+    const QByteArray Later = DatBuilder().Record(u"l"_qs, u"http://later/"_qs, N, N, 1).Bytes;
+    const double NaN = std::numeric_limits<double>::quiet_NaN();
+    const double Inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* Name;
+        QByteArray Bytes;
+        int Kept;
+    };
+    const Case Cases[] = {
+        {"huge count", DatBuilder().Magic().Int(INT32_MAX).Bytes + Good, 1},
+        {"negative count", DatBuilder().Magic().Int(-1).Bytes + Good, 0},
+        {"huge title length", DatBuilder().Magic().Int(2).Bytes + Good + DatBuilder().Int(0x7FFFFFFF).Bytes + Later, 1},
+        {"negative URL length", DatBuilder().Magic().Int(2).Bytes + Good + DatBuilder().Wide(u"t"_qs).Int(-5).Bytes + Later, 1},
+        {"NaN last visit", DatBuilder().Magic().Int(3).Bytes + Good + DatBuilder().Record(u"n"_qs, u"http://nan/"_qs, N, NaN, 1).Bytes + Later, 2},
+        {"infinite last visit", DatBuilder().Magic().Int(3).Bytes + Good + DatBuilder().Record(u"i"_qs, u"http://inf/"_qs, N, Inf, 1).Bytes + Later, 2},
+        {"first visit out of range", DatBuilder().Magic().Int(3).Bytes + Good + DatBuilder().Record(u"o"_qs, u"http://o/"_qs, -1e300, N, 1).Bytes + Later, 2},
+    };
+    for (const Case& C : Cases) {
+        TBrowserHistoryList L;
+        ASSERT_NO_THROW(LoadBytes(L, C.Bytes)) << C.Name;
+        EXPECT_EQ(L.Count(), C.Kept) << C.Name;
+        EXPECT_FALSE(L.LoadComplete()) << C.Name;
+        for (const TBrowserHistoryRec* R : L.List())
+            EXPECT_TRUE(R->URL == u"http://good/"_qs || R->URL == u"http://later/"_qs) << C.Name;
+    }
+}
+
+TEST(HistoryList, AddVisitInsertsNewAddressesInOrderAndUpdatesKnownOnes)
+{
+    FixedClock Clock(StoreTestUtc());
+    TBrowserHistoryList L;
+    std::vector<std::pair<QString, QString>> Events;
+    L.OnAdd = [&](TBrowserHistoryList* List, TBrowserHistoryRec* R) {
+        EXPECT_EQ(List, &L);
+        Events.emplace_back(u"add"_qs, R->URL);
+    };
+    L.OnUpdate = [&](TBrowserHistoryList*, TBrowserHistoryRec* R) { Events.emplace_back(u"update"_qs, R->URL); };
+
+    EXPECT_EQ(L.AddVisit(Visit(u"M"_qs, u"http://m/"_qs)), 0);
+    EXPECT_EQ(L.AddVisit(Visit(u"Z"_qs, u"http://z/"_qs)), 1);
+    EXPECT_EQ(L.AddVisit(Visit(u"A"_qs, u"http://a/"_qs)), 0);
+    EXPECT_EQ(L.AddVisit(Visit(u"Z again"_qs, u"HTTP://Z/"_qs)), 2);
+    EXPECT_EQ(URLs(L), (QStringList{u"http://a/"_qs, u"http://m/"_qs, u"http://z/"_qs}));
+    const TBrowserHistoryRec* Z = L.GetItem(2);
+    EXPECT_EQ(Z->Title, u"Z again"_qs);
+    EXPECT_EQ(Z->VisitCount, 2);
+    EXPECT_EQ(Z->FirstVisit, NowAtTest());
+    EXPECT_EQ(Z->LastVisit, NowAtTest());
+    EXPECT_EQ(Events.size(), 4u);
+    EXPECT_EQ(Events.back(), std::make_pair(u"update"_qs, u"http://z/"_qs));
+}
+
+// A visit count read from a file may stand at the top of its range; another visit keeps it there
+// instead of overflowing.
+TEST(HistoryList, VisitCountAtTheTopStaysThere)
+{
+    FixedClock Clock(StoreTestUtc());
+    TBrowserHistoryList L;
+    LoadBytes(L, DatBuilder().Magic().Int(1).Record(u"t"_qs, u"http://a/"_qs, NowAtTest(), NowAtTest(), INT32_MAX).Bytes);
+    ASSERT_EQ(L.Count(), 1);
+    L.AddVisit(Visit(u"t"_qs, u"http://a/"_qs));
+    EXPECT_EQ(L.GetItem(0)->VisitCount, INT32_MAX);
+}
+
+// ---- XML import
+
+namespace {
+
+void Import(TBrowserHistoryList& L, const QString& Text)
+{
+    TMemoryStream S(Utf16File(Text));
+    L.ImportFromXMLStream(&S);
+}
+
+QString Item(const QString& Href, const QString& Last, const QString& Title, const QString& Extra = {})
+{
+    return QStringLiteral("<item href=\"%1\" lastVisit=\"%2\" firstVisit=\"2026-12-10T09:00:00+0900\"%3>%4</item>\r\n")
+        .arg(Href, Last, Extra, Title);
+}
+
+}  // namespace
+
+// Addresses are decoded before the lookup: an encoded and a plain spelling of one address give
+// one record, and the list is in the order of the decoded addresses, so Find meets every one.
+TEST(HistoryImport, DecodesAddressesBeforeLookingThemUp)
+{
+    FixedClock Clock(StoreTestUtc());
+    const QString Recent = u"2026-12-15T10:00:00+0900"_qs;
+    TBrowserHistoryList L;
+    Import(L, u"<?xml version=\"1.0\" encoding=\"UTF-16\" ?>\r\n<document>\r\n"_qs
+                  + Item(u"http://x/?a=1&b=2"_qs, Recent, u"plain"_qs)
+                  + Item(u"http://x/?a=1&amp;b=2"_qs, Recent, u"encoded"_qs)
+                  + Item(u"http://x/;"_qs, Recent, u"semicolon"_qs)
+                  + Item(u"http://x/&lt;"_qs, Recent, u"lt"_qs)
+                  + Item(u"http://x/="_qs, Recent, u"equals"_qs) + u"</document>\r\n"_qs);
+    EXPECT_EQ(URLs(L), (QStringList{u"http://x/;"_qs, u"http://x/<"_qs, u"http://x/="_qs, u"http://x/?a=1&b=2"_qs}));
+    int Index = -1;
+    ASSERT_TRUE(L.Find(u"http://x/?a=1&b=2"_qs, Index));
+    EXPECT_EQ(L.GetItem(Index)->Title, u"plain"_qs);
+    for (const QString& U : URLs(L))
+        EXPECT_TRUE(L.Find(U, Index)) << U.toStdString();
+}
+
+// Dates that cannot be read skip their record only; old records are dropped; the visit count
+// defaults to 1; the title is decoded.
+TEST(HistoryImport, SkipsBadRecordsAndKeepsTheRest)
+{
+    FixedClock Clock(StoreTestUtc());
+    const QString Recent = u"2026-12-15T10:00:00+0900"_qs;
+    TBrowserHistoryList L;
+    Import(L, u"<document>\r\n"_qs + Item(u"http://a/"_qs, Recent, u"A &amp; &lt;B&gt;"_qs, u" visitCount=\"7\""_qs)
+                  + Item(u"http://bad/"_qs, u"yesterday-ish"_qs, u"bad"_qs)
+                  + Item(u"http://b/"_qs, Recent, u"B"_qs, u" visitCount=\"many\""_qs)
+                  + Item(u"http://old/"_qs, u"2026-11-01T10:00:00+0900"_qs, u"old"_qs)
+                  + Item(u"http://c/"_qs, Recent, u"C"_qs) + u"</document>"_qs);
+    EXPECT_EQ(URLs(L), (QStringList{u"http://a/"_qs, u"http://b/"_qs, u"http://c/"_qs}));
+    EXPECT_EQ(L.GetItem(0)->Title, u"A & <B>"_qs);
+    EXPECT_EQ(L.GetItem(0)->VisitCount, 7);
+    EXPECT_EQ(L.GetItem(1)->VisitCount, 1);
+    EXPECT_EQ(L.GetItem(2)->VisitCount, 1);
+    EXPECT_EQ(L.GetItem(2)->LastVisit, EncodeDate(2026, 12, 15) + EncodeTime(10, 0, 0, 0));
+    EXPECT_EQ(L.GetItem(2)->FirstVisit, EncodeDate(2026, 12, 10) + EncodeTime(9, 0, 0, 0));
+    EXPECT_FALSE(L.LoadComplete());
+
+    // Markup that breaks off keeps the records before the break.
+    Import(L, u"<document>\r\n"_qs + Item(u"http://a/"_qs, Recent, u"A"_qs) + u"<item href=\"http://b/\"></wrong>"_qs
+                  + Item(u"http://c/"_qs, Recent, u"C"_qs) + u"</document>"_qs);
+    EXPECT_EQ(URLs(L), QStringList{u"http://a/"_qs});
+    EXPECT_FALSE(L.LoadComplete());
+
+    // From a file: true when it was there and read completely.
+    QTemporaryDir Dir;
+    const QString Name = Dir.filePath(u"History.xml"_qs);
+    EXPECT_FALSE(L.Import(Name));
+    ASSERT_TRUE(WriteFileBytes(Name, (u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<document>\n"_qs
+                                      + Item(u"http://a/"_qs, Recent, u"日本語"_qs) + u"</document>\n"_qs).toUtf8()));
+    EXPECT_TRUE(L.Import(Name));
+    ASSERT_EQ(L.Count(), 1);
+    EXPECT_EQ(L.GetItem(0)->Title, u"日本語"_qs);
+
+    // Without a document element the list is empty.
+    Import(L, u"<other>"_qs + Item(u"http://a/"_qs, Recent, u"A"_qs) + u"</other>"_qs);
+    EXPECT_EQ(L.Count(), 0);
+}
+
+// ---- The store
+
+// A file that did not load completely is kept as History.dat.bak before the first save over
+// it; a complete or a missing file leaves no backup.
+TEST(HistoryStore, FileThatDidNotLoadCompletelyIsKeptAsBak)
+{
+    FixedClock Clock(StoreTestUtc());
+    QTemporaryDir Dir;
+    const QString Name = Dir.filePath(u"History.dat"_qs);
+    const QString Bak = Name + u".bak"_qs;
+    const TDateTime N = NowAtTest();
+    const QByteArray Whole = DatBuilder().Magic().Int(2).Record(u"a"_qs, u"http://a/"_qs, N, N, 1)
+                                 .Record(u"b"_qs, u"http://b/"_qs, N, N, 1).Bytes;
+
+    TBrowserHistoryList L;
+    EXPECT_FALSE(L.Load(Name));
+    EXPECT_FALSE(L.StoreFile().Damaged());
+    L.AddVisit(Visit(u"x"_qs, u"http://x/"_qs));
+    L.Save(Name);
+    EXPECT_FALSE(QFile::exists(Bak));
+
+    ASSERT_TRUE(WriteFileBytes(Name, Whole));
+    EXPECT_TRUE(L.Load(Name));
+    EXPECT_EQ(L.Count(), 2);
+    L.Save(Name);
+    EXPECT_FALSE(QFile::exists(Bak));
+
+    for (const QByteArray& Damaged : {Whole.left(Whole.size() - 3), QByteArray("not a history file")}) {
+        QFile::remove(Bak);
+        ASSERT_TRUE(WriteFileBytes(Name, Damaged));
+        EXPECT_FALSE(L.Load(Name));
+        EXPECT_TRUE(L.StoreFile().Damaged());
+        EXPECT_FALSE(L.StoreFile().LoadError().isEmpty());
+        L.Save(Name);
+        EXPECT_EQ(ReadFileBytes(Bak), Damaged);
+        TBrowserHistoryList Again;
+        EXPECT_TRUE(Again.Load(Name));
+        EXPECT_EQ(Again.Count(), L.Count());
+        // The backup is made once: a later save leaves it alone.
+        ASSERT_TRUE(WriteFileBytes(Bak, "kept"));
+        L.Save(Name);
+        EXPECT_EQ(ReadFileBytes(Bak), QByteArray("kept"));
+    }
+}
