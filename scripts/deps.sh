@@ -8,7 +8,7 @@ WLX_PACKAGES=(
   libgsf-1-dev libgsf-bin libgcab-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk xvfb xauth curl
-  libsecret-1-dev xdg-utils
+  libsecret-1-dev xdg-utils libxml2-utils
 )
 
 wlx_install_deps() {
