@@ -3,6 +3,9 @@
 // close and destruction, each an ordered list of named steps. A step whose subsystem is not
 // part of the program yet is an empty function kept in its place, so it is filled where it runs.
 
+#include "browser/MainServices.h"
+#include "settings/WendlarixOptions.h"
+
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
@@ -17,7 +20,7 @@ class TEmbeddedWB;
 class TFirstInstance;
 class TFlatTabControl;
 
-class TformMain : public QMainWindow {
+class TformMain : public QMainWindow, public TMainServices {
     Q_OBJECT
 public:
     // Profile serves every page and must outlive the window. Args are the command-line
@@ -50,6 +53,16 @@ public:
     TFlatTabControl* tabsBrowser = nullptr;
     QStackedWidget* pageBrowser = nullptr;
     QStatusBar* stbarMain = nullptr;
+
+    // --- what the other parts ask of the window
+    QString DataPath() const override;
+    TWendlarixOptions* MainOptions() const override { return Options.get(); }
+    QAction* FindAction(const QString& Name) const override;
+    QWidget* ThemeControl(const QString& Name) const override;
+    TSideBarCaptionResources* SideBarCaptionResources() override { return FSideBarCaption.get(); }
+
+    // The live options, from the window's creation on.
+    std::unique_ptr<TWendlarixOptions> Options;
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -141,6 +154,7 @@ private:
     // Hand-offs that arrived before the first activation, opened after the own arguments.
     std::vector<QStringList> FQueuedHandOffs;
     QMetaObject::Connection FActivateHandler;
+    std::unique_ptr<TSideBarCaptionResources> FSideBarCaption;
     int NextPageID = 1;
     bool FActivateInitDone = false;
     bool FClosed = false;

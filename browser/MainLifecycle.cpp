@@ -7,6 +7,8 @@
 #include "browser/EmbeddedWB.h"
 #include "browser/MainTexts.h"
 #include "controls/FlatTabs.h"
+#include "settings/DataModule.h"
+#include "settings/WendlarixOptions.h"
 
 #include <QApplication>
 #include <QStackedWidget>
@@ -16,6 +18,8 @@
 
 void TformMain::FormCreate()
 {
+    // The other parts reach the window from here on, before its options exist.
+    SetMainServices(this);
     CreateSearchEngines();
     CreateLayerManager();
     CreateHistoryLists();
@@ -44,7 +48,10 @@ void TformMain::CreateSearchEngines() {}
 void TformMain::CreateLayerManager() {}
 void TformMain::CreateHistoryLists() {}
 void TformMain::LoadPopupMenus() {}
-void TformMain::CreateSideBarCaptionResources() {}
+void TformMain::CreateSideBarCaptionResources()
+{
+    FSideBarCaption = std::make_unique<TSideBarCaptionResources>();
+}
 void TformMain::EnsureDataSubfolders() {}
 void TformMain::CreateBookmarkEditor() {}
 void TformMain::CreateSecurityZones() {}
@@ -211,6 +218,8 @@ void TformMain::FormDestroy()
           &TformMain::FreeHousekeepingTimer, &TformMain::DeletePrivacyInfo, &TformMain::CloseAllPages,
           &TformMain::FreeGroupTrees, &TformMain::CloseBookmarkEditor})
         TEmbeddedWB::Guard([&] { (this->*Step)(); });
+    if (MainServices() == this)
+        SetMainServices(nullptr);
 }
 
 void TformMain::DetachActivateHandlers()
@@ -237,3 +246,22 @@ void TformMain::FreeHousekeepingTimer()
 void TformMain::DeletePrivacyInfo() {}
 void TformMain::FreeGroupTrees() {}
 void TformMain::CloseBookmarkEditor() {}
+
+// --- what the other parts ask of the window
+
+QString TformMain::DataPath() const
+{
+    // No data module (a window made by a test): no folder, so nothing is read or written.
+    const TDataModule1* D = TDataModule1::Instance();
+    return D ? D->DataPath : QString();
+}
+
+QAction* TformMain::FindAction(const QString& Name) const
+{
+    return Name.isEmpty() ? nullptr : findChild<QAction*>(Name);
+}
+
+QWidget* TformMain::ThemeControl(const QString& Name) const
+{
+    return Name.isEmpty() ? nullptr : findChild<QWidget*>(Name);
+}
