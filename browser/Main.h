@@ -4,6 +4,7 @@
 // part of the program yet is an empty function kept in its place, so it is filled where it runs.
 
 #include "browser/MainServices.h"
+#include "bookmarks/BookmarkTrees.h"
 #include "settings/WendlarixOptions.h"
 
 #include <QMainWindow>
@@ -17,6 +18,7 @@ class QStatusBar;
 class QTimer;
 class QWebEngineProfile;
 class TEmbeddedWB;
+class TCheckMessageDialog;
 class TFirstInstance;
 class TFlatTabControl;
 
@@ -45,6 +47,17 @@ public:
     void WMInstanceParams(const QStringList& Lines);
 
     bool ActivateInitDone() const { return FActivateInitDone; }
+    // Closes the window as a termination request does: every save runs, no question is asked.
+    void Terminate();
+    // The bookmark tree of the bookmark file; absent until the first activation.
+    TBookmarkMenuTree* BookmarkTree() const { return FBookmarkTree.get(); }
+    QString BookmarkFileName() const { return FBookmarkFile; }
+
+    // The questions of the life cycle, answered here by tests; by default the boxes are shown.
+    // ExecuteDialog runs a confirmation box and answers its result; AskQuitWithoutSaving
+    // answers whether to quit although the bookmark file could not be saved.
+    std::function<int(TCheckMessageDialog& Dialog)> ExecuteDialog;
+    std::function<bool(const QString& Text)> AskQuitWithoutSaving;
     // Called after a page was added, for those watching the window (tests, later the views).
     std::function<void(TEmbeddedWB* Browser)> OnBrowserAdded;
 
@@ -88,6 +101,7 @@ private:
     void RegisterDropTargets();
     void CreateHousekeepingTimer();
     void ApplyDefaultSecurities();
+    void LoadSearchEngineImages();
     void LoadShortcuts();
     void CreateGroupTrees();
     void ListenForHandOffs();
@@ -155,6 +169,11 @@ private:
     std::vector<QStringList> FQueuedHandOffs;
     QMetaObject::Connection FActivateHandler;
     std::unique_ptr<TSideBarCaptionResources> FSideBarCaption;
+    std::unique_ptr<TBookmarkMenuTree> FBookmarkTree;
+    QString FBookmarkFile;
+    // The bookmark file could not be read: it is left as it is at close.
+    bool FBookmarkLoadFailed = false;
+    bool FTerminating = false;
     int NextPageID = 1;
     bool FActivateInitDone = false;
     bool FClosed = false;
