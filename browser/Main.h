@@ -43,7 +43,7 @@ public:
     void CloseBrowser(TEmbeddedWB* Browser);
     void CloseAllPages();
 
-    // The hand-off of a second start (one address per line).
+    // The hand-off of a second start: its arguments, in order.
     void WMInstanceParams(const QStringList& Lines);
 
     bool ActivateInitDone() const { return FActivateInitDone; }
