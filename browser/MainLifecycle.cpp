@@ -95,6 +95,7 @@ void TformMain::FormCreate()
     EnsureDataSubfolders();
     CreateBookmarkEditor();
     CreateSecurityZones();
+    LoadSearchEngineImages();
     CreateGestureManager();
     CreateTrayIcon();
     CreateTabStates();
@@ -103,7 +104,6 @@ void TformMain::FormCreate()
     // Plug-ins see the options from their first call, so they load after them.
     LoadPlugins();
     RegisterDropTargets();
-    LoadSearchEngineImages();
     CreateHousekeepingTimer();
     ApplyDefaultSecurities();
     NextPageID = 1;

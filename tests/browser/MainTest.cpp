@@ -368,3 +368,20 @@ TEST_F(MainTest, StartupAddressesOpenOnlyWithoutArguments)
     Main.show();
     EXPECT_EQ(NavigatedURLs(Main), QStringList({Server.URL("/arg")}));
 }
+
+// A hand-off brings a minimised window back before its pages open when ActivateIfGetParams is
+// on, and leaves it where it is when it is off.
+TEST_F(MainTest, HandOffRestoresTheWindowOnlyWhenAskedTo)
+{
+    TTitledServer Server;
+    TformMain Main(Profile, {});
+    Main.show();
+    for (const bool Activate : {false, true}) {
+        Main.Options->General->SetBoolean(5, Activate);
+        Main.showMinimized();
+        ASSERT_TRUE(Main.isMinimized());
+        Main.WMInstanceParams({Server.URL("/m")});
+        EXPECT_EQ(Main.isMinimized(), !Activate) << Activate;
+    }
+    EXPECT_EQ(Main.BrowserCount(), 2);
+}
