@@ -79,6 +79,14 @@ void CopyDefaultWhenMissing(const QString& Target, const QString& DefaultName)
         qCWarning(lcMain).noquote() << "cannot copy" << Source << "to" << Target;
 }
 
+// The views whose column headers headers.dat keeps: every tree view of the window.
+QList<QTreeView*> HeaderTrees(QWidget* Window)
+{
+    QList<QTreeView*> Trees;
+    CollectVirtualTrees(Window, Trees);
+    return Trees;
+}
+
 }  // namespace
 
 // --- creation
@@ -220,11 +228,8 @@ void TformMain::RegisterInstance()
 void TformMain::DockBookmarkEditor() {}
 void TformMain::LoadTreeHeaders()
 {
-    if (DataPath().isEmpty())
-        return;
-    QList<QTreeView*> Trees;
-    CollectVirtualTrees(this, Trees);
-    ::LoadTreeHeaders(DataPath() + SHeaders, Trees);
+    if (!DataPath().isEmpty())
+        ::LoadTreeHeaders(DataPath() + SHeaders, HeaderTrees(this));
 }
 
 void TformMain::StartHousekeepingTimer()
@@ -416,11 +421,8 @@ void TformMain::SaveGroups() {}
 void TformMain::CloseBookmarkMenus() {}
 void TformMain::SaveTreeHeaders()
 {
-    if (DataPath().isEmpty())
-        return;
-    QList<QTreeView*> Trees;
-    CollectVirtualTrees(this, Trees);
-    ::SaveTreeHeaders(DataPath() + SHeaders, Trees);
+    if (!DataPath().isEmpty())
+        ::SaveTreeHeaders(DataPath() + SHeaders, HeaderTrees(this));
 }
 void TformMain::SaveLayout() {}
 // The options file and the options' side files, each written on its own.
