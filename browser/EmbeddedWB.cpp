@@ -169,9 +169,9 @@ TEmbeddedWB::TEmbeddedWB(QWebEngineProfile* Profile, QWidget* Parent)
 {
     setPage(FPage);
     FPage->setUrlRequestInterceptor(FInterceptor);
+    FDownloadOptions = WithSecurities(FDownloadOptions, FSecurities);
     FDownloadControlValue = DownloadControlValueOf(FDownloadOptions);
     FHostFlagsValue = HostFlagsValueOf(FUserInterfaceOptions);
-    FDownloadOptions = WithSecurities(FDownloadOptions, FSecurities);
     ApplyDownloadOptions();
     ApplyUserInterfaceOptions();
     connect(FPage, &QWebEnginePage::titleChanged, this, [this](const QString& Title) {
