@@ -164,6 +164,17 @@ void TEmbeddedWBPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel Lev
     TEmbeddedWB::Guard([&] { FOwner->OnScriptError(FOwner, LineNumber, Message); });
 }
 
+bool TEmbeddedWBPage::acceptNavigationRequest(const QUrl& URL, NavigationType Type, bool IsMainFrame)
+{
+    if (Type == NavigationTypeReload && IsMainFrame && FOwner->OnRefresh) {
+        bool Cancel = false;
+        TEmbeddedWB::Guard([&] { FOwner->OnRefresh(FOwner, EmbeddedWBCommands::IDM_REFRESH, Cancel); });
+        if (Cancel)
+            return false;
+    }
+    return QWebEnginePage::acceptNavigationRequest(URL, Type, IsMainFrame);
+}
+
 TEmbeddedWB::TEmbeddedWB(QWebEngineProfile* Profile, QWidget* Parent)
     : QWebEngineView(Parent), FPage(new TEmbeddedWBPage(Profile, this)), FInterceptor(new TEmbeddedWBInterceptor(this))
 {
@@ -199,6 +210,7 @@ TEmbeddedWB::~TEmbeddedWB()
     OnSaveAsFileName = nullptr;
     OnViewSource = nullptr;
     OnShowInternetOptions = nullptr;
+    OnRefresh = nullptr;
     FPage->disconnect(this);
     // The page goes before its interceptor.
     FPage->setUrlRequestInterceptor(nullptr);

@@ -60,6 +60,8 @@ constexpr int OLECMDID_PROPERTIES = 10;
 constexpr int IDM_FIND = 1;
 constexpr int IDM_VIEWSOURCE = 2;
 constexpr int IDM_INTERNETOPTIONS = 3;
+// The command number a refresh reports.
+constexpr int IDM_REFRESH = 2300;
 }  // namespace EmbeddedWBCommands
 
 // Decides every request of one page from its download switches and the program's offline
@@ -92,6 +94,7 @@ protected:
                           QString* Result) override;
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel Level, const QString& Message, int LineNumber,
                                   const QString& SourceID) override;
+    bool acceptNavigationRequest(const QUrl& URL, NavigationType Type, bool IsMainFrame) override;
 
 private:
     TEmbeddedWB* FOwner;
@@ -106,6 +109,7 @@ public:
     using TDocumentCompleteEvent = std::function<void(TEmbeddedWB* Sender, const QUrl& URL, bool Ok)>;
     using TCloseQueryEvent = std::function<void(TEmbeddedWB* Sender, bool& CanClose)>;
     using TScriptErrorEvent = std::function<void(TEmbeddedWB* Sender, int Line, const QString& Message)>;
+    using TRefreshEvent = std::function<void(TEmbeddedWB* Sender, int CmdID, bool& Cancel)>;
 
     TEmbeddedWB(QWebEngineProfile* Profile, QWidget* Parent = nullptr);
     ~TEmbeddedWB() override;
@@ -175,6 +179,8 @@ public:
     TDocumentCompleteEvent OnDocumentComplete;
     TCloseQueryEvent OnCloseQuery;
     TScriptErrorEvent OnScriptError;
+    // A reload of the page (CmdID IDM_REFRESH); Cancel set true suppresses it.
+    TRefreshEvent OnRefresh;
     // The page asked to close and the close query agreed.
     TNotifyEvent OnClose;
     // Save-as asks its file name here (an empty answer saves nothing); by default a dialog.

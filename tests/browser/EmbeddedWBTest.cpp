@@ -432,3 +432,31 @@ TEST(EmbeddedWBTest, FramesAreCountedAndNamedOnceTheDocumentIsComplete)
     EXPECT_EQ(Second.toString(), Server.URL("/f2"));
     EXPECT_TRUE(Missing.isEmpty());
 }
+
+// A refresh asks OnRefresh first: a handler that leaves Cancel alone still refreshes, one that
+// sets it keeps the page as it is.
+TEST(EmbeddedWBTest, RefreshAsksItsHandler)
+{
+    TSiteServer Server({{"/r", {Html, "<html><head><title>R</title></head><body>r</body></html>"}}});
+    QWebEngineProfile Profile;
+    TEmbeddedWB B(&Profile);
+    ASSERT_TRUE(LoadAndWait(B, Server.URL("/r")));
+    ASSERT_EQ(Server.Count("/r"), 1);
+    std::vector<int> Commands;
+    bool Cancel = false;
+    B.OnRefresh = [&](TEmbeddedWB* Sender, int CmdID, bool& C) {
+        EXPECT_EQ(Sender, &B);
+        EXPECT_FALSE(C);
+        Commands.push_back(CmdID);
+        C = Cancel;
+    };
+    B.reload();
+    ASSERT_TRUE(WaitUntil([&] { return Server.Count("/r") == 2; }));
+    EXPECT_EQ(Commands, std::vector<int>{EmbeddedWBCommands::IDM_REFRESH});
+    Cancel = true;
+    B.reload();
+    ASSERT_TRUE(WaitUntil([&] { return Commands.size() == 2; }));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 500);
+    EXPECT_EQ(Server.Count("/r"), 2);
+
+}
