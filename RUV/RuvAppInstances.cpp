@@ -150,14 +150,32 @@ QString BuildHandOffText(const QStringList& Args)
 {
     QString S;
     for (const QString& A : Args)
-        S += A + CRLF;
+        S += QString::number(A.size()) + u':' + A + CRLF;
     return S;
 }
 
 QStringList SplitHandOffText(const QString& Text)
 {
-    static const QRegularExpression LineBreak(QStringLiteral("\r\n|\n|\r"));
-    return Text.split(LineBreak, Qt::SkipEmptyParts);
+    QStringList R;
+    const qsizetype Size = Text.size();
+    qsizetype Pos = 0;
+    while (Pos < Size) {
+        // At most nine digits: no count beyond that can be in a text of bounded size.
+        qsizetype Digits = Pos;
+        int64_t Count = 0;
+        while (Digits < Size && Digits - Pos < 10 && Text[Digits] >= u'0' && Text[Digits] <= u'9')
+            Count = Count * 10 + (Text[Digits++].unicode() - u'0');
+        const bool Framed = Digits > Pos && Digits - Pos < 10 && Digits < Size && Text[Digits] == u':' &&
+                            Count <= Size - Digits - 3 && Text[Digits + 1 + Count] == u'\r' &&
+                            Text[Digits + 2 + Count] == u'\n';
+        if (!Framed) {
+            qWarning("hand-off text damaged at character %lld; the rest is dropped", static_cast<long long>(Pos));
+            break;
+        }
+        R.append(Text.mid(Digits + 1, Count));
+        Pos = Digits + 3 + Count;
+    }
+    return R;
 }
 
 TSecondStart SecondStart(TNamedMutex& Mutex, const QStringList& Args, const QString& BlockName, int TimeoutMs)

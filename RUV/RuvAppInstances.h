@@ -70,9 +70,11 @@ private:
     std::vector<HWND> FSlots;
 };
 
-// Each argument followed by CR LF.
+// Each argument as its length in characters (decimal), ":", the argument and CR LF, so an
+// argument keeps any line break or blank inside it.
 QString BuildHandOffText(const QStringList& Args);
-// The non-empty lines of a hand-off text.
+// The arguments of a hand-off text, in order, empty ones included. A text that breaks the
+// form gives the arguments before the break (and a warning).
 QStringList SplitHandOffText(const QString& Text);
 
 enum class TSecondStart {
@@ -95,7 +97,7 @@ TSecondStart SecondStart(TNamedMutex& Mutex, const QStringList& Args,
 // - Activated on every activation of the application: the first call opens the registry,
 //   listens for hand-offs and adds the window; every call makes the window First, so the
 //   instance activated last receives hand-offs.
-// - A hand-off (WM_INSTANCE_PARAMS) calls OnParams with the lines of its text; what the
+// - A hand-off (WM_INSTANCE_PARAMS) calls OnParams with the arguments of its text; what the
 //   handler raises goes to the application's exception handler.
 // - Close, or destroying the object, removes the window and frees the registry (the main
 //   window going).

@@ -164,5 +164,12 @@ void TformMain::WMInstanceParams(const QStringList& Lines)
         FQueuedHandOffs.push_back(Lines);
         return;
     }
+    // General/ActivateIfGetParams: the window comes to the front before the pages open.
+    if (Options && Options->General->GetBoolean(5)) {
+        if (isMinimized())
+            showNormal();
+        raise();
+        activateWindow();
+    }
     OpenURLs(Lines);
 }

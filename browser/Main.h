@@ -3,6 +3,10 @@
 // close and destruction, each an ordered list of named steps. A step whose subsystem is not
 // part of the program yet is an empty function kept in its place, so it is filled where it runs.
 
+#include "browser/MainServices.h"
+#include "bookmarks/BookmarkTrees.h"
+#include "settings/WendlarixOptions.h"
+
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
@@ -14,10 +18,11 @@ class QStatusBar;
 class QTimer;
 class QWebEngineProfile;
 class TEmbeddedWB;
+class TCheckMessageDialog;
 class TFirstInstance;
 class TFlatTabControl;
 
-class TformMain : public QMainWindow {
+class TformMain : public QMainWindow, public TMainServices {
     Q_OBJECT
 public:
     // Profile serves every page and must outlive the window. Args are the command-line
@@ -38,10 +43,21 @@ public:
     void CloseBrowser(TEmbeddedWB* Browser);
     void CloseAllPages();
 
-    // The hand-off of a second start (one address per line).
+    // The hand-off of a second start: its arguments, in order.
     void WMInstanceParams(const QStringList& Lines);
 
     bool ActivateInitDone() const { return FActivateInitDone; }
+    // Closes the window as a termination request does: every save runs, no question is asked.
+    void Terminate();
+    // The bookmark tree of the bookmark file; absent until the first activation.
+    TBookmarkMenuTree* BookmarkTree() const { return FBookmarkTree.get(); }
+    QString BookmarkFileName() const { return FBookmarkFile; }
+
+    // The questions of the life cycle, answered here by tests; by default the boxes are shown.
+    // ExecuteDialog runs a confirmation box and answers its result; AskQuitWithoutSaving
+    // answers whether to quit although the bookmark file could not be saved.
+    std::function<int(TCheckMessageDialog& Dialog)> ExecuteDialog;
+    std::function<bool(const QString& Text)> AskQuitWithoutSaving;
     // Called after a page was added, for those watching the window (tests, later the views).
     std::function<void(TEmbeddedWB* Browser)> OnBrowserAdded;
 
@@ -50,6 +66,16 @@ public:
     TFlatTabControl* tabsBrowser = nullptr;
     QStackedWidget* pageBrowser = nullptr;
     QStatusBar* stbarMain = nullptr;
+
+    // --- what the other parts ask of the window
+    QString DataPath() const override;
+    TWendlarixOptions* MainOptions() const override { return Options.get(); }
+    QAction* FindAction(const QString& Name) const override;
+    QWidget* ThemeControl(const QString& Name) const override;
+    TSideBarCaptionResources* SideBarCaptionResources() override { return FSideBarCaption.get(); }
+
+    // The live options, from the window's creation on.
+    std::unique_ptr<TWendlarixOptions> Options;
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -75,6 +101,7 @@ private:
     void RegisterDropTargets();
     void CreateHousekeepingTimer();
     void ApplyDefaultSecurities();
+    void LoadSearchEngineImages();
     void LoadShortcuts();
     void CreateGroupTrees();
     void ListenForHandOffs();
@@ -141,6 +168,12 @@ private:
     // Hand-offs that arrived before the first activation, opened after the own arguments.
     std::vector<QStringList> FQueuedHandOffs;
     QMetaObject::Connection FActivateHandler;
+    std::unique_ptr<TSideBarCaptionResources> FSideBarCaption;
+    std::unique_ptr<TBookmarkMenuTree> FBookmarkTree;
+    QString FBookmarkFile;
+    // The bookmark file could not be read: it is left as it is at close.
+    bool FBookmarkLoadFailed = false;
+    bool FTerminating = false;
     int NextPageID = 1;
     bool FActivateInitDone = false;
     bool FClosed = false;

@@ -6,16 +6,95 @@
 #include "RUV/RuvAppInstances.h"
 #include "browser/EmbeddedWB.h"
 #include "browser/MainTexts.h"
+#include "Common/VTUtils.h"
 #include "controls/FlatTabs.h"
+#include "controls/MsgDlg.h"
+#include "platform/AppException.h"
+#include "settings/DataModule.h"
+#include "settings/SideFiles.h"
+#include "settings/WendlarixOptions.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMessageBox>
 #include <QStackedWidget>
 #include <QTimer>
+#include <algorithm>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcMain, "wendlarix.main")
+
+const QString SHeaders = QStringLiteral("headers.dat");
+const QString SDefaultBookmark = QStringLiteral("Bookmark.xml");
+const QString SSearchEngineBmp = QStringLiteral("SearchEngine.bmp");
+const QString SDefaultShortCut = QStringLiteral("DefaultShortCut.ini");
+const QString SDoNotShowAgain = QStringLiteral("今後このメッセージを表示しない");
+const QString SBookmarkNotSaved =
+    QStringLiteral("ブックマークファイル %1 を保存できませんでした。\n%2\n\n保存せずに終了しますか？");
+
+QString MessageOf(const std::exception& E)
+{
+    if (auto* Ex = dynamic_cast<const Exception*>(&E))
+        return Ex->Message();
+    return QString::fromUtf8(E.what());
+}
+
+// Runs one loader or save of the life cycle: what it raises is logged and the next step runs,
+// so one damaged file neither stops the window from coming up nor keeps the others unsaved.
+template <class F>
+bool Step(const QString& What, F&& Fn)
+{
+    try {
+        Fn();
+        return true;
+    } catch (const std::exception& E) {
+        qCWarning(lcMain).noquote() << What << ":" << MessageOf(E);
+    } catch (...) {
+        qCWarning(lcMain).noquote() << What << ": unknown error";
+    }
+    return false;
+}
+
+// Bookmark files with these extensions are XBEL, any other the binary tree stream.
+bool IsXBELFileName(const QString& FileName)
+{
+    const QString Ext = QFileInfo(FileName).suffix().toLower();
+    return Ext == QLatin1String("xml") || Ext == QLatin1String("htm") || Ext == QLatin1String("html");
+}
+
+// A shipped default copied into the data folder byte for byte, only when the data folder has
+// no file of that name.
+void CopyDefaultWhenMissing(const QString& Target, const QString& DefaultName)
+{
+    if (QFileInfo::exists(Target))
+        return;
+    const QString Source = DefaultFilesDir() + DefaultName;
+    if (!QFileInfo(Source).isFile())
+        return;
+    if (!QFile::copy(Source, Target))
+        qCWarning(lcMain).noquote() << "cannot copy" << Source << "to" << Target;
+}
+
+// The views whose column headers headers.dat keeps: every tree view of the window.
+QList<QTreeView*> HeaderTrees(QWidget* Window)
+{
+    QList<QTreeView*> Trees;
+    CollectVirtualTrees(Window, Trees);
+    return Trees;
+}
+
+}  // namespace
 
 // --- creation
 
 void TformMain::FormCreate()
 {
+    // The other parts reach the window from here on, before its options exist.
+    SetMainServices(this);
     CreateSearchEngines();
     CreateLayerManager();
     CreateHistoryLists();
@@ -24,6 +103,7 @@ void TformMain::FormCreate()
     EnsureDataSubfolders();
     CreateBookmarkEditor();
     CreateSecurityZones();
+    LoadSearchEngineImages();
     CreateGestureManager();
     CreateTrayIcon();
     CreateTabStates();
@@ -44,15 +124,35 @@ void TformMain::CreateSearchEngines() {}
 void TformMain::CreateLayerManager() {}
 void TformMain::CreateHistoryLists() {}
 void TformMain::LoadPopupMenus() {}
-void TformMain::CreateSideBarCaptionResources() {}
-void TformMain::EnsureDataSubfolders() {}
+void TformMain::CreateSideBarCaptionResources()
+{
+    FSideBarCaption = std::make_unique<TSideBarCaptionResources>();
+}
+void TformMain::EnsureDataSubfolders()
+{
+    const QString Data = DataPath();
+    if (Data.isEmpty())
+        return;
+    for (const char* Sub : {"css", "scripts"})
+        if (!QDir().mkpath(Data + QLatin1String(Sub)))
+            qCWarning(lcMain).noquote() << "cannot create" << Data + QLatin1String(Sub);
+}
 void TformMain::CreateBookmarkEditor() {}
 void TformMain::CreateSecurityZones() {}
 void TformMain::CreateGestureManager() {}
 void TformMain::CreateTrayIcon() {}
 void TformMain::CreateTabStates() {}
 void TformMain::InstallMessageHooks() {}
-void TformMain::CreateOptions() {}
+// The options file keeps one name whatever the program file is called. A file that cannot be
+// read is logged and the defaults stand; the options' own files keep a copy of what they could
+// not read before they are written again.
+void TformMain::CreateOptions()
+{
+    Options = std::make_unique<TWendlarixOptions>();
+    Options->Browser->Mouse->FindAction = [this](const QString& Name) { return FindAction(Name); };
+    if (!DataPath().isEmpty())
+        Step(QStringLiteral("options not loaded"), [&] { Options->LoadFromFile(OptionsFileName()); });
+}
 void TformMain::LoadPlugins() {}
 void TformMain::RegisterDropTargets() {}
 
@@ -65,7 +165,22 @@ void TformMain::CreateHousekeepingTimer()
 
 void TformMain::HousekeepingTimer() {}
 void TformMain::ApplyDefaultSecurities() {}
-void TformMain::LoadShortcuts() {}
+
+// The search engines' image strip comes from the shipped defaults when the data folder has
+// none; the strip itself is read by the search-engine menu.
+void TformMain::LoadSearchEngineImages()
+{
+    if (!DataPath().isEmpty())
+        CopyDefaultWhenMissing(DataPath() + SSearchEngineBmp, SSearchEngineBmp);
+}
+
+// The default shortcut table: the data folder's, else the shipped one, which is then copied
+// into the data folder byte for byte. The tables themselves are read by the shortcut manager.
+void TformMain::LoadShortcuts()
+{
+    if (!DataPath().isEmpty())
+        CopyDefaultWhenMissing(DataPath() + SDefaultShortCut, SDefaultShortCut + u'$');
+}
 void TformMain::CreateGroupTrees() {}
 
 // The window takes hand-offs from its creation on; those that come before the first activation
@@ -111,7 +226,11 @@ void TformMain::RegisterInstance()
 }
 
 void TformMain::DockBookmarkEditor() {}
-void TformMain::LoadTreeHeaders() {}
+void TformMain::LoadTreeHeaders()
+{
+    if (!DataPath().isEmpty())
+        ::LoadTreeHeaders(DataPath() + SHeaders, HeaderTrees(this));
+}
 
 void TformMain::StartHousekeepingTimer()
 {
@@ -119,7 +238,37 @@ void TformMain::StartHousekeepingTimer()
         FHousekeepingTimer->start();
 }
 
-void TformMain::OpenBookmarkMenus() {}
+// The bookmark file named by the options (a bare name lies in the data folder), Bookmark.xml
+// by default. A file that cannot be read leaves an empty tree, keeps a ".bad" copy beside it
+// and is not written at close, so nothing of it is lost.
+void TformMain::OpenBookmarkMenus()
+{
+    FBookmarkTree = TCustomTree::New<TBookmarkMenuTree>();
+    FBookmarkLoadFailed = false;
+    if (DataPath().isEmpty() || !Options)
+        return;
+    QString Name = Options->Bookmark->GetString(0).trimmed();
+    Name.replace(u'\\', u'/');
+    if (Name.isEmpty())
+        Name = SDefaultBookmark;
+    FBookmarkFile = QFileInfo(Name).isRelative() ? DataPath() + Name : Name;
+    if (!QFileInfo(FBookmarkFile).isFile())
+        return;
+    const bool Loaded = Step(QStringLiteral("bookmarks not loaded: ") + FBookmarkFile, [&] {
+        if (IsXBELFileName(FBookmarkFile))
+            FBookmarkTree->LoadFromXMLFile(FBookmarkFile);
+        else
+            FBookmarkTree->LoadFromFile(FBookmarkFile);
+    });
+    if (Loaded)
+        return;
+    FBookmarkLoadFailed = true;
+    FBookmarkTree->Clear();
+    const QString Bad = FBookmarkFile + QStringLiteral(".bad");
+    QFile::remove(Bad);
+    if (!QFile::copy(FBookmarkFile, Bad))
+        qCWarning(lcMain).noquote() << "cannot copy" << FBookmarkFile << "to" << Bad;
+}
 void TformMain::LoadHistory() {}
 void TformMain::LoadRecentlyClosed() {}
 void TformMain::FillActionHints() {}
@@ -144,15 +293,41 @@ void TformMain::InstallActivateHandlers()
     });
 }
 
-void TformMain::RestoreWindowState() {}
+void TformMain::RestoreWindowState()
+{
+    if (!Options)
+        return;
+    Options->Tree()->SelectSection(QStringLiteral("Main"));
+    // 0 normal, 1 minimised, 2 maximised; anything else is taken as the nearest of these.
+    switch (std::clamp(Options->Tree()->ReadInteger(QStringLiteral("WindowState"), 0), 0, 2)) {
+    case 1:
+        setWindowState(Qt::WindowMinimized);
+        break;
+    case 2:
+        setWindowState(Qt::WindowMaximized);
+        break;
+    default:
+        break;
+    }
+}
 void TformMain::LoadTheme() {}
 void TformMain::LoadSearchText() {}
 
+// Without arguments the start-up addresses open when they are switched on; both are opened
+// from a copy, so a page opened on the way cannot change the stored list or its order.
 void TformMain::OpenArguments()
 {
-    // Opened from a copy: a page opened on the way cannot change the list being walked.
-    const QStringList Args = FArgs;
-    OpenURLs(Args);
+    if (!FArgs.isEmpty()) {
+        const QStringList Args = FArgs;
+        OpenURLs(Args);
+        return;
+    }
+    if (!Options || !Options->Startup->GetBoolean(4))
+        return;
+    QStringList URLs;
+    for (int I = 0; I < Options->Startup->StartupURLs.Count(); ++I)
+        URLs.append(Options->Startup->StartupURLs.Strings(I));
+    OpenURLs(URLs);
 }
 
 void TformMain::OpenQueuedHandOffs()
@@ -172,8 +347,59 @@ bool TformMain::FormCloseQuery()
     return ConfirmTerminate();
 }
 
-bool TformMain::SaveBookmarkFile() { return true; }
-bool TformMain::ConfirmTerminate() { return true; }
+void TformMain::Terminate()
+{
+    FTerminating = true;
+    close();
+}
+
+// True when the window may close: the file was saved, there was nothing to save, or the user
+// chose to quit without saving (the question defaults to No: a bookmark file that cannot be
+// written never makes quitting impossible, nor loses the edits on a stray Enter).
+bool TformMain::SaveBookmarkFile()
+{
+    if (!FBookmarkTree || FBookmarkFile.isEmpty())
+        return true;
+    if (FBookmarkLoadFailed) {
+        qCWarning(lcMain).noquote() << "bookmarks not saved: the file could not be read at start:" << FBookmarkFile;
+        return true;
+    }
+    QString Error;
+    try {
+        QDir().mkpath(QFileInfo(FBookmarkFile).absolutePath());
+        if (IsXBELFileName(FBookmarkFile))
+            FBookmarkTree->SaveToXMLFile(FBookmarkFile);
+        else
+            FBookmarkTree->SaveToFile(FBookmarkFile);
+        return true;
+    } catch (const std::exception& E) {
+        Error = MessageOf(E);
+    }
+    qCWarning(lcMain).noquote() << "bookmarks not saved:" << FBookmarkFile << ":" << Error;
+    if (FTerminating)
+        return true;
+    const QString Text = SBookmarkNotSaved.arg(FBookmarkFile, Error);
+    if (AskQuitWithoutSaving)
+        return AskQuitWithoutSaving(Text);
+    return QMessageBox::question(this, MainTexts::ConfirmCaption, Text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool TformMain::ConfirmTerminate()
+{
+    if (FTerminating || !Options || !Options->Confirm->GetBoolean(0))
+        return true;
+    TCheckMessageDialog Dialog(this);
+    Dialog.SetButtons(MsgDlgButton(mbYes) | MsgDlgButton(mbNo));
+    Dialog.SetDialogType(mtConfirmation);
+    Dialog.SetTitle(MainTexts::ConfirmCaption);
+    Dialog.SetCheckCaption(SDoNotShowAgain);
+    Dialog.SetChecked(false);
+    Dialog.SetText({QString(MainTexts::QuitQuestion).replace(QLatin1String("%s"), MainTexts::ApplicationTitle)});
+    const int Answer = ExecuteDialog ? ExecuteDialog(Dialog) : Dialog.Execute();
+    Options->Confirm->SetBoolean(0, !Dialog.Checked());
+    return Answer == mrYes;
+}
 
 // Each save runs on its own: one that fails is reported and the others still run.
 void TformMain::FormClose()
@@ -182,7 +408,7 @@ void TformMain::FormClose()
          {&TformMain::StopAllPages, &TformMain::SaveGroups, &TformMain::CloseBookmarkMenus, &TformMain::SaveTreeHeaders,
           &TformMain::SaveLayout, &TformMain::SaveOptions, &TformMain::SaveFormData, &TformMain::SaveToolbars,
           &TformMain::SaveHistoryLists, &TformMain::SaveSearchEngines})
-        TEmbeddedWB::Guard([&] { (this->*Step)(); });
+        ::Step(QStringLiteral("not saved"), [&] { (this->*Step)(); });
 }
 
 void TformMain::StopAllPages()
@@ -193,9 +419,20 @@ void TformMain::StopAllPages()
 
 void TformMain::SaveGroups() {}
 void TformMain::CloseBookmarkMenus() {}
-void TformMain::SaveTreeHeaders() {}
+void TformMain::SaveTreeHeaders()
+{
+    if (!DataPath().isEmpty())
+        ::SaveTreeHeaders(DataPath() + SHeaders, HeaderTrees(this));
+}
 void TformMain::SaveLayout() {}
-void TformMain::SaveOptions() {}
+// The options file and the options' side files, each written on its own.
+void TformMain::SaveOptions()
+{
+    if (Options && !DataPath().isEmpty())
+        Options->SaveToFile(OptionsFileName());
+}
+
+// Forms.dat is one of the options' side files and was written with them.
 void TformMain::SaveFormData() {}
 void TformMain::SaveToolbars() {}
 void TformMain::SaveHistoryLists() {}
@@ -211,6 +448,8 @@ void TformMain::FormDestroy()
           &TformMain::FreeHousekeepingTimer, &TformMain::DeletePrivacyInfo, &TformMain::CloseAllPages,
           &TformMain::FreeGroupTrees, &TformMain::CloseBookmarkEditor})
         TEmbeddedWB::Guard([&] { (this->*Step)(); });
+    if (MainServices() == this)
+        SetMainServices(nullptr);
 }
 
 void TformMain::DetachActivateHandlers()
@@ -236,4 +475,24 @@ void TformMain::FreeHousekeepingTimer()
 
 void TformMain::DeletePrivacyInfo() {}
 void TformMain::FreeGroupTrees() {}
+
 void TformMain::CloseBookmarkEditor() {}
+
+// --- what the other parts ask of the window
+
+QString TformMain::DataPath() const
+{
+    // No data module (a window made by a test): no folder, so nothing is read or written.
+    const TDataModule1* D = TDataModule1::Instance();
+    return D ? D->DataPath : QString();
+}
+
+QAction* TformMain::FindAction(const QString& Name) const
+{
+    return Name.isEmpty() ? nullptr : findChild<QAction*>(Name);
+}
+
+QWidget* TformMain::ThemeControl(const QString& Name) const
+{
+    return Name.isEmpty() ? nullptr : findChild<QWidget*>(Name);
+}

@@ -4,6 +4,7 @@
 #include "browser/Main.h"
 #include "browser/MainTexts.h"
 #include "platform/InstanceIpc.h"
+#include "settings/DataModule.h"
 
 #include <QApplication>
 #include <QDir>
@@ -68,7 +69,7 @@ void InstallTerminationHandler(TformMain* Main)
         char C;
         [[maybe_unused]] const ssize_t N = ::read(TermPipe[0], &C, 1);
         Notifier->setEnabled(false);
-        Main->close();
+        Main->Terminate();
     });
     struct sigaction Sa {};
     Sa.sa_handler = TermHandler;
@@ -119,9 +120,13 @@ int WendlarixMain(int argc, char** argv)
         return 0;
 
     App.setStyle(new THintStyle);
+    // Chooses the data folder; a cancelled choice ends the program here.
+    TDataModule1 DataModule;
+    DataModule.DataModuleCreate();
+    // The engine keeps its cookies, cache and local storage inside the data folder too.
     QWebEngineProfile Profile(QStringLiteral("Wendlarix"));
-    Profile.setPersistentStoragePath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-                                     QStringLiteral("/QtWebEngine"));
+    Profile.setPersistentStoragePath(DataModule.DataPath + QStringLiteral("QtWebEngine"));
+    Profile.setCachePath(DataModule.DataPath + QStringLiteral("QtWebEngine/Cache"));
     int Result = 0;
     {
         TformMain Main(&Profile, Args);

@@ -272,12 +272,40 @@ TEST_F(AppInstances, ConcurrentRegistrationsLoseNoSlot)
     EXPECT_EQ(First->LiveCount(), Workers * PerWorker);
 }
 
-TEST(AppInstancesText, HandOffTextIsOneLinePerArgument)
+// Every argument travels with its length, so line breaks, blanks and empty arguments inside the
+// list arrive as they were given.
+TEST(AppInstancesText, HandOffTextKeepsEveryArgumentWhole)
 {
-    const QString T = BuildHandOffText({QStringLiteral("a"), QStringLiteral("b c")});
-    EXPECT_EQ(T, QStringLiteral("a\r\nb c\r\n"));
-    EXPECT_EQ(SplitHandOffText(T), (QStringList{QStringLiteral("a"), QStringLiteral("b c")}));
-    EXPECT_TRUE(SplitHandOffText(QString()).isEmpty());
+    const QStringList Cases[] = {
+        {QStringLiteral("a"), QStringLiteral("b c")},
+        {QStringLiteral("a\r\nb"), QStringLiteral("c\nd\re")},
+        {QStringLiteral("\r\n"), QString(), QStringLiteral(" x "), QStringLiteral("12:34")},
+        {QStringLiteral("ファイル.html"), QString(3000, u'あ')},
+        {},
+    };
+    for (const QStringList& Args : Cases) {
+        const QString T = BuildHandOffText(Args);
+        EXPECT_EQ(SplitHandOffText(T), Args) << T.toStdString();
+    }
+    // Each argument still ends with CR LF, after its length.
+    EXPECT_EQ(BuildHandOffText({QStringLiteral("a"), QStringLiteral("b\nc")}), QStringLiteral("1:a\r\n3:b\nc\r\n"));
+}
+
+// A text that breaks the form gives the arguments before the break and nothing invented.
+TEST(AppInstancesText, DamagedHandOffTextGivesOnlyTheWholeArguments)
+{
+    const std::pair<QString, QStringList> Cases[] = {
+        {QString(), {}},
+        {QStringLiteral("a\r\nb\r\n"), {}},
+        {QStringLiteral("1:a\r\n9:short\r\n"), {QStringLiteral("a")}},
+        {QStringLiteral("1:a\r\n1:bX\r\n"), {QStringLiteral("a")}},
+        {QStringLiteral("1:a\r\n-1:\r\n"), {QStringLiteral("a")}},
+        {QStringLiteral("1:a\r\n99999999999999999999:x"), {QStringLiteral("a")}},
+        {QStringLiteral("1:a\r\n:x\r\n"), {QStringLiteral("a")}},
+        {QStringLiteral("1:a"), {}},
+    };
+    for (const auto& [Text, Want] : Cases)
+        EXPECT_EQ(SplitHandOffText(Text), Want) << Text.toStdString();
 }
 
 // ---------------------------------------------------------------- messages between instances
@@ -413,14 +441,15 @@ TEST_F(InstanceMessages, FirstInstanceRegistersOnActivationTakesHandOffsAndLeave
         EXPECT_EQ(Other.GetFirst(), ProcessWindowHandle());
         EXPECT_EQ(IntAt(Other.Memory(), 8), int32_t(ProcessWindowHandle()));  // added once
 
-        // A long text arrives whole, in lines.
+        // A long text arrives whole, an argument with a line break in it as one argument.
         const QString Long = QStringLiteral("http://127.0.0.1/?q=") + QString(5000, u'あ');
+        const QString Broken = QStringLiteral("b\r\nc.html");
         bool Sent = SendFromThread([&] {
             TAppInstances Second(Block, 1);
-            return Second.SendMessage(BuildHandOffText({Long, QStringLiteral("b.html")}), 5000);
+            return Second.SendMessage(BuildHandOffText({Long, Broken}), 5000);
         });
         EXPECT_TRUE(Sent);
-        EXPECT_EQ(Opened, (QStringList{Long, QStringLiteral("b.html")}));
+        EXPECT_EQ(Opened, (QStringList{Long, Broken}));
 
         // A handler that raises does not stop the next hand-off.
         std::vector<QString> Reported;
@@ -429,7 +458,7 @@ TEST_F(InstanceMessages, FirstInstanceRegistersOnActivationTakesHandOffsAndLeave
         });
         const auto Restore = qScopeGuard([&] { SetApplicationOnException(Old); });
         First.OnParams = [&](const QStringList&) { throw Exception(QStringLiteral("cannot open")); };
-        EXPECT_TRUE(SendFromThread([&] { return TAppInstances(Block, 1).SendMessage(QStringLiteral("x\r\n"), 5000); }));
+        EXPECT_TRUE(SendFromThread([&] { return TAppInstances(Block, 1).SendMessage(BuildHandOffText({QStringLiteral("x")}), 5000); }));
         EXPECT_EQ(Reported, std::vector<QString>{QStringLiteral("cannot open")});
     }
     // The window went: its slot is free and nobody listens any more.

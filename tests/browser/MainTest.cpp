@@ -3,6 +3,9 @@
 #include "RUV/RuvAppInstances.h"
 #include "browser/EmbeddedWB.h"
 #include "controls/FlatTabs.h"
+#include "controls/MsgDlg.h"
+#include "settings/DataModule.h"
+#include "settings/SideFiles.h"
 #include "platform/InstanceIpc.h"
 #include "support/TestServer.h"
 #include "support/WaitUntil.h"
@@ -11,6 +14,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWebEngineProfile>
@@ -101,6 +107,47 @@ protected:
     static inline QWebEngineProfile* Profile = nullptr;
 };
 
+QByteArray ReadAll(const QString& Path)
+{
+    QFile F(Path);
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& Path, const QByteArray& Bytes)
+{
+    QDir().mkpath(QFileInfo(Path).absolutePath());
+    QFile F(Path);
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    F.write(Bytes);
+}
+
+// A data folder of the window's own under a temporary HOME, chosen by the data module as the
+// program chooses it, and a folder of shipped defaults.
+class TDataFolder {
+public:
+    TDataFolder()
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(FRoot.path() + QStringLiteral("/home/.local/share")));
+        QDir().mkpath(FRoot.path() + QStringLiteral("/home/.local/share/Quendrel/Wendlarix"));
+        QDir().mkpath(FRoot.path() + QStringLiteral("/prog/default"));
+        Defaults = FRoot.path() + QStringLiteral("/prog/default/");
+        SetDefaultFilesDir(Defaults);
+        FModule.DataModuleCreate(FRoot.path() + QStringLiteral("/prog"));
+        Data = FModule.DataPath;
+    }
+    ~TDataFolder()
+    {
+        SetDefaultFilesDir(QString());
+        qunsetenv("XDG_DATA_HOME");
+    }
+    QString Data;
+    QString Defaults;
+
+private:
+    QTemporaryDir FRoot;
+    TDataModule1 FModule;
+};
+
 }  // namespace
 
 // The arguments open at the first activation, one page each in their order; a script address
@@ -165,6 +212,176 @@ TEST_F(MainTest, PagesCloseWithTheirTabs)
     ASSERT_TRUE(WaitUntil([&] { return Main->BrowserCount() == 1; }));
     EXPECT_EQ(Main->tabsBrowser->Tabs()->Count(), 1);
     EXPECT_EQ(Main->Browser(0)->NavigatedURL().toString(), Server.URL("/y"));
+    Main->ExecuteDialog = [](TCheckMessageDialog&) { return mrYes; };
     EXPECT_TRUE(Main->close());
     Main.reset();
+}
+
+// A first start in an empty data folder: the shipped image strip and shortcut table are copied
+// byte for byte, the folders css/ and scripts/ appear, and the search engines are not written
+// before the window closes. A data folder's own copy is never replaced by the default.
+TEST_F(MainTest, FirstStartCopiesDefaultsOnlyWhenMissing)
+{
+    TDataFolder D;
+    WriteFile(D.Defaults + "SearchEngine.bmp", "BM-default-strip");
+    WriteFile(D.Defaults + "DefaultShortCut.ini$", "[Shortcuts]\r\ndefault\r\n");
+    WriteFile(D.Defaults + "SearchEngine.xml$", "<engines/>");
+    {
+        TformMain Main(Profile, {});
+        Main.show();
+        EXPECT_EQ(ReadAll(D.Data + "SearchEngine.bmp"), "BM-default-strip");
+        EXPECT_EQ(ReadAll(D.Data + "DefaultShortCut.ini"), "[Shortcuts]\r\ndefault\r\n");
+        EXPECT_FALSE(QFileInfo::exists(D.Data + "SearchEngine.xml"));
+        EXPECT_FALSE(QFileInfo::exists(D.Data + "DefaultShortCut.ini$"));
+        EXPECT_TRUE(QFileInfo(D.Data + "css").isDir());
+        EXPECT_TRUE(QFileInfo(D.Data + "scripts").isDir());
+    }
+    WriteFile(D.Data + "DefaultShortCut.ini", "mine");
+    QFile::remove(D.Data + "SearchEngine.bmp");
+    WriteFile(D.Defaults + "SearchEngine.bmp", "BM-newer-default");
+    {
+        TformMain Main(Profile, {});
+        Main.show();
+        EXPECT_EQ(ReadAll(D.Data + "DefaultShortCut.ini"), "mine");
+        EXPECT_EQ(ReadAll(D.Data + "SearchEngine.bmp"), "BM-newer-default");
+    }
+}
+
+// The options come from Wendlarix.ini of the data folder and go back there at close, with the
+// tree headers and the bookmark file; a restart sees what the first run stored.
+TEST_F(MainTest, OptionsBookmarksAndHeadersAreStoredAtCloseAndReadAtStart)
+{
+    TDataFolder D;
+    {
+        TformMain Main(Profile, {});
+        Main.show();
+        ASSERT_NE(Main.Options, nullptr);
+        ASSERT_NE(Main.BookmarkTree(), nullptr);
+        EXPECT_EQ(Main.OptionsFileName(), D.Data + "Wendlarix.ini");
+        EXPECT_EQ(Main.BookmarkFileName(), D.Data + "Bookmark.xml");
+        EXPECT_EQ(MainServices(), &Main);
+        EXPECT_EQ(MainServices()->MainOptions(), Main.Options.get());
+        Main.Options->Confirm->SetBoolean(0, false);
+        Main.Options->General->SetBoolean(5, true);
+        Main.BookmarkTree()->AddNode(nullptr, amAddChildLast, ntFolder)->SetCaption(QStringLiteral("Ordner"));
+        EXPECT_TRUE(Main.close());
+    }
+    EXPECT_NE(MainServices(), nullptr);
+    EXPECT_EQ(MainServices()->MainOptions(), nullptr);
+    for (const char* Name : {"Wendlarix.ini", "headers.dat", "Bookmark.xml", "StartupURL.ini"})
+        EXPECT_TRUE(QFileInfo::exists(D.Data + QLatin1String(Name))) << Name;
+    TformMain Again(Profile, {});
+    Again.show();
+    EXPECT_FALSE(Again.Options->Confirm->GetBoolean(0));
+    EXPECT_TRUE(Again.Options->General->GetBoolean(5));
+    ASSERT_NE(Again.BookmarkTree()->GetFirstNode(), nullptr);
+    EXPECT_EQ(Again.BookmarkTree()->GetFirstNode()->GetCaption(), QStringLiteral("Ordner"));
+}
+
+// A bookmark file that cannot be read leaves the window working with an empty tree; at close
+// it is not written over, and a copy of it waits beside it as ".bad".
+TEST_F(MainTest, BookmarkFileThatFailedToLoadIsNotOverwritten)
+{
+    TDataFolder D;
+    // No bookmark root: another program's file, or one cut short before its root.
+    const QByteArray Damaged = "<?xml version=\"1.0\"?><html><body>not bookmarks</body></html>";
+    WriteFile(D.Data + "Bookmark.xml", Damaged);
+    {
+        TformMain Main(Profile, {});
+        Main.show();
+        ASSERT_NE(Main.BookmarkTree(), nullptr);
+        Main.Options->Confirm->SetBoolean(0, false);
+        Main.BookmarkTree()->AddNode(nullptr, amAddChildLast, ntFolder)->SetCaption(QStringLiteral("neu"));
+        EXPECT_TRUE(Main.close());
+    }
+    EXPECT_EQ(ReadAll(D.Data + "Bookmark.xml"), Damaged);
+    EXPECT_EQ(ReadAll(D.Data + "Bookmark.xml.bad"), Damaged);
+    EXPECT_TRUE(QFileInfo::exists(D.Data + "Wendlarix.ini"));
+}
+
+// A bookmark file that cannot be saved asks whether to quit anyway: No keeps the window open,
+// Yes lets it close. The quit confirmation: No keeps the window, the ticked box with Yes
+// switches the question off.
+TEST_F(MainTest, CloseQueryAsksAboutAnUnsavedBookmarkFileAndTheQuit)
+{
+    TDataFolder D;
+    // A file where the bookmark file's folder should be: no one can write there, root neither.
+    WriteFile(D.Data + "blocked", "x");
+    TformMain Main(Profile, {});
+    Main.Options->Bookmark->SetString(0, D.Data + "blocked/Bookmark.xml");
+    Main.show();
+    QStringList Asked;
+    bool Quit = false;
+    Main.AskQuitWithoutSaving = [&](const QString& Text) {
+        Asked.append(Text);
+        return Quit;
+    };
+    int Confirms = 0;
+    int Answer = mrNo;
+    bool Tick = false;
+    Main.ExecuteDialog = [&](TCheckMessageDialog& Dialog) {
+        ++Confirms;
+        EXPECT_EQ(Dialog.Title(), QStringLiteral("確認"));
+        EXPECT_EQ(Dialog.Text(), QStringList{QStringLiteral("Wendlarix を終了しますか？")});
+        EXPECT_EQ(Dialog.CheckCaption(), QStringLiteral("今後このメッセージを表示しない"));
+        Dialog.SetChecked(Tick);
+        return Answer;
+    };
+    EXPECT_FALSE(Main.close());
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_TRUE(Asked[0].contains(D.Data + "blocked/Bookmark.xml"));
+    EXPECT_EQ(Confirms, 0);
+
+    Quit = true;
+    EXPECT_FALSE(Main.close());
+    EXPECT_EQ(Confirms, 1);
+    EXPECT_TRUE(Main.Options->Confirm->GetBoolean(0));
+
+    Answer = mrYes;
+    Tick = true;
+    EXPECT_TRUE(Main.close());
+    EXPECT_EQ(Confirms, 2);
+    EXPECT_FALSE(Main.Options->Confirm->GetBoolean(0));
+}
+
+// Without arguments the start-up addresses open when they are switched on, in their order, and
+// the stored list keeps it; with arguments only the arguments open.
+TEST_F(MainTest, StartupAddressesOpenOnlyWithoutArguments)
+{
+    TTitledServer Server;
+    TDataFolder D;
+    WriteFile(D.Data + "Wendlarix.ini", "[Startup]\r\nStartupURLEnabled=True\r\n");
+    WriteFile(D.Data + "StartupURL.ini", (Server.URL("/s1") + "\r\n" + Server.URL("/s2") + "\r\n").toUtf8());
+    {
+        TformMain Main(Profile, {});
+        Main.show();
+        EXPECT_EQ(NavigatedURLs(Main), QStringList({Server.URL("/s1"), Server.URL("/s2")}));
+        Main.Options->Confirm->SetBoolean(0, false);
+        EXPECT_TRUE(Main.close());
+    }
+    TWideStringList Stored;
+    Stored.LoadFromFile(D.Data + "StartupURL.ini");
+    ASSERT_EQ(Stored.Count(), 2);
+    EXPECT_EQ(Stored.Strings(0), Server.URL("/s1"));
+    EXPECT_EQ(Stored.Strings(1), Server.URL("/s2"));
+    TformMain Main(Profile, {Server.URL("/arg")});
+    Main.show();
+    EXPECT_EQ(NavigatedURLs(Main), QStringList({Server.URL("/arg")}));
+}
+
+// A hand-off brings a minimised window back before its pages open when ActivateIfGetParams is
+// on, and leaves it where it is when it is off.
+TEST_F(MainTest, HandOffRestoresTheWindowOnlyWhenAskedTo)
+{
+    TTitledServer Server;
+    TformMain Main(Profile, {});
+    Main.show();
+    for (const bool Activate : {false, true}) {
+        Main.Options->General->SetBoolean(5, Activate);
+        Main.showMinimized();
+        ASSERT_TRUE(Main.isMinimized());
+        Main.WMInstanceParams({Server.URL("/m")});
+        EXPECT_EQ(Main.isMinimized(), !Activate) << Activate;
+    }
+    EXPECT_EQ(Main.BrowserCount(), 2);
 }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -22,7 +23,8 @@ public:
     TProgram()
     {
         const QString Root = FDir.path();
-        for (const char* Sub : {"home", "runtime"})
+        // The data folder exists, so the program does not ask where to put it.
+        for (const char* Sub : {"home/.local/share/Quendrel/Wendlarix", "runtime"})
             QDir(Root).mkpath(QString::fromLatin1(Sub));
         QFile::setPermissions(Root + QStringLiteral("/runtime"),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -59,6 +61,7 @@ public:
         return P->exitStatus() == QProcess::NormalExit ? P->exitCode() : -1;
     }
     QString Root() const { return FDir.path(); }
+    QString Data() const { return FDir.path() + QStringLiteral("/home/.local/share/Quendrel/Wendlarix/"); }
 
 private:
     QTemporaryDir FDir;
@@ -97,7 +100,8 @@ TEST(WendlarixProgramTest, RelativeFileArgumentsBecomeAbsolute)
 
 // The program started for real: its page is fetched, a second start hands its two addresses
 // over and ends with 0, one without arguments ends with 0 and fetches nothing, and SIGTERM
-// ends the first instance normally with exit code 0.
+// ends the first instance normally with exit code 0, without a question and with every state
+// file written into the data folder, where the engine keeps its own storage too.
 TEST(WendlarixProgramTest, RunsHandsOffAndEndsOnSigterm)
 {
     TRecorder Paths;
@@ -133,6 +137,12 @@ TEST(WendlarixProgramTest, RunsHandsOffAndEndsOnSigterm)
     EXPECT_EQ(Paths.Items().size(), Before);
     EXPECT_EQ(First->state(), QProcess::Running);
 
+    EXPECT_FALSE(QFileInfo::exists(Program.Data() + QStringLiteral("Wendlarix.ini")));
     ::kill(pid_t(First->processId()), SIGTERM);
     EXPECT_EQ(TProgram::Finish(First), 0);
+    for (const char* Name : {"Wendlarix.ini", "headers.dat", "Bookmark.xml", "StartupURL.ini", "SecurityGroup.ini",
+                             "ProxyList.ini", "UserAgent.ini", "IgnoreURL.ini", "IgnoreTitle.ini", "ExceptKillPopup.ini",
+                             "QtWebEngine"})
+        EXPECT_TRUE(QFileInfo::exists(Program.Data() + QLatin1String(Name))) << Name;
+    EXPECT_FALSE(QFileInfo::exists(Program.Root() + QStringLiteral("/home/.local/share/Wendlarix")));
 }

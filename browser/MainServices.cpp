@@ -1,0 +1,92 @@
+#include "browser/MainServices.h"
+
+#include "browser/IEFunctions.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace {
+
+TMainServices DefaultServices;
+TMainServices* GServices = nullptr;
+
+// The system's gradient colour of an active caption.
+constexpr TColor clGradientActiveCaption = clSystemColor | 27;
+
+const QString CaptionFontName = QStringLiteral("MS UI Gothic");
+
+QFont CaptionFont()
+{
+    // Falls back through fontconfig to the CJK sans face when the named font is missing.
+    QFont F(CaptionFontName, 9);
+    F.setBold(true);
+    return F;
+}
+
+}  // namespace
+
+TSideBarCaptionResources::TSideBarCaptionResources()
+    : ActiveFont(CaptionFont()), InactiveFont(CaptionFont()),
+      FColors{clActiveCaption, clActiveCaption, clGradientActiveCaption, clInactiveCaption}
+{
+}
+
+void TSideBarCaptionResources::SetColor(int Index, TColor Color)
+{
+    if (Index >= 0 && Index < int(FColors.size()))
+        FColors[size_t(Index)] = Color;
+}
+
+TColor TSideBarCaptionResources::GetColor(int Index) const
+{
+    return Index >= 0 && Index < int(FColors.size()) ? FColors[size_t(Index)] : clNone;
+}
+
+QString ResolveToolbarFileName(const QString& FileName, const QString& DataPath)
+{
+    QString Name = FileName;
+    Name.replace(u'\\', u'/');
+    if (!Name.contains(u'/'))
+        Name = DataPath + Name;
+    if (Name.endsWith(u'/'))
+        Name += MainServicesTexts::ToolbarFileName;
+    return Name;
+}
+
+void ListPresetNames(const QString& Pattern, TWideStringList& Names)
+{
+    const QFileInfo P(QString(Pattern).replace(u'\\', u'/'));
+    QStringList Found;
+    for (const QFileInfo& F : QDir(P.path()).entryInfoList({P.fileName()}, QDir::Files | QDir::Hidden))
+        Found.append(F.completeBaseName());
+    std::sort(Found.begin(), Found.end());
+    Names.Clear();
+    Names.AddStrings(Found);
+}
+
+void TMainServices::SetWinInetProxy(const QString& Text)
+{
+    ::SetWinInetProxy(Text);
+}
+
+QString TMainServices::BrowserSecuritiesToText(TBrowserSecurities Securities) const
+{
+    return ::BrowserSecuritiesToText(Securities);
+}
+
+QString TMainServices::OptionsFileName() const
+{
+    // One name whatever the program file is called.
+    return DataPath() + QStringLiteral("Wendlarix.ini");
+}
+
+TMainServices* MainServices()
+{
+    return GServices ? GServices : &DefaultServices;
+}
+
+void SetMainServices(TMainServices* Services)
+{
+    GServices = Services;
+}
