@@ -238,7 +238,7 @@ void TSTCabWriter::AddFile(const QString& SourceFile, const QString& NameInCabin
         Raise(fciReadSource, true, ErrnoOf(Err.E));
     }
     guint32 Attrs = GCAB_FILE_ATTRIBUTE_ARCH;
-    if (!Source.isWritable())
+    if (!(Source.permissions() & QFile::WriteOwner))  // the mode bits: root may write anything
         Attrs |= GCAB_FILE_ATTRIBUTE_RDONLY;
     if (Execute)
         Attrs |= GCAB_FILE_ATTRIBUTE_EXEC;
@@ -431,7 +431,7 @@ void TSTCabReader::Extract(const QString& CabFileName, const QString& DestFolder
         if (Target.isEmpty())
             continue;
         const QFileInfo Info(Target);
-        if (Info.exists() && !Info.isWritable()) {
+        if (Info.exists() && !(Info.permissions() & QFile::WriteOwner)) {
             if ((FOptions & croDontOverwriteReadOnlyFiles) != 0)
                 continue;
             QFile::setPermissions(Target, QFile::permissions(Target) | QFile::WriteOwner);
