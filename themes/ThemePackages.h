@@ -7,6 +7,13 @@
 
 #include <functional>
 
+// Texts of the two package commands of the main window.
+inline const QString SThemeSaveCommand = QStringLiteral("テーマを保存する(&S)...");
+inline const QString SThemeLoadCommand = QStringLiteral("テーマの読み込み(&L)...");
+inline const QString SThemeLoadTitle = QStringLiteral("テーマの読み込み");
+// "CAB ファイル(*.cab)|*.cab" of the system, as a Qt file dialog filter; default extension "cab".
+inline const QString SThemePackageFilter = QStringLiteral("CAB ファイル(*.cab)");
+
 // Moves a file or folder to the trash; true when it is gone from its place.
 using TMoveToTrash = std::function<bool(const QString& Path)>;
 bool MoveToDesktopTrash(const QString& Path);

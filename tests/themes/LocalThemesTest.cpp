@@ -64,6 +64,11 @@ TEST_F(LocalThemesTest, DuplicateSectionsMergeAndLastKeyWins)
     Apply("[History]\nindent=10\nmargin=3\n[History]\nindent=12\n[history]\nindent=14\n");
     EXPECT_EQ(T.History.Appearance().Indent, 14);
     EXPECT_EQ(T.History.Appearance().Margin, 3);
+
+    // A list section of a component's name acts as keys without values.
+    ASSERT_TRUE(T.StatusBar.SizeGrip());
+    Apply("<StatusBar>\nSizeGrip\n");
+    EXPECT_FALSE(T.StatusBar.SizeGrip());
 }
 
 TEST_F(LocalThemesTest, TreeSectionsReachTheirTrees)
