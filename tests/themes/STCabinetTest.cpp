@@ -41,6 +41,70 @@ bool RunTool(const QString& Program, const QStringList& Args, const QString& Dir
     return true;
 }
 
+// A cabinet of one file in an LZX folder (window 2^21) whose data is one uncompressed LZX block:
+// Debian has no tool that writes LZX cabinets, so the fixture is assembled here.
+QByteArray LzxCabinet(const QByteArray& Name, const QByteArray& Data)
+{
+    auto Le = [](QByteArray& B, uint32_t V, int Bytes) {
+        for (int I = 0; I < Bytes; ++I)
+            B.append(char((V >> (8 * I)) & 0xFF));
+    };
+    // 1 bit: no E8 translation; 3 bits: block type 3 (uncompressed); 24 bits: the block length;
+    // padding to the 16-bit word; the three repeated offsets; the bytes (and one pad if odd).
+    const uint32_t N = uint32_t(Data.size());
+    const uint32_t Bits = (uint32_t(3) << 28) | (N << 4);
+    QByteArray Lzx;
+    Le(Lzx, Bits >> 16, 2);
+    Le(Lzx, Bits & 0xFFFF, 2);
+    for (int I = 0; I < 3; ++I)
+        Le(Lzx, 1, 4);
+    Lzx += Data;
+    if (N & 1)
+        Lzx.append('\0');
+    auto Checksum = [](const QByteArray& D, uint32_t Sum) {
+        const int Words = int(D.size() / 4);
+        for (int I = 0; I < Words; ++I)
+            Sum ^= uint32_t(uint8_t(D[4 * I])) | uint32_t(uint8_t(D[4 * I + 1])) << 8 |
+                   uint32_t(uint8_t(D[4 * I + 2])) << 16 | uint32_t(uint8_t(D[4 * I + 3])) << 24;
+        uint32_t Tail = 0;
+        for (int I = Words * 4; I < D.size(); ++I)
+            Tail = (Tail << 8) | uint8_t(D[I]);
+        return Sum ^ Tail;
+    };
+    QByteArray Sizes;
+    Le(Sizes, uint32_t(Lzx.size()), 2);
+    Le(Sizes, N, 2);
+    const uint32_t Sum = Checksum(Sizes, Checksum(Lzx, 0));
+
+    const uint32_t FilesAt = 36 + 8, DataAt = FilesAt + 16 + uint32_t(Name.size()) + 1;
+    QByteArray Cab("MSCF");
+    Le(Cab, 0, 4);
+    Le(Cab, DataAt + 8 + uint32_t(Lzx.size()), 4);
+    Le(Cab, 0, 4);
+    Le(Cab, FilesAt, 4);
+    Le(Cab, 0, 4);
+    Cab.append(char(3)).append(char(1));  // version 1.3
+    Le(Cab, 1, 2);                         // folders
+    Le(Cab, 1, 2);                         // files
+    Le(Cab, 0, 2);                         // flags
+    Le(Cab, 0, 2);                         // set id
+    Le(Cab, 0, 2);                         // cabinet number
+    Le(Cab, DataAt, 4);                    // folder: first data block, one block, LZX 21
+    Le(Cab, 1, 2);
+    Le(Cab, 3 | (21 << 8), 2);
+    Le(Cab, N, 4);                         // file: size, offset, folder, date, time, attributes
+    Le(Cab, 0, 4);
+    Le(Cab, 0, 2);
+    Le(Cab, 0x5A21, 2);
+    Le(Cab, 0x6000, 2);
+    Le(Cab, 0x20, 2);
+    Cab += Name;
+    Cab.append('\0');
+    Le(Cab, Sum, 4);
+    Cab += Sizes + Lzx;
+    return Cab;
+}
+
 class STCabinetTest : public ::testing::Test {
 protected:
     TThemeFolderFixture F;
@@ -121,6 +185,19 @@ TEST_F(STCabinetTest, CabinetsOfGcabExtract)
         const QString Dest = F.Root() + QFileInfo(Cab).baseName();
         TSTCabReader().Extract(Cab, Dest, true);
         EXPECT_EQ(TreeOf(Dest), TreeOf(Src)) << qPrintable(Cab);
+    }
+}
+
+TEST_F(STCabinetTest, LzxCabinetsExtract)
+{
+    const QByteArray Text = "[Main]\r\nworkArea.Color=#102030\r\n";
+    for (const QByteArray& Data : QList<QByteArray>{Text, Text + "x"}) {
+        TThemeFolderFixture::WriteText(F.Root() + "lzx.cab", LzxCabinet("theme.ini", Data));
+        const QString Dest = F.Root() + QStringLiteral("lzx%1").arg(Data.size());
+        TSTCabReader().Extract(F.Root() + "lzx.cab", Dest);
+        QFile Out(Dest + "/theme.ini");
+        ASSERT_TRUE(Out.open(QIODevice::ReadOnly));
+        EXPECT_EQ(Out.readAll(), Data);
     }
 }
 
