@@ -377,6 +377,16 @@ void LoadCabinet(const QString& CabFileName, TLoadedCabinet& Cab)
     }
 }
 
+// Whether Path's nearest existing folder lies inside Root (a canonical path).
+bool StaysInside(const QString& Root, const QString& Path)
+{
+    QFileInfo Folder(QFileInfo(Path).absolutePath());
+    while (!Folder.exists() && !Folder.isRoot())
+        Folder = QFileInfo(Folder.absolutePath());
+    const QString Canonical = Folder.canonicalFilePath();
+    return !Root.isEmpty() && (Canonical == Root || Canonical.startsWith(Root + u'/'));
+}
+
 struct TExtractState {
     std::map<GCabFile*, QString> Wanted;  // file -> destination
 };
@@ -418,20 +428,36 @@ void TSTCabReader::Extract(const QString& CabFileName, const QString& DestFolder
     if (MaxTotalSize > 0 && Total > MaxTotalSize)
         Raise(fdiCorruptCabinet, false);
 
-    TExtractState State;
+    // The destinations, each checked before any is written: a link already in the destination
+    // folder must not lead a name out of it.
+    QDir().mkpath(Dest);
+    const QString DestRoot = QFileInfo(Dest).canonicalFilePath();
+    std::vector<QString> Targets(Cab.Files.size());
     for (size_t I = 0; I < Cab.Files.size(); ++I) {
         GCabFile* F = Cab.Files[I];
-        QString Target = Dest + Relative[I];
+        const QString Default = Dest + Relative[I];
+        QString Target = Default;
         if (OnCopyFile) {
             bool Abort = false;
             OnCopyFile(this, DecodedName(F), gcab_file_get_size(F), uint16_t(gcab_file_get_attributes(F)), Target, Abort);
             if (Abort)
                 Raise(fdiAborted, false);
         }
+        if (Target == Default && !StaysInside(DestRoot, Target))
+            Raise(fdiTargetFile, false);
+        Targets[I] = Target;
+    }
+
+    TExtractState State;
+    for (size_t I = 0; I < Cab.Files.size(); ++I) {
+        GCabFile* F = Cab.Files[I];
+        const QString& Target = Targets[I];
         if (Target.isEmpty())
             continue;
         const QFileInfo Info(Target);
-        if (Info.exists() && !(Info.permissions() & QFile::WriteOwner)) {
+        if (Info.isSymLink())
+            QFile::remove(Target);  // the file takes the link's place; the link's target is left alone
+        else if (Info.exists() && !(Info.permissions() & QFile::WriteOwner)) {
             if ((FOptions & croDontOverwriteReadOnlyFiles) != 0)
                 continue;
             QFile::setPermissions(Target, QFile::permissions(Target) | QFile::WriteOwner);

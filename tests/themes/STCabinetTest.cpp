@@ -224,6 +224,33 @@ TEST_F(STCabinetTest, EscapingNamesFailBeforeWriting)
     EXPECT_TRUE(CabinetNameToPath(QStringLiteral("\\etc\\x")).isEmpty());
 }
 
+// A link that is already in the destination does not lead the extract out of it.
+TEST_F(STCabinetTest, LinksInTheDestinationDoNotLeadOut)
+{
+    const QString Cab = Pack(MakeSource());
+    const QString Dest = F.Root() + "linked/";
+    QDir().mkpath(Dest);
+    QDir().mkpath(F.Root() + "elsewhere");
+    TThemeFolderFixture::WriteText(F.Root() + "victim.ini", "victim");
+    ASSERT_TRUE(QFile::link(F.Root() + "victim.ini", Dest + "theme.ini"));
+    ASSERT_TRUE(QFile::link(F.Root() + "elsewhere", Dest + "sub"));
+    try {
+        TSTCabReader().Extract(Cab, Dest);
+        ADD_FAILURE() << "extracted through a linked folder";
+    } catch (const ESTCabinet& E) {
+        EXPECT_EQ(E.ErrorCode, fdiTargetFile);
+    }
+    EXPECT_TRUE(QDir(F.Root() + "elsewhere").isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(Dest + QStringLiteral("日本語.txt"))) << "nothing is written before the check";
+
+    QFile::remove(Dest + "sub");
+    TSTCabReader().Extract(Cab, Dest);
+    QFile Victim(F.Root() + "victim.ini");
+    ASSERT_TRUE(Victim.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Victim.readAll(), QByteArray("victim"));
+    EXPECT_FALSE(QFileInfo(Dest + "theme.ini").isSymLink());
+}
+
 TEST_F(STCabinetTest, TruncatedAndForeignFilesAreRefused)
 {
     const QString Cab = Pack(MakeSource());
