@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 
 class QWidget;
 class TCustomFlatTabControl;
