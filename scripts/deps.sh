@@ -5,7 +5,7 @@ WLX_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
   qt6-webengine-dev
   zlib1g-dev nettle-dev libssl-dev libpsl-dev
-  libgsf-1-dev libgsf-bin libgcab-dev
+  libgsf-1-dev libgsf-bin libgcab-dev gcab cabextract
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk xvfb xauth curl
   libsecret-1-dev xdg-utils libxml2-utils
