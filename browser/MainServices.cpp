@@ -11,37 +11,7 @@ namespace {
 TMainServices DefaultServices;
 TMainServices* GServices = nullptr;
 
-// The system's gradient colour of an active caption.
-constexpr TColor clGradientActiveCaption = clSystemColor | 27;
-
-const QString CaptionFontName = QStringLiteral("MS UI Gothic");
-
-QFont CaptionFont()
-{
-    // Falls back through fontconfig to the CJK sans face when the named font is missing.
-    QFont F(CaptionFontName, 9);
-    F.setBold(true);
-    return F;
-}
-
 }  // namespace
-
-TSideBarCaptionResources::TSideBarCaptionResources()
-    : ActiveFont(CaptionFont()), InactiveFont(CaptionFont()),
-      FColors{clActiveCaption, clActiveCaption, clGradientActiveCaption, clInactiveCaption}
-{
-}
-
-void TSideBarCaptionResources::SetColor(int Index, TColor Color)
-{
-    if (Index >= 0 && Index < int(FColors.size()))
-        FColors[size_t(Index)] = Color;
-}
-
-TColor TSideBarCaptionResources::GetColor(int Index) const
-{
-    return Index >= 0 && Index < int(FColors.size()) ? FColors[size_t(Index)] : clNone;
-}
 
 QString ResolveToolbarFileName(const QString& FileName, const QString& DataPath)
 {

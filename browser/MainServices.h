@@ -9,6 +9,7 @@
 #include "platform/Graphics.h"
 #include "platform/WideStrings.h"
 #include "settings/BrowserSecurities.h"
+#include "themes/ThemeTargets.h"
 
 #include <QFont>
 #include <QList>
@@ -51,23 +52,6 @@ inline const QStringList DefaultMouseActionNames = {QStringLiteral("actionOpenNe
                                                      QStringLiteral("actionBrowserTabBack"),
                                                      QStringLiteral("actionBrowserTabForward")};
 }  // namespace MainServicesTexts
-
-// The caption of the side bar: two fonts, a gradient switch and four colours (active, active
-// again, gradient active, inactive caption). A colour index outside 0..3 is ignored on set and
-// answers clNone on get.
-class TSideBarCaptionResources {
-public:
-    TSideBarCaptionResources();
-    QFont ActiveFont;
-    QFont InactiveFont;
-    TColor FontColor = clCaptionText;
-    bool Gradient = true;
-    void SetColor(int Index, TColor Color);
-    TColor GetColor(int Index) const;
-
-private:
-    std::array<TColor, 4> FColors;
-};
 
 // A toolbar file name as the toolbar routines take it: a name without folder lies in DataPath,
 // a folder without file name gets "Toolbar.ini".

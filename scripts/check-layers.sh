@@ -2,7 +2,7 @@
 # Fails when a source file includes a header of a layer above its own. The layers, lowest first:
 #   platform <- RUV <- Common <- settings <- controls <- themes <- bookmarks <- browser
 # converter sees platform, RUV, Common and controls; tests/<folder> sees what <folder> sees plus
-# tests/support; docs/shots (the screenshot programs) see what the converter sees; bench and fuzz see
+# tests/support; docs/shots (the screenshot programs) see what the converter sees, and settings and themes; bench and fuzz see
 # everything. Every quoted include names its folder ("RUV/RuvStrings.h"); moc's own output
 # ("Foo.moc") is the one exception. Test fixtures and fuzz corpora are data, not sources.
 # Usage: check-layers.sh [SOURCE_ROOT [STAMP_FILE]]; the stamp is written when all is well.
@@ -28,7 +28,7 @@ BEGIN {
   }
   known["converter"] = 1; known["support"] = 1; known["fuzz"] = 1; known["bench"] = 1
   may["converter"] = " platform RUV Common controls converter"
-  may["docs"] = may["converter"]
+  may["docs"] = may["converter"] " settings themes"
   everything = " platform RUV Common settings controls themes bookmarks browser converter support fuzz bench"
   may["bench"] = everything; may["fuzz"] = everything; may["support"] = everything
   bad = 0

@@ -34,10 +34,17 @@ struct TSideBarCaptionResources {
     TCaptionFont ActiveFont;
     TCaptionFont InactiveFont;
     bool Gradient = true;
-    // 0..2 start, middle and end of the active gradient; 3 the inactive caption. No check, no
-    // repaint.
-    void SetColor(int Index, TColor Color) { FColors[size_t(Index)] = Color; }
-    TColor GetColor(int Index) const { return FColors[size_t(Index)]; }
+    // 0..2 start, middle and end of the active gradient; 3 the inactive caption. An index
+    // outside 0..3 is ignored on set and answers clNone on get. No repaint.
+    void SetColor(int Index, TColor Color)
+    {
+        if (Index >= 0 && Index < int(FColors.size()))
+            FColors[size_t(Index)] = Color;
+    }
+    TColor GetColor(int Index) const
+    {
+        return Index >= 0 && Index < int(FColors.size()) ? FColors[size_t(Index)] : clNone;
+    }
 
 private:
     std::array<TColor, 4> FColors;

@@ -14,8 +14,8 @@ TEST(MainServicesTest, SideBarCaptionColoursIgnoreIndexesOutsideTheFour)
     EXPECT_EQ(R.GetColor(1), clActiveCaption);
     EXPECT_EQ(R.GetColor(3), clInactiveCaption);
     EXPECT_TRUE(R.Gradient);
-    EXPECT_TRUE(R.ActiveFont.bold());
-    EXPECT_EQ(R.ActiveFont.pointSize(), 9);
+    EXPECT_TRUE(R.ActiveFont.Font.bold());
+    EXPECT_EQ(R.ActiveFont.Font.pointSize(), 9);
     for (int Bad : {-1, 4, 1000})
         R.SetColor(Bad, clRed);
     for (int I = 0; I < 4; ++I)
