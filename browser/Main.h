@@ -4,12 +4,18 @@
 // part of the program yet is an empty function kept in its place, so it is filled where it runs.
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
 
+class ITBLaunchers;
+class QMenu;
 class QStackedWidget;
+class QToolBar;
+class TIniTree;
+class TTBItemTree;
 class QStatusBar;
 class QTimer;
 class QWebEngineProfile;
@@ -51,6 +57,39 @@ public:
     QStackedWidget* pageBrowser = nullptr;
     QStatusBar* stbarMain = nullptr;
 
+    // --- toolbars (MainToolbars.cpp)
+    // The command source: its actions are the main menu, submenus as QAction::menu().
+    QToolBar* toolbarMainMenu = nullptr;
+    // The standard toolbar; user toolbars are made at run time, all with Tag 1.
+    QToolBar* toolbarBrowser = nullptr;
+    QMenu* pmenuToolBar = nullptr;
+    QMenu* mitemToolbarPresetList = nullptr;
+    QMenu* mitemUserToolbarVisibilityToggles = nullptr;
+    QAction* actionToolbarShowLabel = nullptr;
+    QAction* actionToolbarSetup = nullptr;
+    QAction* actionToolbarSaveAs = nullptr;
+    // The launcher menu's nodes, once there is a launcher menu; without it launcher lines of a
+    // toolbar file are skipped.
+    const ITBLaunchers* LaunchMenu = nullptr;
+    // The folder of Toolbar.ini and the presets; empty: the user data folder once it is chosen.
+    QString ToolbarDataPath;
+    // FileName without folder gets the data folder in front, without file part "Toolbar.ini";
+    // with a Tree no file is touched. A missing file changes nothing.
+    void LoadToolbars(const QString& FileName, TIniTree* Tree);
+    // Writes the arrangement; the close-time save (no name, no tree) is skipped after the
+    // arrangement failed to load, so a damaged Toolbar.ini is not written over.
+    void SaveToolbarsTo(const QString& FileName, TIniTree* Tree);
+    std::vector<QToolBar*> GetCustomizableToolbars();
+    void AcceptToolbarCommand(TTBItemTree* Sender, QAction* Item, bool& Accept);
+    void RebuildToolbarToggles();
+    // File names matching Pattern (folders skipped), without extension, sorted.
+    static QStringList ListPresetNames(const QString& Pattern);
+    void mitemToolbarPresetListPopup();
+    void actionToolbarSetupExecute();
+    void actionToolbarSaveAsExecute();
+    // The preset name prompt of the save-as command (tests replace it); false: cancelled.
+    std::function<bool(const QStringList& Presets, QString& Name)> OnToolbarPresetNameQuery;
+
 protected:
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
@@ -78,6 +117,12 @@ private:
     void LoadShortcuts();
     void CreateGroupTrees();
     void ListenForHandOffs();
+    void CreateToolbars();
+    void AttachToolbarPopup(QToolBar* Toolbar);
+    // The data folder with "/", empty while none is known (then no toolbar file is read or
+    // written); FileName resolved against it, empty likewise.
+    QString ToolbarFolder() const;
+    QString ResolveToolbarFile(const QString& FileName) const;
 
     // --- first activation, in order (runs once)
     void FormActivateInit();
@@ -144,4 +189,6 @@ private:
     int NextPageID = 1;
     bool FActivateInitDone = false;
     bool FClosed = false;
+    bool FToolbarsLoadFailed = false;
+    QPointer<QToolBar> FPopupToolbar;  // the toolbar pmenuToolBar was last opened on
 };
