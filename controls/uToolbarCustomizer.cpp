@@ -228,7 +228,7 @@ void TformToolbarCustomizer::BuildForm()
         auto* L = new QListView(this);
         L->setModel(Model);
         L->setFixedWidth(273);
-        L->setMinimumHeight(211);
+        L->setMinimumHeight(150);  // 211 as designed, less where the dialog is kept at its minimum height
         L->setUniformItemSizes(true);
         L->setSelectionMode(QAbstractItemView::SingleSelection);
         L->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
