@@ -16,6 +16,7 @@ class QStackedWidget;
 class QToolBar;
 class TIniTree;
 class TTBItemTree;
+struct TToolbarArrangement;
 class QStatusBar;
 class QTimer;
 class QWebEngineProfile;
@@ -123,6 +124,8 @@ private:
     // written); FileName resolved against it, empty likewise.
     QString ToolbarFolder() const;
     QString ResolveToolbarFile(const QString& FileName) const;
+    // This window's toolbars, commands and launcher menu, for the toolbar file routines.
+    TToolbarArrangement ToolbarArrangement();
 
     // --- first activation, in order (runs once)
     void FormActivateInit();

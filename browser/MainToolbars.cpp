@@ -115,6 +115,19 @@ QString TformMain::ResolveToolbarFile(const QString& FileName) const
     return Path;
 }
 
+TToolbarArrangement TformMain::ToolbarArrangement()
+{
+    TToolbarArrangement A;
+    A.Form = this;
+    A.MainMenu = toolbarMainMenu;
+    A.StandardToolbar = toolbarBrowser;
+    A.ShowLabelAction = actionToolbarShowLabel;
+    A.Launchers = LaunchMenu;
+    A.OnFilterItem = [this](TTBItemTree* Sender, QAction* Item, bool& Accept) { AcceptToolbarCommand(Sender, Item, Accept); };
+    A.OnToolbarCreated = [this](QToolBar* Toolbar) { AttachToolbarPopup(Toolbar); };
+    return A;
+}
+
 void TformMain::LoadToolbars(const QString& FileName, TIniTree* Tree)
 {
     const bool MainFile = !Tree && FileName.isEmpty();
@@ -129,15 +142,7 @@ void TformMain::LoadToolbars(const QString& FileName, TIniTree* Tree)
             Own->LoadFromFile(Path);
             Tree = Own.get();
         }
-        TToolbarArrangement A;
-        A.Form = this;
-        A.MainMenu = toolbarMainMenu;
-        A.StandardToolbar = toolbarBrowser;
-        A.ShowLabelAction = actionToolbarShowLabel;
-        A.Launchers = LaunchMenu;
-        A.OnFilterItem = [this](TTBItemTree* Sender, QAction* Item, bool& Accept) { AcceptToolbarCommand(Sender, Item, Accept); };
-        A.OnToolbarCreated = [this](QToolBar* Toolbar) { AttachToolbarPopup(Toolbar); };
-        LoadToolbarsFromTree(A, Tree);
+        LoadToolbarsFromTree(ToolbarArrangement(), Tree);
     } catch (...) {
         if (MainFile)
             FToolbarsLoadFailed = true;
@@ -161,13 +166,7 @@ void TformMain::SaveToolbarsTo(const QString& FileName, TIniTree* Tree)
         Own = TCustomTree::New<TIniTree>();
         Tree = Own.get();
     }
-    TToolbarArrangement A;
-    A.Form = this;
-    A.MainMenu = toolbarMainMenu;
-    A.StandardToolbar = toolbarBrowser;
-    A.ShowLabelAction = actionToolbarShowLabel;
-    A.Launchers = LaunchMenu;
-    SaveToolbarsToTree(A, Tree);
+    SaveToolbarsToTree(ToolbarArrangement(), Tree);
     if (Own)
         Own->SaveToFile(Path);
 }
@@ -241,8 +240,9 @@ void TformMain::actionToolbarSetupExecute()
     auto Snapshot = TCustomTree::New<TIniTree>();
     SaveToolbarsTo(QString(), Snapshot.get());
     TformToolbarCustomizer Dialog(this);
-    Dialog.Filter = [this](TTBItemTree* Sender, QAction* Item, bool& Accept) { AcceptToolbarCommand(Sender, Item, Accept); };
-    Dialog.OnToolbarCreated = [this](QToolBar* Toolbar) { AttachToolbarPopup(Toolbar); };
+    const TToolbarArrangement A = ToolbarArrangement();
+    Dialog.Filter = A.OnFilterItem;
+    Dialog.OnToolbarCreated = A.OnToolbarCreated;
     const std::vector<QToolBar*> Toolbars = GetCustomizableToolbars();
     if (std::find(Toolbars.begin(), Toolbars.end(), Initial) == Toolbars.end())
         Initial = nullptr;
