@@ -25,9 +25,9 @@
 // in save order; they carry these names only while a load or save runs.
 //
 // Positions. A QMainWindow places toolbars by area, line and order, not by pixels. DockedTo
-// names the area's dock, DockRow is the line within the area (0 nearest the window's edge ... as
-// Qt counts them, from the top or the left), DockPos the toolbar's x offset in its line (y for
-// the left and right areas). Loading groups the toolbars of an area by DockRow (lines in
+// names the area's dock, DockRow is the line within the area (0 at the window's edge, counting
+// inwards, the order in which Qt stacks an area's lines), DockPos the toolbar's x offset in its
+// line (y for the left and right areas) from the start of the area. Loading groups the toolbars of an area by DockRow (lines in
 // ascending order, one toolbar break between lines) and orders each line by DockPos, so a file
 // written by another build, with any pixel offsets, reads back into the same lines and order,
 // and what this program writes reads back into the arrangement it wrote. Toolbars without a

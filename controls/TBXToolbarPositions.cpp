@@ -59,8 +59,8 @@ std::vector<QToolBar*> DockableToolbars(QMainWindow* Form)
     return Result;
 }
 
-// The current places, from the laid-out geometry: lines are numbered in the order Qt stacks
-// them (top to bottom, left to right), offsets are pixels along the line.
+// The current places, from the laid-out geometry: lines are numbered from the window's edge
+// inwards, as Qt stacks an area's lines; offsets are pixels along the line.
 std::map<QToolBar*, TPlace> CurrentPlaces(QMainWindow* Form, const std::vector<QToolBar*>& Toolbars)
 {
     if (Form->layout())
@@ -98,6 +98,9 @@ std::map<QToolBar*, TPlace> CurrentPlaces(QMainWindow* Form, const std::vector<Q
             continue;
         const std::vector<int>& Coords = Lines[P.Area];
         P.Row = int32_t(std::lower_bound(Coords.begin(), Coords.end(), P.Row) - Coords.begin());
+        // Line 0 is the one at the window's edge, where Qt puts an area's first line.
+        if (P.Area == Qt::BottomToolBarArea || P.Area == Qt::RightToolBarArea)
+            P.Row = int32_t(Coords.size()) - 1 - P.Row;
         P.Pos -= Start[P.Area];
     }
     return Places;

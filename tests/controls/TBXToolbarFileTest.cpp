@@ -275,6 +275,37 @@ TEST(ToolbarPositionsTest, RowsAndOffsetsRoundTripAsLinesAndOrder)
     EXPECT_EQ(G.Save(), M.Bytes());
 }
 
+// Lines count from the window's edge inwards in every area, so the bottom and right areas,
+// where Qt stacks new lines towards the middle, keep their lines through a round trip.
+TEST(ToolbarPositionsTest, LinesCountFromTheWindowEdgeInEveryArea)
+{
+    for (const char* Dock : {"dockBottom", "dockRight", "dockLeft", "dockTop"}) {
+        const QByteArray D(Dock);
+        TToolbarFixture F;
+        F.Form->show();
+        F.Load("<toolbarCustom1.Items>\r\n---\r\n<toolbarCustom2.Items>\r\n---\r\n"
+               "[toolbarCustom1]\r\nName=Inner\r\nRev=2000\r\nDockedTo=" + D + "\r\nDockRow=1\r\n"
+               "[toolbarCustom2]\r\nName=Edge\r\nRev=2000\r\nDockedTo=" + D + "\r\nDockRow=0\r\n");
+        QCoreApplication::processEvents();
+        const auto T = GetCustomizableToolbars(F.Form.get());
+        ASSERT_EQ(T.size(), 3u);
+        QToolBar *Inner = T[1], *Edge = T[2];
+        const QPoint Centre = F.Form->rect().center();
+        auto Distance = [&](QToolBar* B) { return (B->geometry().center() - Centre).manhattanLength(); };
+        EXPECT_GT(Distance(Edge), Distance(Inner)) << Dock;
+        const QByteArray Saved = F.Save();
+        TToolbarFixture G;
+        G.Form->show();
+        G.Load(Saved);
+        EXPECT_EQ(G.Save(), Saved) << Dock;
+        auto Tree = TCustomTree::New<TIniTree>();
+        SaveToolbarsToTree(F.Arrangement(), Tree.get());
+        Tree->SelectSection("toolbarCustom1");
+        EXPECT_EQ(Tree->ReadString("Name", {}), QStringLiteral("Inner")) << Dock;
+        EXPECT_EQ(Tree->ReadInteger("DockRow", -1), 1) << Dock;
+    }
+}
+
 TEST(ToolbarPositionsTest, LockedDockTakesNoToolbarAndHiddenStaysHidden)
 {
     TToolbarFixture F;
