@@ -35,6 +35,7 @@ TformMain::TformMain(QWebEngineProfile* Profile, const QStringList& Args, QWidge
     setCentralWidget(panelBrowser);
     stbarMain = statusBar();
     stbarMain->setObjectName(QStringLiteral("stbarMain"));
+    CreateToolbars();
 
     FormCreate();
 }

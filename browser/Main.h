@@ -8,12 +8,19 @@
 #include "settings/WendlarixOptions.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
 
+class ITBLaunchers;
+class QMenu;
 class QStackedWidget;
+class QToolBar;
+class TIniTree;
+class TTBItemTree;
+struct TToolbarArrangement;
 class QStatusBar;
 class QTimer;
 class QWebEngineProfile;
@@ -77,6 +84,40 @@ public:
     // The live options, from the window's creation on.
     std::unique_ptr<TWendlarixOptions> Options;
 
+    // --- toolbars (MainToolbars.cpp)
+    // The command source: its actions are the main menu, submenus as QAction::menu().
+    QToolBar* toolbarMainMenu = nullptr;
+    // The standard toolbar; user toolbars are made at run time, all with Tag 1.
+    QToolBar* toolbarBrowser = nullptr;
+    QMenu* pmenuToolBar = nullptr;
+    QMenu* mitemToolbarPresetList = nullptr;
+    QMenu* mitemUserToolbarVisibilityToggles = nullptr;
+    QAction* actionToolbarShowLabel = nullptr;
+    QAction* actionToolbarSetup = nullptr;
+    QAction* actionToolbarSaveAs = nullptr;
+    // The launcher menu's nodes, once there is a launcher menu; without it launcher lines of a
+    // toolbar file are skipped.
+    const ITBLaunchers* LaunchMenu = nullptr;
+    // The folder of Toolbar.ini and the presets; empty: the user data folder once it is chosen.
+    QString ToolbarDataPath;
+    // FileName without folder gets the data folder in front, without file part "Toolbar.ini";
+    // with a Tree no file is touched. A missing file changes nothing.
+    void LoadToolbars(const QString& FileName, TIniTree* Tree) override;
+    // Writes the arrangement; the close-time save (no name, no tree) is skipped after the
+    // arrangement failed to load, so a damaged Toolbar.ini is not written over.
+    void SaveToolbarsTo(const QString& FileName, TIniTree* Tree) override;
+    std::vector<QToolBar*> GetCustomizableToolbars() override;
+    using TMainServices::AcceptToolbarCommand;
+    void AcceptToolbarCommand(TTBItemTree* Sender, QAction* Item, bool& Accept);
+    void RebuildToolbarToggles() override;
+    // File names matching Pattern (folders skipped), without extension, sorted.
+    static QStringList ListPresetNames(const QString& Pattern);
+    void mitemToolbarPresetListPopup();
+    void actionToolbarSetupExecute();
+    void actionToolbarSaveAsExecute();
+    // The preset name prompt of the save-as command (tests replace it); false: cancelled.
+    std::function<bool(const QStringList& Presets, QString& Name)> OnToolbarPresetNameQuery;
+
 protected:
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
@@ -105,6 +146,14 @@ private:
     void LoadShortcuts();
     void CreateGroupTrees();
     void ListenForHandOffs();
+    void CreateToolbars();
+    void AttachToolbarPopup(QToolBar* Toolbar);
+    // The data folder with "/", empty while none is known (then no toolbar file is read or
+    // written); FileName resolved against it, empty likewise.
+    QString ToolbarFolder() const;
+    QString ResolveToolbarFile(const QString& FileName) const;
+    // This window's toolbars, commands and launcher menu, for the toolbar file routines.
+    TToolbarArrangement ToolbarArrangement();
 
     // --- first activation, in order (runs once)
     void FormActivateInit();
@@ -177,4 +226,6 @@ private:
     int NextPageID = 1;
     bool FActivateInitDone = false;
     bool FClosed = false;
+    bool FToolbarsLoadFailed = false;
+    QPointer<QToolBar> FPopupToolbar;  // the toolbar pmenuToolBar was last opened on
 };

@@ -282,7 +282,7 @@ void TformMain::UpdateCaption()
 
 void TformMain::AskDefaultBrowser() {}
 void TformMain::RestoreLastBrowsers() {}
-void TformMain::LoadCustomToolbars() {}
+void TformMain::LoadCustomToolbars() { LoadToolbars(QString(), nullptr); }
 
 // Every activation makes this window the target of the next hand-off.
 void TformMain::InstallActivateHandlers()
@@ -434,7 +434,7 @@ void TformMain::SaveOptions()
 
 // Forms.dat is one of the options' side files and was written with them.
 void TformMain::SaveFormData() {}
-void TformMain::SaveToolbars() {}
+void TformMain::SaveToolbars() { SaveToolbarsTo(QString(), nullptr); }
 void TformMain::SaveHistoryLists() {}
 void TformMain::SaveSearchEngines() {}
 

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <vector>
 
 class QAction;
 class QToolBar;
@@ -84,8 +85,8 @@ public:
 
     // --- toolbars
     virtual void LoadToolbars(const QString& FileName, TIniTree* Tree) {}
-    virtual void SaveToolbars(const QString& FileName, TIniTree* Tree) {}
-    virtual QList<QToolBar*> GetCustomizableToolbars() const { return {}; }
+    virtual void SaveToolbarsTo(const QString& FileName, TIniTree* Tree) {}
+    virtual std::vector<QToolBar*> GetCustomizableToolbars() { return {}; }
     // Whether the customizer offers a main-menu command: only those tagged from 10000.
     virtual bool AcceptToolbarCommand(int Tag) const { return Tag >= MainServicesTexts::MainMenuFirstTag; }
     virtual void RebuildToolbarToggles() {}

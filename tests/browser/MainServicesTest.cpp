@@ -61,5 +61,5 @@ TEST(MainServicesTest, WithoutAWindowTheDefaultsAnswer)
     EXPECT_EQ(S->BrowserSecuritiesToText(0x41), QStringLiteral("S-----V"));
     EXPECT_TRUE(S->AcceptToolbarCommand(10000));
     EXPECT_FALSE(S->AcceptToolbarCommand(9999));
-    EXPECT_TRUE(S->GetCustomizableToolbars().isEmpty());
+    EXPECT_TRUE(S->GetCustomizableToolbars().empty());
 }
