@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <algorithm>
 #include <stdexcept>
 
 TEmbeddedWBPage::TEmbeddedWBPage(QWebEngineProfile* Profile, TEmbeddedWB* Owner)
@@ -106,4 +107,11 @@ void TEmbeddedWB::WindowCloseRequested()
     // A refused close keeps the page.
     if (CanClose && OnClose)
         OnClose(this);
+}
+
+void TEmbeddedWB::SetZoom(int Value)
+{
+    static const double Factors[] = {0.7, 0.85, 1.0, 1.15, 1.3};
+    FTextSize = std::clamp(Value, ZoomRangeLow(), ZoomRangeHigh());
+    setZoomFactor(Factors[FTextSize]);
 }

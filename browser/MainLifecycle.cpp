@@ -63,7 +63,6 @@ void TformMain::CreateHousekeepingTimer()
     connect(FHousekeepingTimer, &QTimer::timeout, this, [this] { TEmbeddedWB::Guard([&] { HousekeepingTimer(); }); });
 }
 
-void TformMain::HousekeepingTimer() {}
 void TformMain::ApplyDefaultSecurities() {}
 void TformMain::LoadShortcuts() {}
 void TformMain::CreateGroupTrees() {}
