@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QStackedWidget>
+#include <QWebEngineSettings>
 #include <algorithm>
 
 // --- lookups
@@ -79,6 +80,9 @@ TEmbeddedWB* TformMain::CreateBrowser()
     // Script dialogs stay silent in silent mode and while dialogs are suppressed.
     TBrowserSecurityOptions* SO = BO->Security.get();
     B->SetSilent(SO->GetBoolean(SecuritySilentMode) || SO->GetBoolean(SecurityAntiDialog) || BO->GetBoolean(BrowserSilent));
+    // Windows a script opens reach the pop-up rules of this window instead of the engine's
+    // own blocker.
+    B->page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     AttachPageEvents(B);
 
     const TBrowserStates* ParentStates = BrowserStatesOf(Parent);
