@@ -79,5 +79,6 @@ bool TBrowserStates::RestoreTravelLog()
     const QByteArray Bytes = std::exchange(TravelLogStream, QByteArray());
     QDataStream S(Bytes);
     S >> *FBrowser->history();
-    return S.status() == QDataStream::Ok;
+    // The engine skips a log of a version it does not know; only a log read to its end counts.
+    return S.status() == QDataStream::Ok && S.atEnd();
 }

@@ -128,3 +128,22 @@ TEST(EmbeddedWBTest, WindowCloseAsksTheCloseQueryAndExceptionsStayAtTheBoundary)
     EXPECT_EQ(Caught.front(), QStringLiteral("'x' not supported."));
     EXPECT_EQ(Closes, 1);
 }
+
+// The text-size step stays within 0..4 whatever is asked; the page's zoom factor follows it.
+TEST(EmbeddedWBTest, TextSizeStepIsClampedToItsRange)
+{
+    QWebEngineProfile Profile;
+    TEmbeddedWB B(&Profile);
+    EXPECT_EQ(B.GetZoom(), 2);
+    EXPECT_EQ(B.ZoomRangeLow(), 0);
+    EXPECT_EQ(B.ZoomRangeHigh(), 4);
+    const std::pair<int, int> Cases[] = {{1000, 4}, {-3, 0}, {3, 3}, {0, 0}, {4, 4}};
+    for (const auto& [Asked, Got] : Cases) {
+        B.SetZoom(Asked);
+        EXPECT_EQ(B.GetZoom(), Got) << Asked;
+    }
+    B.SetZoom(2);
+    EXPECT_DOUBLE_EQ(B.zoomFactor(), 1.0);
+    B.SetZoom(4);
+    EXPECT_GT(B.zoomFactor(), 1.0);
+}
