@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QStackedWidget>
 #include <QTest>
+#include <thread>
 
 namespace {
 
@@ -106,4 +107,48 @@ TEST_F(MainTabsTest, ChangingIsBalancedWithOrWithoutAChange)
     Main->tabsBrowser->SetActiveIndex(0);
     EXPECT_EQ(Main->tabsBrowser->Tabs()->UpdateDepth(), 0);
     EXPECT_EQ(Main->pageBrowser->currentWidget(), Tab(*Main, 0));
+}
+
+// Draws docs/pages.png (or $WLX_PAGES_SHOT): a window with several tabs, one still loading and
+// one navigate-locked. Run by hand under a display (see the README).
+TEST_F(MainTabsTest, DISABLED_PagesShot)
+{
+    QString File = qEnvironmentVariable("WLX_PAGES_SHOT");
+    if (File.isEmpty())
+        File = QStringLiteral(WLX_FIXTURES "/../../../docs/pages.png");
+    TPageServer Server;
+    const std::pair<const char*, const char*> Pages[] = {
+        {"/home", "ホーム"}, {"/news", "ニュース - 今日の話題"}, {"/weather", "天気予報"}, {"/about", "Wendlarix について"}};
+    for (const auto& [Path, Title] : Pages)
+        Server.Page(Path, QByteArray("<html><head><title>") + Title +
+                              "</title></head><body style='font-family: sans-serif'><h1>" + Title +
+                              "</h1><p>127.0.0.1 から配信されたページです。</p></body></html>");
+    TTestServer Slow([](TTestConn& C) {
+        if (C.ReadHead().isEmpty())
+            return;
+        std::this_thread::sleep_for(std::chrono::seconds(8));
+    });
+    auto Main = NewWindow();
+    QFont F(QStringLiteral("Noto Sans CJK JP"));
+    F.setPixelSize(12);
+    Main->setFont(F);
+    Main->tabsBrowser->setFont(F);
+    Main->resize(900, 520);
+    Main->show();
+    QStringList URLs;
+    for (const auto& [Path, Title] : Pages)
+        URLs.append(Server.URL(Path));
+    URLs.insert(2, QString::fromLatin1(Slow.Base() + "/slow"));
+    Main->OpenURLs(URLs);
+    for (int I : {0, 1, 3, 4})
+        ASSERT_TRUE(WaitUntil([&] { return !Tab(*Main, I)->page()->isLoading(); }));
+    for (int I : {0, 1, 3, 4})
+        ASSERT_TRUE(Loaded(*Main, Tab(*Main, I), QString::fromUtf8(Pages[I > 2 ? I - 1 : I].second)))
+            << Tab(*Main, I)->DocumentTitle().toStdString();
+    Main->BrowserStatesOf(Tab(*Main, 1))->NavigateLock = true;
+    Main->ActivateBrowserTab(3);
+    QTest::qWait(1500);
+    ASSERT_EQ(Main->TabImageIndex(2), 4);
+    ASSERT_TRUE(Main->grab().save(File, "PNG"));
+    Main->CloseAllPages();
 }
