@@ -3,6 +3,7 @@
 // become a web search.
 #include "browser/Main.h"
 
+#include "RUV/RuvStrings.h"
 #include "bookmarks/BookmarkTrees.h"
 #include "browser/BrowserStates.h"
 #include "browser/EmbeddedWB.h"
@@ -23,17 +24,6 @@ namespace {
 bool IsScriptAddress(const QString& URL)
 {
     return URL.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive);
-}
-
-// Trims characters up to and including the blank from both ends.
-QString TrimBlanks(const QString& S)
-{
-    qsizetype B = 0, E = S.size();
-    while (B < E && S[B].unicode() <= 0x20)
-        ++B;
-    while (E > B && S[E - 1].unicode() <= 0x20)
-        --E;
-    return S.mid(B, E - B);
 }
 
 // The scripts folder's file NAME, or empty: only a bare file name that exists in the folder after

@@ -4,11 +4,11 @@
 // built node by node, never from markup.
 #include "browser/Main.h"
 
+#include "RUV/RuvImages.h"
 #include "RUV/RuvStrings.h"
 #include "browser/BrowserStates.h"
 #include "browser/EmbeddedWB.h"
 #include "browser/MainTexts.h"
-#include "platform/Graphics.h"
 #include "platform/WideStrings.h"
 #include "settings/WendlarixOptions.h"
 
@@ -80,16 +80,6 @@ const char* const HighlightScript = R"JS(
 })(%1, %2)
 )JS";
 
-QString HtmlColor(TColor Color)
-{
-    const TColor C = ColorToRGB(Color);
-    return QStringLiteral("#%1%2%3")
-        .arg(C & 0xFF, 2, 16, QLatin1Char('0'))
-        .arg((C >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
-        .arg((C >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
-        .toUpper();
-}
-
 QString JsonLiteral(const QJsonValue& V)
 {
     // An array wrapper gives a valid document for any value; the brackets are cut off again.
@@ -138,7 +128,7 @@ void TformMain::HighlightWords(TEmbeddedWB* Browser, const QString& Words)
         if (Word.isEmpty())
             continue;
         Items.append(QJsonObject{{QStringLiteral("w"), Word},
-                                 {QStringLiteral("c"), HtmlColor(Options->Color->GetColor(Colour++))}});
+                                 {QStringLiteral("c"), ColorToHexText(Options->Color->GetColor(Colour++))}});
     }
     if (!Items.isEmpty())
         Browser->page()->runJavaScript(
