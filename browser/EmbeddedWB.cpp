@@ -21,6 +21,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <array>
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -492,4 +493,11 @@ void TEmbeddedWB::WindowCloseRequested()
     // A refused close keeps the page.
     if (CanClose && OnClose)
         OnClose(this);
+}
+
+void TEmbeddedWB::SetZoom(int Value)
+{
+    static const double Factors[] = {0.7, 0.85, 1.0, 1.15, 1.3};
+    FTextSize = std::clamp(Value, ZoomRangeLow(), ZoomRangeHigh());
+    setZoomFactor(Factors[FTextSize]);
 }

@@ -235,4 +235,16 @@ private:
     QWidget* FFindBar = nullptr;
     QLineEdit* FFindEdit = nullptr;
     QPointer<QWidget> FPropertiesDialog;
+
+public:
+    // --- text size: the document's text-size step, 0 (smallest) to 4 (largest); a new page
+    // has 2. The percentage zoom of a page's body is a different thing (the main window's).
+    int ZoomRangeLow() const { return 0; }
+    int ZoomRangeHigh() const { return 4; }
+    int GetZoom() const { return FTextSize; }
+    // Value is clamped into the range; the page's zoom factor follows the step.
+    void SetZoom(int Value);
+
+private:
+    int FTextSize = 2;
 };

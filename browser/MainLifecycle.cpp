@@ -136,6 +136,7 @@ void TformMain::EnsureDataSubfolders()
     for (const char* Sub : {"css", "scripts"})
         if (!QDir().mkpath(Data + QLatin1String(Sub)))
             qCWarning(lcMain).noquote() << "cannot create" << Data + QLatin1String(Sub);
+    ScriptsPath = Data + QStringLiteral("scripts");
 }
 void TformMain::CreateBookmarkEditor() {}
 void TformMain::CreateSecurityZones() {}
@@ -163,7 +164,6 @@ void TformMain::CreateHousekeepingTimer()
     connect(FHousekeepingTimer, &QTimer::timeout, this, [this] { TEmbeddedWB::Guard([&] { HousekeepingTimer(); }); });
 }
 
-void TformMain::HousekeepingTimer() {}
 void TformMain::ApplyDefaultSecurities() {}
 
 // The search engines' image strip comes from the shipped defaults when the data folder has

@@ -68,9 +68,9 @@ uint32_t PageRankChecksum(const QString& Text)
     return PageRankChecksum(Text, WebServiceSettings().PageRankSeed);
 }
 
-QString FormEncode(const QByteArray& Utf8)
+QString FormEncode(const QByteArray& Utf8, bool LowerHex)
 {
-    static const char Hex[] = "0123456789ABCDEF";
+    const char* const Hex = LowerHex ? "0123456789abcdef" : "0123456789ABCDEF";
     QByteArray Out;
     Out.reserve(Utf8.size() * 3);
     for (const char Ch : Utf8) {

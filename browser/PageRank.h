@@ -23,9 +23,9 @@ TWebServiceSettings& WebServiceSettings();
 uint32_t PageRankChecksum(const QString& Text, uint32_t Seed);
 uint32_t PageRankChecksum(const QString& Text);
 
-// Form encoding of UTF-8 bytes: letters, digits and !$'()*-.@_ stay, a space becomes "+",
-// every other byte "%XX" in upper case.
-QString FormEncode(const QByteArray& Utf8);
+// Form encoding of bytes (UTF-8 or another charset): letters, digits and !$'()*-.@_ stay, a
+// space becomes "+", every other byte "%XX", in upper case unless LowerHex.
+QString FormEncode(const QByteArray& Utf8, bool LowerHex = false);
 
 // The query address for a page address; empty when the service is switched off or the page is
 // not an http or https address (nothing else is sent out).

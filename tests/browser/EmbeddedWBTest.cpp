@@ -319,10 +319,13 @@ TEST(EmbeddedWBTest, PageRequestsFollowTheSwitches)
     B.SetDownloadOptions(DefaultDownloadOptions);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 500);
     EXPECT_EQ(Server.Count("/page"), 1);
+    // Switching pictures on may fetch the page's waiting picture at once; the reload below must
+    // not fetch it again.
+    const int PicturesBefore = Server.Count("/i.gif");
     B.UpdateOnChange = true;
     B.SetSecurities(AllBrowserSecurities & ~SecurityBit(bsDownloadImage));
     ASSERT_TRUE(WaitUntil([&] { return Server.Count("/page") == 2 && B.DocumentTitle() == QLatin1String("ran"); }));
-    EXPECT_EQ(Server.Count("/i.gif"), 0);
+    EXPECT_EQ(Server.Count("/i.gif"), PicturesBefore);
     EXPECT_FALSE(Server.HeadOf("/s.js").toLower().contains("no-cache"));
 
     TEmbeddedWB::SetGlobalOffline(true);
@@ -458,5 +461,23 @@ TEST(EmbeddedWBTest, RefreshAsksItsHandler)
     ASSERT_TRUE(WaitUntil([&] { return Commands.size() == 2; }));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 500);
     EXPECT_EQ(Server.Count("/r"), 2);
+}
 
+// The text-size step stays within 0..4 whatever is asked; the page's zoom factor follows it.
+TEST(EmbeddedWBTest, TextSizeStepIsClampedToItsRange)
+{
+    QWebEngineProfile Profile;
+    TEmbeddedWB B(&Profile);
+    EXPECT_EQ(B.GetZoom(), 2);
+    EXPECT_EQ(B.ZoomRangeLow(), 0);
+    EXPECT_EQ(B.ZoomRangeHigh(), 4);
+    const std::pair<int, int> Cases[] = {{1000, 4}, {-3, 0}, {3, 3}, {0, 0}, {4, 4}};
+    for (const auto& [Asked, Got] : Cases) {
+        B.SetZoom(Asked);
+        EXPECT_EQ(B.GetZoom(), Got) << Asked;
+    }
+    B.SetZoom(2);
+    EXPECT_DOUBLE_EQ(B.zoomFactor(), 1.0);
+    B.SetZoom(4);
+    EXPECT_GT(B.zoomFactor(), 1.0);
 }
