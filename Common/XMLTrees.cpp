@@ -155,6 +155,11 @@ void TXMLTree::LoadFromStream(TStream* Stream)
     QString Lead;
     Tokens.Open(&Reader, Lead);
 
+    // Current is the innermost open element; its parent is taken before a handler may free it.
+    auto Complete = [this](TXMLNode* Node) {
+        if (OnNodeComplete)
+            OnNodeComplete(this, Node);
+    };
     TXMLNode* Current = XMLRoot();
     int Depth = 0;
     int Index = 1;
@@ -166,8 +171,10 @@ void TXMLTree::LoadFromStream(TStream* Stream)
                                  QStringLiteral("No.") + QString::number(Index) + QStringLiteral(": ")
                                      + Current->TagData()->Name + QStringLiteral(" != ") + T.Name);
             }
+            TXMLNode* Done = Current;
             Current = Current->XMLParent();
             --Depth;
+            Complete(Done);
             if (Current == XMLRoot())
                 break;  // anything after the first complete top-level element is ignored
             continue;
@@ -189,13 +196,24 @@ void TXMLTree::LoadFromStream(TStream* Stream)
             }
             TXMLNode* Node = AddXMLChild(Current);
             Node->TagData()->Assign(T);
-            if (!T.Empty) {
+            const bool Open = !T.Empty;
+            if (OnNodeAdded)
+                OnNodeAdded(this, Node);
+            if (Open) {
                 Current = Node;
                 ++Depth;
+            } else {
+                Complete(Node);
             }
             break;
         }
         }
+    }
+    // Elements left open at the end of the stream are taken as they are.
+    while (Current != XMLRoot()) {
+        TXMLNode* Done = Current;
+        Current = Current->XMLParent();
+        Complete(Done);
     }
 }
 

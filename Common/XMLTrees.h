@@ -70,6 +70,16 @@ public:
     // up to there stay. Reading stops after the first complete top-level element; elements
     // still open at the end of the stream are taken as they are.
     void LoadFromStream(TStream* Stream) override;
+    // Streaming: while LoadFromStream reads, OnNodeAdded hears every node as soon as it is linked
+    // (an element's text up to its first child is read by then), and OnNodeComplete hears it
+    // once nothing more will be added to it or its subtree: at its end tag, at once for an
+    // empty element and for the other kinds of node, and, innermost first, for the elements
+    // still open when the stream ends. The two come in document order and nest like the markup, so
+    // a reader can build its own structure as it goes. OnNodeComplete may free the node with
+    // its subtree, so that the document never exists whole; a raising handler ends the load.
+    std::function<void(TXMLTree* Sender, TXMLNode* Node)> OnNodeAdded;
+    std::function<void(TXMLTree* Sender, TXMLNode* Node)> OnNodeComplete;
+
     // Writes the elements back as markup, one TAB per level, in the charset the document's own
     // declaration names. With Node, only Node and its subtree are written.
     void SaveToStream(TStream* Stream, TCustomNode* Node = nullptr) override;
