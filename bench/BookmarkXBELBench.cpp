@@ -32,7 +32,7 @@ void Scan(benchmark::State& State, const QByteArray& Bytes)
 std::unique_ptr<TBookmarkMenuTree> Load(const QByteArray& Bytes)
 {
     auto T = TCustomTree::New<TBookmarkMenuTree>();
-    TMemoryStream M(Bytes);
+    TBenchBytesStream M(Bytes);
     T->LoadFromXMLStream(&M);
     return T;
 }

@@ -24,7 +24,7 @@ const QString SIconPrefix = QStringLiteral("data:image/x-icon;base64,");
 
 bool IsElement(const TXMLNode* N)
 {
-    return N->TagData()->Kind == tkElement && !N->TagData()->IsEndTag;
+    return N->IsElement();
 }
 
 // The first child element named Name (names are lower case after parsing).
@@ -34,7 +34,7 @@ TXMLNode* FirstChild(TXMLNode* Element, const QString& Name)
         return nullptr;
     for (int I = 0; I < Element->ChildCount(); ++I) {
         TXMLNode* C = Element->XMLChildren(I);
-        if (IsElement(C) && C->TagData()->Name == Name)
+        if (IsElement(C) && C->Name() == Name)
             return C;
     }
     return nullptr;
@@ -42,7 +42,7 @@ TXMLNode* FirstChild(TXMLNode* Element, const QString& Name)
 
 QString Attribute(const TXMLNode* N, const QString& Name)
 {
-    return N ? N->TagData()->GetAttribute(Name) : QString();
+    return N ? N->GetAttribute(Name) : QString();
 }
 
 // The metadata element of the first info child.
@@ -102,7 +102,7 @@ int32_t ToInt(const QString& Text)
 
 QString ElementText(TXMLNode* Element)
 {
-    return Element ? DecodeHTMLEntities(Element->TagData()->Text) : QString();
+    return Element ? DecodeHTMLEntities(Element->Text()) : QString();
 }
 
 }  // namespace
@@ -317,7 +317,7 @@ void TBookmarkRootNode::LoadFromXML(TXMLTree*, TXMLNode* Element)
     FKeywordTree->Clear();
     for (int I = 0; I < Element->ChildCount(); ++I) {
         TXMLNode* Info = Element->XMLChildren(I);
-        if (!IsElement(Info) || Info->TagData()->Name != QStringLiteral("info"))
+        if (!IsElement(Info) || Info->Name() != QStringLiteral("info"))
             continue;
         TXMLNode* M = FirstChild(Info, QStringLiteral("metadata"));
         if (!M)
@@ -426,7 +426,7 @@ void TBookmarkMenuTree::LoadFromXMLStream(TStream* Stream)
     XML->OnNodeAdded = [&](TXMLTree*, TXMLNode* E) {
         const TFrame* P = Stack.empty() ? nullptr : &Stack.back();
         TFrame F{E, rIgnored, nullptr};
-        const QString& Name = E->TagData()->Name;
+        const QString& Name = E->Name();
         if (!P) {
             if (!Document && Name == QStringLiteral("xbel")) {
                 Document = E;

@@ -24,8 +24,8 @@ public:
     QString GetXMLContent() const override { return EncodeHTMLEntities(Note); }
     void LoadFromXML(TXMLTree*, TXMLNode* Element) override
     {
-        Title = DecodeHTMLEntities(Element->TagData()->GetAttribute(QStringLiteral("title")));
-        Note = DecodeHTMLEntities(Element->TagData()->Text);
+        Title = DecodeHTMLEntities(Element->GetAttribute(QStringLiteral("title")));
+        Note = DecodeHTMLEntities(Element->Text());
     }
 };
 
