@@ -163,10 +163,9 @@ TTagData* TXMLNode::TagData() const
             return true;
         });
         T->Attributes.EndUpdate();
-        auto* Self = const_cast<TXMLNode*>(this);
-        Self->FName.clear();
-        Self->FText.clear();
-        Self->FAttributes.clear();
+        // The name and the text stay too (they share their data with the full tag), so that
+        // what Name() and Text() handed out before stays readable.
+        const_cast<TXMLNode*>(this)->FAttributes.clear();
         FTagData = std::move(T);
     }
     return FTagData.get();
@@ -197,28 +196,38 @@ void TXMLNode::AssignTag(const TTagData& Source, TXMLSharedParts* Shared)
     // when every character fits, as most attributes are ASCII. Small blocks that recur (the
     // same attributes on many elements) are shared.
     const TWideStringList& A = Source.Attributes;
+    FAttributes.clear();
+    const int Count = A.Count();
+    if (Count == 0) {
+        FWideAttributes = false;
+        return;
+    }
     qsizetype Units = 0;
-    bool Wide = false;
-    for (int I = 0; I < A.Count(); ++I) {
+    char16_t Bits = 0;
+    for (int I = 0; I < Count; ++I) {
         const QString& Item = A.Strings(I);
         Units += Item.size();
-        for (QChar C : Item)
-            Wide = Wide || C.unicode() > 0xFF;
+        for (const QChar C : Item)
+            Bits |= C.unicode();
     }
-    FAttributes.clear();
+    const bool Wide = Bits > 0xFF;
     FWideAttributes = Wide;
-    if (A.Count() == 0)
-        return;
-    FAttributes.reserve(qsizetype(A.Count()) * qsizetype(sizeof(uint32_t)) + Units * (Wide ? 2 : 1));
-    for (int I = 0; I < A.Count(); ++I) {
+    // Reserved first: a plain resize would leave room to grow, which no element needs.
+    const qsizetype Size = qsizetype(Count) * qsizetype(sizeof(uint32_t)) + Units * (Wide ? 2 : 1);
+    FAttributes.reserve(Size);
+    FAttributes.resize(Size);
+    char* P = FAttributes.data();
+    for (int I = 0; I < Count; ++I) {
         const QString& Item = A.Strings(I);
         const auto Length = uint32_t(Item.size());
-        FAttributes.append(reinterpret_cast<const char*>(&Length), sizeof Length);
+        std::memcpy(P, &Length, sizeof Length);
+        P += sizeof Length;
         if (Wide) {
-            FAttributes.append(reinterpret_cast<const char*>(Item.constData()), Item.size() * 2);
+            std::memcpy(P, Item.constData(), size_t(Length) * 2);
+            P += qsizetype(Length) * 2;
         } else {
-            for (QChar C : Item)
-                FAttributes.append(char(uint8_t(C.unicode())));
+            for (const QChar C : Item)
+                *P++ = char(uint8_t(C.unicode()));
         }
     }
     if (Shared && !Wide && FAttributes.size() <= 128) {
@@ -248,6 +257,22 @@ void TXMLNode::AppendText(const QString& Value)
 
 QString TXMLNode::GetAttribute(const QString& AttrName) const
 {
+    if (!FTagData && !FWideAttributes) {
+        // The one-byte form is searched as it is: only the value found is widened.
+        const char* P = FAttributes.constData();
+        const char* End = P + FAttributes.size();
+        while (End - P >= qsizetype(sizeof(uint32_t))) {
+            uint32_t Length;
+            std::memcpy(&Length, P, sizeof Length);
+            P += sizeof Length;
+            const char* Eq = static_cast<const char*>(std::memchr(P, '=', Length));
+            const qsizetype NameLength = Eq ? Eq - P : qsizetype(Length);
+            if (QLatin1StringView(P, NameLength).compare(AttrName, Qt::CaseInsensitive) == 0)
+                return Eq ? Dequote(QString::fromLatin1(Eq + 1, P + Length - Eq - 1)) : QString();
+            P += Length;
+        }
+        return QString();
+    }
     QString Value;
     ForEachAttribute([&](QStringView Item) {
         const qsizetype Eq = Item.indexOf(u'=');

@@ -62,8 +62,9 @@ public:
     QString GetAttribute(const QString& AttrName) const;
     void SetText(const QString& Value);
     void AppendText(const QString& Value);
-    // Takes Source's tag as TTagData::Assign does. With Shared, the name and small attribute
-    // blocks are shared with equal ones there (and added when there are none).
+    // Takes Source's tag as TTagData::Assign does (a start tag in the compact form, which ends
+    // a TagData handed out before). With Shared, the name and small attribute blocks are
+    // shared with equal ones there (and added when there are none).
     void AssignTag(const TTagData& Source, TXMLSharedParts* Shared = nullptr);
 
     TXMLNode* XMLParent() const;
