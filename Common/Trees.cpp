@@ -306,7 +306,7 @@ std::unique_ptr<TCustomNodeList> TCustomNode::CreateChildList()
 
 int32_t TCustomNode::GetClassID() const
 {
-    return FChildList ? 0 : 1;
+    return CanHaveChildren() ? 0 : 1;
 }
 
 const TExceptionClass& TCustomNode::GetExceptionClass() const
@@ -471,8 +471,10 @@ TCustomNode* TCustomTree::CreateNode(TCustomNode* Parent, void* Data)
 {
     if (!Parent)
         Parent = FRoot.get();
-    if (Parent && !Parent->ChildList())
+    if (Parent && !Parent->CanHaveChildren())
         RaiseError(QStringLiteral("CreateNode"), SCannotHaveChildren);
+    if (Parent)
+        ChildListFor(Parent);
     TCustomNode* Node = NodeFactory(Parent);
     if (TCustomNodeList* List = Node->ChildList()) {
         List->NotifyTree = this;
@@ -481,6 +483,17 @@ TCustomNode* TCustomTree::CreateNode(TCustomNode* Parent, void* Data)
     }
     Node->FData = Data;
     return Node;
+}
+
+TCustomNodeList* TCustomTree::ChildListFor(TCustomNode* Node)
+{
+    if (!Node->FChildList && Node->FChildListOnDemand) {
+        Node->FChildList = Node->CreateChildList();
+        Node->FChildList->NotifyTree = this;
+        if (FSortCompare)
+            Node->FChildList->SetNodeCompare(FSortCompare, FSortDescending);
+    }
+    return Node->FChildList.get();
 }
 
 TCustomNode* TCustomTree::NodeFactory(TCustomNode* Parent)

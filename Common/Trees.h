@@ -293,6 +293,9 @@ public:
     [[noreturn]] void RaiseError(const QString& Method, const QString& Message) const;
     [[noreturn]] void RaiseErrorDetail(const QString& Method, const QString& Message, const QString& Detail) const;
 
+    // A node that has a child list, or gets one with its first child.
+    bool CanHaveChildren() const { return FChildList || FChildListOnDemand; }
+
     // Prefer Free(). A node deleted directly while still linked leaves its parent's list too
     // (its events then see only the TCustomNode part of it).
     ~TCustomNode() override;
@@ -300,6 +303,9 @@ public:
 protected:
     TCustomNode() = default;
     TCustomNode(const TCustomNode&) = delete;
+    // For a container most of whose nodes hold nothing (the elements of a document): instead of
+    // a child list made up front, the tree makes one when the first child is created for it.
+    void SetChildListOnDemand() { FChildListOnDemand = true; }
     TCustomNode& operator=(const TCustomNode&) = delete;
 
 private:
@@ -326,9 +332,10 @@ private:
     std::unique_ptr<TCustomNodeList> FChildList;
     void* FData = nullptr;
     TCustomNode* FParent = nullptr;
-    bool FDestroying = false;
     TCustomTree* FRootOf = nullptr;  // set on a tree's root only
     int FFlatIndex = -1;             // position in the tree's flat cache when it was built
+    bool FDestroying = false;
+    bool FChildListOnDemand = false;
 };
 
 using TNodePtr = std::unique_ptr<TCustomNode, TCustomNode::Deleter>;
@@ -499,6 +506,8 @@ protected:
 
 private:
     class TUpdateBlock;
+    // Node's child list, made now for a node that gets one on demand.
+    TCustomNodeList* ChildListFor(TCustomNode* Node);
     void ForgetPending(const TCustomNode* Node);
     // Reports and frees the subtree below Node (with Node when IncludeSelf), last first.
     void DeleteSubtree(TCustomNode* Node, bool IncludeSelf);

@@ -124,7 +124,7 @@ TMoveResult TCustomTree::CanMove(TCustomNode* Source, TCustomNode* Target, TNode
     if (!ValidMode(Mode))
         return mrNoMode;
     if (Mode == amAddChildFirst || Mode == amAddChildLast) {
-        if (!Target->ChildList())
+        if (!Target->CanHaveChildren())
             return mrLeafTarget;
         if (Target == Source->Parent()) {
             const TCustomNodeList* L = Target->ChildList();
@@ -186,7 +186,7 @@ TMoveResult TCustomTree::MoveTo(TCustomNode* Source, TCustomNode* Target, TNodeA
             Place = amAddChildLast;
     }
     TCustomNode* NewParent = (Place == amInsertBefore || Place == amInsertAfter) ? Target->Parent() : Target;
-    TCustomNodeList* NewList = NewParent->ChildList();
+    TCustomNodeList* NewList = DestTree->ChildListFor(NewParent);
     int Index = 0;
     if (Place == amInsertBefore || Place == amInsertAfter)
         Index = NewList->IndexOfNode(Target) + (Place == amInsertAfter ? 1 : 0);

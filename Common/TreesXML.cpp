@@ -202,7 +202,7 @@ void TCustomTree::LoadFromXMLStream(TStream* Stream)
                 continue;
             }
             TXMLNode* E = F.Element->XMLChildren(F.Next++);
-            if (!LookupTag(E->TagData()->Name))
+            if (!LookupTag(E->Name()))
                 continue;  // unknown elements are skipped with everything inside them
             TCustomNode* N = CreateNode(F.Node, nullptr);
             try {

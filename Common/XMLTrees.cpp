@@ -5,16 +5,14 @@
 #include "RUV/RuvStrings.h"
 #include "platform/CodePage.h"
 
+#include <QVarLengthArray>
+
+#include <cstring>
+
 WLX_DEFINE_NODE_CLASS(TXMLNode, TCustomNode)
 WLX_DEFINE_TREE_CLASS(TXMLTree, TCustomTree)
 
 namespace {
-
-bool ItemHasWrittenValue(const QString& Item)
-{
-    const qsizetype Eq = Item.indexOf(u'=');
-    return Eq >= 0 && QStringView(Item).mid(Eq + 1) != u"\"\"";
-}
 
 QString Tabs(int Count)
 {
@@ -79,13 +77,25 @@ TXMLNode* TXMLNodeList::XMLLast() const
 // ---------------------------------------------------------------------------------------------
 // TXMLNode
 
-TXMLNode::TXMLNode() : FTagData(std::make_unique<TTagData>()) {}
+// A node starts as an empty tag of kind 1, as a TTagData does.
+TXMLNode::TXMLNode() : FKind(tkComment), FNameCase(ncLower) {}
 
 TXMLNode::~TXMLNode() = default;
 
 std::unique_ptr<TCustomNodeList> TXMLNode::CreateChildList()
 {
     return std::make_unique<TXMLNodeList>();
+}
+
+void TXMLNode::Create(TCustomNode* Parent)
+{
+    // The document node (the root) always has its list, as every tree's root.
+    if (!Parent) {
+        TCustomNode::Create(Parent);
+        return;
+    }
+    CreateSingleness(Parent);
+    SetChildListOnDemand();
 }
 
 const TExceptionClass& TXMLNode::GetExceptionClass() const
@@ -103,27 +113,198 @@ TXMLNode* TXMLNode::XMLChildren(int Index) const
     return static_cast<TXMLNode*>(Children(Index));
 }
 
+template <class F>
+void TXMLNode::ForEachAttribute(F&& Item) const
+{
+    if (FTagData) {
+        const TWideStringList& A = FTagData->Attributes;
+        for (int I = 0; I < A.Count(); ++I) {
+            const QString& S = A.Strings(I);
+            if (!Item(QStringView(S)))
+                return;
+        }
+        return;
+    }
+    const char* P = FAttributes.constData();
+    const char* End = P + FAttributes.size();
+    const qsizetype Unit = FWideAttributes ? 2 : 1;
+    QVarLengthArray<char16_t, 256> Wide;
+    while (End - P >= qsizetype(sizeof(uint32_t))) {
+        uint32_t Length;
+        std::memcpy(&Length, P, sizeof Length);
+        P += sizeof Length;
+        QStringView View;
+        if (FWideAttributes) {
+            Wide.resize(Length);
+            std::memcpy(Wide.data(), P, size_t(Length) * 2);
+        } else {
+            Wide.resize(Length);
+            for (uint32_t K = 0; K < Length; ++K)
+                Wide[K] = char16_t(uint8_t(P[K]));
+        }
+        if (!Item(QStringView(Wide.constData(), qsizetype(Length))))
+            return;
+        P += qsizetype(Length) * Unit;
+    }
+}
+
+TTagData* TXMLNode::TagData() const
+{
+    if (!FTagData) {
+        auto T = std::make_unique<TTagData>();
+        T->Kind = FKind;
+        T->Name = FName;
+        T->Text = FText;
+        T->Empty = FEmpty;
+        T->NameCase = FNameCase;
+        T->Attributes.BeginUpdate();
+        ForEachAttribute([&T](QStringView Item) {
+            T->Attributes.Add(Item.toString());
+            return true;
+        });
+        T->Attributes.EndUpdate();
+        // The name and the text stay too (they share their data with the full tag), so that
+        // what Name() and Text() handed out before stays readable.
+        const_cast<TXMLNode*>(this)->FAttributes.clear();
+        FTagData = std::move(T);
+    }
+    return FTagData.get();
+}
+
+void TXMLNode::AssignTag(const TTagData& Source, TXMLSharedParts* Shared)
+{
+    // Only start tags and empty elements have a compact form; the rare other kinds (and a tag
+    // with anything an element does not carry) keep the full one.
+    if (Source.Kind != tkElement || Source.IsEndTag || Source.HasBracket || !Source.SourceName.isEmpty()) {
+        TagData()->Assign(Source);
+        return;
+    }
+    FTagData.reset();
+    FKind = Source.Kind;
+    FName = Source.Name;
+    if (Shared) {
+        const auto Known = Shared->Names.constFind(FName);
+        if (Known != Shared->Names.cend())
+            FName = *Known;
+        else
+            Shared->Names.insert(FName);
+    }
+    FText = Source.Text;
+    FEmpty = Source.Empty;
+    FNameCase = Source.NameCase;
+    // The items are packed into one block (a length, then the item), in one byte per character
+    // when every character fits, as most attributes are ASCII. Small blocks that recur (the
+    // same attributes on many elements) are shared.
+    const TWideStringList& A = Source.Attributes;
+    FAttributes.clear();
+    const int Count = A.Count();
+    if (Count == 0) {
+        FWideAttributes = false;
+        return;
+    }
+    qsizetype Units = 0;
+    char16_t Bits = 0;
+    for (int I = 0; I < Count; ++I) {
+        const QString& Item = A.Strings(I);
+        Units += Item.size();
+        for (const QChar C : Item)
+            Bits |= C.unicode();
+    }
+    const bool Wide = Bits > 0xFF;
+    FWideAttributes = Wide;
+    // Reserved first: a plain resize would leave room to grow, which no element needs.
+    const qsizetype Size = qsizetype(Count) * qsizetype(sizeof(uint32_t)) + Units * (Wide ? 2 : 1);
+    FAttributes.reserve(Size);
+    FAttributes.resize(Size);
+    char* P = FAttributes.data();
+    for (int I = 0; I < Count; ++I) {
+        const QString& Item = A.Strings(I);
+        const auto Length = uint32_t(Item.size());
+        std::memcpy(P, &Length, sizeof Length);
+        P += sizeof Length;
+        if (Wide) {
+            std::memcpy(P, Item.constData(), size_t(Length) * 2);
+            P += qsizetype(Length) * 2;
+        } else {
+            for (const QChar C : Item)
+                *P++ = char(uint8_t(C.unicode()));
+        }
+    }
+    if (Shared && !Wide && FAttributes.size() <= 128) {
+        const auto Known = Shared->Attributes.constFind(FAttributes);
+        if (Known != Shared->Attributes.cend())
+            FAttributes = *Known;
+        else if (Shared->Attributes.size() < 4096)
+            Shared->Attributes.insert(FAttributes);
+    }
+}
+
+void TXMLNode::SetText(const QString& Value)
+{
+    if (FTagData)
+        FTagData->Text = Value;
+    else
+        FText = Value;
+}
+
+void TXMLNode::AppendText(const QString& Value)
+{
+    if (FTagData)
+        FTagData->AppendText(Value);
+    else
+        FText += Value;
+}
+
+QString TXMLNode::GetAttribute(const QString& AttrName) const
+{
+    if (!FTagData && !FWideAttributes) {
+        // The one-byte form is searched as it is: only the value found is widened.
+        const char* P = FAttributes.constData();
+        const char* End = P + FAttributes.size();
+        while (End - P >= qsizetype(sizeof(uint32_t))) {
+            uint32_t Length;
+            std::memcpy(&Length, P, sizeof Length);
+            P += sizeof Length;
+            const char* Eq = static_cast<const char*>(std::memchr(P, '=', Length));
+            const qsizetype NameLength = Eq ? Eq - P : qsizetype(Length);
+            if (QLatin1StringView(P, NameLength).compare(AttrName, Qt::CaseInsensitive) == 0)
+                return Eq ? Dequote(QString::fromLatin1(Eq + 1, P + Length - Eq - 1)) : QString();
+            P += Length;
+        }
+        return QString();
+    }
+    QString Value;
+    ForEachAttribute([&](QStringView Item) {
+        const qsizetype Eq = Item.indexOf(u'=');
+        if ((Eq < 0 ? Item : Item.left(Eq)).compare(AttrName, Qt::CaseInsensitive) != 0)
+            return true;
+        if (Eq >= 0)
+            Value = Dequote(Item.mid(Eq + 1).toString());
+        return false;
+    });
+    return Value;
+}
+
 QString TXMLNode::GetText() const
 {
-    const TTagData& T = *FTagData;
-    if (T.Kind != tkElement)
-        return T.GetSource();
-    QString R = u'<' + T.Name;
-    for (int I = 0; I < T.Attributes.Count(); ++I) {
-        const QString& Item = T.Attributes.Strings(I);
-        if (!ItemHasWrittenValue(Item))
-            continue;
+    if (Kind() != tkElement)
+        return TagData()->GetSource();
+    QString R = u'<' + Name();
+    ForEachAttribute([&R](QStringView Item) {
         // Written as XML wants it, whatever the source had: in double quotes, with its
         // references read once and only what markup needs encoded.
         const qsizetype Eq = Item.indexOf(u'=');
-        R += u' ' + QStringView(Item).left(Eq) + QStringLiteral("=\"")
-             + EncodeHTMLEntities(DecodeHTMLEntities(Dequote(Item.mid(Eq + 1)))) + u'"';
-    }
-    if (T.Empty)
+        if (Eq < 0 || Item.mid(Eq + 1) == u"\"\"")
+            return true;
+        R += u' ' + Item.left(Eq) + QStringLiteral("=\"")
+             + EncodeHTMLEntities(DecodeHTMLEntities(Dequote(Item.mid(Eq + 1).toString()))) + u'"';
+        return true;
+    });
+    if (Empty())
         return R + QStringLiteral(" />");
     R += u'>';
-    if (!T.Text.isEmpty())
-        R += EncodeHTMLEntities(DecodeHTMLEntities(T.Text));
+    if (!Text().isEmpty())
+        R += EncodeHTMLEntities(DecodeHTMLEntities(Text()));
     return R;
 }
 
@@ -155,29 +336,37 @@ void TXMLTree::LoadFromStream(TStream* Stream)
     QString Lead;
     Tokens.Open(&Reader, Lead);
 
+    // Current is the innermost open element; its parent is taken before a handler may free it.
+    auto Complete = [this](TXMLNode* Node) {
+        if (OnNodeComplete)
+            OnNodeComplete(this, Node);
+    };
+    TXMLSharedParts Shared;
     TXMLNode* Current = XMLRoot();
     int Depth = 0;
     int Index = 1;
     for (; Tokens.Next(); ++Index) {
         const TTagData& T = *Tokens.TagData();
         if (T.Kind == tkElement && T.IsEndTag) {
-            if (Current == XMLRoot() || Current->TagData()->Name != T.Name) {
+            if (Current == XMLRoot() || Current->Name() != T.Name) {
                 RaiseErrorDetail(Method, SyntaxError,
                                  QStringLiteral("No.") + QString::number(Index) + QStringLiteral(": ")
-                                     + Current->TagData()->Name + QStringLiteral(" != ") + T.Name);
+                                     + Current->Name() + QStringLiteral(" != ") + T.Name);
             }
+            TXMLNode* Done = Current;
             Current = Current->XMLParent();
             --Depth;
+            Complete(Done);
             if (Current == XMLRoot())
                 break;  // anything after the first complete top-level element is ignored
             continue;
         }
         switch (T.Kind) {
         case tkComment:
-            Current->TagData()->AppendText(EncodeHTMLEntities(DecodeHTMLEntities(T.Text)));
+            Current->AppendText(EncodeHTMLEntities(DecodeHTMLEntities(T.Text)));
             break;
         case tkBracketed:
-            Current->TagData()->Text = EncodeHTMLEntities(DecodeHTMLEntities(T.Text));
+            Current->SetText(EncodeHTMLEntities(DecodeHTMLEntities(T.Text)));
             break;
         default: {
             // Deeper nesting than anyone writes is refused before it can exhaust the stack of
@@ -188,14 +377,25 @@ void TXMLTree::LoadFromStream(TStream* Stream)
                                      + QStringLiteral(": nesting deeper than ") + QString::number(MaxDepth));
             }
             TXMLNode* Node = AddXMLChild(Current);
-            Node->TagData()->Assign(T);
-            if (!T.Empty) {
+            Node->AssignTag(T, &Shared);
+            const bool Open = !T.Empty;
+            if (OnNodeAdded)
+                OnNodeAdded(this, Node);
+            if (Open) {
                 Current = Node;
                 ++Depth;
+            } else {
+                Complete(Node);
             }
             break;
         }
         }
+    }
+    // Elements left open at the end of the stream are taken as they are.
+    while (Current != XMLRoot()) {
+        TXMLNode* Done = Current;
+        Current = Current->XMLParent();
+        Complete(Done);
     }
 }
 
@@ -203,10 +403,10 @@ void TXMLTree::SaveToStream(TStream* Stream, TCustomNode* Node)
 {
     TStrStream Text(Stream, 32768);
     TXMLNode* First = GetFirstXML();
-    const bool FirstIsDeclaration = First && First->TagData()->Kind == tkProcessing
-                                    && First->TagData()->Name.compare(u"xml", Qt::CaseInsensitive) == 0;
+    const bool FirstIsDeclaration = First && First->Kind() == tkProcessing
+                                    && First->Name().compare(u"xml", Qt::CaseInsensitive) == 0;
     if (FirstIsDeclaration) {
-        const QString Encoding = First->TagData()->GetAttribute(QStringLiteral("encoding")).toUpper();
+        const QString Encoding = First->GetAttribute(QStringLiteral("encoding")).toUpper();
         if (Encoding == u"SHIFT_JIS" || Encoding == u"ISO-2022-JP")
             Text.SetCharset(csShiftJIS);
         else if (Encoding == u"UTF-8")
@@ -237,14 +437,13 @@ void TXMLTree::SaveToStream(TStream* Stream, TCustomNode* Node)
         while (!Stack.empty() && Stack.back().Level >= L) {
             const TOpen T = Stack.back();
             Stack.pop_back();
-            Line += Tabs(T.Level) + QStringLiteral("</") + T.Node->TagData()->Name + u'>' + CRLF;
+            Line += Tabs(T.Level) + QStringLiteral("</") + T.Node->Name() + u'>' + CRLF;
         }
         Line += Tabs(L);
-        const TTagData& T = *N->TagData();
-        const bool Element = T.Kind == tkElement;
-        if (Element && !T.Empty && !T.Text.isEmpty() && N->ChildCount() == 0) {
-            Line += N->GetText() + QStringLiteral("</") + T.Name + u'>';
-        } else if (Element && !T.Empty) {
+        const bool Element = N->Kind() == tkElement;
+        if (Element && !N->Empty() && !N->Text().isEmpty() && N->ChildCount() == 0) {
+            Line += N->GetText() + QStringLiteral("</") + N->Name() + u'>';
+        } else if (Element && !N->Empty()) {
             // Still open: its children follow (an element with text and children keeps them
             // inside it).
             Stack.push_back({N, L});
@@ -260,7 +459,7 @@ void TXMLTree::SaveToStream(TStream* Stream, TCustomNode* Node)
     while (!Stack.empty()) {
         const TOpen T = Stack.back();
         Stack.pop_back();
-        Last += Tabs(T.Level) + QStringLiteral("</") + T.Node->TagData()->Name + u'>';
+        Last += Tabs(T.Level) + QStringLiteral("</") + T.Node->Name() + u'>';
     }
     Text.WriteLine(EncodeUnmappable(Last, Text.Charset()));
 }
@@ -271,7 +470,7 @@ bool TXMLTree::FindElement(const QString& Name, TXMLNode* Start, TXMLNode*& Foun
     if (!Start)
         Start = XMLRoot();
     auto Matches = [&Name](const TCustomNode* C) {
-        return static_cast<const TXMLNode*>(C)->TagData()->Name == Name;
+        return static_cast<const TXMLNode*>(C)->Name() == Name;
     };
     if (Scope != fsSubtree) {
         const TCustomNode* Parent = Scope == fsChildren ? Start : (Start->IsRoot() ? Start : Start->Parent());

@@ -9,6 +9,8 @@
 #include "Common/TagReader.h"
 #include "Common/Trees.h"
 
+#include <QSet>
+
 // A line of markup for a file in Charset: in Shift_JIS and EUC-JP every character that the
 // charset cannot hold becomes a numeric character reference ("&#233;"), so nothing is lost and
 // any XML reader reads it; in the Unicode charsets the line is returned as it is.
@@ -19,6 +21,12 @@ WLX_EXCEPTION(EXMLTree, ECustomTree);
 
 class TXMLNode;
 
+// The parts that a load's elements share: names and small attribute blocks.
+struct TXMLSharedParts {
+    QSet<QString> Names;
+    QSet<QByteArray> Attributes;
+};
+
 class TXMLNodeList : public TCustomNodeList {
 public:
     WLX_CLASSNAME(TXMLNodeList)
@@ -26,16 +34,38 @@ public:
     TXMLNode* XMLLast() const;
 };
 
+// A markup item of the document. The elements a load makes are held compactly (a shared name,
+// the text, the attribute items packed into one string, and a child list only once there is a
+// child), since a document has hundreds of thousands of them; TagData hands out the full parsed
+// tag, which from then on is the node's data. The accessors read whichever form the node has.
 class TXMLNode : public TCustomNode {
     WLX_NODE_CLASS(TXMLNode)
 public:
     std::unique_ptr<TCustomNodeList> CreateChildList() override;
+    void Create(TCustomNode* Parent) override;
     const TExceptionClass& GetExceptionClass() const override;
 
     // The parsed tag: name, kind, attribute items, Empty flag and text.
-    TTagData* TagData() const { return FTagData.get(); }
+    TTagData* TagData() const;
     // The node's start tag as markup (with its text for an element that has one).
     QString GetText() const;
+
+    // The parts of the tag, as TagData has them.
+    const QString& Name() const { return FTagData ? FTagData->Name : FName; }
+    uint8_t Kind() const { return FTagData ? FTagData->Kind : FKind; }
+    bool Empty() const { return FTagData ? FTagData->Empty : FEmpty; }
+    const QString& Text() const { return FTagData ? FTagData->Text : FText; }
+    // A start tag or an empty element (not an end tag, nor any other kind of markup).
+    bool IsElement() const { return FTagData ? FTagData->Kind == tkElement && !FTagData->IsEndTag : FKind == tkElement; }
+    // As TTagData::GetAttribute: the dequoted value of the first item named Name (any letter
+    // case), empty when absent or bare.
+    QString GetAttribute(const QString& AttrName) const;
+    void SetText(const QString& Value);
+    void AppendText(const QString& Value);
+    // Takes Source's tag as TTagData::Assign does (a start tag in the compact form, which ends
+    // a TagData handed out before). With Shared, the name and small attribute blocks are
+    // shared with equal ones there (and added when there are none).
+    void AssignTag(const TTagData& Source, TXMLSharedParts* Shared = nullptr);
 
     TXMLNode* XMLParent() const;
     TXMLNode* XMLChildren(int Index) const;
@@ -45,7 +75,18 @@ protected:
     ~TXMLNode() override;
 
 private:
-    std::unique_ptr<TTagData> FTagData;
+    // Calls Item(name, item) for every attribute item, in order, until it answers false.
+    template <class F>
+    void ForEachAttribute(F&& Item) const;
+
+    QString FName;
+    QString FText;
+    QByteArray FAttributes;  // every item: its length (uint32), then its units (1 or 2 bytes)
+    uint8_t FKind;
+    uint8_t FNameCase;
+    bool FEmpty = false;
+    bool FWideAttributes = false;  // the units of FAttributes are UTF-16, else Latin-1
+    mutable std::unique_ptr<TTagData> FTagData;
 };
 
 // Scopes of FindElement.
@@ -70,6 +111,16 @@ public:
     // up to there stay. Reading stops after the first complete top-level element; elements
     // still open at the end of the stream are taken as they are.
     void LoadFromStream(TStream* Stream) override;
+    // Streaming: while LoadFromStream reads, OnNodeAdded hears every node as soon as it is linked
+    // (an element's text up to its first child is read by then), and OnNodeComplete hears it
+    // once nothing more will be added to it or its subtree: at its end tag, at once for an
+    // empty element and for the other kinds of node, and, innermost first, for the elements
+    // still open when the stream ends. The two come in document order and nest like the markup, so
+    // a reader can build its own structure as it goes. OnNodeComplete may free the node with
+    // its subtree, so that the document never exists whole; a raising handler ends the load.
+    std::function<void(TXMLTree* Sender, TXMLNode* Node)> OnNodeAdded;
+    std::function<void(TXMLTree* Sender, TXMLNode* Node)> OnNodeComplete;
+
     // Writes the elements back as markup, one TAB per level, in the charset the document's own
     // declaration names. With Node, only Node and its subtree are written.
     void SaveToStream(TStream* Stream, TCustomNode* Node = nullptr) override;

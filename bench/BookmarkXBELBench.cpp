@@ -32,7 +32,7 @@ void Scan(benchmark::State& State, const QByteArray& Bytes)
 std::unique_ptr<TBookmarkMenuTree> Load(const QByteArray& Bytes)
 {
     auto T = TCustomTree::New<TBookmarkMenuTree>();
-    TMemoryStream M(Bytes);
+    TBenchBytesStream M(Bytes);
     T->LoadFromXMLStream(&M);
     return T;
 }
@@ -73,7 +73,7 @@ bool ResetPeak()
 }
 
 // LoadGrowthMiB: the peak resident set during the load minus the resident set before it (the
-// document's bytes are already resident then, as a file read into memory would be).
+// load reads the document's bytes in place, as a load from a file leaves them to the page cache).
 // ProcessPeakMiB: the whole process's peak during the load, the document and libraries included.
 // TreeMiB: what stays resident while the loaded tree is kept (freed heap given back first).
 void BM_BookmarkXBELLoadPeak(benchmark::State& State)

@@ -5,6 +5,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -136,4 +138,19 @@ void SetXBELCounters(benchmark::State& State)
     State.SetBytesProcessed(int64_t(State.iterations()) * BenchXBELDocument().size());
     State.counters["MB"] = double(BenchXBELDocument().size()) / (1024.0 * 1024.0);
     State.counters["Bookmarks"] = BenchXBELBookmarks();
+}
+
+int32_t TBenchBytesStream::Read(void* Buffer, int32_t Count)
+{
+    const int64_t N = std::clamp<int64_t>(FBytes.size() - FPosition, 0, std::max(Count, 0));
+    std::memcpy(Buffer, FBytes.constData() + FPosition, size_t(N));
+    FPosition += N;
+    return int32_t(N);
+}
+
+int64_t TBenchBytesStream::Seek(int64_t Offset, int Origin)
+{
+    const int64_t Base = Origin == soFromBeginning ? 0 : Origin == soFromCurrent ? FPosition : FBytes.size();
+    FPosition = std::clamp<int64_t>(Base + Offset, 0, FBytes.size());
+    return FPosition;
 }

@@ -3,6 +3,8 @@
 // Japanese titles, addresses with queries, and an info block on every third bookmark. The
 // same seed gives the same bytes, so runs compare.
 
+#include "platform/Classes.h"
+
 #include <QByteArray>
 
 namespace benchmark {
@@ -22,3 +24,19 @@ int BenchXBELBookmarks();
 const QByteArray& BenchXBELDocument();
 // Bytes processed per iteration and the document's size and bookmark count as counters.
 void SetXBELCounters(benchmark::State& State);
+
+// A read-only stream over bytes held elsewhere, without a copy of them: a load from it holds
+// only what a load from the file holds (a file's bytes belong to the page cache, not to the
+// process), as the scan reads the same bytes in place.
+class TBenchBytesStream : public TStream {
+public:
+    explicit TBenchBytesStream(const QByteArray& Bytes) : FBytes(Bytes) {}
+    int32_t Read(void* Buffer, int32_t Count) override;
+    int32_t Write(const void*, int32_t) override { return 0; }
+    int64_t Seek(int64_t Offset, int Origin) override;
+    int64_t Size() override { return FBytes.size(); }
+
+private:
+    const QByteArray& FBytes;
+    int64_t FPosition = 0;
+};

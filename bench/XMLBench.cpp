@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QXmlStreamReader>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <malloc.h>
 
 namespace {
@@ -32,8 +33,8 @@ public:
     }
     void LoadFromXML(TXMLTree*, TXMLNode* Element) override
     {
-        Title = DecodeHTMLEntities(Element->TagData()->GetAttribute(QStringLiteral("title")));
-        Href = DecodeHTMLEntities(Element->TagData()->GetAttribute(QStringLiteral("href")));
+        Title = DecodeHTMLEntities(Element->GetAttribute(QStringLiteral("title")));
+        Href = DecodeHTMLEntities(Element->GetAttribute(QStringLiteral("href")));
     }
 };
 
@@ -107,7 +108,7 @@ void BM_XBELXMLTreeLoad(benchmark::State& State)
     const QByteArray& Bytes = BenchXBELDocument();
     for (auto _ : State) {
         auto T = TCustomTree::New<TXMLTree>();
-        TMemoryStream M(Bytes);
+        TBenchBytesStream M(Bytes);
         T->LoadFromStream(&M);
         benchmark::DoNotOptimize(T->Count());
         State.PauseTiming();
@@ -115,6 +116,36 @@ void BM_XBELXMLTreeLoad(benchmark::State& State)
         State.ResumeTiming();
     }
     SetXBELCounters(State);
+}
+
+// A scan and a parse in every iteration, timed apart, so that both see the same machine load:
+// ParsePerScan is the goal's ratio.
+void BM_XBELXMLTreeLoadPerScan(benchmark::State& State)
+{
+    using TClock = std::chrono::steady_clock;
+    const QByteArray& Bytes = BenchXBELDocument();
+    double ScanSeconds = 0, ParseSeconds = 0;
+    for (auto _ : State) {
+        const auto T0 = TClock::now();
+        if (!ScanWithQXmlStreamReader(Bytes))
+            State.SkipWithError("the document does not scan");
+        const auto T1 = TClock::now();
+        auto T = TCustomTree::New<TXMLTree>();
+        TBenchBytesStream M(Bytes);
+        T->LoadFromStream(&M);
+        benchmark::DoNotOptimize(T->TopCount());
+        const auto T2 = TClock::now();
+        ScanSeconds += std::chrono::duration<double>(T1 - T0).count();
+        ParseSeconds += std::chrono::duration<double>(T2 - T1).count();
+        State.PauseTiming();
+        T.reset();
+        State.ResumeTiming();
+    }
+    SetXBELCounters(State);
+    const double N = double(State.iterations());
+    State.counters["ScanMs"] = N > 0 ? 1000.0 * ScanSeconds / N : 0;
+    State.counters["ParseMs"] = N > 0 ? 1000.0 * ParseSeconds / N : 0;
+    State.counters["ParsePerScan"] = ScanSeconds > 0 ? ParseSeconds / ScanSeconds : 0;
 }
 
 // Resident set size and its peak, in bytes (the peak after a reset through clear_refs).
@@ -143,9 +174,9 @@ void BM_XBELXMLTreeLoadPeak(benchmark::State& State)
         State.ResumeTiming();
         {
             auto T = TCustomTree::New<TXMLTree>();
-            TMemoryStream M(Bytes);
+            TBenchBytesStream M(Bytes);
             T->LoadFromStream(&M);
-            benchmark::DoNotOptimize(T->Count());
+            benchmark::DoNotOptimize(T->TopCount());
             State.PauseTiming();
             const int64_t Peak = StatusBytes("VmHWM:");
             if (!CanReset || Before < 0 || Peak < 0)
@@ -242,6 +273,7 @@ void BM_TreeLoadAndSave(benchmark::State& State)
 BENCHMARK(BM_XBELQXmlStreamReaderScan)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_XBELXMLTreeLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_XBELXMLTreeLoadPeak)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_XBELXMLTreeLoadPerScan)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 BENCHMARK(BM_QXmlStreamReaderScan)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_XMLTreeLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TreeLoadFromXML)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -72,7 +72,13 @@ void TBookmarkIcon::LoadFromBytes(const QByteArray& Bytes)
 // ---------------------------------------------------------------------------------------------
 // Nodes
 
-TBaseBookmarkNode::TBaseBookmarkNode() : Added(Now()) {}
+TBaseBookmarkNode::TBaseBookmarkNode() : Added(LoadTime() ? *LoadTime() : Now()) {}
+
+std::optional<TDateTime>& TBaseBookmarkNode::LoadTime()
+{
+    thread_local std::optional<TDateTime> Time;
+    return Time;
+}
 
 std::unique_ptr<TCustomNodeList> TBaseBookmarkNode::CreateChildList()
 {

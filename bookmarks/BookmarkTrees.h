@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 WLX_EXCEPTION(EBookmarkMenuTree, EBaseMenuTree);
@@ -70,6 +71,11 @@ public:
     TBaseBookmarkNode* GetBookmarkParent() const { return dynamic_cast<TBaseBookmarkNode*>(Parent()); }
     // The bookmark tree's root above this node; absent for a node outside a tree.
     TBookmarkRootNode* BookmarkRoot() const;
+
+    // A new node is dated now. While a loader holds a time here (the time the load started),
+    // the nodes it makes take that one instead of each asking the clock, which reads the time
+    // zone every time; a node the file gives a date keeps the file's.
+    static std::optional<TDateTime>& LoadTime();
 
     TDateTime Added = 0;
     TColor BgColor = clWindowColor;

@@ -5,6 +5,7 @@
 #include "bookmarks/BookmarkTrees.h"
 
 #include "RUV/RuvClasses.h"
+#include "RUV/RuvDateTime.h"
 #include "platform/CodePage.h"
 
 #include <QScopedValueRollback>
@@ -188,6 +189,7 @@ void TBookmarkMenuTree::LoadFromStream(TStream* Stream)
 {
     {
         QScopedValueRollback<bool> File(FFileStream, true);
+        QScopedValueRollback<std::optional<TDateTime>> Clock(TBaseBookmarkNode::LoadTime(), Now());
         TBaseMenuTree::LoadFromStream(Stream);
     }
     // The file keeps no root data: every special folder is the root and no keyword is known.

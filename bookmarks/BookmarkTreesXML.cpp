@@ -24,7 +24,7 @@ const QString SIconPrefix = QStringLiteral("data:image/x-icon;base64,");
 
 bool IsElement(const TXMLNode* N)
 {
-    return N->TagData()->Kind == tkElement && !N->TagData()->IsEndTag;
+    return N->IsElement();
 }
 
 // The first child element named Name (names are lower case after parsing).
@@ -34,7 +34,7 @@ TXMLNode* FirstChild(TXMLNode* Element, const QString& Name)
         return nullptr;
     for (int I = 0; I < Element->ChildCount(); ++I) {
         TXMLNode* C = Element->XMLChildren(I);
-        if (IsElement(C) && C->TagData()->Name == Name)
+        if (IsElement(C) && C->Name() == Name)
             return C;
     }
     return nullptr;
@@ -42,7 +42,7 @@ TXMLNode* FirstChild(TXMLNode* Element, const QString& Name)
 
 QString Attribute(const TXMLNode* N, const QString& Name)
 {
-    return N ? N->TagData()->GetAttribute(Name) : QString();
+    return N ? N->GetAttribute(Name) : QString();
 }
 
 // The metadata element of the first info child.
@@ -102,7 +102,7 @@ int32_t ToInt(const QString& Text)
 
 QString ElementText(TXMLNode* Element)
 {
-    return Element ? DecodeHTMLEntities(Element->TagData()->Text) : QString();
+    return Element ? DecodeHTMLEntities(Element->Text()) : QString();
 }
 
 }  // namespace
@@ -317,7 +317,7 @@ void TBookmarkRootNode::LoadFromXML(TXMLTree*, TXMLNode* Element)
     FKeywordTree->Clear();
     for (int I = 0; I < Element->ChildCount(); ++I) {
         TXMLNode* Info = Element->XMLChildren(I);
-        if (!IsElement(Info) || Info->TagData()->Name != QStringLiteral("info"))
+        if (!IsElement(Info) || Info->Name() != QStringLiteral("info"))
             continue;
         TXMLNode* M = FirstChild(Info, QStringLiteral("metadata"));
         if (!M)
@@ -388,52 +388,134 @@ void TBookmarkAliasNode::LoadFromXML(TXMLTree* XMLTree, TXMLNode* Element)
 
 void TBookmarkMenuTree::LoadFromXMLStream(TStream* Stream)
 {
-    // The whole document is parsed before the tree changes, so a file that cannot be read
-    // leaves the tree as it was.
-    auto XML = TCustomTree::New<TXMLTree>();
-    XML->LoadFromStream(Stream);
-    TXMLNode* Top = nullptr;
-    if (!XML->FindElement(QStringLiteral("xbel"), nullptr, Top, fsChildren))
-        RaiseErrorDetail(QStringLiteral("LoadFromXMLStream"), QStringLiteral("Root element not found"),
-                         QStringLiteral("xbel"));
-
-    TBookmarkRootNode* R = GetRootNode();
-    Clear();
-    FLoadLog.clear();
-    for (int Kind = 0; Kind < 3; ++Kind)
-        R->SetSpecialFolderSilently(Kind, nullptr);
-    R->LoadFromXML(XML.get(), Top);
-
-    struct TFrame {
-        TCustomNode* Node;
-        TXMLNode* Element;
-        int Next;
+    // The bookmark nodes are built while the document is read, and every element is freed as
+    // soon as its node has taken it, so the document never exists whole in memory. The nodes
+    // are built beside the current ones (the top-level ones not linked to the root yet) and
+    // take their place only once the whole document has been read, so a file that cannot be
+    // read leaves the tree as it was.
+    //
+    // Each node loads from its element once the element's own content is there: when its
+    // first child node begins (title, desc and info come before them in XBEL) or at its end
+    // tag, and once more at the end tag when content came after its children. The root's own
+    // payload (special-folder marks, keywords) is read last, after its children's, but its
+    // marks count first: a folder's mark wins over the root's, as in document order.
+    enum TRole : uint8_t {
+        rIgnored,   // outside the document, inside content, or not an element
+        rDocument,  // the xbel element: the root
+        rNode,      // a bookmark node's element
+        rContent,   // title, desc or info of a node
+        rSkipped,   // an element that cannot be placed: logged at its end
     };
-    std::vector<TFrame> Stack{{R, Top, 0}};
-    while (!Stack.empty()) {
-        TFrame& F = Stack.back();
-        if (F.Next >= F.Element->ChildCount()) {
-            Stack.pop_back();
-            continue;
+    struct TFrame {
+        TXMLNode* Element;
+        TRole Role;
+        TCustomNode* Node;         // rDocument and rNode: the node it loads
+        bool Loaded = false;       // rNode: LoadFromXML ran
+        bool LateContent = false;  // rNode: content arrived after LoadFromXML ran
+    };
+    TBookmarkRootNode* R = GetRootNode();
+    const std::array<TBookmarkFolderNode*, 3> OldSpecial = R->FSpecial;
+    R->FSpecial = {};
+    QScopedValueRollback<std::optional<TDateTime>> Clock(TBaseBookmarkNode::LoadTime(), Now());
+
+    auto XML = TCustomTree::New<TXMLTree>();
+    std::vector<TFrame> Stack;
+    TXMLNode* Document = nullptr;
+    TCustomNodeArray Top;
+    QStringList Log;
+    XML->OnNodeAdded = [&](TXMLTree*, TXMLNode* E) {
+        const TFrame* P = Stack.empty() ? nullptr : &Stack.back();
+        TFrame F{E, rIgnored, nullptr};
+        const QString& Name = E->Name();
+        if (!P) {
+            if (!Document && Name == QStringLiteral("xbel")) {
+                Document = E;
+                F = {E, rDocument, R};
+            }
+        } else if ((P->Role == rDocument || P->Role == rNode) && IsElement(E)) {
+            if (Name == QStringLiteral("title") || Name == QStringLiteral("desc") || Name == QStringLiteral("info")) {
+                F.Role = rContent;
+            } else if (!LookupTag(Name) || !P->Node->ChildList()) {
+                // What cannot be placed (an element of another vocabulary, or a node inside a
+                // node that holds none) is kept in the log instead of being dropped unseen.
+                F.Role = rSkipped;
+            } else {
+                TFrame& Parent = Stack.back();
+                if (Parent.Role == rNode && !Parent.Loaded) {
+                    Parent.Node->LoadFromXML(XML.get(), Parent.Element);
+                    Parent.Loaded = true;
+                    LookupTag(Name);
+                }
+                TCustomNode* N = CreateNode(Parent.Node, nullptr);
+                if (Parent.Role == rDocument)
+                    Top.push_back(N);
+                else
+                    Parent.Node->ChildList()->Add(N);
+                F = {E, rNode, N};
+            }
         }
-        TXMLNode* E = F.Element->XMLChildren(F.Next++);
-        if (!IsElement(E))
-            continue;
-        const QString& Name = E->TagData()->Name;
-        if (Name == QStringLiteral("title") || Name == QStringLiteral("desc") || Name == QStringLiteral("info"))
-            continue;
-        // What cannot be placed (an element of another vocabulary, or a node inside a node that
-        // holds none) is kept in the log instead of being dropped unseen.
-        if (!LookupTag(Name) || !F.Node->ChildList()) {
-            LogSkipped(E->GetText());
-            continue;
+        Stack.push_back(F);
+    };
+    XML->OnNodeComplete = [&](TXMLTree*, TXMLNode* E) {
+        const TFrame F = Stack.back();
+        Stack.pop_back();
+        TFrame* P = Stack.empty() ? nullptr : &Stack.back();
+        switch (F.Role) {
+        case rDocument:
+            return;  // the root loads once everything has been read
+        case rContent:
+            if (P->Role == rNode && P->Loaded)
+                P->LateContent = true;
+            return;  // kept for its node
+        case rNode:
+            if (!F.Loaded || F.LateContent)
+                F.Node->LoadFromXML(XML.get(), E);
+            break;
+        case rSkipped:
+            Log << E->GetText();
+            break;
+        case rIgnored:
+            // Inside content or a skipped element it is part of that element.
+            if (P && (P->Role == rContent || P->Role == rSkipped || P->Role == rIgnored))
+                return;
+            break;
         }
-        TCustomNode* N = CreateNode(F.Node, nullptr);
-        F.Node->ChildList()->Add(N);
-        N->LoadFromXML(XML.get(), E);
-        if (E->ChildCount() > 0)
-            Stack.push_back({N, E, 0});
+        E->Free();
+    };
+
+    // The nodes of a load that failed never were in the tree: nobody hears of them going.
+    auto FreeLoaded = [this, &Top] {
+        QScopedValueRollback<decltype(OnDeletion)> Quiet(OnDeletion, nullptr);
+        for (TCustomNode* N : Top)
+            N->Free();
+        Top.clear();
+    };
+    try {
+        XML->LoadFromStream(Stream);
+        if (!Document)
+            RaiseErrorDetail(QStringLiteral("LoadFromXMLStream"), QStringLiteral("Root element not found"),
+                             QStringLiteral("xbel"));
+    } catch (...) {
+        FreeLoaded();
+        R->FSpecial = OldSpecial;
+        throw;
     }
+
+    const std::array<TBookmarkFolderNode*, 3> FolderMarks = R->FSpecial;
+    Clear();
+    FLoadLog = std::move(Log);
+    R->FSpecial = {};
+    try {
+        R->LoadFromXML(XML.get(), Document);
+    } catch (...) {
+        FreeLoaded();
+        throw;
+    }
+    for (int Kind = 0; Kind < 3; ++Kind)
+        if (FolderMarks[size_t(Kind)])
+            R->FSpecial[size_t(Kind)] = FolderMarks[size_t(Kind)];
+    XML.reset();
+    R->ChildList()->AddAll(Top);
     SetCacheDirty();
     BindAliases();
     if (R->OnSpecialFolderChanged)

@@ -1,6 +1,7 @@
 // The XML tree load: the bytes are parsed into a TXMLTree (charset from the mark, else sniffed)
 // and written back as markup, and loaded into a store through the tree framework's XML form
-// (root element, tag names registered per class, attributes and content decoded).
+// (root element, tag names registered per class, attributes and content decoded). Every
+// element must answer the same in its compact and its full form.
 
 #include "Common/XMLTrees.h"
 #include "RUV/RuvHTTP.h"
@@ -24,8 +25,8 @@ public:
     QString GetXMLContent() const override { return EncodeHTMLEntities(Note); }
     void LoadFromXML(TXMLTree*, TXMLNode* Element) override
     {
-        Title = DecodeHTMLEntities(Element->TagData()->GetAttribute(QStringLiteral("title")));
-        Note = DecodeHTMLEntities(Element->TagData()->Text);
+        Title = DecodeHTMLEntities(Element->GetAttribute(QStringLiteral("title")));
+        Note = DecodeHTMLEntities(Element->Text());
     }
 };
 
@@ -68,6 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         XML->LoadFromStream(&In);
         TMemoryStream Out;
         XML->SaveToStream(&Out);
+        // Every element answers the same before and after it hands out its full tag.
+        for (TXMLNode* N = XML->GetFirstXML(); N; N = XML->GetNextXML(N)) {
+            const QString Markup = N->GetText();
+            const QString Name = N->Name();
+            const QString Title = N->GetAttribute(QStringLiteral("title"));
+            N->TagData();
+            if (N->GetText() != Markup || N->Name() != Name || N->GetAttribute(QStringLiteral("title")) != Title)
+                FuzzFault("an element answers differently in its full form");
+        }
     });
     FuzzRun([&] {
         auto Store = TCustomTree::New<TFuzzStore>();

@@ -679,3 +679,116 @@ TEST(XMLTree, SharedMimeDatabaseLoadsWhole)
         Elements += N->TagData()->Kind == tkElement;
     EXPECT_EQ(Elements, Strict);
 }
+
+// The compact elements answer as the full parsed tag does, whichever form a node is in: the
+// accessors against TagData for Latin-1 and wide attributes, bare items and quotes; an edit
+// through TagData stays the node's data and reaches no other node that shared its parts.
+TEST(XMLTree, CompactElementsAnswerAsTheirTags)
+{
+    const QByteArray Doc = QStringLiteral("<r><a x=\"1\" Y='two' bare z=\"\" w=\"日本\">text<!--c--></a>"
+                                          "<a x=\"1\" Y='two' bare z=\"\" w=\"日本\"/>"
+                                          "<b x=\"1\" Y='two'/><b x=\"1\" Y='two'/><c/></r>")
+                               .toUtf8();
+    auto T = TCustomTree::New<TXMLTree>();
+    TMemoryStream M(Doc);
+    T->LoadFromStream(&M);
+    TXMLNode* R = T->GetFirstXML();
+    ASSERT_EQ(R->ChildCount(), 5);
+    for (int I = 0; I < R->ChildCount(); ++I) {
+        TXMLNode* E = R->XMLChildren(I);
+        const QString Markup = E->GetText();
+        const QString Name = E->Name(), Text = E->Text();
+        QStringList Values;
+        for (const char* A : {"x", "y", "Y", "bare", "z", "w", "none"})
+            Values << E->GetAttribute(QString::fromLatin1(A));
+        const bool Empty = E->Empty();
+        // From here on the node holds the full tag.
+        TTagData* Tag = E->TagData();
+        EXPECT_EQ(Tag->Name, Name);
+        EXPECT_EQ(Tag->Text, Text);
+        EXPECT_EQ(Tag->Empty, Empty);
+        EXPECT_EQ(Tag->Kind, tkElement);
+        QStringList TagValues;
+        for (const char* A : {"x", "y", "Y", "bare", "z", "w", "none"})
+            TagValues << Tag->GetAttribute(QString::fromLatin1(A));
+        EXPECT_EQ(Values, TagValues) << I;
+        EXPECT_EQ(E->GetText(), Markup) << I;
+    }
+    EXPECT_EQ(R->XMLChildren(0)->GetAttribute(QStringLiteral("w")), QStringLiteral("日本"));
+    EXPECT_EQ(R->XMLChildren(0)->GetAttribute(QStringLiteral("y")), QStringLiteral("two"));
+    EXPECT_EQ(R->XMLChildren(0)->Text(), QStringLiteral("text!--c--"));
+    EXPECT_EQ(R->XMLChildren(0)->TagData()->Attributes.ToStringList(),
+              (QStringList{QStringLiteral("x=\"1\""), QStringLiteral("Y='two'"), QStringLiteral("bare"),
+                           QStringLiteral("z=\"\""), QStringLiteral("w=\"日本\"")}));
+
+    // Two nodes of one load with equal attributes: an edit of one leaves the other.
+    auto U = TCustomTree::New<TXMLTree>();
+    TMemoryStream N(Doc);
+    U->LoadFromStream(&N);
+    TXMLNode* B1 = U->GetFirstXML()->XMLChildren(2);
+    TXMLNode* B2 = U->GetFirstXML()->XMLChildren(3);
+    B1->TagData()->Attributes.Add(QStringLiteral("more=\"3\""));
+    B1->TagData()->Name = QStringLiteral("changed");
+    EXPECT_EQ(B1->GetAttribute(QStringLiteral("more")), QStringLiteral("3"));
+    EXPECT_EQ(B1->Name(), QStringLiteral("changed"));
+    EXPECT_EQ(B2->GetAttribute(QStringLiteral("more")), QString());
+    EXPECT_EQ(B2->Name(), QStringLiteral("b"));
+    EXPECT_EQ(U->GetFirstXML()->XMLChildren(4)->Name(), QStringLiteral("c"));
+}
+
+// Elements without children hold no list until they get a child: adding, moving and copying
+// into one works as into any element, and the document is written back the same.
+TEST(XMLTree, ChildlessElementsTakeChildren)
+{
+    auto T = TCustomTree::New<TXMLTree>();
+    TMemoryStream M(QByteArrayLiteral("<r><a/><b></b><c>t</c></r>"));
+    T->LoadFromStream(&M);
+    TXMLNode* R = T->GetFirstXML();
+    TXMLNode* A = R->XMLChildren(0);
+    TXMLNode* B = R->XMLChildren(1);
+    TXMLNode* C = R->XMLChildren(2);
+    EXPECT_EQ(A->GetClassID(), 0);  // a container, as before
+    TXMLNode* New = T->AddXMLChild(A);
+    New->TagData()->Kind = tkElement;
+    New->TagData()->Name = QStringLiteral("n");
+    New->TagData()->Empty = true;
+    ASSERT_EQ(A->ChildCount(), 1);
+    EXPECT_EQ(T->MoveTo(C, B, amAddChildLast, false), mrDone);
+    ASSERT_EQ(B->ChildCount(), 1);
+    EXPECT_EQ(B->XMLChildren(0), C);
+    TCustomNode* Copy = T->CopyTo(New, C, amAddChildFirst, false);
+    ASSERT_NE(Copy, nullptr);
+    EXPECT_EQ(C->ChildCount(), 1);
+    EXPECT_EQ(Copy->Parent(), C);
+    EXPECT_EQ(T->MoveTo(New, C, amAddChildLast, false), mrDone);
+    Copy->Free();
+    EXPECT_EQ(A->ChildCount(), 0);
+    EXPECT_EQ(DumpXML(*T).toStdString(), "<r>\n  <a />\n  <b>\n    <c>t\n      <n />");
+}
+
+// The streaming hooks hear every node in document order, nested like the markup; a handler
+// that frees what has completed leaves a parse that goes on, and elements still open at the
+// end complete innermost first.
+TEST(XMLTree, StreamingHooksNestAndMayFreeWhatIsComplete)
+{
+    auto T = TCustomTree::New<TXMLTree>();
+    QStringList Heard;
+    int Alive = 0;
+    T->OnNodeAdded = [&](TXMLTree*, TXMLNode* N) {
+        Heard << u'+' + N->Name();
+        ++Alive;
+    };
+    T->OnNodeComplete = [&](TXMLTree*, TXMLNode* N) {
+        Heard << u'-' + N->Name() + (N->Text().isEmpty() ? QString() : u'(' + N->Text() + u')');
+        // Only a leaf is freed here: what is left stays readable to the end.
+        if (N->ChildCount() == 0 && N->Name() != QStringLiteral("keep")) {
+            N->Free();
+            --Alive;
+        }
+    };
+    TMemoryStream M(QByteArrayLiteral("<?xml version=\"1.0\"?><r><a>x<!--y--></a><b/><keep/><c><d>z</d>"));
+    T->LoadFromStream(&M);
+    EXPECT_EQ(Heard.join(u' ').toStdString(), ("+xml -xml +r +a -a(x!--y--) +b -b +keep -keep +c +d -d(z) -c -r"));
+    EXPECT_EQ(Alive, 2);  // r and keep
+    EXPECT_EQ(DumpXML(*T), QStringLiteral("<r>\n  <keep />"));
+}

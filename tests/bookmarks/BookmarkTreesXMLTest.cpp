@@ -1,5 +1,6 @@
 #include "bookmarks/BookmarkTrees.h"
 
+#include "Common/XMLTrees.h"
 #include "RUV/RuvDateTime.h"
 #include "RUV/RuvHTTP.h"
 
@@ -329,4 +330,111 @@ TEST(BookmarkXBELRead, RealWorldFieldsAndAddresses)
     EXPECT_EQ(static_cast<TBookmarkItemNode*>(T->GetNode(3))->Href, QStringLiteral("http://例え.jp/一"));
     EXPECT_TRUE(static_cast<TBookmarkFolderNode*>(T->GetNode(0))->Expanded);
     EXPECT_FALSE(static_cast<TBookmarkFolderNode*>(T->GetNode(4))->Expanded);
+}
+
+// The load builds the tree while it reads: a document that breaks off after many bookmarks
+// must still leave the old tree whole, with its special folders, keywords and load log.
+TEST(BookmarkXBELRead, DocumentBrokenOffLateLeavesTheTreeAsItWas)
+{
+    const QString Owner = QStringLiteral("http://wendlarix.quendrel.example/folder/info/1.0/");
+    auto T = LoadXML(QStringLiteral("<xbel version=\"1.0\"><info><metadata owner=\"http://keywords.quendrel.example/bookmark/1.0/\" "
+                                    "keywords=\"kw:0&#13;&#10;\"/></info>"
+                                    "<folder><title>old</title><info><metadata owner=\"%1\" toolbar=\"1\"/></info>"
+                                    "<bookmark href=\"http://old.example/\"><title>o</title></bookmark></folder>"
+                                    "<zzz>logged</zzz></xbel>")
+                         .arg(Owner)
+                         .toUtf8());
+    ASSERT_EQ(T->Count(), 2);
+    TBookmarkFolderNode* Toolbar = T->GetRootNode()->GetSpecialFolder(2);
+    ASSERT_EQ(Toolbar, T->GetNode(0));
+    const QString Keywords = T->GetRootNode()->KeywordTree()->GetAsText();
+    ASSERT_FALSE(Keywords.isEmpty());
+    ASSERT_EQ(T->SkippedElements(), 1);
+    const QByteArray Before = SaveXML(T.get());
+
+    int Deletions = 0;
+    T->OnDeletion = [&Deletions](TCustomTree*, TCustomNode*) { ++Deletions; };
+    QString Broken = QStringLiteral("<xbel version=\"1.0\"><folder><title>new</title><info><metadata owner=\"%1\" "
+                                    "toolbar=\"1\" menuHeader=\"1\"/></info>")
+                         .arg(Owner);
+    for (int I = 0; I < 500; ++I)
+        Broken += QStringLiteral("<bookmark href=\"http://n.example/%1\"><title>n</title><unknown/></bookmark>").arg(I);
+    Broken += QStringLiteral("</bookmark></folder></xbel>");  // one end tag too many
+    TMemoryStream S(Broken.toUtf8());
+    EXPECT_THROW(T->LoadFromXMLStream(&S), EXMLTree);
+    EXPECT_EQ(Deletions, 0);
+    EXPECT_EQ(T->Count(), 2);
+    EXPECT_EQ(T->GetRootNode()->GetSpecialFolder(2), Toolbar);
+    EXPECT_EQ(T->GetRootNode()->GetSpecialFolder(0), nullptr);
+    EXPECT_EQ(T->GetRootNode()->KeywordTree()->GetAsText(), Keywords);
+    EXPECT_EQ(T->SkippedElements(), 1);
+    EXPECT_EQ(SaveXML(T.get()), Before);
+}
+
+// Where an element's parts stand does not change what loads: a folder's mark wins over the
+// root's whatever their order, a title after the children still names the folder, the
+// document ends at the first complete top-level element, and elements left open at the end
+// of the file load as far as they go.
+TEST(BookmarkXBELRead, ContentInAnyPlaceAndUnclosedElements)
+{
+    const QString Owner = QStringLiteral("http://wendlarix.quendrel.example/folder/info/1.0/");
+    auto T = LoadXML(QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE xbel><xbel>"
+                                    "<folder><bookmark href=\"http://a.example/\"/><title>late</title>"
+                                    "<info><metadata owner=\"%1\" menuHeader=\"1\"/></info>"
+                                    "<folder><title>inner</title><bookmark href=\"http://b.example/\"><title>b"
+                                    "</title><bookmark href=\"http://nested.example/\"/></bookmark></folder></folder>"
+                                    "<info><metadata owner=\"%1\" menuHeader=\"1\" toolbar=\"1\"/></info>"
+                                    "<folder><title>open</title><bookmark href=\"http://c.example/\"><title>c")
+                         .arg(Owner)
+                         .toUtf8());
+    ASSERT_EQ(T->Count(), 6);
+    auto* Late = static_cast<TBookmarkFolderNode*>(T->GetNode(0));
+    EXPECT_EQ(Late->GetCaption(), QStringLiteral("late"));
+    EXPECT_EQ(T->GetRootNode()->GetSpecialFolder(0), Late);                // the folder's mark
+    EXPECT_EQ(T->GetRootNode()->GetSpecialFolder(2), T->GetRootNode());    // the root's mark
+    EXPECT_EQ(T->GetNode(2)->ClassName(), QStringLiteral("TBookmarkFolderNode"));
+    EXPECT_EQ(static_cast<TBookmarkItemNode*>(T->GetNode(3))->GetCaption(), QStringLiteral("b"));
+    // a bookmark inside a bookmark has no place: logged
+    ASSERT_EQ(T->SkippedElements(), 1);
+    EXPECT_TRUE(T->LoadLog()[0].contains(QStringLiteral("nested.example")));
+    EXPECT_EQ(T->GetBookmarkNode(4)->GetCaption(), QStringLiteral("open"));
+    EXPECT_EQ(static_cast<TBookmarkItemNode*>(T->GetNode(5))->Href, QStringLiteral("http://c.example/"));
+    EXPECT_EQ(static_cast<TBookmarkItemNode*>(T->GetNode(5))->GetCaption(), QStringLiteral("c"));
+
+    // Nothing after the first complete top-level element is read.
+    auto U = NewTree();
+    TMemoryStream S(QByteArrayLiteral("<other></other><xbel><bookmark href=\"http://x.example/\"/></xbel>"));
+    EXPECT_THROW(U->LoadFromXMLStream(&S), EBookmarkMenuTree);
+}
+
+// A file without dates is dated with the time of its load, one time for all of its nodes;
+// a bookmark the user makes afterwards is dated when it is made.
+TEST(BookmarkXBELRead, UndatedNodesTakeTheTimeOfTheLoad)
+{
+    QString Doc = QStringLiteral("<xbel>");
+    for (int F = 0; F < 40; ++F) {
+        Doc += QStringLiteral("<folder><title>f</title>");
+        for (int I = 0; I < 50; ++I)
+            Doc += QStringLiteral("<bookmark href=\"http://x.example/%1\"><title>t</title></bookmark>").arg(I);
+        Doc += QStringLiteral("</folder>");
+    }
+    Doc += QStringLiteral("<bookmark href=\"http://dated.example/\" added=\"2004-05-06T07:08:09Z\"/></xbel>");
+    const TDateTime Start = Now();
+    auto T = LoadXML(Doc.toUtf8());
+    const TDateTime End = Now();
+    ASSERT_EQ(T->Count(), 40 * 51 + 1);
+    const TDateTime First = T->GetFirstNode()->Added;
+    EXPECT_GE(First, Start);
+    EXPECT_LE(First, End);
+    int Others = 0;
+    for (TBaseBookmarkNode* N = T->GetFirstNode(); N; N = T->GetNextNode(N))
+        if (N->Added != First)
+            ++Others;
+    EXPECT_EQ(Others, 1);  // only the dated one
+    EXPECT_LT(T->GetBookmarkNode(T->Count() - 1)->Added, Start);
+
+    // Outside a load every new node asks the clock again.
+    const TDateTime Made = T->AddNode(nullptr, amAddChildLast, ntItem)->Added;
+    EXPECT_GE(Made, End);
+    EXPECT_LE(Made, Now());
 }
