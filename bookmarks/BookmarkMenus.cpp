@@ -108,19 +108,49 @@ TBaseMenuTree* TTBBookmarkMenu::GetFoundationTree()
     TCustomNode* Folder = Root->GetSpecialFolder(0);
     if (!Folder)
         Folder = Root;
-    FTree->CopyChildrenToTree(Folder, FCopy.get());
-
-    // Both subtrees in pre-order: the copy of a node stands where its source stands.
-    TCustomNodeArray Sources, Copies;
-    Folder->CollectSubtree(Sources, false);
-    FCopy->Root()->CollectSubtree(Copies, false);
-    if (Sources.size() == Copies.size()) {
-        FSources.reserve(Sources.size());
-        for (size_t I = 0; I < Sources.size(); ++I)
-            FSources.emplace(Copies[I], static_cast<TBaseBookmarkNode*>(Sources[I]));
-        FCopyValid = true;
+    // The copy grows as the menu is opened: the top level with the level below it now (so every
+    // item knows whether it opens a submenu), each further level when its parent opens.
+    FCopy->BeginUpdate();
+    for (int I = 0; I < Folder->ChildCount(); ++I) {
+        auto* Source = static_cast<TBaseBookmarkNode*>(Folder->Children(I));
+        CopyChildren(Source, CopyNode(Source, nullptr));
     }
+    FCopy->EndUpdate();
+    FCopyValid = true;
     return FCopy.get();
+}
+
+TBaseBookmarkNode* TTBBookmarkMenu::CopyNode(TBaseBookmarkNode* Source, TCustomNode* CopyParent)
+{
+    FCopy->CurrentClassID = Source->GetClassID();
+    auto* Copy = static_cast<TBaseBookmarkNode*>(FCopy->AddChild(CopyParent));
+    Copy->Assign(Source);
+    FSources.emplace(Copy, Source);
+    return Copy;
+}
+
+void TTBBookmarkMenu::CopyChildren(TCustomNode* Source, TCustomNode* CopyParent)
+{
+    if (!CopyParent->ChildList())
+        return;
+    for (int I = 0; I < Source->ChildCount(); ++I)
+        CopyNode(static_cast<TBaseBookmarkNode*>(Source->Children(I)), CopyParent);
+}
+
+void TTBBookmarkMenu::PrepareSubItems(TCustomNode* Node)
+{
+    // Node's children are in the copy already; theirs come now.
+    if (!FCopyValid || Node->Tree() != FCopy.get())
+        return;
+    const QScopedValueRollback<bool> Copying(FCopying, true);
+    FCopy->BeginUpdate();
+    for (int I = 0; I < Node->ChildCount(); ++I) {
+        TCustomNode* Copy = Node->Children(I);
+        const auto It = FSources.find(Copy);
+        if (It != FSources.end() && Copy->ChildCount() == 0)
+            CopyChildren(It->second, Copy);
+    }
+    FCopy->EndUpdate();
 }
 
 TBaseBookmarkNode* TTBBookmarkMenu::SourceNode(TCustomNode* Node) const
@@ -157,13 +187,12 @@ void TTBBookmarkMenu::ApplyItemLook(TTBCustomItem* Item, TCustomNode* Node, bool
     const uint8_t Type = Shown->GetNodeType();
     if (Type == ntFolder && HideEmptyFolder && Shown->ChildCount() == 0)
         Item->setVisible(false);
-    if (Type == ntItem || Type == ntAlias) {
-        if (TBookmarkItemNode* Bookmark = GetBookmarkItemNode(Shown)) {
-            Item->SetHint(Bookmark->Href);
-            Item->SetCaption(Shown->GetCaption());
-            Item->SetImageIndex(Shown->GetImageIndex(0));
-        }
+    if (Type != ntSeparator) {
+        Item->SetCaption(Shown->GetCaption());
+        Item->SetImageIndex(Shown->GetImageIndex(0));
     }
+    if (TBookmarkItemNode* Bookmark = GetBookmarkItemNode(Shown))
+        Item->SetHint(Bookmark->Href);
     Item->SetMaxWidth(MaxWidth);
 }
 

@@ -3,7 +3,9 @@
 // shows it as a menu. The menu shows a copy of the menu folder's contents, never the tree
 // itself; every copy node remembers the bookmark-tree node it was made from, and the menu is
 // rebuilt after every structural change of the tree, so a choice in the menu always reaches the
-// node it shows. Link-bar drop-downs show bookmark-tree nodes directly.
+// node it shows. The copy is made as far as the menu has been opened (and one level further),
+// so a large file costs only what is shown. Link-bar drop-downs show bookmark-tree nodes
+// directly.
 //
 // Files: ".xml", ".htm" and ".html" (in any letter case) are XBEL, every other extension the
 // binary tree stream. A file that fails to load is never written over: the menu marks it not
@@ -36,6 +38,7 @@ public:
     TTBCreatedToolbarMenuItemsEvent OnCreatedToolbarMenuItems;
 
     TBaseMenuTree* GetFoundationTree() override;
+    void PrepareSubItems(TCustomNode* Node) override;
     TBookmarkMenuTree* GetTree() override;
     TBookmarkMenuTree* MenuCopy() const;
     void ItemClick(TTBCustomItem* Sender) override;
@@ -61,6 +64,8 @@ public:
     QString NotLoadedFile() const { return FNotLoadedFile; }
 
 private:
+    TBaseBookmarkNode* CopyNode(TBaseBookmarkNode* Source, TCustomNode* CopyParent);
+    void CopyChildren(TCustomNode* Source, TCustomNode* CopyParent);
     void LoadTree(TStream* Stream, bool XBEL);
     void ReplaceTree(std::unique_ptr<TBookmarkSourceTree> Tree);
     void SourceChanged();

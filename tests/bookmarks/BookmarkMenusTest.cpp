@@ -337,3 +337,35 @@ TEST_F(TMenuFixture, LinkBarDropDownFillsOnceWithTreeNodes)
     EXPECT_EQ(Chosen, nullptr);
     EXPECT_EQ(Made[1]->Tag, nullptr);
 }
+
+// The copy holds what the menu has opened and one level more, and still leads to the tree.
+TEST_F(TMenuFixture, CopyGrowsAsTheMenuOpens)
+{
+    Menu.Open();
+    TBookmarkMenuTree* Tree = Menu.GetTree();
+    TBaseBookmarkNode* A = Add(Tree, nullptr, ntFolder, QStringLiteral("A"));
+    TBaseBookmarkNode* B = Add(Tree, A, ntFolder, QStringLiteral("B"));
+    TBaseBookmarkNode* C = Add(Tree, B, ntFolder, QStringLiteral("C"));
+    TBaseBookmarkNode* D = Add(Tree, C, ntItem, QStringLiteral("d"), QStringLiteral("http://d.example/"));
+    TBookmarkItemNode* Chosen = nullptr;
+    Menu.OnSelected = [&](TBaseMenuCreator*, TBookmarkItemNode* Node, bool&, bool&) { Chosen = Node; };
+    Menu.Rebuild();
+    EXPECT_EQ(Menu.MenuCopy()->Count(), 2);
+    TTBCustomItem* ItemA = FindItem(&Target, QStringLiteral("A"));
+    ASSERT_TRUE(ItemA);
+    Q_EMIT ItemA->SubMenu()->aboutToShow();
+    EXPECT_EQ(Menu.MenuCopy()->Count(), 3);
+    TTBCustomItem* ItemB = FindItem(ItemA->SubMenu(), QStringLiteral("B"));
+    Q_EMIT ItemB->SubMenu()->aboutToShow();
+    TTBCustomItem* ItemC = FindItem(ItemB->SubMenu(), QStringLiteral("C"));
+    Q_EMIT ItemC->SubMenu()->aboutToShow();
+    EXPECT_EQ(Menu.MenuCopy()->Count(), 4);
+    FindItem(ItemC->SubMenu(), QStringLiteral("d"))->trigger();
+    EXPECT_EQ(Chosen, D);
+    EXPECT_EQ(Menu.SourceNode(Menu.MenuCopy()->GetNode(1)), B);
+
+    // Built fully, the copy is whole at once.
+    Menu.FullyBuild = true;
+    Menu.Rebuild();
+    EXPECT_EQ(Menu.MenuCopy()->Count(), 4);
+}
