@@ -258,22 +258,9 @@ void TTBBookmarkMenu::FillLinkBarSubmenu(TTBCustomItem* Sender)
     std::vector<TTBCustomItem*> Items;
     for (int I = 0; I < Node->ChildCount(); ++I) {
         TBaseBookmarkNode* Child = Node->GetBookmarkChild(I);
-        TTBCustomItem* Item;
-        if (Child->GetCaption() == QStringLiteral("-") || Child->GetNodeType() == ntSeparator) {
-            Item = CreateMenuItem(ntSeparator);
-        } else if (Child->ChildCount() == 0) {
-            Item = CreateMenuItem(ntItem);
-            Item->OnClick = [this](TTBCustomItem* S) { ItemClick(S); };
-        } else {
-            Item = CreateMenuItem(ntFolder);
-            Item->OnClick = [this](TTBCustomItem* S) { FillLinkBarSubmenu(S); };
-        }
+        TTBCustomItem* Item = MakeNodeItem(Child, [this](TTBCustomItem* S) { FillLinkBarSubmenu(S); });
         // The drop-down's items go with the button that shows them.
         Item->setParent(Sender);
-        Item->SetCaption(Child->GetCaption());
-        Item->Tag = Child;
-        ApplyImages(Item);
-        Item->SetImageIndex(Child->GetImageIndex(0));
         Sender->SubMenu()->addAction(Item);
         FLinkBarItems.emplace_back(Item);
         Items.push_back(Item);

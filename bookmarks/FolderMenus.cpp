@@ -21,7 +21,8 @@ TWin32FindData FindDataOf(const QFileInfo& Info)
     TWin32FindData D;
     if (Info.isDir())
         D.FileAttributes |= FILE_ATTRIBUTE_DIRECTORY;
-    if (!Info.isWritable())
+    // Read-only is the owner's missing write bit, whoever asks, as the file routines have it.
+    if (!(Info.permissions() & QFileDevice::WriteOwner))
         D.FileAttributes |= FILE_ATTRIBUTE_READONLY;
     if (Info.isHidden())
         D.FileAttributes |= FILE_ATTRIBUTE_HIDDEN;

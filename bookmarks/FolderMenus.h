@@ -8,18 +8,12 @@
 // the tree are one class.
 
 #include "bookmarks/MenuCreators.h"
+#include "RUV/RuvFileUtils.h"
 
 #include <QDateTime>
 
-// The directory entry of a file or folder, as the system's find-data record keeps it.
-enum : uint32_t {
-    FILE_ATTRIBUTE_READONLY = 0x01,
-    FILE_ATTRIBUTE_HIDDEN = 0x02,
-    FILE_ATTRIBUTE_DIRECTORY = 0x10,
-    FILE_ATTRIBUTE_ARCHIVE = 0x20,
-    FILE_ATTRIBUTE_NORMAL = 0x80,
-};
-
+// The directory entry of a file or folder, as the system's find-data record keeps it (the
+// attribute bits are those of RUV/RuvFileUtils.h).
 struct TWin32FindData {
     uint32_t FileAttributes = 0;
     QDateTime CreationTime;

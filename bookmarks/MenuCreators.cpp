@@ -266,7 +266,7 @@ void TTBMenuCreator::ApplyImages(TTBCustomItem* Item)
         Item->SetImages(Images());
 }
 
-TTBCustomItem* TTBMenuCreator::MakeNodeItem(TBaseMenuNode* Node)
+TTBCustomItem* TTBMenuCreator::MakeNodeItem(TBaseMenuNode* Node, TTBCustomItem::TClickEvent Fill)
 {
     TTBCustomItem* Item;
     if (Node->GetCaption() == QStringLiteral("-")) {
@@ -276,7 +276,7 @@ TTBCustomItem* TTBMenuCreator::MakeNodeItem(TBaseMenuNode* Node)
         Item->OnClick = [this](TTBCustomItem* Sender) { ItemClick(Sender); };
     } else {
         Item = CreateMenuItem(ntFolder);
-        Item->OnClick = [this](TTBCustomItem* Sender) { CreateSubItems(Sender); };
+        Item->OnClick = Fill ? std::move(Fill) : [this](TTBCustomItem* Sender) { CreateSubItems(Sender); };
     }
     Item->SetCaption(Node->GetCaption());
     ApplyImages(Item);

@@ -174,9 +174,9 @@ public:
     virtual TTBCustomItem* CreateMenuItem(TItemType ItemType);
 
 protected:
-    // The item for one node: separator, leaf with ItemClick, or submenu filled by
-    // CreateSubItems; caption, image of kind 0 and Tag from the node.
-    TTBCustomItem* MakeNodeItem(TBaseMenuNode* Node);
+    // The item for one node: separator, leaf with ItemClick, or submenu filled by Fill
+    // (CreateSubItems when absent); caption, image of kind 0 and Tag from the node.
+    TTBCustomItem* MakeNodeItem(TBaseMenuNode* Node, TTBCustomItem::TClickEvent Fill = nullptr);
     void ApplyImages(TTBCustomItem* Item);
 
 private:

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
+#include "support/MenuItems.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,13 +24,7 @@ struct THistoryFixture : testing::Test {
         EXPECT_TRUE(F.open(QIODevice::WriteOnly));
         return Path;
     }
-    QStringList Texts() const
-    {
-        QStringList L;
-        for (const QAction* A : Target.actions())
-            L << A->text();
-        return L;
-    }
+    QStringList Texts() const { return ItemTexts(&Target); }
     QTemporaryDir Dir;
     QMenu Target;
     TTBHistoryMenu Menu;

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
+#include "support/MenuItems.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,14 +72,6 @@ TBaseBookmarkNode* FindNode(TBookmarkMenuTree* T, const QString& Caption)
     for (TBaseBookmarkNode* N = T->GetFirstNode(); N; N = T->GetNextNode(N))
         if (N->GetCaption() == Caption && N->GetNodeType() != ntAlias)
             return N;
-    return nullptr;
-}
-
-TTBCustomItem* FindItem(const QWidget* W, const QString& Text)
-{
-    for (QAction* A : W->actions())
-        if (A->text() == Text)
-            return qobject_cast<TTBCustomItem*>(A);
     return nullptr;
 }
 

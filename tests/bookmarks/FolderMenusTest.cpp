@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
+#include "support/MenuItems.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -12,22 +14,6 @@ void Touch(const QString& Path)
 {
     QFile F(Path);
     ASSERT_TRUE(F.open(QIODevice::WriteOnly)) << Path.toStdString();
-}
-
-QStringList Texts(const QWidget* W)
-{
-    QStringList L;
-    for (const QAction* A : W->actions())
-        L << A->text();
-    return L;
-}
-
-TTBCustomItem* FindItem(const QWidget* W, const QString& Text)
-{
-    for (QAction* A : W->actions())
-        if (A->text() == Text)
-            return qobject_cast<TTBCustomItem*>(A);
-    return nullptr;
 }
 
 struct TFolderFixture : testing::Test {
@@ -58,7 +44,7 @@ TEST_F(TFolderFixture, FoldersFirstThenNamesWithoutCase)
     QStringList Clicked;
     Tree->OnClick = [&](TTBCustomItem* Item) { Clicked << Tree->GetFullPath(Item->Tag); };
     Tree->BuildMenu(&Menu);
-    EXPECT_EQ(Texts(&Menu), (QStringList{QStringLiteral("b"), QStringLiteral("Z-empty"), QStringLiteral("a.js"),
+    EXPECT_EQ(ItemTexts(&Menu), (QStringList{QStringLiteral("b"), QStringLiteral("Z-empty"), QStringLiteral("a.js"),
                                          QStringLiteral("C.vbs")}));
 
     // A folder's submenu fills on its first opening only; an empty folder runs OnClick.
@@ -67,7 +53,7 @@ TEST_F(TFolderFixture, FoldersFirstThenNamesWithoutCase)
     EXPECT_TRUE(B->SubMenu()->actions().isEmpty());
     Q_EMIT B->SubMenu()->aboutToShow();
     Q_EMIT B->SubMenu()->aboutToShow();
-    EXPECT_EQ(Texts(B->SubMenu()), QStringList{QStringLiteral("deep")});
+    EXPECT_EQ(ItemTexts(B->SubMenu()), QStringList{QStringLiteral("deep")});
     TTBCustomItem* Deep = FindItem(B->SubMenu(), QStringLiteral("deep"));
     Q_EMIT Deep->SubMenu()->aboutToShow();
     FindItem(Deep->SubMenu(), QStringLiteral("x.js"))->trigger();
@@ -147,7 +133,7 @@ TEST_F(TFolderFixture, ItemFactoryAndAmpersand)
     Tree->OnCreatedMenuItem = [&](TFindDataTree*, TTBCustomItem*, TFindDataNode*) { ++Created; };
     QMenu Menu;
     Tree->BuildMenu(&Menu);
-    EXPECT_EQ(Texts(&Menu), QStringList{QStringLiteral("a&&b.js")});
+    EXPECT_EQ(ItemTexts(&Menu), QStringList{QStringLiteral("a&&b.js")});
     EXPECT_EQ(Created, 1);
     // With a factory the created-event stays quiet.
     Tree->OnCreateMenuItem = [&](TFindDataTree*, TFindDataNode*, TTBCustomItem*& Item) {

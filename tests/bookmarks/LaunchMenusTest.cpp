@@ -10,20 +10,14 @@
 #include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
+#include "support/MenuItems.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
 const QStringList StandardMacros{QStringLiteral("$URL"), QStringLiteral("$EXENAME"), QStringLiteral("$EXEPATH"),
                                  QStringLiteral("$BOOKMARK")};
-
-TTBCustomItem* FindItem(const QWidget* W, const QString& Text)
-{
-    for (QAction* A : W->actions())
-        if (A->text() == Text)
-            return qobject_cast<TTBCustomItem*>(A);
-    return nullptr;
-}
 
 TLaunchItemNode* AddItem(TLaunchMenuTree* T, TBaseLaunchNode* Parent, const QString& Caption, const QString& Program,
                          const QString& Params = QString())

@@ -3,6 +3,8 @@
 #include <QMenu>
 #include <QToolBar>
 #include <optional>
+#include "support/MenuItems.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -49,14 +51,6 @@ QString Describe(const QWidget* W)
         Parts << S;
     }
     return Parts.join(u'|');
-}
-
-TTBCustomItem* FindItem(const QWidget* W, const QString& Text)
-{
-    for (QAction* A : W->actions())
-        if (A->text() == Text)
-            return qobject_cast<TTBCustomItem*>(A);
-    return nullptr;
 }
 
 }  // namespace

@@ -6,17 +6,11 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
+#include "support/MenuItems.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-QStringList Texts(const QWidget* W)
-{
-    QStringList L;
-    for (const QAction* A : W->actions())
-        L << A->text();
-    return L;
-}
 
 }  // namespace
 
@@ -37,9 +31,9 @@ TEST(SystemMenu, ItemsGoIntoTheStandInAtPosition)
     Menu->SetSystemMenu(&Tray);
     Menu->SetPosition(5);
     Menu->Loaded();
-    EXPECT_EQ(Texts(&Tray), (QStringList{"0", "1", "2", "3", "4", "A", "B", "5", "6"}));
+    EXPECT_EQ(ItemTexts(&Tray), (QStringList{"0", "1", "2", "3", "4", "A", "B", "5", "6"}));
     Menu->SetPosition(-1);
-    EXPECT_EQ(Texts(&Tray), (QStringList{"0", "1", "2", "3", "4", "5", "6", "A", "B"}));
+    EXPECT_EQ(ItemTexts(&Tray), (QStringList{"0", "1", "2", "3", "4", "5", "6", "A", "B"}));
 
     // The entry in the stand-in is the popup's own action: choosing it runs it once.
     QSignalSpy Runs(A, &QAction::triggered);
@@ -47,7 +41,7 @@ TEST(SystemMenu, ItemsGoIntoTheStandInAtPosition)
     EXPECT_EQ(Runs.count(), 1);
 
     delete Menu;
-    EXPECT_EQ(Texts(&Tray), (QStringList{"0", "1", "2", "3", "4", "5", "6"}));
+    EXPECT_EQ(ItemTexts(&Tray), (QStringList{"0", "1", "2", "3", "4", "5", "6"}));
     EXPECT_TRUE(Owner.actions().isEmpty());
 }
 
