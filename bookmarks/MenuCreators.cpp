@@ -1,6 +1,7 @@
 #include "bookmarks/MenuCreators.h"
 
 #include "bookmarks/SystemImageLists.h"
+#include "platform/AppException.h"
 #include "platform/ImageList.h"
 
 #include <QApplication>
@@ -39,10 +40,15 @@ TTBCustomItem::~TTBCustomItem()
 
 void TTBCustomItem::Click()
 {
-    if (OnClick) {
-        // The handler may clear OnClick (a submenu fills once) or free items; run a copy.
-        const TClickEvent Handler = OnClick;
+    if (!OnClick)
+        return;
+    // The handler may clear OnClick (a submenu fills once) or free items; run a copy. It runs
+    // from a signal, so what it raises goes to the application's handler.
+    const TClickEvent Handler = OnClick;
+    try {
         Handler(this);
+    } catch (const std::exception& E) {
+        ApplicationHandleException(E);
     }
 }
 

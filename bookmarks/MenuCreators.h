@@ -46,7 +46,7 @@ public:
     TItemType ItemType() const { return FKind; }
     // The item's own submenu (kind 1 only).
     QMenu* SubMenu() const { return FSubMenu.data(); }
-    // Runs OnClick when one is set.
+    // Runs OnClick when one is set; an exception it raises goes to the application's handler.
     void Click();
 
     // The full caption; the shown text is cut with an ellipsis to MaxWidth pixels when set.

@@ -236,3 +236,16 @@ TEST_F(TLauncherFixture, ToolsDatRoundTripAndRefusal)
     EXPECT_THROW(Other.LoadFromStream(&Wrong), Exception);
     EXPECT_EQ(Other.GetTree()->Count(), 3);
 }
+
+TEST_F(TLauncherFixture, NewIconSizeRebuildsWithTheNewImages)
+{
+    AddItem(Tree(), nullptr, QStringLiteral("a"), QStringLiteral("/bin/true"));
+    Menu.Open();
+    Menu.CreateMenuItems();
+    EXPECT_EQ(FindItem(&Target, QStringLiteral("a"))->Images()->Width(), 16);
+    Menu.SetIconSize(icLarge);
+    TTBCustomItem* A = FindItem(&Target, QStringLiteral("a"));
+    ASSERT_TRUE(A);
+    EXPECT_EQ(A->Images(), static_cast<TImageList*>(Menu.SystemImages()));
+    EXPECT_EQ(A->Images()->Width(), 32);
+}

@@ -1,4 +1,5 @@
 #include "bookmarks/MenuCreators.h"
+#include "platform/AppException.h"
 
 #include <QMenu>
 #include <QToolBar>
@@ -13,7 +14,12 @@ namespace {
 class TTestCreator : public TTBMenuCreator {
 public:
     TBaseMenuTree* GetFoundationTree() override { return Tree; }
-    void ItemClick(TTBCustomItem* Sender) override { Clicked << Sender->Caption(); }
+    void ItemClick(TTBCustomItem* Sender) override
+    {
+        if (Sender->Caption() == QStringLiteral("raise"))
+            throw EMenuCreator(QStringLiteral("raised"));
+        Clicked << Sender->Caption();
+    }
     TBaseMenuTree* Tree = nullptr;
     QStringList Clicked;
 };
@@ -234,4 +240,22 @@ TEST(TBMenuCreator, ActivationRules)
     Report = true;
     Creator.Edit();
     EXPECT_EQ(Describe(&Other), QStringLiteral("a|-|F>"));
+}
+
+// A handler's exception never leaves the signal that ran it.
+TEST(TBMenuCreator, HandlerErrorsGoToTheApplication)
+{
+    auto Tree = TCustomTree::New<TBaseMenuTree>();
+    Tree->AddMenuChild(nullptr)->SetCaption(QStringLiteral("raise"));
+    QMenu Menu;
+    TTestCreator Creator;
+    Creator.Tree = Tree.get();
+    Creator.SetTargetMenuItem(&Menu);
+    Creator.Open();
+    Creator.CreateMenuItems();
+    QStringList Seen;
+    const auto Old = SetApplicationOnException([&](const std::exception& E) { Seen << QString::fromUtf8(E.what()); });
+    Menu.actions()[0]->trigger();
+    SetApplicationOnException(Old);
+    EXPECT_EQ(Seen.size(), 1);
 }
