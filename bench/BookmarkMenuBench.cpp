@@ -2,7 +2,8 @@
 // by default; 100,000 is the size of a large real file): the first level (the copy of the menu
 // folder with its links to the tree, and one item per top-level node), and opening one folder of
 // 50 folders and then one of its folders of 50 bookmarks. The baseline fills a plain QMenu with
-// the same number of actions and a submenu of 50, the least any menu of these items costs.
+// the same shape (a submenu for every folder: 40 at the top, then 50 folders and 50 actions),
+// the least any menu of these items costs.
 
 #include "bench/XBELGenerator.h"
 #include "bookmarks/BookmarkMenus.h"
@@ -75,19 +76,25 @@ void BM_BookmarkMenuOpenFolder(benchmark::State& State)
     State.counters["OpenedItems"] = Items;
 }
 
-// The same shape in a plain QMenu: top-level actions, then a submenu of 50 and one of 50 more.
+// The same shape in a plain QMenu: a submenu per top-level folder, in the first of them 50
+// submenus, in the first of those 50 actions.
 void BM_QMenuBaseline(benchmark::State& State)
 {
     const int Top = int(TLoadedMenu().Target.actions().size());
     for (auto _ : State) {
         QMenu Menu;
-        for (int I = 0; I < Top; ++I)
-            Menu.addAction(QStringLiteral("フォルダ %1").arg(I));
-        for (int Level = 0; Level < 2; ++Level) {
-            QMenu* Sub = Menu.addMenu(QStringLiteral("sub"));
-            for (int I = 0; I < 50; ++I)
-                Sub->addAction(QStringLiteral("ブックマーク %1").arg(I));
+        QMenu* First = nullptr;
+        for (int I = 0; I < Top; ++I) {
+            QMenu* Sub = Menu.addMenu(QStringLiteral("フォルダ %1").arg(I));
+            First = First ? First : Sub;
         }
+        QMenu* Inner = nullptr;
+        for (int I = 0; First && I < 50; ++I) {
+            QMenu* Sub = First->addMenu(QStringLiteral("フォルダ %1").arg(I));
+            Inner = Inner ? Inner : Sub;
+        }
+        for (int I = 0; Inner && I < 50; ++I)
+            Inner->addAction(QStringLiteral("ブックマーク %1").arg(I));
         benchmark::DoNotOptimize(Menu.actions().size());
     }
     SetXBELCounters(State);
