@@ -1,0 +1,370 @@
+#include "bookmarks/BookmarkMenus.h"
+
+#include "RUV/RuvDateTime.h"
+#include "RUV/RuvPaths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QScopedValueRollback>
+
+// The bookmark tree the menu owns: the bookmark file's own class (its streams name it so), which
+// reports every structural change to the menu. A re-sort reports nothing: it moves no node out
+// of the tree, so the copy's links stay right, and the editor rebuilds the menu after it.
+class TBookmarkSourceTree final : public TBookmarkMenuTree {
+public:
+    TBookmarkSourceTree() = default;
+    void DoChange(TCustomNode* Node, TTreeChangeKind Kind) override
+    {
+        TBookmarkMenuTree::DoChange(Node, Kind);
+        if (OnStructureChanged)
+            OnStructureChanged();
+    }
+    void DoDeletion(TCustomNode* Node) override
+    {
+        if (OnStructureChanged)
+            OnStructureChanged();
+        TBookmarkMenuTree::DoDeletion(Node);
+    }
+    std::function<void()> OnStructureChanged;
+};
+
+namespace {
+
+bool IsXBELFileName(const QString& FileName)
+{
+    const QString Ext = ExtractFileExtLower(FileName);
+    return Ext == QStringLiteral(".xml") || Ext == QStringLiteral(".htm") || Ext == QStringLiteral(".html");
+}
+
+QString AbsoluteName(const QString& FileName)
+{
+    return QFileInfo(FileName).absoluteFilePath();
+}
+
+}  // namespace
+
+TTBBookmarkMenu::TTBBookmarkMenu(QObject* Owner)
+    : TTBMenuCreator(Owner), FTree(TCustomTree::New<TBookmarkSourceTree>()),
+      FCopy(TCustomTree::New<TBookmarkMenuTree>())
+{
+    FTree->OnStructureChanged = [this] { SourceChanged(); };
+}
+
+TTBBookmarkMenu::~TTBBookmarkMenu()
+{
+    // The items carry copy nodes: they go before the copy.
+    ClearMenuItems();
+    FTree->OnStructureChanged = nullptr;
+}
+
+TBookmarkMenuTree* TTBBookmarkMenu::GetTree()
+{
+    return FTree.get();
+}
+
+TBookmarkMenuTree* TTBBookmarkMenu::MenuCopy() const
+{
+    return FCopy.get();
+}
+
+void TTBBookmarkMenu::SourceChanged()
+{
+    if (FCopying)
+        return;
+    InvalidateSources();
+    if (FRebuildQueued)
+        return;
+    FRebuildQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FRebuildQueued = false;
+            if (Active())
+                CreateMenuItems();
+        },
+        Qt::QueuedConnection);
+}
+
+void TTBBookmarkMenu::InvalidateSources()
+{
+    // From here on no copy node leads to a tree node (it may be going away right now), and no
+    // drop-down item holds one; the menu is built anew once the change is over.
+    ++FGeneration;
+    FCopyValid = false;
+    FSources.clear();
+    for (const QPointer<TTBCustomItem>& Item : FLinkBarItems)
+        if (Item)
+            Item->Tag = nullptr;
+    FLinkBarItems.clear();
+}
+
+TBaseMenuTree* TTBBookmarkMenu::GetFoundationTree()
+{
+    const QScopedValueRollback<bool> Copying(FCopying, true);
+    FSources.clear();
+    FCopyValid = false;
+    FCopy->Clear();
+    TBookmarkRootNode* Root = FTree->GetRootNode();
+    TCustomNode* Folder = Root->GetSpecialFolder(0);
+    if (!Folder)
+        Folder = Root;
+    // The copy grows as the menu is opened: the top level with the level below it now (so every
+    // item knows whether it opens a submenu), each further level when its parent opens.
+    FCopy->BeginUpdate();
+    for (int I = 0; I < Folder->ChildCount(); ++I) {
+        auto* Source = static_cast<TBaseBookmarkNode*>(Folder->Children(I));
+        CopyChildren(Source, CopyNode(Source, nullptr));
+    }
+    FCopy->EndUpdate();
+    FCopyValid = true;
+    return FCopy.get();
+}
+
+TBaseBookmarkNode* TTBBookmarkMenu::CopyNode(TBaseBookmarkNode* Source, TCustomNode* CopyParent)
+{
+    FCopy->CurrentClassID = Source->GetClassID();
+    auto* Copy = static_cast<TBaseBookmarkNode*>(FCopy->AddChild(CopyParent));
+    Copy->Assign(Source);
+    FSources.emplace(Copy, Source);
+    return Copy;
+}
+
+void TTBBookmarkMenu::CopyChildren(TCustomNode* Source, TCustomNode* CopyParent)
+{
+    if (!CopyParent->ChildList())
+        return;
+    for (int I = 0; I < Source->ChildCount(); ++I)
+        CopyNode(static_cast<TBaseBookmarkNode*>(Source->Children(I)), CopyParent);
+}
+
+void TTBBookmarkMenu::PrepareSubItems(TCustomNode* Node)
+{
+    // Node's children are in the copy already; theirs come now.
+    if (!FCopyValid || Node->Tree() != FCopy.get())
+        return;
+    const QScopedValueRollback<bool> Copying(FCopying, true);
+    FCopy->BeginUpdate();
+    for (int I = 0; I < Node->ChildCount(); ++I) {
+        TCustomNode* Copy = Node->Children(I);
+        const auto It = FSources.find(Copy);
+        if (It != FSources.end() && Copy->ChildCount() == 0)
+            CopyChildren(It->second, Copy);
+    }
+    FCopy->EndUpdate();
+}
+
+TBaseBookmarkNode* TTBBookmarkMenu::SourceNode(TCustomNode* Node) const
+{
+    if (!Node)
+        return nullptr;
+    TCustomTree* Owner = Node->Tree();
+    if (Owner == FTree.get())
+        return static_cast<TBaseBookmarkNode*>(Node);
+    if (Owner != FCopy.get() || !FCopyValid)
+        return nullptr;
+    const auto It = FSources.find(Node);
+    return It == FSources.end() ? nullptr : It->second;
+}
+
+bool TTBBookmarkMenu::TreeHolds(const TCustomNode* Node)
+{
+    for (int I = 0; I < FTree->Count(); ++I)
+        if (FTree->GetNode(I) == Node)
+            return true;
+    return false;
+}
+
+void TTBBookmarkMenu::ApplyItemLook(TTBCustomItem* Item, TCustomNode* Node, bool HideEmptyFolder)
+{
+    if (!Item)
+        return;
+    // The tree node shows what an alias of the copy cannot (one whose bookmark lies outside
+    // the menu folder has no target in the copy).
+    TBaseBookmarkNode* Source = SourceNode(Node);
+    auto* Shown = Source ? Source : dynamic_cast<TBaseBookmarkNode*>(Node);
+    if (!Shown)
+        return;
+    const uint8_t Type = Shown->GetNodeType();
+    if (Type == ntFolder && HideEmptyFolder && Shown->ChildCount() == 0)
+        Item->setVisible(false);
+    if (Type != ntSeparator) {
+        Item->SetCaption(Shown->GetCaption());
+        Item->SetImageIndex(Shown->GetImageIndex(0));
+    }
+    if (TBookmarkItemNode* Bookmark = GetBookmarkItemNode(Shown))
+        Item->SetHint(Bookmark->Href);
+    Item->SetMaxWidth(MaxWidth);
+}
+
+void TTBBookmarkMenu::DoCreatedMenuItems(TTBMenuItemList& List)
+{
+    for (int I = 0; I < List.Count(); ++I)
+        if (auto* Item = static_cast<TTBCustomItem*>(List.GetItem(I)))
+            ApplyItemLook(Item, Item->Tag, true);
+    TTBMenuCreator::DoCreatedMenuItems(List);
+}
+
+void TTBBookmarkMenu::DoCreatedSubItems(TCustomNode* Node, TTBMenuItemList& List)
+{
+    for (int I = 0; I < List.Count(); ++I)
+        if (auto* Item = static_cast<TTBCustomItem*>(List.GetItem(I)))
+            ApplyItemLook(Item, Item->Tag, false);
+    TTBMenuCreator::DoCreatedSubItems(Node, List);
+}
+
+void TTBBookmarkMenu::ItemClick(TTBCustomItem* Sender)
+{
+    if (!OnSelected || !Sender)
+        return;
+    auto* Node = dynamic_cast<TBaseBookmarkNode*>(Sender->Tag);
+    if (!Node)
+        return;
+    const QPointer<TTBCustomItem> Item(Sender);
+    TBookmarkItemNode* Real = DoSelected(Node);
+    // A bookmark just visited shows the visited image at once.
+    if (Real && Item)
+        Item->SetImageIndex(Real->GetImageIndex(0));
+}
+
+TBookmarkItemNode* TTBBookmarkMenu::DoSelected(TBaseBookmarkNode* Node)
+{
+    if (!Node || !OnSelected)
+        return nullptr;
+    TBookmarkItemNode* Real = GetBookmarkItemNode(SourceNode(Node));
+    if (!Real)
+        return nullptr;
+    bool Visited = false, Modified = false;
+    const uint64_t Generation = FGeneration;
+    OnSelected(this, Real, Visited, Modified);
+    // The handler changed the tree: stamp the bookmark only when it is still there.
+    if (Generation != FGeneration && !TreeHolds(Real))
+        return nullptr;
+    if (Modified)
+        Real->Modified = Now();
+    if (!Visited)
+        return nullptr;
+    Real->Visited = Now();
+    return Real;
+}
+
+void TTBBookmarkMenu::FillLinkBarSubmenu(TTBCustomItem* Sender)
+{
+    if (!Sender)
+        return;
+    Sender->OnClick = nullptr;
+    auto* Node = dynamic_cast<TBaseBookmarkNode*>(Sender->Tag);
+    if (!Node || !Sender->SubMenu())
+        return;
+    std::vector<TTBCustomItem*> Items;
+    for (int I = 0; I < Node->ChildCount(); ++I) {
+        TBaseBookmarkNode* Child = Node->GetBookmarkChild(I);
+        TTBCustomItem* Item = MakeNodeItem(Child, [this](TTBCustomItem* S) { FillLinkBarSubmenu(S); });
+        // The drop-down's items go with the button that shows them.
+        Item->setParent(Sender);
+        Sender->SubMenu()->addAction(Item);
+        FLinkBarItems.emplace_back(Item);
+        Items.push_back(Item);
+    }
+    if (OnCreatedToolbarMenuItems)
+        OnCreatedToolbarMenuItems(this, Items);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+void TTBBookmarkMenu::LoadFromFile(const QString& FileName)
+{
+    try {
+        TFileStream Stream(FileName, fmOpenRead | fmShareDenyWrite);
+        LoadTree(&Stream, IsXBELFileName(FileName));
+    } catch (...) {
+        // A file that is there but could not be read is kept as it is: never saved over.
+        if (QFileInfo::exists(FileName))
+            FNotLoadedFile = AbsoluteName(FileName);
+        throw;
+    }
+    FNotLoadedFile.clear();
+}
+
+void TTBBookmarkMenu::LoadFromStream(TStream* Stream)
+{
+    LoadTree(Stream, false);
+}
+
+void TTBBookmarkMenu::LoadTree(TStream* Stream, bool XBEL)
+{
+    // The new tree is read whole before it replaces the old one: a failed read keeps the
+    // bookmarks shown until now.
+    auto Tree = TCustomTree::New<TBookmarkSourceTree>();
+    if (XBEL)
+        Tree->LoadFromXMLStream(Stream);
+    else
+        Tree->LoadFromStream(Stream);
+    ReplaceTree(std::move(Tree));
+}
+
+void TTBBookmarkMenu::ReplaceTree(std::unique_ptr<TBookmarkSourceTree> Tree)
+{
+    ClearMenuItems();
+    InvalidateSources();
+    FCopy->Clear();
+    TBookmarkRootNode* Old = FTree->GetRootNode();
+    TBookmarkRootNode* New = Tree->GetRootNode();
+    New->OnSpecialFolderModified = Old->OnSpecialFolderModified;
+    New->OnSpecialFolderChanged = Old->OnSpecialFolderChanged;
+    FTree->OnStructureChanged = nullptr;
+    FTree = std::move(Tree);
+    FTree->OnStructureChanged = [this] { SourceChanged(); };
+
+    if (New->OnSpecialFolderModified) {
+        const auto Handler = New->OnSpecialFolderModified;
+        Handler(New, 0);
+        Handler(New, 2);
+    }
+    if (New->OnSpecialFolderChanged) {
+        const auto Handler = New->OnSpecialFolderChanged;
+        Handler(New, 0);
+        Handler(New, 2);
+    }
+    CreateMenuItems();
+}
+
+bool TTBBookmarkMenu::IsNotLoaded(const QString& FileName) const
+{
+    return !FNotLoadedFile.isEmpty() && AbsoluteName(FileName) == FNotLoadedFile;
+}
+
+void TTBBookmarkMenu::KeepBackup(const QString& FileName)
+{
+    const QString Name = AbsoluteName(FileName);
+    if (FBackedUp.contains(Name) || !QFileInfo::exists(Name))
+        return;
+    const QString Backup = Name + QStringLiteral(".bak");
+    QFile::remove(Backup);
+    if (QFile::copy(Name, Backup))
+        FBackedUp.insert(Name);
+}
+
+void TTBBookmarkMenu::SaveToFile(const QString& FileName)
+{
+    SaveBookmarkFile(FileName);
+}
+
+bool TTBBookmarkMenu::SaveBookmarkFile(const QString& FileName)
+{
+    if (IsNotLoaded(FileName))
+        return false;
+    TMemoryStream Bytes;
+    if (IsXBELFileName(FileName))
+        FTree->SaveToXMLStream(&Bytes);
+    else
+        FTree->SaveToStream(&Bytes);
+    KeepBackup(FileName);
+    WriteFileAtomically(FileName, Bytes.Bytes());
+    return true;
+}
+
+void TTBBookmarkMenu::SaveToStream(TStream* Stream)
+{
+    FTree->SaveToStream(Stream);
+}
