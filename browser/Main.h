@@ -5,6 +5,9 @@
 
 #include "browser/MainServices.h"
 #include "bookmarks/BookmarkTrees.h"
+#include "bookmarks/BrowserGroups.h"
+#include "bookmarks/HistoryLists.h"
+#include "bookmarks/SearchTexts.h"
 #include "settings/WendlarixOptions.h"
 
 #include <QMainWindow>
@@ -76,6 +79,14 @@ public:
 
     // The live options, from the window's creation on.
     std::unique_ptr<TWendlarixOptions> Options;
+    // The stores of the data folder, from the window's creation on (the group trees until its
+    // destruction); the search texts name engines of the search-engine tree, which outlives them.
+    std::unique_ptr<TSearchEngineTree> SearchEngineTree;
+    std::unique_ptr<TSearchTextTree> SearchTextTree;
+    std::unique_ptr<TBrowserHistoryList> HistoryList;
+    std::unique_ptr<TBrowserRecentryList> RecentryList;
+    std::unique_ptr<TBrowserGroupTree> OpenPagesTree;
+    std::unique_ptr<TBrowserGroupTree> GroupsTree;
 
 protected:
     void showEvent(QShowEvent* Event) override;
