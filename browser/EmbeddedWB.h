@@ -3,6 +3,7 @@
 // calls the main window uses and the host events it answers. Every event handler runs inside a
 // guard: what it raises goes to the application's exception handler and never into the engine.
 
+#include "bookmarks/BrowserGroups.h"
 #include "settings/BrowserSecurities.h"
 
 #include <QPointer>
@@ -101,7 +102,7 @@ private:
 };
 
 
-class TEmbeddedWB : public QWebEngineView {
+class TEmbeddedWB : public QWebEngineView, public TBrowserSitePage {
     Q_OBJECT
 public:
     using TNotifyEvent = std::function<void(TEmbeddedWB* Sender)>;
@@ -119,7 +120,7 @@ public:
     // The address last asked for, before the engine has committed it.
     const QUrl& NavigatedURL() const { return FNavigatedURL; }
     QString DocumentTitle() const;
-    QString LocationURL() const { return url().toString(); }
+    QString LocationURL() const override { return url().toString(); }
 
     // The security set of the page, kept in the download switches. It takes effect at the next
     // load, at once when UpdateOnChange is set (the page reloads).

@@ -7,6 +7,9 @@
 #include "browser/MainServices.h"
 #include "browser/PatternList.h"
 #include "bookmarks/BookmarkTrees.h"
+#include "bookmarks/BrowserGroups.h"
+#include "bookmarks/HistoryLists.h"
+#include "bookmarks/SearchTexts.h"
 #include "settings/WendlarixOptions.h"
 
 #include <QMainWindow>
@@ -175,6 +178,14 @@ public:
 
     // The live options, from the window's creation on.
     std::unique_ptr<TWendlarixOptions> Options;
+    // The stores of the data folder, from the window's creation on (the group trees until its
+    // destruction); the search texts name engines of the search-engine tree, which outlives them.
+    std::unique_ptr<TSearchEngineTree> SearchEngineTree;
+    std::unique_ptr<TSearchTextTree> SearchTextTree;
+    std::unique_ptr<TBrowserHistoryList> HistoryList;
+    std::unique_ptr<TBrowserRecentryList> RecentryList;
+    std::unique_ptr<TBrowserGroupTree> OpenPagesTree;
+    std::unique_ptr<TBrowserGroupTree> GroupsTree;
 
     // --- toolbars (MainToolbars.cpp)
     // The command source: its actions are the main menu, submenus as QAction::menu().

@@ -29,6 +29,13 @@ namespace {
 Q_LOGGING_CATEGORY(lcMain, "wendlarix.main")
 
 const QString SHeaders = QStringLiteral("headers.dat");
+const QString SSearchEngine = QStringLiteral("SearchEngine.xml");
+const QString SSearchText = QStringLiteral("SearchText.xml");
+const QString SHistory = QStringLiteral("History.dat");
+const QString SHistoryXML = QStringLiteral("History.xml");
+const QString SRecentry = QStringLiteral("Recentry.xml");
+const QString SGroups = QStringLiteral("Groups.xml");
+const QString SLastWnd = QStringLiteral("LastWnd.xml");
 const QString SDefaultBookmark = QStringLiteral("Bookmark.xml");
 const QString SSearchEngineBmp = QStringLiteral("SearchEngine.bmp");
 const QString SDefaultShortCut = QStringLiteral("DefaultShortCut.ini");
@@ -79,6 +86,34 @@ void CopyDefaultWhenMissing(const QString& Target, const QString& DefaultName)
         qCWarning(lcMain).noquote() << "cannot copy" << Source << "to" << Target;
 }
 
+// Loads FileName into Store when the file exists. What cannot be read is logged and the store
+// keeps what it read; such a file is copied to "<name>.bak" before the store first writes it.
+template <class S, class F>
+void LoadStore(S& Store, const QString& FileName, F&& Load)
+{
+    if (!QFileInfo(FileName).isFile())
+        return;
+    Step(QStringLiteral("not loaded: ") + FileName, [&] {
+        if (!Load(Store, FileName))
+            qCWarning(lcMain).noquote() << "not read completely:" << FileName << ":" << Store.StoreFile().LoadError();
+    });
+}
+
+template <class S>
+void LoadStore(S& Store, const QString& FileName)
+{
+    LoadStore(Store, FileName, [](S& St, const QString& Name) { return St.Load(Name); });
+}
+
+// Writes Store as FileName on its own: a failure is logged and does not keep the next file of
+// the same step from being written.
+template <class S>
+void SaveStore(S* Store, const QString& FileName)
+{
+    if (Store)
+        Step(QStringLiteral("not saved: ") + FileName, [&] { Store->Save(FileName); });
+}
+
 // The views whose column headers headers.dat keeps: every tree view of the window.
 QList<QTreeView*> HeaderTrees(QWidget* Window)
 {
@@ -120,9 +155,26 @@ void TformMain::FormCreate()
     ListenForHandOffs();
 }
 
-void TformMain::CreateSearchEngines() {}
+// SearchEngine.xml of the data folder, else the shipped default, which is read but not copied:
+// the data folder gets its own file when the window closes.
+void TformMain::CreateSearchEngines()
+{
+    SearchEngineTree = TCustomTree::New<TSearchEngineTree>();
+    SearchTextTree = TCustomTree::New<TSearchTextTree>();
+    SearchTextTree->EngineTree = SearchEngineTree.get();
+    if (DataPath().isEmpty())
+        return;
+    QString FileName = DataPath() + SSearchEngine;
+    if (!QFileInfo(FileName).isFile())
+        FileName = DefaultFilesDir() + SSearchEngine + u'$';
+    LoadStore(*SearchEngineTree, FileName);
+}
 void TformMain::CreateLayerManager() {}
-void TformMain::CreateHistoryLists() {}
+void TformMain::CreateHistoryLists()
+{
+    HistoryList = std::make_unique<TBrowserHistoryList>();
+    RecentryList = std::make_unique<TBrowserRecentryList>();
+}
 void TformMain::LoadPopupMenus() {}
 void TformMain::CreateSideBarCaptionResources()
 {
@@ -153,6 +205,9 @@ void TformMain::CreateOptions()
     Options->Browser->Mouse->FindAction = [this](const QString& Name) { return FindAction(Name); };
     if (!DataPath().isEmpty())
         Step(QStringLiteral("options not loaded"), [&] { Options->LoadFromFile(OptionsFileName()); });
+    // The recently-closed menu is built from the list once the options stand.
+    if (RecentryList)
+        RecentryList->Changed = true;
 }
 void TformMain::LoadPlugins() {}
 void TformMain::RegisterDropTargets() {}
@@ -181,7 +236,13 @@ void TformMain::LoadShortcuts()
     if (!DataPath().isEmpty())
         CopyDefaultWhenMissing(DataPath() + SDefaultShortCut, SDefaultShortCut + u'$');
 }
-void TformMain::CreateGroupTrees() {}
+void TformMain::CreateGroupTrees()
+{
+    OpenPagesTree = TCustomTree::New<TBrowserGroupTree>();
+    GroupsTree = TCustomTree::New<TBrowserGroupTree>();
+    if (!DataPath().isEmpty())
+        LoadStore(*GroupsTree, DataPath() + SGroups);
+}
 
 // The window takes hand-offs from its creation on; those that come before the first activation
 // wait in a queue, so a second start in that span loses nothing.
@@ -269,8 +330,23 @@ void TformMain::OpenBookmarkMenus()
     if (!QFile::copy(FBookmarkFile, Bad))
         qCWarning(lcMain).noquote() << "cannot copy" << FBookmarkFile << "to" << Bad;
 }
-void TformMain::LoadHistory() {}
-void TformMain::LoadRecentlyClosed() {}
+// History.dat; a data folder without one takes in an XML history, which is then kept as
+// History.dat from the next close on.
+void TformMain::LoadHistory()
+{
+    if (DataPath().isEmpty() || !HistoryList)
+        return;
+    if (QFileInfo(DataPath() + SHistory).isFile())
+        LoadStore(*HistoryList, DataPath() + SHistory);
+    else
+        LoadStore(*HistoryList, DataPath() + SHistoryXML,
+                  [](TBrowserHistoryList& L, const QString& Name) { return L.Import(Name); });
+}
+void TformMain::LoadRecentlyClosed()
+{
+    if (!DataPath().isEmpty() && RecentryList)
+        LoadStore(*RecentryList, DataPath() + SRecentry);
+}
 void TformMain::FillActionHints() {}
 
 void TformMain::UpdateCaption()
@@ -311,7 +387,12 @@ void TformMain::RestoreWindowState()
     }
 }
 void TformMain::LoadTheme() {}
-void TformMain::LoadSearchText() {}
+// After the search engines, whose titles the texts name.
+void TformMain::LoadSearchText()
+{
+    if (!DataPath().isEmpty() && SearchTextTree)
+        LoadStore(*SearchTextTree, DataPath() + SSearchText);
+}
 
 // Without arguments the start-up addresses open when they are switched on; both are opened
 // from a copy, so a page opened on the way cannot change the stored list or its order.
@@ -417,7 +498,13 @@ void TformMain::StopAllPages()
         B->stop();
 }
 
-void TformMain::SaveGroups() {}
+void TformMain::SaveGroups()
+{
+    if (DataPath().isEmpty())
+        return;
+    SaveStore(GroupsTree.get(), DataPath() + SGroups);
+    SaveStore(OpenPagesTree.get(), DataPath() + SLastWnd);
+}
 void TformMain::CloseBookmarkMenus() {}
 void TformMain::SaveTreeHeaders()
 {
@@ -435,8 +522,20 @@ void TformMain::SaveOptions()
 // Forms.dat is one of the options' side files and was written with them.
 void TformMain::SaveFormData() {}
 void TformMain::SaveToolbars() { SaveToolbarsTo(QString(), nullptr); }
-void TformMain::SaveHistoryLists() {}
-void TformMain::SaveSearchEngines() {}
+void TformMain::SaveHistoryLists()
+{
+    if (DataPath().isEmpty())
+        return;
+    SaveStore(RecentryList.get(), DataPath() + SRecentry);
+    SaveStore(HistoryList.get(), DataPath() + SHistory);
+}
+void TformMain::SaveSearchEngines()
+{
+    if (DataPath().isEmpty())
+        return;
+    SaveStore(SearchEngineTree.get(), DataPath() + SSearchEngine);
+    SaveStore(SearchTextTree.get(), DataPath() + SSearchText);
+}
 
 // --- destruction
 
@@ -474,7 +573,12 @@ void TformMain::FreeHousekeepingTimer()
 }
 
 void TformMain::DeletePrivacyInfo() {}
-void TformMain::FreeGroupTrees() {}
+// The pages bound to the open-pages tree are closed by now.
+void TformMain::FreeGroupTrees()
+{
+    OpenPagesTree.reset();
+    GroupsTree.reset();
+}
 
 void TformMain::CloseBookmarkEditor() {}
 

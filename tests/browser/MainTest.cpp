@@ -2,11 +2,13 @@
 
 #include "RUV/RuvAppInstances.h"
 #include "browser/EmbeddedWB.h"
+#include "RUV/RuvDateTime.h"
 #include "controls/FlatTabs.h"
 #include "controls/MsgDlg.h"
 #include "settings/DataModule.h"
 #include "settings/SideFiles.h"
 #include "platform/InstanceIpc.h"
+#include "support/StoreTesting.h"
 #include "support/TestServer.h"
 #include "support/WaitUntil.h"
 
@@ -148,6 +150,17 @@ private:
     TDataModule1 FModule;
 };
 
+// A search-engine file holding one engine titled Title.
+void WriteEngineFile(const QString& Path, const QString& Title)
+{
+    auto T = TCustomTree::New<TSearchEngineTree>();
+    T->CurrentClassID = TSearchEngineNode::EngineClassID;
+    static_cast<TSearchEngineNode*>(T->TCustomTree::AddChild(nullptr))->Title = Title;
+    T->Save(Path);
+}
+
+const QByteArray HistoryMagic = QByteArray::fromHex("42484C5702303031");
+
 }  // namespace
 
 // The arguments open at the first activation, one page each in their order; a script address
@@ -218,32 +231,121 @@ TEST_F(MainTest, PagesCloseWithTheirTabs)
 }
 
 // A first start in an empty data folder: the shipped image strip and shortcut table are copied
-// byte for byte, the folders css/ and scripts/ appear, and the search engines are not written
-// before the window closes. A data folder's own copy is never replaced by the default.
+// byte for byte, the folders css/ and scripts/ appear, and the search engines are read from the
+// shipped default but not written before the window closes. A data folder's own copy is never
+// replaced by the default.
 TEST_F(MainTest, FirstStartCopiesDefaultsOnlyWhenMissing)
 {
     TDataFolder D;
     WriteFile(D.Defaults + "SearchEngine.bmp", "BM-default-strip");
     WriteFile(D.Defaults + "DefaultShortCut.ini$", "[Shortcuts]\r\ndefault\r\n");
-    WriteFile(D.Defaults + "SearchEngine.xml$", "<engines/>");
+    WriteEngineFile(D.Defaults + "SearchEngine.xml$", QStringLiteral("Shipped engine"));
     {
         TformMain Main(Profile, {});
         Main.show();
+        EXPECT_NE(Main.SearchEngineTree->FindByTitle(QStringLiteral("Shipped engine")), nullptr);
         EXPECT_EQ(ReadAll(D.Data + "SearchEngine.bmp"), "BM-default-strip");
         EXPECT_EQ(ReadAll(D.Data + "DefaultShortCut.ini"), "[Shortcuts]\r\ndefault\r\n");
         EXPECT_FALSE(QFileInfo::exists(D.Data + "SearchEngine.xml"));
         EXPECT_FALSE(QFileInfo::exists(D.Data + "DefaultShortCut.ini$"));
         EXPECT_TRUE(QFileInfo(D.Data + "css").isDir());
         EXPECT_TRUE(QFileInfo(D.Data + "scripts").isDir());
+        Main.Terminate();
+        EXPECT_TRUE(QFileInfo::exists(D.Data + "SearchEngine.xml"));
     }
     WriteFile(D.Data + "DefaultShortCut.ini", "mine");
     QFile::remove(D.Data + "SearchEngine.bmp");
     WriteFile(D.Defaults + "SearchEngine.bmp", "BM-newer-default");
+    WriteEngineFile(D.Defaults + "SearchEngine.xml$", QStringLiteral("Newer shipped engine"));
     {
         TformMain Main(Profile, {});
         Main.show();
+        EXPECT_NE(Main.SearchEngineTree->FindByTitle(QStringLiteral("Shipped engine")), nullptr);
+        EXPECT_EQ(Main.SearchEngineTree->FindByTitle(QStringLiteral("Newer shipped engine")), nullptr);
         EXPECT_EQ(ReadAll(D.Data + "DefaultShortCut.ini"), "mine");
         EXPECT_EQ(ReadAll(D.Data + "SearchEngine.bmp"), "BM-newer-default");
+    }
+}
+
+// What one window keeps at close the next reads at its start: the history, the recently closed
+// pages, the saved groups and the search texts, each in its own file of the data folder.
+TEST_F(MainTest, StoresWrittenAtCloseAreReadByTheNextWindow)
+{
+    TDataFolder D;
+    const QString Visited = QStringLiteral("http://127.0.0.1/visited?a=1&b=2");
+    const QString Closed = QStringLiteral("http://127.0.0.1/closed");
+    {
+        TformMain Main(Profile, {});
+        Main.show();
+        auto V = std::make_unique<TBrowserHistoryRec>();
+        V->Title = QStringLiteral("Visited");
+        V->URL = Visited;
+        Main.HistoryList->AddVisit(std::move(V));
+        auto R = std::make_unique<TBrowserRecentryRec>();
+        R->Title = QStringLiteral("Closed");
+        R->URL = Closed;
+        R->LastVisit = Now();
+        Main.RecentryList->AddRecord(std::move(R));
+        Main.GroupsTree->AddGroup(QStringLiteral("Saved group"));
+        Main.SearchTextTree->AddSearchText(QStringLiteral("AT&T <x>"), nullptr);
+        Main.Terminate();
+    }
+    EXPECT_TRUE(ReadAll(D.Data + "History.dat").startsWith(HistoryMagic));
+    for (const char* Name : {"Recentry.xml", "Groups.xml", "LastWnd.xml", "SearchText.xml", "SearchEngine.xml"})
+        EXPECT_TRUE(QFileInfo::exists(D.Data + QLatin1String(Name))) << Name;
+
+    TformMain Main(Profile, {});
+    Main.show();
+    int Index = -1;
+    EXPECT_TRUE(Main.HistoryList->Find(Visited, Index));
+    EXPECT_EQ(Main.HistoryList->Count(), 1);
+    EXPECT_EQ(Main.RecentryList->IndexOfURL(Closed), 0);
+    ASSERT_GE(Main.GroupsTree->Root()->ChildCount(), 1);
+    EXPECT_EQ(static_cast<TBrowserGroupNode*>(Main.GroupsTree->Root()->Children(0))->Title, QStringLiteral("Saved group"));
+    ASSERT_NE(Main.SearchTextTree->GetItem(0), nullptr);
+    EXPECT_EQ(Main.SearchTextTree->GetItem(0)->Text, QStringLiteral("AT&T <x>"));
+}
+
+// Without History.dat the XML history is taken in and stored as History.dat at close, the XML
+// file left as it was; a History.dat that could not be read whole is kept as History.dat.bak
+// before the close writes it again.
+TEST_F(MainTest, HistoryIsImportedWhenMissingAndAnUnreadableOneIsKept)
+{
+    const QString NowText = DateTimeToISOText(idkISO8601, Now());
+    const QByteArray XMLHistory = Utf16File(
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\" ?>\r\n<document>\r\n"
+                       "<item href=\"http://127.0.0.1/imported\" lastVisit=\"%1\" firstVisit=\"%1\">Imported</item>\r\n"
+                       "</document>\r\n").arg(NowText));
+    // The magic and a count of five records, none of which follows.
+    const QByteArray Truncated = HistoryMagic + QByteArray::fromHex("05000000");
+    const struct {
+        const char* Name;
+        QByteArray Dat, XML;
+        int Count;
+    } Cases[] = {
+        {"xml only", {}, XMLHistory, 1},
+        {"truncated", Truncated, {}, 0},
+        {"truncated beside xml", Truncated, XMLHistory, 0},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TDataFolder D;
+        if (!C.Dat.isEmpty())
+            WriteFile(D.Data + "History.dat", C.Dat);
+        if (!C.XML.isEmpty())
+            WriteFile(D.Data + "History.xml", C.XML);
+        {
+            TformMain Main(Profile, {});
+            Main.show();
+            EXPECT_EQ(Main.HistoryList->Count(), C.Count);
+            Main.Terminate();
+        }
+        EXPECT_TRUE(ReadAll(D.Data + "History.dat").startsWith(HistoryMagic));
+        EXPECT_EQ(ReadAll(D.Data + "History.dat.bak"), C.Dat);
+        EXPECT_EQ(ReadAll(D.Data + "History.xml"), C.XML);
+        TformMain Main(Profile, {});
+        Main.show();
+        EXPECT_EQ(Main.HistoryList->Count(), C.Count);
     }
 }
 

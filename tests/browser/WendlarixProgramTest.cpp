@@ -138,11 +138,16 @@ TEST(WendlarixProgramTest, RunsHandsOffAndEndsOnSigterm)
     EXPECT_EQ(First->state(), QProcess::Running);
 
     EXPECT_FALSE(QFileInfo::exists(Program.Data() + QStringLiteral("Wendlarix.ini")));
+    EXPECT_FALSE(QFileInfo::exists(Program.Data() + QStringLiteral("SearchEngine.xml")));
     ::kill(pid_t(First->processId()), SIGTERM);
     EXPECT_EQ(TProgram::Finish(First), 0);
     for (const char* Name : {"Wendlarix.ini", "headers.dat", "Bookmark.xml", "StartupURL.ini", "SecurityGroup.ini",
                              "ProxyList.ini", "UserAgent.ini", "IgnoreURL.ini", "IgnoreTitle.ini", "ExceptKillPopup.ini",
-                             "QtWebEngine"})
+                             "QtWebEngine", "History.dat", "Recentry.xml", "Groups.xml", "LastWnd.xml",
+                             "SearchEngine.xml", "SearchText.xml"})
         EXPECT_TRUE(QFileInfo::exists(Program.Data() + QLatin1String(Name))) << Name;
+    QFile History(Program.Data() + QStringLiteral("History.dat"));
+    EXPECT_TRUE(History.open(QIODevice::ReadOnly));
+    EXPECT_EQ(History.read(8), QByteArray::fromHex("42484C5702303031"));
     EXPECT_FALSE(QFileInfo::exists(Program.Root() + QStringLiteral("/home/.local/share/Wendlarix")));
 }
