@@ -315,17 +315,15 @@ TEST(EmbeddedWBTest, PageRequestsFollowTheSwitches)
     EXPECT_TRUE(Server.HeadOf("/page").toLower().contains("pragma: no-cache")) << Server.HeadOf("/page").constData();
     EXPECT_EQ(B.DocumentTitle(), QStringLiteral("P"));
 
-    // Without UpdateOnChange the change waits for the next load.
-    B.SetDownloadOptions(DefaultDownloadOptions);
+    // Without UpdateOnChange the change waits for the next load. Pictures stay off throughout:
+    // switching them on would let the engine fetch the page's waiting picture at once.
+    B.SetDownloadOptions(0);
     QCoreApplication::processEvents(QEventLoop::AllEvents, 500);
     EXPECT_EQ(Server.Count("/page"), 1);
-    // Switching pictures on may fetch the page's waiting picture at once; the reload below must
-    // not fetch it again.
-    const int PicturesBefore = Server.Count("/i.gif");
     B.UpdateOnChange = true;
     B.SetSecurities(AllBrowserSecurities & ~SecurityBit(bsDownloadImage));
     ASSERT_TRUE(WaitUntil([&] { return Server.Count("/page") == 2 && B.DocumentTitle() == QLatin1String("ran"); }));
-    EXPECT_EQ(Server.Count("/i.gif"), PicturesBefore);
+    EXPECT_EQ(Server.Count("/i.gif"), 0);
     EXPECT_FALSE(Server.HeadOf("/s.js").toLower().contains("no-cache"));
 
     TEmbeddedWB::SetGlobalOffline(true);

@@ -7,6 +7,7 @@
 #include "RUV/RuvClasses.h"
 #include "controls/TBXToolbarCustomizer.h"
 #include "controls/uToolbarCustomizer.h"
+#include "support/MainWindowFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -38,22 +39,8 @@ public:
     std::vector<TTBLauncherRef> Nodes() const override { return {&Folder, &Separator}; }
 };
 
-class MainToolbarsTest : public ::testing::Test {
+class MainToolbarsTest : public MainWindowFixture {
 protected:
-    static void SetUpTestSuite()
-    {
-        Runtime = new QTemporaryDir;
-        QFile::setPermissions(Runtime->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Runtime->path()));
-        Profile = new QWebEngineProfile;
-    }
-    static void TearDownTestSuite()
-    {
-        delete Profile;
-        delete Runtime;
-        qunsetenv("XDG_RUNTIME_DIR");
-    }
-
     void SetUp() override
     {
         Main = std::make_unique<TformMain>(Profile, QStringList(), nullptr, QStringLiteral("wlx-toolbars-test.appinst"));
@@ -108,8 +95,6 @@ protected:
         Main->actionToolbarSetupExecute();
     }
 
-    static inline QTemporaryDir* Runtime = nullptr;
-    static inline QWebEngineProfile* Profile = nullptr;
     QTemporaryDir Data;
     std::unique_ptr<TformMain> Main;
 };
