@@ -221,6 +221,47 @@ public:
     // The preset name prompt of the save-as command (tests replace it); false: cancelled.
     std::function<bool(const QStringList& Presets, QString& Name)> OnToolbarPresetNameQuery;
 
+    // --- groups and search (MainGroups.cpp, MainSearch.cpp), over the stores above: the open
+    // pages (LastWnd.xml, one site node per page), the saved groups (Groups.xml), the search
+    // engines and the search texts.
+    // The open-pages group "標準" that takes the sites of new pages; see DefaultGroupNode.
+    TBrowserGroupNode* DefaultGroup = nullptr;
+    // The site node of OpenPagesTree bound to the page; absent when none.
+    TBrowserSiteNode* SiteNodeOfBrowser(const TEmbeddedWB* Browser) const;
+    // The group that takes the site node of a new page: the default group.
+    TBrowserGroupNode* GetTargetGroupNode();
+    // DefaultGroup while it is a top-level node of OpenPagesTree; otherwise the first top-level
+    // group titled "標準", or a new one appended, becomes it.
+    TBrowserGroupNode* DefaultGroupNode();
+    // A new page bound to Site and navigated to its address; absent at the page limit and for
+    // script and ignored addresses (no page is made for them).
+    TEmbeddedWB* OpenPageForSite(TBrowserSiteNode* Site);
+    // Opens a saved group as pages: a copy of it goes before the placeholder of OpenPagesTree and
+    // each of its sites opens a page bound to its copy.
+    void OpenGroup(TBrowserGroupNode* Group);
+    // False while the window is being destroyed. Otherwise Node is the site node bound to Page,
+    // or the default group when there is none. Mode 1 deletes the site node found (Node then
+    // becomes absent).
+    bool FindSiteNodeOfPage(TEmbeddedWB* Page, TBrowserGroupNode*& Node, int Mode);
+    // Searches Text with Engine in new pages: a "group:" engine searches with each engine it
+    // names (one level deep). The text is recorded once in the search-text history with Engine
+    // when a page opened and the text is not empty.
+    void WebSearch(TSearchEngineNode* Engine, const QString& Text);
+
+private:
+    // Creates the trees that are still absent.
+    void EnsureGroupTrees();
+    void BindSiteNode(TBrowserSiteNode* Site, TEmbeddedWB* Browser);
+    // A tabbed page without a site node gets one under GetTargetGroupNode, titled with the
+    // document title, else Caption (the tab's), else the page's address.
+    void AddSiteNode(TEmbeddedWB* Browser, const QString& Caption);
+    // A page being freed leaves the tree (while the window is destroyed it only lets go).
+    void RemoveSiteNode(TEmbeddedWB* Browser);
+    void OpenSitesInOrder(const std::vector<TBrowserSiteNode*>& Sites);
+    TEmbeddedWB* SearchInNewPage(TSearchEngineNode* Engine, const QString& Text);
+    // What a site node asks of its page, one per bound page.
+    std::unordered_map<const TEmbeddedWB*, std::shared_ptr<TBrowserSitePage>> FSitePages;
+
 protected:
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;

@@ -357,7 +357,6 @@ void TformMain::UpdateCaption()
 }
 
 void TformMain::AskDefaultBrowser() {}
-void TformMain::RestoreLastBrowsers() {}
 void TformMain::LoadCustomToolbars() { LoadToolbars(QString(), nullptr); }
 
 // Every activation makes this window the target of the next hand-off.

@@ -263,6 +263,8 @@ void TformMain::BrowserTitleChange(TEmbeddedWB* Sender, const QString& Text)
     if (Tab < 0 || tabsBrowser->Tabs()->Strings(Tab) == Text)
         return;
     tabsBrowser->Tabs()->SetStrings(Tab, Text);
+    if (TBrowserSiteNode* Site = SiteNodeOfBrowser(Sender))
+        Site->SetCaption(Text);
     if (Sender == FActiveBrowser)
         UpdateCaption();
 }
@@ -311,6 +313,7 @@ void TformMain::BrowserDestroy(TEmbeddedWB* Browser)
     if (Tab >= 0)
         tabsBrowser->Tabs()->Delete(Tab);
     ActiveOrder.Remove(Browser);
+    RemoveSiteNode(Browser);
     LayerManager->RemoveBrowser(Browser);
     CloseQueue.Remove(Browser);
     if (FActiveBrowser == Browser) {

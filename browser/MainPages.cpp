@@ -123,6 +123,7 @@ void TformMain::AddBrowserTab(TEmbeddedWB* Browser, const QString& Caption, int 
     Index = std::clamp(Index, 0, tabsBrowser->Tabs()->Count());
     const bool HadActive = FActiveBrowser != nullptr;
     tabsBrowser->Tabs()->InsertObject(Index, Text, Browser);
+    AddSiteNode(Browser, Text);
     // A page belongs to the layer it was opened in, so it comes back with that layer.
     if (LayerManager->CurrentLayer() && !LayerManager->CurrentLayer()->Contains(Browser))
         LayerManager->CurrentLayer()->Add(Browser);

@@ -1,10 +1,14 @@
 #include "browser/WebSearch.h"
 
+#include "RUV/RuvStrings.h"
 #include "RUV/jconvert.h"
+#include "bookmarks/SearchEngines.h"
 #include "browser/PageRank.h"
 #include "platform/CodePage.h"
 
 namespace {
+
+const QString SGroupPrefix = QStringLiteral("group:");
 
 // Code page 932 bytes with one "?" for every character it cannot hold, pairs of surrogates
 // included.
@@ -40,4 +44,31 @@ QString EncodeSearchQuery(const QString& Text, int32_t Encode)
     default:
         return Text;
     }
+}
+
+QString SearchURL(const TSearchEngineNode& Engine, const QString& Text)
+{
+    return Engine.First + EncodeSearchQuery(Text, Engine.Encode) + Engine.Last;
+}
+
+bool IsSearchGroup(const TSearchEngineNode& Engine)
+{
+    return Engine.First.startsWith(SGroupPrefix);
+}
+
+std::vector<TSearchEngineNode*> SearchGroupMembers(TSearchEngineTree& Tree, const TSearchEngineNode& Group)
+{
+    std::vector<TSearchEngineNode*> Members;
+    if (!IsSearchGroup(Group))
+        return Members;
+    for (const QString& Part : Group.First.mid(SGroupPrefix.size()).split(u'|')) {
+        const QString Name = TrimBlanks(Part);
+        if (Name.isEmpty())
+            continue;
+        TSearchEngineNode* Engine = Tree.FindByTitle(Name);
+        // One level only: a group inside a group is not searched.
+        if (Engine && !Engine->First.contains(SGroupPrefix))
+            Members.push_back(Engine);
+    }
+    return Members;
 }
