@@ -326,6 +326,7 @@ void TXMLTree::LoadFromStream(TStream* Stream)
     const QString Method = QStringLiteral("LoadFromStream");
     const QString SyntaxError = QStringLiteral("Syntax Error");
     Clear();
+    FEndedOpen = false;
 
     TStringReader Reader;
     Reader.Open(Stream);
@@ -392,6 +393,7 @@ void TXMLTree::LoadFromStream(TStream* Stream)
         }
     }
     // Elements left open at the end of the stream are taken as they are.
+    FEndedOpen = Current != XMLRoot();
     while (Current != XMLRoot()) {
         TXMLNode* Done = Current;
         Current = Current->XMLParent();

@@ -120,6 +120,9 @@ public:
     // its subtree, so that the document never exists whole; a raising handler ends the load.
     std::function<void(TXMLTree* Sender, TXMLNode* Node)> OnNodeAdded;
     std::function<void(TXMLTree* Sender, TXMLNode* Node)> OnNodeComplete;
+    // True when the last LoadFromStream met the end of the stream with elements still open (a
+    // document cut short, or one that never closes them).
+    bool EndedOpen() const { return FEndedOpen; }
 
     // Writes the elements back as markup, one TAB per level, in the charset the document's own
     // declaration names. With Node, only Node and its subtree are written.
@@ -138,4 +141,7 @@ public:
 
 protected:
     TXMLTree() = default;
+
+private:
+    bool FEndedOpen = false;
 };

@@ -164,6 +164,28 @@ QByteArray TStrStream::ReadAnsiLine()
     }
 }
 
+namespace {
+
+// Appends N 16-bit units stored at P (in the given byte order) to R, growing R geometrically.
+void AppendUnits16(QString& R, const uint8_t* P, int32_t N, bool BigEndian)
+{
+    if (N <= 0)
+        return;
+    const qsizetype Old = R.size();
+    if (R.capacity() < Old + N)
+        R.reserve(std::max<qsizetype>(2 * R.capacity(), Old + N + 128));
+    R.resize(Old + N);
+    auto* Out = reinterpret_cast<char16_t*>(R.data()) + Old;
+    if (BigEndian) {
+        for (int32_t I = 0; I < N; ++I)
+            Out[I] = char16_t(P[2 * I] << 8 | P[2 * I + 1]);
+    } else {
+        std::memcpy(Out, P, size_t(N) * 2);
+    }
+}
+
+}  // namespace
+
 QString TStrStream::ReadWideLine()
 {
     QString R;
@@ -180,20 +202,8 @@ QString TStrStream::ReadWideLine()
                 if (U == CR || U == LF)
                     break;
             }
-            if (N > 0) {
-                const qsizetype Old = R.size();
-                if (R.capacity() < Old + N)
-                    R.reserve(std::max<qsizetype>(2 * R.capacity(), Old + N + 128));
-                R.resize(Old + N);
-                auto* Out = reinterpret_cast<char16_t*>(R.data()) + Old;
-                if (BigEndian) {
-                    for (int32_t I = 0; I < N; ++I)
-                        Out[I] = char16_t(P[2 * I] << 8 | P[2 * I + 1]);
-                } else {
-                    std::memcpy(Out, P, size_t(N) * 2);
-                }
-                FBufPos += 2 * N;
-            }
+            AppendUnits16(R, P, N, BigEndian);
+            FBufPos += 2 * N;
             if (N == Avail)
                 continue;  // the buffer is used up (or holds half a unit): the next round goes on
             FBufPos += 2;
@@ -257,15 +267,35 @@ QString TStrStream::ReadToken(const TTokenDelimitersW& Delimiters)
     case csUTF16BE:
     case csUTF16LE: {
         QString R;
-        uint16_t U;
-        while (NextUnit16(U)) {
-            if (IsDelimiter(U)) {
-                FTokenDelimited = true;
-                break;
+        const bool BigEndian = FCharset == csUTF16BE;
+        for (;;) {
+            uint16_t U;
+            if (FMode == bmRead && !OnRead && FBufCount - FBufPos >= 2) {
+                // Take the run of token units in the buffer at once.
+                const uint8_t* P = FBuffer.data() + FBufPos;
+                const int32_t Avail = (FBufCount - FBufPos) / 2;
+                int32_t N = 0;
+                for (; N < Avail; ++N) {
+                    U = BigEndian ? uint16_t(P[2 * N] << 8 | P[2 * N + 1]) : uint16_t(P[2 * N] | P[2 * N + 1] << 8);
+                    if (IsDelimiter(U))
+                        break;
+                }
+                AppendUnits16(R, P, N, BigEndian);
+                FBufPos += 2 * N;
+                if (N == Avail)
+                    continue;  // the buffer is used up (or holds half a unit): the next round goes on
+                FBufPos += 2;
+            } else {
+                if (!NextUnit16(U))
+                    return R;
+                if (!IsDelimiter(U)) {
+                    R += QChar(U);
+                    continue;
+                }
             }
-            R += QChar(U);
+            FTokenDelimited = true;
+            return R;
         }
-        return R;
     }
     case csUTF32BE:
     case csUTF32LE: {
@@ -285,13 +315,29 @@ QString TStrStream::ReadToken(const TTokenDelimitersW& Delimiters)
         for (char16_t D : Delimiters)
             Set[D & 0xFF] = true;
         QByteArray R;
-        uint8_t B;
-        while (NextByte(B)) {
-            if (Set[B]) {
-                FTokenDelimited = true;
-                break;
+        for (;;) {
+            if (FMode == bmRead && !OnRead && FBufPos < FBufCount) {
+                // Take the run of token bytes in the buffer at once.
+                const uint8_t* P = FBuffer.data();
+                int32_t I = FBufPos;
+                while (I < FBufCount && !Set[P[I]])
+                    ++I;
+                R.append(reinterpret_cast<const char*>(P) + FBufPos, I - FBufPos);
+                FBufPos = I;
+                if (I == FBufCount)
+                    continue;  // the buffer is used up: the next round refills it
+                ++FBufPos;
+            } else {
+                uint8_t B;
+                if (!NextByte(B))
+                    break;
+                if (!Set[B]) {
+                    R.append(char(B));
+                    continue;
+                }
             }
-            R.append(char(B));
+            FTokenDelimited = true;
+            break;
         }
         return DecodeStrCharset(R, FCharset);
     }

@@ -495,6 +495,11 @@ void TBookmarkMenuTree::LoadFromXMLStream(TStream* Stream)
         if (!Document)
             RaiseErrorDetail(QStringLiteral("LoadFromXMLStream"), QStringLiteral("Root element not found"),
                              QStringLiteral("xbel"));
+        // A root that never closes is a file cut short: what was read is only a part of it, and
+        // a save of that part would write it over the whole file.
+        if (XML->EndedOpen())
+            RaiseErrorDetail(QStringLiteral("LoadFromXMLStream"), QStringLiteral("Root element not closed"),
+                             QStringLiteral("xbel"));
     } catch (...) {
         FreeLoaded();
         R->FSpecial = OldSpecial;

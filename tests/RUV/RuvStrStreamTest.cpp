@@ -1,5 +1,7 @@
 #include "RUV/RuvStrStream.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -144,6 +146,21 @@ TEST(StrStream, Tokens)
         EXPECT_EQ(T.ReadToken(Delims), QStringLiteral("ab")) << int(Cs);
         EXPECT_TRUE(T.Eof());
         EXPECT_TRUE(T.TokenDelimited()) << int(Cs);
+
+        // Any buffer size gives the same tokens, with tokens and delimiters across its refills.
+        const QString Long = QStringLiteral("<xbel><title>一丁目</title><>a<b>") + QString(300, u'x') + QStringLiteral("<z");
+        QStringList Expected;  // each token as the charset's encoding keeps it
+        for (const QString& Token : Long.split(QRegularExpression(QStringLiteral("[<>]"))))
+            Expected << DecodeStrCharset(Encode(Token, Cs), Cs);
+        for (int32_t Size : {1, 2, 5, 7, 64, 4096}) {
+            TMemoryStream L(Encode(Long, Cs));
+            TStrStream R(&L, Size);
+            R.SetCharset(Cs);
+            QStringList Got;
+            while (!R.Eof())
+                Got << R.ReadToken(Delims);
+            EXPECT_EQ(Got, Expected) << int(Cs) << " buffer " << Size;
+        }
     }
     // Tokens and lines mix; a multi-byte character is decoded after the token is cut.
     TMemoryStream M(Hex("82a0 3c 3e 61 0d0a 62"));

@@ -101,13 +101,15 @@ struct TMenuFixture : testing::Test {
 
 }  // namespace
 
-// A damaged bookmark file and an HTML page without xbel are refused, and quitting afterwards
-// writes neither over: the bytes stay exactly as they were.
+// A damaged bookmark file, one cut short and an HTML page without xbel are refused, and
+// quitting afterwards writes none of them over: the bytes stay exactly as they were.
 TEST_F(TMenuFixture, FileThatFailedToLoadIsNeverSavedOver)
 {
     for (const QByteArray& Bytes : {QByteArray("<?xml version=\"1.0\"?>\n<xbe"), QByteArray("\x00\x01\xFF garbage", 12),
-                                    QByteArray("<html><body><dl><dt><a href=\"http://x/\">x</a></dl></body></html>")}) {
-        SCOPED_TRACE(Bytes.left(20).toStdString());
+                                    QByteArray("<html><body><dl><dt><a href=\"http://x/\">x</a></dl></body></html>"),
+                                    // cut short: what is there reads, but it is not the whole file
+                                    QByteArray("<?xml version=\"1.0\"?>\n<xbel version=\"1.0\"><folder><title>cut")}) {
+        SCOPED_TRACE(Bytes.left(60).toStdString());
         WriteFile(FileName, Bytes);
         const QByteArray Before = Sha256(FileName);
         Errors.clear();

@@ -286,6 +286,43 @@ TEST(BookmarkXBELRead, FileWithoutXbelIsRefusedAndTheTreeKept)
     EXPECT_EQ(T->Count(), 1);
 }
 
+// A file cut short (a crash or a full disk while another program wrote it) would load as the
+// part before the cut, and the next save would write that part over the whole file: it is
+// refused like a file without a root, and the tree stays as it was.
+TEST(BookmarkXBELRead, TruncatedFileIsRefusedAndTheTreeKept)
+{
+    QFile F(QStringLiteral(WLX_FIXTURES "/other-utf8.xbel"));
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    const QByteArray Whole = F.readAll();
+    // The file is cut right after the first occurrence of each text.
+    const char* const Cuts[] = {
+        "<xbel",               // inside the root's start tag
+        "<title>Exported",     // inside the root's title
+        "<title>Programming",  // inside a folder's title
+        "<bookmark:icon",      // inside foreign metadata
+        "guides</desc>",       // between a bookmark's content elements
+        "</bookmark>",         // right after a bookmark
+        "<separator/>",        // in the last folder, after its last child
+        "<separator/>\n  </folder>\n",  // the whole body, but the root is never closed
+    };
+    for (const char* After : Cuts) {
+        const qsizetype At = Whole.indexOf(After);
+        ASSERT_GE(At, 0) << After;
+        const QByteArray Cut = Whole.left(At + qsizetype(qstrlen(After)));
+        auto T = NewTree();
+        T->AddNode(nullptr, amAddChildLast, ntItem)->SetCaption(QStringLiteral("kept"));
+        TMemoryStream S(Cut);
+        EXPECT_THROW(T->LoadFromXMLStream(&S), EBookmarkMenuTree) << After;
+        ASSERT_EQ(T->Count(), 1) << After;
+        EXPECT_EQ(T->GetFirstNode()->GetCaption(), QStringLiteral("kept")) << After;
+    }
+    // The whole file still loads.
+    auto T = NewTree();
+    TMemoryStream S(Whole);
+    T->LoadFromXMLStream(&S);
+    EXPECT_EQ(T->Count(), 7);
+}
+
 // Files written by other programs, made by hand after the XBEL 1.0 DTD.
 TEST(BookmarkXBELRead, RealWorldFiles)
 {
@@ -378,15 +415,24 @@ TEST(BookmarkXBELRead, DocumentBrokenOffLateLeavesTheTreeAsItWas)
 TEST(BookmarkXBELRead, ContentInAnyPlaceAndUnclosedElements)
 {
     const QString Owner = QStringLiteral("http://wendlarix.quendrel.example/folder/info/1.0/");
-    auto T = LoadXML(QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE xbel><xbel>"
-                                    "<folder><bookmark href=\"http://a.example/\"/><title>late</title>"
-                                    "<info><metadata owner=\"%1\" menuHeader=\"1\"/></info>"
-                                    "<folder><title>inner</title><bookmark href=\"http://b.example/\"><title>b"
-                                    "</title><bookmark href=\"http://nested.example/\"/></bookmark></folder></folder>"
-                                    "<info><metadata owner=\"%1\" menuHeader=\"1\" toolbar=\"1\"/></info>"
-                                    "<folder><title>open</title><bookmark href=\"http://c.example/\"><title>c")
-                         .arg(Owner)
-                         .toUtf8());
+    const QByteArray Unclosed =
+        QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE xbel><xbel>"
+                       "<folder><bookmark href=\"http://a.example/\"/><title>late</title>"
+                       "<info><metadata owner=\"%1\" menuHeader=\"1\"/></info>"
+                       "<folder><title>inner</title><bookmark href=\"http://b.example/\"><title>b"
+                       "</title><bookmark href=\"http://nested.example/\"/></bookmark></folder></folder>"
+                       "<info><metadata owner=\"%1\" menuHeader=\"1\" toolbar=\"1\"/></info>"
+                       "<folder><title>open</title><bookmark href=\"http://c.example/\"><title>c")
+            .arg(Owner)
+            .toUtf8();
+    // Elements left open mean a file cut short: refused whole.
+    {
+        auto U = NewTree();
+        TMemoryStream S(Unclosed);
+        EXPECT_THROW(U->LoadFromXMLStream(&S), EBookmarkMenuTree);
+        EXPECT_EQ(U->Count(), 0);
+    }
+    auto T = LoadXML(Unclosed + "</title></bookmark></folder></xbel>");
     ASSERT_EQ(T->Count(), 6);
     auto* Late = static_cast<TBookmarkFolderNode*>(T->GetNode(0));
     EXPECT_EQ(Late->GetCaption(), QStringLiteral("late"));
