@@ -150,6 +150,12 @@ void TThemeValueNode::SetValue(const QString& Text)
         Value = Text;
 }
 
+int32_t TThemeValueNode::IntegerValue() const
+{
+    const int32_t N = IntegerOf(Value);
+    return HasRange() ? std::clamp(N, Min, std::max(Min, Max)) : N;
+}
+
 void TThemeValueNode::GetText(TVirtualStringTree*, PVirtualNode, int Column, TVSTTextType TextType, QString& CellText)
 {
     if (TextType != ttNormal)

@@ -64,6 +64,9 @@ public:
     // clamped to Min..Max and stored in decimal.
     void SetValue(const QString& Text);
     bool HasRange() const { return Min != 0 || Max != 0; }
+    // The number an integer editor starts at: Value, 0 when it is no number (a hand-edited
+    // theme), kept inside the range when there is one.
+    int32_t IntegerValue() const;
 
     // Column 1 shows Value, every other column Key (normal text only).
     void GetText(TVirtualStringTree* Sender, PVirtualNode Node, int Column, TVSTTextType TextType, QString& CellText) override;

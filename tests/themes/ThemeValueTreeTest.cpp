@@ -338,9 +338,11 @@ TEST(ThemeValueTree, ShippedSchemaMatchesTheProcessorsKeyTables)
             AddTable(K, P, QStringLiteral("TThemeProcessor_StatusPanel"));
         }
     }
-    for (int I = 0; I < Components->Count(); ++I)
-        if (TParamNames::ValueOf(*Components, I) != tcToolbar)
+    for (int I = 0; I < Components->Count(); ++I) {
+        if (TParamNames::ValueOf(*Components, I) != tcToolbar) {
             EXPECT_TRUE(Expected.count(Components->Strings(I))) << Components->Strings(I).toStdString();
+        }
+    }
 
     auto Schema = TCustomTree::New<TThemeValueTree>();
     Schema->LoadFromFile(QDir::cleanPath(QStringLiteral(WLX_FIXTURES "/../../../default/Wendlarix.tmscm")));
