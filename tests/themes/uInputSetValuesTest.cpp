@@ -2,6 +2,10 @@
 
 #include "platform/WideStrings.h"
 
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -43,4 +47,25 @@ TEST(InputSetValues, OkJoinsInListOrderAndReportsChanges)
     EXPECT_EQ(Value, QStringLiteral("A, C"));
     EXPECT_TRUE(AcceptSetItems(Items, {false, false, false}, Value));
     EXPECT_EQ(Value, QString());
+}
+
+TEST(InputSetValues, WindowTicksRowsAndAnswersOkAndCancel)
+{
+    const TWideStringList Items = ItemsOf({"A", "AB", "C"});
+    TformInputSetValues Form;
+    QString Value = QStringLiteral("AB");
+    QTimer::singleShot(0, &Form, [&Form] {
+        EXPECT_EQ(Form.Ticks(), std::vector<bool>({false, true, false}));
+        Form.vtValues->topLevelItem(2)->setCheckState(0, Qt::Checked);
+        Form.btnOK->click();
+    });
+    EXPECT_TRUE(Form.Execute(Items, Value));
+    EXPECT_EQ(Value, QStringLiteral("AB, C"));
+
+    QTimer::singleShot(0, &Form, [&Form] {
+        Form.vtValues->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        Form.btnCancel->click();
+    });
+    EXPECT_FALSE(Form.Execute(Items, Value));
+    EXPECT_EQ(Value, QStringLiteral("AB, C"));
 }
