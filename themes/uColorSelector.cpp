@@ -3,7 +3,22 @@
 #include "RUV/RuvImages.h"
 #include "themes/ThemeValueTree.h"
 
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
@@ -352,4 +367,254 @@ QString TColorSelectorState::HSVText() const
     double H, S, V;
     RGBToHSV(Red / 255.0, Green / 255.0, Blue / 255.0, H, S, V);
     return QString::asprintf("HSV(%.3g %.3g %.3g)", H < 0 ? 0.0 : H, S, V);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TColorPicture::TColorPicture(QSize Size, QWidget* Parent) : QWidget(Parent)
+{
+    setFixedSize(Size);
+}
+
+void TColorPicture::paintEvent(QPaintEvent*)
+{
+    QPainter Painter(this);
+    Painter.drawImage(0, 0, Picture);
+    if (OnOverlay)
+        OnOverlay(Painter);
+}
+
+void TColorPicture::mousePressEvent(QMouseEvent* Event)
+{
+    FTracking = Event->button() == Qt::LeftButton;
+    if (FTracking && OnPick)
+        OnPick(Event->position().toPoint().x(), Event->position().toPoint().y());
+}
+
+void TColorPicture::mouseMoveEvent(QMouseEvent* Event)
+{
+    const QPoint P = Event->position().toPoint();
+    if (FTracking && OnPick)
+        OnPick(P.x(), P.y());
+    else if (OnHover)
+        OnHover(P.x(), P.y());
+}
+
+void TColorPicture::mouseReleaseEvent(QMouseEvent*)
+{
+    FTracking = false;
+}
+
+namespace {
+QString SwatchStyle(TColor Color)
+{
+    return QStringLiteral("background-color: %1; border: 1px solid black;").arg(ColorToQColor(Color).name());
+}
+} // namespace
+
+TformColorSelector::TformColorSelector(QWidget* Parent) : QWidget(Parent, Qt::FramelessWindowHint)
+{
+    setWindowTitle(QStringLiteral("色の選択"));
+    resize(677, 182);
+    auto* Layout = new QHBoxLayout(this);
+    Layout->setContentsMargins(2, 2, 2, 2);
+
+    auto* SwatchBox = new QVBoxLayout;
+    auto* SwatchRow = new QHBoxLayout;
+    auto* CurrentBox = new QVBoxLayout;
+    CurrentBox->addWidget(new QLabel(QStringLiteral("現在の色"), this));
+    CurrentSwatch = new QLabel(this);
+    CurrentSwatch->setFixedSize(49, 49);
+    CurrentSwatch->installEventFilter(this);
+    CurrentBox->addWidget(CurrentSwatch);
+    auto* NewBox = new QVBoxLayout;
+    NewBox->addWidget(new QLabel(QStringLiteral("新しい色"), this));
+    NewSwatch = new QLabel(this);
+    NewSwatch->setFixedSize(49, 49);
+    NewBox->addWidget(NewSwatch);
+    SwatchRow->addLayout(CurrentBox);
+    SwatchRow->addLayout(NewBox);
+    SwatchBox->addLayout(SwatchRow);
+    btnApply = new QPushButton(QStringLiteral("決定"), this);
+    SwatchBox->addWidget(btnApply);
+    SwatchBox->addWidget(new QLabel(QStringLiteral("プリセットカラー"), this));
+    cmbPresets = new QComboBox(this);
+    cmbPresets->setObjectName(QStringLiteral("cmbPresets"));
+    cmbPresets->setMaxVisibleItems(16);
+    const TPresetColors& Presets = TPresetColors::Instance();
+    for (int I = 0; I < Presets.Count(); ++I) {
+        QPixmap Swatch(32, 10);
+        Swatch.fill(ColorToQColor(Presets.Colors(I)));
+        QPainter(&Swatch).drawRect(0, 0, 31, 9);
+        cmbPresets->addItem(QIcon(Swatch), Presets.Names(I));
+    }
+    cmbPresets->setIconSize(QSize(32, 10));
+    SwatchBox->addWidget(cmbPresets);
+    SwatchBox->addStretch();
+    Layout->addLayout(SwatchBox);
+
+    auto* Middle = new QVBoxLayout;
+    Pages = new QTabWidget(this);
+    static const char* const Labels[6] = {"R", "G", "B", "H", "S", "V"};
+    for (int Page = 0; Page < 2; ++Page) {
+        auto* Sheet = new QWidget;
+        auto* Grid = new QGridLayout(Sheet);
+        for (int Row = 0; Row < 3; ++Row) {
+            const int Tag = Page * 3 + Row;
+            Grid->addWidget(new QLabel(QString::fromLatin1(Labels[Tag]), Sheet), Row, 0);
+            Sliders[Tag] = new TColorPicture(QSize(256, 19), Sheet);
+            Sliders[Tag]->OnPick = [this, Tag](int X, int) {
+                State.SliderAt(Tag, X);
+                Refresh();
+            };
+            Grid->addWidget(Sliders[Tag], Row, 1);
+            Edits[Tag] = new QLineEdit(Sheet);
+            Edits[Tag]->setFixedWidth(56);
+            connect(Edits[Tag], &QLineEdit::editingFinished, this, [this, Tag] {
+                State.EditLeft(Tag, Edits[Tag]->text());
+                Refresh();
+            });
+            Grid->addWidget(Edits[Tag], Row, 2);
+        }
+        Pages->addTab(Sheet, QString::fromLatin1(Page == 0 ? "RGB" : "HSV"));
+    }
+    for (int Tag = TColorSelectorState::tagRed; Tag <= TColorSelectorState::tagValue; ++Tag)
+        Sliders[Tag]->OnOverlay = [this, Tag](QPainter& Painter) {
+            const int X = Tag == TColorSelectorState::tagRed ? State.Red
+                          : Tag == TColorSelectorState::tagGreen ? State.Green
+                          : Tag == TColorSelectorState::tagBlue ? State.Blue
+                          : Tag == TColorSelectorState::tagHue ? ColorMath::Round(State.Hue / 360.0 * 255)
+                          : Tag == TColorSelectorState::tagSaturation ? State.Saturation : State.Value;
+            Painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+            Painter.drawLine(X, 0, X, 18);
+        };
+    auto* MapSheet = new QWidget;
+    auto* MapBox = new QVBoxLayout(MapSheet);
+    ColorMap = new TColorPicture(QSize(320, 80), MapSheet);
+    ColorMap->Picture = ColorMath::MapImage();
+    ColorMap->OnPick = [this](int X, int Y) {
+        State.MapPick(X, Y);
+        Refresh();
+    };
+    ColorMap->OnHover = [this](int X, int Y) {
+        MapReadout->setText(ColorMath::MapText(ColorMath::MapCellColor(ColorMath::MapCellAt(X, Y))));
+    };
+    ColorMap->setMouseTracking(true);
+    MapReadout = new QLabel(MapSheet);
+    MapBox->addWidget(ColorMap);
+    MapBox->addWidget(MapReadout);
+    Pages->addTab(MapSheet, QStringLiteral("カラーマップ"));
+    Middle->addWidget(Pages);
+    RGBReadout = new QLabel(this);
+    HSVReadout = new QLabel(this);
+    for (QLabel* Readout : {RGBReadout, HSVReadout}) {
+        QFont Bold = Readout->font();
+        Bold.setBold(true);
+        Bold.setPixelSize(13);
+        Readout->setFont(Bold);
+        Middle->addWidget(Readout);
+    }
+    auto* RangeRow = new QHBoxLayout;
+    rbRange255 = new QRadioButton(QStringLiteral("0 to 255"), this);
+    rbRange1 = new QRadioButton(QStringLiteral("0 to 1"), this);
+    rbRange255->setChecked(true);
+    auto* Range = new QButtonGroup(this);
+    Range->addButton(rbRange255, 0);
+    Range->addButton(rbRange1, 1);
+    connect(Range, &QButtonGroup::idClicked, this, [this](int Mode) {
+        State.RangeMode = Mode;
+        Refresh();
+    });
+    RangeRow->addWidget(rbRange255);
+    RangeRow->addWidget(rbRange1);
+    Middle->addLayout(RangeRow);
+    Layout->addLayout(Middle, 1);
+
+    auto* CircleBox = new QVBoxLayout;
+    CircleBox->addWidget(new QLabel(QStringLiteral("Hue and Saturation"), this));
+    Circle = new TColorPicture(QSize(137, 137), this);
+    Circle->OnPick = [this](int X, int Y) {
+        State.CirclePick(X, Y);
+        Refresh();
+    };
+    Circle->OnOverlay = [this](QPainter& Painter) {
+        const QPoint P = State.Marker;
+        Painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+        Painter.drawLine(P.x() - 3, P.y(), P.x() + 3, P.y());
+        Painter.drawLine(P.x(), P.y() - 3, P.x(), P.y() + 3);
+    };
+    CircleBox->addWidget(Circle);
+    CircleBox->addStretch();
+    Layout->addLayout(CircleBox);
+
+    connect(cmbPresets, qOverload<int>(&QComboBox::activated), this, [this](int Index) {
+        State.PresetChosen(Index);
+        Refresh();
+    });
+    connect(btnApply, &QPushButton::clicked, this, [this] { State.Apply(); });
+    Refresh();
+}
+
+void TformColorSelector::Select(TThemeValueNode* Node)
+{
+    State.Select(Node);
+    const QSignalBlocker Block(cmbPresets);
+    cmbPresets->setCurrentIndex(State.PresetIndex);
+    Refresh();
+}
+
+void TformColorSelector::SetSelectionColor(TColor Color)
+{
+    State.NewColor = Color;
+    Refresh();
+}
+
+QImage TformColorSelector::SliderImage(int Tag) const
+{
+    QImage Image(256, 19, QImage::Format_RGB32);
+    for (int X = 0; X < 256; ++X) {
+        TColor C;
+        switch (Tag) {
+        case TColorSelectorState::tagRed: C = TColor(X); break;
+        case TColorSelectorState::tagGreen: C = TColor(X << 8); break;
+        case TColorSelectorState::tagBlue: C = TColor(X << 16); break;
+        case TColorSelectorState::tagHue: C = ColorMath::HSVToColor(ColorMath::MulDiv(360, X, 255), State.Saturation, State.Value); break;
+        case TColorSelectorState::tagSaturation: C = ColorMath::HSVToColor(State.Hue, X, State.Value); break;
+        default: C = ColorMath::HSVToColor(State.Hue, State.Saturation, X); break;
+        }
+        const QRgb Rgb = ColorToQRgb(C);
+        for (int Y = 0; Y < 19; ++Y)
+            Image.setPixel(X, Y, Rgb);
+    }
+    return Image;
+}
+
+void TformColorSelector::Refresh()
+{
+    CurrentSwatch->setStyleSheet(SwatchStyle(State.CurrentColor));
+    NewSwatch->setStyleSheet(SwatchStyle(State.NewColor));
+    for (int Tag = 0; Tag < 6; ++Tag) {
+        if (Sliders[Tag]->Picture.isNull() || Tag >= TColorSelectorState::tagHue)
+            Sliders[Tag]->Picture = SliderImage(Tag);
+        Sliders[Tag]->update();
+        Edits[Tag]->setText(State.EditText(Tag));
+    }
+    RGBReadout->setText(State.RGBText());
+    HSVReadout->setText(State.HSVText());
+    // The circle is drawn anew only when the value it is drawn at changed.
+    if (FCircleValue != State.Value) {
+        FCircleValue = State.Value;
+        Circle->Picture = ColorMath::CircleImage(137, State.Value);
+    }
+    Circle->update();
+}
+
+bool TformColorSelector::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == CurrentSwatch && Event->type() == QEvent::MouseButtonRelease) {
+        State.CurrentToNew();
+        Refresh();
+        return true;
+    }
+    return QWidget::eventFilter(Watched, Event);
 }

@@ -104,3 +104,71 @@ public:
     QString RGBText() const;
     QString HSVText() const;
 };
+
+#include <QWidget>
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+
+// A picture that forwards presses and drags (with the button held) to OnPick; a slider, the
+// circle or the colour map of the colour selector.
+class TColorPicture : public QWidget {
+public:
+    explicit TColorPicture(QSize Size, QWidget* Parent = nullptr);
+    QImage Picture;
+    std::function<void(int X, int Y)> OnPick;
+    std::function<void(int X, int Y)> OnHover;
+    // Drawn over the picture (markers).
+    std::function<void(QPainter& Painter)> OnOverlay;
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
+
+private:
+    bool FTracking = false;
+};
+
+// The colour picker window (677 x 182, no border, embedded by the editor). It shows a
+// TColorSelectorState and forwards every input to it; after each change the controls are
+// refreshed from the state.
+class TformColorSelector : public QWidget {
+public:
+    explicit TformColorSelector(QWidget* Parent = nullptr);
+
+    TColorSelectorState State;
+    QLabel* CurrentSwatch = nullptr;
+    QLabel* NewSwatch = nullptr;
+    QPushButton* btnApply = nullptr;
+    QComboBox* cmbPresets = nullptr;
+    QTabWidget* Pages = nullptr;
+    TColorPicture* Sliders[6] = {};
+    QLineEdit* Edits[6] = {};
+    TColorPicture* ColorMap = nullptr;
+    QLabel* MapReadout = nullptr;
+    QLabel* RGBReadout = nullptr;
+    QLabel* HSVReadout = nullptr;
+    QRadioButton* rbRange255 = nullptr;
+    QRadioButton* rbRange1 = nullptr;
+    TColorPicture* Circle = nullptr;
+
+    void Select(TThemeValueNode* Node);
+    TColor SelectionColor() const { return State.NewColor; }
+    void SetSelectionColor(TColor Color);
+    // Shows the state in every control.
+    void Refresh();
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    QImage SliderImage(int Tag) const;
+    int FCircleValue = -1;
+};

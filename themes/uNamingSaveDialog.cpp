@@ -2,6 +2,13 @@
 
 #include "themes/ThemeValueTree.h"
 
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 QString CheckPresetName(const QString& Name, QString& Message)
 {
     Message.clear();
@@ -33,4 +40,74 @@ QString ReadOnlyPresetMessage(const QString& Name)
 QString ReplacePresetMessage(const QString& Name)
 {
     return Name + QStringLiteral("は存在します。置き換えますか？");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TformNamingSaveDialog::TformNamingSaveDialog(QWidget* Parent) : QDialog(Parent)
+{
+    setWindowTitle(QStringLiteral("設定の保存"));
+    resize(343, 111);
+    labelCaption = new QLabel(QStringLiteral("現在の構成に名前を付けて保存します。保存されたデータはプリセットとして簡単に呼び出す事ができます。"), this);
+    labelCaption->setWordWrap(true);
+    labelPrompt = new QLabel(QStringLiteral("名前(&N):"), this);
+    editPresetName = new QComboBox(this);
+    editPresetName->setObjectName(QStringLiteral("editPresetName"));
+    editPresetName->setEditable(true);
+    editPresetName->setInsertPolicy(QComboBox::NoInsert);
+    labelPrompt->setBuddy(editPresetName);
+    btnOK = new QPushButton(QStringLiteral("OK"), this);
+    btnCancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    btnOK->setDefault(true);
+    btnOK->setAutoDefault(true);
+    auto* NameRow = new QHBoxLayout;
+    NameRow->addWidget(labelPrompt);
+    NameRow->addWidget(editPresetName, 1);
+    auto* Buttons = new QHBoxLayout;
+    Buttons->addStretch();
+    Buttons->addWidget(btnOK);
+    Buttons->addWidget(btnCancel);
+    auto* Layout = new QVBoxLayout(this);
+    Layout->addWidget(labelCaption);
+    Layout->addLayout(NameRow);
+    Layout->addLayout(Buttons);
+    connect(btnOK, &QPushButton::clicked, this, &TformNamingSaveDialog::OkClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    ShowMessage = [this](const QString& Text, const QString& Caption, QMessageBox::StandardButtons Buttons) {
+        return QMessageBox::question(this, Caption, Text, Buttons);
+    };
+}
+
+void TformNamingSaveDialog::OkClick()
+{
+    QString Message;
+    const QString Name = CheckPresetName(editPresetName->currentText(), Message);
+    if (Name.isEmpty()) {
+        ShowMessage(Message, QStringLiteral("エラー"), QMessageBox::Ok);
+        return;
+    }
+    editPresetName->setEditText(Name);
+    const QString Path = PresetFileName(Folder, Name, Extension);
+    const QFileInfo Info(Path);
+    if (Info.exists()) {
+        // The owner's write bit stands for the read-only attribute (also when run as root).
+        if (!(Info.permissions() & QFileDevice::WriteOwner)) {
+            ShowMessage(ReadOnlyPresetMessage(Name), QStringLiteral("エラー"), QMessageBox::Ok);
+            return;
+        }
+        if (ShowMessage(ReplacePresetMessage(Name), QStringLiteral("確認"), QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
+            return;
+    }
+    FFileName = Path;
+    accept();
+}
+
+bool TformNamingSaveDialog::Execute(QString& FileName)
+{
+    FileName.clear();
+    FFileName.clear();
+    if (exec() != QDialog::Accepted)
+        return false;
+    FileName = FFileName;
+    return true;
 }

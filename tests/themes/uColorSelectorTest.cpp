@@ -3,6 +3,13 @@
 #include "platform/Classes.h"
 #include "themes/ThemeValueTree.h"
 
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace ColorMath;
@@ -163,4 +170,41 @@ TEST(ColorSelector, IntegerEditorsStartAtZeroForNonNumbers)
     EXPECT_EQ(N->IntegerValue(), 1);  // 0, kept inside the range
     N->Value = QStringLiteral("50");
     EXPECT_EQ(N->IntegerValue(), 9);
+}
+
+// The window forwards its input to the state and shows the result in its controls.
+TEST(ColorSelector, WindowForwardsInputAndShowsTheState)
+{
+    TformColorSelector Form;
+    EXPECT_EQ(Form.cmbPresets->count(), TPresetColors::Instance().Count());
+    EXPECT_EQ(Form.Edits[TColorSelectorState::tagRed]->text(), QStringLiteral("255"));
+
+    // A press on the green slider beyond its end clamps; the edits and read-outs follow.
+    QTest::mouseClick(Form.Sliders[TColorSelectorState::tagGreen], Qt::LeftButton, {}, QPoint(300, 5));
+    EXPECT_EQ(Form.State.Green, 255);
+    QTest::mouseClick(Form.Sliders[TColorSelectorState::tagRed], Qt::LeftButton, {}, QPoint(0, 5));
+    EXPECT_EQ(Form.State.Red, 0);
+    EXPECT_EQ(Form.Edits[TColorSelectorState::tagRed]->text(), QStringLiteral("0"));
+    EXPECT_EQ(Form.RGBReadout->text(), Form.State.RGBText());
+    EXPECT_EQ(Form.SelectionColor(), RGBToColor(0, 255, 255));
+
+    // The 0 to 1 range and an edit typed in it.
+    Form.rbRange1->click();
+    EXPECT_EQ(Form.Edits[TColorSelectorState::tagRed]->text(), QStringLiteral("0.000"));
+    Form.Edits[TColorSelectorState::tagGreen]->setText(QStringLiteral("0.5"));
+    Form.Edits[TColorSelectorState::tagGreen]->editingFinished();
+    EXPECT_EQ(Form.State.Green, 128);
+
+    // A preset chosen and applied is stored by name and reported.
+    int Changes = 0;
+    Form.State.OnValueChanged = [&](TThemeValueNode*) { ++Changes; };
+    const int Window = TPresetColors::Instance().IndexOf(QStringLiteral("clWindow"));
+    Form.cmbPresets->activated(Window);
+    EXPECT_EQ(Form.SelectionColor(), clWindow);
+    Form.btnApply->click();
+    EXPECT_EQ(Changes, 1);
+
+    // A release on the current swatch copies it into the new one.
+    QTest::mouseClick(Form.CurrentSwatch, Qt::LeftButton);
+    EXPECT_EQ(Form.SelectionColor(), Form.State.CurrentColor);
 }
