@@ -184,6 +184,21 @@ void AppendUnits16(QString& R, const uint8_t* P, int32_t N, bool BigEndian)
     }
 }
 
+// Appends the units at P up to the first one that Stop accepts (at most Avail), answers how many
+// were taken; U is the stopping unit when fewer than Avail were taken.
+template <class TStop>
+int32_t TakeUnits16(QString& R, const uint8_t* P, int32_t Avail, bool BigEndian, uint16_t& U, TStop Stop)
+{
+    int32_t N = 0;
+    for (; N < Avail; ++N) {
+        U = BigEndian ? uint16_t(P[2 * N] << 8 | P[2 * N + 1]) : uint16_t(P[2 * N] | P[2 * N + 1] << 8);
+        if (Stop(U))
+            break;
+    }
+    AppendUnits16(R, P, N, BigEndian);
+    return N;
+}
+
 }  // namespace
 
 QString TStrStream::ReadWideLine()
@@ -196,13 +211,7 @@ QString TStrStream::ReadWideLine()
             // Take the run of whole line units in the buffer at once.
             const uint8_t* P = FBuffer.data() + FBufPos;
             const int32_t Avail = (FBufCount - FBufPos) / 2;
-            int32_t N = 0;
-            for (; N < Avail; ++N) {
-                U = BigEndian ? uint16_t(P[2 * N] << 8 | P[2 * N + 1]) : uint16_t(P[2 * N] | P[2 * N + 1] << 8);
-                if (U == CR || U == LF)
-                    break;
-            }
-            AppendUnits16(R, P, N, BigEndian);
+            const int32_t N = TakeUnits16(R, P, Avail, BigEndian, U, [](uint16_t C) { return C == CR || C == LF; });
             FBufPos += 2 * N;
             if (N == Avail)
                 continue;  // the buffer is used up (or holds half a unit): the next round goes on
@@ -274,13 +283,7 @@ QString TStrStream::ReadToken(const TTokenDelimitersW& Delimiters)
                 // Take the run of token units in the buffer at once.
                 const uint8_t* P = FBuffer.data() + FBufPos;
                 const int32_t Avail = (FBufCount - FBufPos) / 2;
-                int32_t N = 0;
-                for (; N < Avail; ++N) {
-                    U = BigEndian ? uint16_t(P[2 * N] << 8 | P[2 * N + 1]) : uint16_t(P[2 * N] | P[2 * N + 1] << 8);
-                    if (IsDelimiter(U))
-                        break;
-                }
-                AppendUnits16(R, P, N, BigEndian);
+                const int32_t N = TakeUnits16(R, P, Avail, BigEndian, U, IsDelimiter);
                 FBufPos += 2 * N;
                 if (N == Avail)
                     continue;  // the buffer is used up (or holds half a unit): the next round goes on
