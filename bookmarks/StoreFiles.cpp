@@ -61,30 +61,16 @@ void TStoreFile::SaveXMLTree(TCustomTree* Tree, const QString& FileName)
     Save(FileName, Data.Bytes());
 }
 
-namespace {
-
-// The file ends with the end tag of its document element (after blanks), in a single-byte
-// charset or in UTF-16 of either byte order: the reader takes elements that are still open at
-// the end as they are, so this is how a file cut short shows.
-bool EndsWithDocumentEnd(const QByteArray& Bytes)
-{
-    QByteArray Tail = Bytes.right(64);
-    Tail.replace('\0', QByteArray());
-    return Tail.trimmed().toLower().endsWith("</document>");
-}
-
-}  // namespace
-
 TXMLNode* ReadXMLDocument(TStream* Stream, TXMLTree* XML, bool& Complete)
 {
-    TMemoryStream Data;
-    Data.LoadFromStream(Stream);
     try {
-        XML->LoadFromStream(&Data);
+        XML->LoadFromStream(Stream);
     } catch (const Exception&) {
         Complete = false;
     }
-    if (!EndsWithDocumentEnd(Data.Bytes()))
+    // The reader takes elements still open at the end as they are: that is how a file cut
+    // short shows.
+    if (XML->EndedOpen())
         Complete = false;
     TXMLNode* Document = nullptr;
     if (!XML->FindElement(QStringLiteral("document"), nullptr, Document, fsChildren))
