@@ -249,8 +249,6 @@ public:
     void WebSearch(TSearchEngineNode* Engine, const QString& Text);
 
 private:
-    // Creates the trees that are still absent.
-    void EnsureGroupTrees();
     void BindSiteNode(TBrowserSiteNode* Site, TEmbeddedWB* Browser);
     // A tabbed page without a site node gets one under GetTargetGroupNode, titled with the
     // document title, else Caption (the tab's), else the page's address.

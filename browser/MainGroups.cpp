@@ -46,14 +46,6 @@ bool IsScriptLocation(const QString& URL)
 
 }  // namespace
 
-void TformMain::EnsureGroupTrees()
-{
-    if (!OpenPagesTree)
-        OpenPagesTree = TCustomTree::New<TBrowserGroupTree>();
-    if (!GroupsTree)
-        GroupsTree = TCustomTree::New<TBrowserGroupTree>();
-}
-
 TBrowserSiteNode* TformMain::SiteNodeOfBrowser(const TEmbeddedWB* Browser) const
 {
     if (!OpenPagesTree || !Browser)
@@ -67,9 +59,12 @@ TBrowserSiteNode* TformMain::SiteNodeOfBrowser(const TEmbeddedWB* Browser) const
     return nullptr;
 }
 
+// The group trees live from the window's creation (CreateGroupTrees) until its destruction
+// (FreeGroupTrees); outside that span there is no group to answer.
 TBrowserGroupNode* TformMain::DefaultGroupNode()
 {
-    EnsureGroupTrees();
+    if (!OpenPagesTree)
+        return nullptr;
     const std::vector<TCustomNode*>& Top = OpenPagesTree->Root()->ChildList()->List();
     // The pointer is only compared until it is known to be in the tree.
     if (DefaultGroup && std::find(Top.begin(), Top.end(), DefaultGroup) != Top.end())
@@ -98,7 +93,7 @@ void TformMain::BindSiteNode(TBrowserSiteNode* Site, TEmbeddedWB* Browser)
 
 void TformMain::AddSiteNode(TEmbeddedWB* Browser, const QString& Caption)
 {
-    if (FDestroying || !Browser || SiteNodeOfBrowser(Browser))
+    if (FDestroying || !Browser || !OpenPagesTree || SiteNodeOfBrowser(Browser))
         return;
     TBrowserGroupNode* Group = GetTargetGroupNode();
     TBrowserSiteNode* Site;
@@ -160,9 +155,8 @@ TEmbeddedWB* TformMain::OpenPageForSite(TBrowserSiteNode* Site)
 
 void TformMain::OpenGroup(TBrowserGroupNode* Group)
 {
-    if (!Group)
+    if (!Group || !OpenPagesTree || !GroupsTree)
         return;
-    EnsureGroupTrees();
     OpenPagesTree->BeginUpdate();
     GroupsTree->BeginUpdate();
     const auto End = qScopeGuard([&] {
@@ -213,7 +207,8 @@ void TformMain::OpenSitesInOrder(const std::vector<TBrowserSiteNode*>& Sites)
 // the placeholder are made sure in every case.
 void TformMain::RestoreLastBrowsers()
 {
-    EnsureGroupTrees();
+    if (!OpenPagesTree)
+        return;
     TStartupOptions* Startup = Options ? Options->Startup.get() : nullptr;
     const QString FileName = DataPath().isEmpty() ? QString() : DataPath() + SLastWnd;
     const bool Restore = Startup && Startup->GetBoolean(StartupRestoreLastBrowser) &&
