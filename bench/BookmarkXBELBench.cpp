@@ -132,27 +132,7 @@ void BM_BookmarkXBELLoad(benchmark::State& State)
 // A scan and a load in every iteration, timed apart: LoadPerScan is the goal's ratio.
 void BM_BookmarkXBELLoadPerScan(benchmark::State& State)
 {
-    using TClock = std::chrono::steady_clock;
-    const QByteArray& Bytes = BenchXBELDocument();
-    double ScanSeconds = 0, LoadSeconds = 0;
-    for (auto _ : State) {
-        const auto T0 = TClock::now();
-        Scan(State, Bytes);
-        const auto T1 = TClock::now();
-        auto T = Load(Bytes);
-        benchmark::DoNotOptimize(T.get());
-        const auto T2 = TClock::now();
-        ScanSeconds += std::chrono::duration<double>(T1 - T0).count();
-        LoadSeconds += std::chrono::duration<double>(T2 - T1).count();
-        State.PauseTiming();
-        T.reset();
-        State.ResumeTiming();
-    }
-    SetXBELCounters(State);
-    const double N = double(State.iterations());
-    State.counters["ScanMs"] = N > 0 ? 1000.0 * ScanSeconds / N : 0;
-    State.counters["LoadMs"] = N > 0 ? 1000.0 * LoadSeconds / N : 0;
-    State.counters["LoadPerScan"] = ScanSeconds > 0 ? LoadSeconds / ScanSeconds : 0;
+    RunLoadPerScan(State, "Load", [](const QByteArray& Bytes) -> std::shared_ptr<void> { return Load(Bytes); });
 }
 
 // The loaded tree written in its own form (UTF-16LE, CR LF); SavedMB is what the file would hold.

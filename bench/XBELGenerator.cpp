@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -138,6 +139,33 @@ void SetXBELCounters(benchmark::State& State)
     State.SetBytesProcessed(int64_t(State.iterations()) * BenchXBELDocument().size());
     State.counters["MB"] = double(BenchXBELDocument().size()) / (1024.0 * 1024.0);
     State.counters["Bookmarks"] = BenchXBELBookmarks();
+}
+
+void RunLoadPerScan(benchmark::State& State, const std::string& Name,
+                    const std::function<std::shared_ptr<void>(const QByteArray& Bytes)>& Load)
+{
+    using TClock = std::chrono::steady_clock;
+    const QByteArray& Bytes = BenchXBELDocument();
+    double ScanSeconds = 0, LoadSeconds = 0;
+    for (auto _ : State) {
+        const auto T0 = TClock::now();
+        if (!ScanWithQXmlStreamReader(Bytes))
+            State.SkipWithError("the document does not scan");
+        const auto T1 = TClock::now();
+        std::shared_ptr<void> Loaded = Load(Bytes);
+        benchmark::DoNotOptimize(Loaded.get());
+        const auto T2 = TClock::now();
+        ScanSeconds += std::chrono::duration<double>(T1 - T0).count();
+        LoadSeconds += std::chrono::duration<double>(T2 - T1).count();
+        State.PauseTiming();
+        Loaded.reset();
+        State.ResumeTiming();
+    }
+    SetXBELCounters(State);
+    const double N = double(State.iterations());
+    State.counters["ScanMs"] = N > 0 ? 1000.0 * ScanSeconds / N : 0;
+    State.counters[Name + "Ms"] = N > 0 ? 1000.0 * LoadSeconds / N : 0;
+    State.counters[Name + "PerScan"] = ScanSeconds > 0 ? LoadSeconds / ScanSeconds : 0;
 }
 
 int32_t TBenchBytesStream::Read(void* Buffer, int32_t Count)

@@ -7,6 +7,10 @@
 
 #include <QByteArray>
 
+#include <functional>
+#include <memory>
+#include <string>
+
 namespace benchmark {
 class State;
 }
@@ -24,6 +28,11 @@ int BenchXBELBookmarks();
 const QByteArray& BenchXBELDocument();
 // Bytes processed per iteration and the document's size and bookmark count as counters.
 void SetXBELCounters(benchmark::State& State);
+// A baseline scan and Load of the benchmarks' document in every iteration, timed apart, so that
+// both see the same machine load; what Load answers is freed outside the timed part. Counters
+// ScanMs, <Name>Ms and <Name>PerScan (the goal's ratio), beside those of SetXBELCounters.
+void RunLoadPerScan(benchmark::State& State, const std::string& Name,
+                    const std::function<std::shared_ptr<void>(const QByteArray& Bytes)>& Load);
 
 // A read-only stream over bytes held elsewhere, without a copy of them: a load from it holds
 // only what a load from the file holds (a file's bytes belong to the page cache, not to the

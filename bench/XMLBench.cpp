@@ -122,30 +122,12 @@ void BM_XBELXMLTreeLoad(benchmark::State& State)
 // ParsePerScan is the goal's ratio.
 void BM_XBELXMLTreeLoadPerScan(benchmark::State& State)
 {
-    using TClock = std::chrono::steady_clock;
-    const QByteArray& Bytes = BenchXBELDocument();
-    double ScanSeconds = 0, ParseSeconds = 0;
-    for (auto _ : State) {
-        const auto T0 = TClock::now();
-        if (!ScanWithQXmlStreamReader(Bytes))
-            State.SkipWithError("the document does not scan");
-        const auto T1 = TClock::now();
+    RunLoadPerScan(State, "Parse", [](const QByteArray& Bytes) -> std::shared_ptr<void> {
         auto T = TCustomTree::New<TXMLTree>();
         TBenchBytesStream M(Bytes);
         T->LoadFromStream(&M);
-        benchmark::DoNotOptimize(T->TopCount());
-        const auto T2 = TClock::now();
-        ScanSeconds += std::chrono::duration<double>(T1 - T0).count();
-        ParseSeconds += std::chrono::duration<double>(T2 - T1).count();
-        State.PauseTiming();
-        T.reset();
-        State.ResumeTiming();
-    }
-    SetXBELCounters(State);
-    const double N = double(State.iterations());
-    State.counters["ScanMs"] = N > 0 ? 1000.0 * ScanSeconds / N : 0;
-    State.counters["ParseMs"] = N > 0 ? 1000.0 * ParseSeconds / N : 0;
-    State.counters["ParsePerScan"] = ScanSeconds > 0 ? ParseSeconds / ScanSeconds : 0;
+        return std::shared_ptr<TXMLTree>(std::move(T));
+    });
 }
 
 // Resident set size and its peak, in bytes (the peak after a reset through clear_refs).
