@@ -165,7 +165,9 @@ QStringList SplitHandOffText(const QString& Text)
         int64_t Count = 0;
         while (Digits < Size && Digits - Pos < 10 && Text[Digits] >= u'0' && Text[Digits] <= u'9')
             Count = Count * 10 + (Text[Digits++].unicode() - u'0');
-        const bool Framed = Digits > Pos && Digits - Pos < 10 && Digits < Size && Text[Digits] == u':' &&
+        // A length as BuildHandOffText writes it: no leading zeros, so each text reads one way.
+        const bool Framed = Digits > Pos && Digits - Pos < 10 && (Text[Pos] != u'0' || Digits - Pos == 1) &&
+                            Digits < Size && Text[Digits] == u':' &&
                             Count <= Size - Digits - 3 && Text[Digits + 1 + Count] == u'\r' &&
                             Text[Digits + 2 + Count] == u'\n';
         if (!Framed) {

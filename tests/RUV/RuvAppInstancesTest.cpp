@@ -303,6 +303,9 @@ TEST(AppInstancesText, DamagedHandOffTextGivesOnlyTheWholeArguments)
         {QStringLiteral("1:a\r\n99999999999999999999:x"), {QStringLiteral("a")}},
         {QStringLiteral("1:a\r\n:x\r\n"), {QStringLiteral("a")}},
         {QStringLiteral("1:a"), {}},
+        // A length is written without leading zeros; one that has them is not ours.
+        {QStringLiteral("1:a\r\n01:b\r\n"), {QStringLiteral("a")}},
+        {QStringLiteral("0:\r\n00:\r\n"), {QString()}},
     };
     for (const auto& [Text, Want] : Cases)
         EXPECT_EQ(SplitHandOffText(Text), Want) << Text.toStdString();
