@@ -201,9 +201,12 @@ void TformThemeEditor::CreateSelectors()
     auto* ColorLayout = new QVBoxLayout(pageColorSelector);
     ColorLayout->setContentsMargins(0, 0, 0, 0);
     ColorLayout->addWidget(ColorSelector);
+    // The pickers report from their own buttons' handlers.
     ColorSelector->State.OnValueChanged = [this](TThemeValueNode* Node) {
-        RefreshValueRow(Node);
-        ValueChanged(Node);
+        Guarded([&] {
+            RefreshValueRow(Node);
+            ValueChanged(Node);
+        });
     };
     ColorSelector->show();
 
@@ -213,8 +216,10 @@ void TformThemeEditor::CreateSelectors()
     BitmapLayout->addWidget(BitmapSelector);
     BitmapSelector->ThemeFolder = FTargets.ThemeFolder();
     BitmapSelector->OnValueChanged = [this](TThemeValueNode* Node) {
-        RefreshValueRow(Node);
-        ValueChanged(Node);
+        Guarded([&] {
+            RefreshValueRow(Node);
+            ValueChanged(Node);
+        });
     };
     BitmapSelector->show();
 }

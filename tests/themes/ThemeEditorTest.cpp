@@ -4,6 +4,7 @@
 #include "controls/CustomEditLink.h"
 #include "controls/FlatTabs.h"
 #include "controls/altSplitter.h"
+#include "platform/AppException.h"
 #include "platform/WideStrings.h"
 #include "settings/WendlarixOptions.h"
 #include "themes/ThemeFixture.h"
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTest>
 
@@ -43,6 +45,7 @@ const QByteArray Schema =
     "ButtonWidthType=[Pixels|Percentage]:Pixels\n"
     "Cursor=String:crHSplit\n"
     "Anchors=[Left,Top,Right]:Left\n"
+    "MinSize=String:30\n"
     "[StatusBar]\n"
     "@LoadSection=True\n"
     "Color=Color:clBtnFace\n"
@@ -168,7 +171,7 @@ TEST_F(ThemeEditorTest, WindowAndOutline)
     Editor->vtGroups->setCurrentIndex(Splitter);
     EXPECT_EQ(Editor->CurrentGroup, Group(QStringLiteral("Splitter")));
     EXPECT_EQ(Shape(Editor->vtProperties->Model()),
-              QStringLiteral("Anchors ArrowColor Beveled ButtonColor ButtonWidth ButtonWidthType Cursor"));
+              QStringLiteral("Anchors ArrowColor Beveled ButtonColor ButtonWidth ButtonWidthType Cursor MinSize"));
     EXPECT_EQ(Editor->vtProperties->Model()->index(4, 1).data().toString(), QStringLiteral("100"));
 }
 
@@ -394,6 +397,44 @@ TEST_F(ThemeEditorTest, FocusedRowChoosesThePage)
     EXPECT_TRUE(Editor->labelBlankMessage2->isVisible());
 }
 
+// The preset menu is the property list's popup menu on Color rows only.
+TEST_F(ThemeEditorTest, PresetMenuOnColorRows)
+{
+    Open();
+    for (const char* Key : {"Cursor", "ArrowColor"}) {
+        Focus(QStringLiteral("Splitter"), QString::fromLatin1(Key));
+        Q_EMIT Editor->vtProperties->customContextMenuRequested(QPoint(5, 5));
+        EXPECT_EQ(Editor->pmenuPresetColors->isVisible(), QByteArray(Key) == "ArrowColor") << Key;
+        Editor->pmenuPresetColors->hide();
+    }
+}
+
+// A processor error in a preview goes to the application's handler; what was applied before it
+// still counts as previewed, so Cancel gives the file's values back.
+TEST_F(ThemeEditorTest, FailedPreviewIsReportedAndUndoneByCancel)
+{
+    QStringList Errors;
+    const TExceptionEvent Old = SetApplicationOnException([&](const std::exception& E) { Errors << QString::fromUtf8(E.what()); });
+    const auto Restore = qScopeGuard([&] { SetApplicationOnException(Old); });
+    Open("[Splitter]\nArrowColor=clRed\n");
+    Focus(QStringLiteral("Splitter"), QStringLiteral("ArrowColor"));
+    Editor->PresetColorClick(TPresetColors::Instance().IndexOf(QStringLiteral("clLime")));
+    Editor->checkAutoPreview->setChecked(true);
+    TThemeValueNode* MinSize = Focus(QStringLiteral("Splitter"), QStringLiteral("MinSize"));
+    ASSERT_TRUE(Editor->EditCell(Editor->PropertyIndex(MinSize, 1)));
+    auto* Edit = qobject_cast<QLineEdit*>(Editor->EditLink()->EditControl());
+    ASSERT_TRUE(Edit);
+    Edit->setText(QStringLiteral("abc"));
+    QTest::keyClick(Edit, Qt::Key_Return);
+    ASSERT_EQ(Errors.size(), 1);
+    EXPECT_TRUE(Errors[0].contains(QStringLiteral("abc は数値に変換できません"))) << qPrintable(Errors[0]);
+    EXPECT_EQ(Targets.Splitter.ArrowColor(), clLime);
+    EXPECT_TRUE(Group(QStringLiteral("Splitter"))->Changed);
+    EXPECT_TRUE(Editor->Previewed);
+    Editor->btnCancel->click();
+    EXPECT_EQ(Targets.Splitter.ArrowColor(), clRed);
+}
+
 // Only groups that are loaded and changed are applied, with their enabled values only.
 TEST_F(ThemeEditorTest, PreviewAppliesOnlyLoadedChangedGroups)
 {
@@ -457,7 +498,7 @@ TEST_F(ThemeEditorTest, OKWritesTheThemeFileAndAppliesWhatIsLeft)
     EXPECT_TRUE(Bom);
     for (const char* Line : {"[Splitter]", "@LoadSection=True", "ButtonWidth=150", "_ButtonColor=clLime",
                              "Cursor=crHSplit", "_ArrowColor=clNavy", "Foreign=1", "[Mine]", "key=v",
-                             "[Extra]", "@LoadSection=False", "_Width=5", "[Hidden]", "_Foo=x"})
+                             "_MinSize=30", "[Extra]", "@LoadSection=False", "_Width=5", "[Hidden]", "_Foo=x"})
         EXPECT_TRUE(Text.contains(QString::fromLatin1(Line) + QStringLiteral("\r\n"))) << Line;
     EXPECT_FALSE(Text.contains(QStringLiteral("ButtonWidth=120")));
     // The group changed since the last preview went to the browser as well.
