@@ -58,6 +58,9 @@ void TBrowserRecentryList::LoadFromStream(TStream* Stream)
         auto R = std::make_unique<TBrowserRecentryRec>();
         try {
             R->LastVisit = ParseDate(E->TagData()->GetAttribute(QStringLiteral("lastVisit")));
+            // The file's own form reads years from 1899 on; an older date of the mail form is
+            // read as the earliest it holds, so that what is saved loads again.
+            R->LastVisit = std::max(R->LastVisit, EncodeDate(1899, 1, 1));
         } catch (const Exception&) {
             Complete = false;
             continue;

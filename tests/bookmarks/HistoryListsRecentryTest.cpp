@@ -119,6 +119,30 @@ TEST(RecentryXml, SkipsBadItemsAndKeepsTheRest)
     EXPECT_EQ(L.Count(), 0);
 }
 
+// A date of the older mail form may lie before the years the file's own form reads; it is read
+// as the earliest of them, so the saved list loads again whole.
+TEST(RecentryXml, DatesBeforeTheFileFormReadAsItsEarliest)
+{
+    FixedClock Clock(StoreTestUtc());
+    TBrowserRecentryList L;
+    Load(L, u"<document>\r\n"
+            "  <item href=\"http://old/\" lastVisit=\"Tue, 30 Dec 1013 10:00:00 GMT\">old</item>\r\n"
+            "  <item href=\"http://new/\" lastVisit=\"Wed, 16 Dec 2026 10:00:00 GMT\">new</item>\r\n"
+            "</document>\r\n"_qs);
+    ASSERT_EQ(URLs(L), (QStringList{u"http://old/"_qs, u"http://new/"_qs}));
+    EXPECT_EQ(L.GetItem(0)->LastVisit, EncodeDate(1899, 1, 1));
+    const TDateTime New = L.GetItem(1)->LastVisit;
+
+    const QByteArray Bytes = SavedBytes([&](TStream* S) { L.SaveToStream(S); });
+    TBrowserRecentryList Again;
+    TMemoryStream S(Bytes);
+    Again.LoadFromStream(&S);
+    EXPECT_TRUE(Again.LoadComplete());
+    ASSERT_EQ(URLs(Again), URLs(L));
+    EXPECT_EQ(Again.GetItem(0)->LastVisit, EncodeDate(1899, 1, 1));
+    EXPECT_EQ(Again.GetItem(1)->LastVisit, New);
+}
+
 TEST(RecentryList, ReAddingAClosedPageMovesItFirstWithTheNewState)
 {
     FixedClock Clock(StoreTestUtc());
