@@ -40,6 +40,7 @@ TformMain::TformMain(QWebEngineProfile* Profile, const QStringList& Args, QWidge
     stbarMain = statusBar();
     stbarMain->setObjectName(QStringLiteral("stbarMain"));
     CreateToolbars();
+    CreateThemeActions();
     CreatePageComponents();
 
     FormCreate();

@@ -33,6 +33,7 @@ class QStatusBar;
 class QTimer;
 class QWebEngineProfile;
 class TEmbeddedWB;
+class TformThemeEditor;
 class TCheckMessageDialog;
 class TFirstInstance;
 class TFlatTabControl;
@@ -198,6 +199,18 @@ public:
     QAction* actionToolbarShowLabel = nullptr;
     QAction* actionToolbarSetup = nullptr;
     QAction* actionToolbarSaveAs = nullptr;
+
+    // --- themes (MainThemes.cpp)
+    QMenu* mitemTools = nullptr;
+    QAction* actionThemeEdit = nullptr;
+    // What a theme styles of this window.
+    TThemeTargets& ThemeTargets();
+    // Applies theme.ini of the data folder's theme folder, when there is one.
+    void LoadCurrentTheme() override;
+    // Opens the theme editor, or shows the open one again.
+    void actionThemeEditExecute();
+    // The open theme editor; absent when there is none.
+    TformThemeEditor* ThemeEditor() const;
     // The launcher menu's nodes, once there is a launcher menu; without it launcher lines of a
     // toolbar file are skipped.
     const ITBLaunchers* LaunchMenu = nullptr;
@@ -408,4 +421,7 @@ private:
     bool FClosed = false;
     bool FToolbarsLoadFailed = false;
     QPointer<QToolBar> FPopupToolbar;  // the toolbar pmenuToolBar was last opened on
+    void CreateThemeActions();
+    std::unique_ptr<TThemeTargets> FThemeTargets;
+    QPointer<QWidget> FThemeEditor;
 };

@@ -385,7 +385,6 @@ void TformMain::RestoreWindowState()
         break;
     }
 }
-void TformMain::LoadTheme() {}
 // After the search engines, whose titles the texts name.
 void TformMain::LoadSearchText()
 {

@@ -1,6 +1,5 @@
 #include "bookmarks/BrowserGroups.h"
-#include "settings/DataModule.h"
-#include "settings/SideFiles.h"
+#include "support/DataFolder.h"
 #include "settings/WendlarixOptions.h"
 #include "support/MainWindowFixture.h"
 
@@ -8,30 +7,6 @@
 #include <QFileInfo>
 
 namespace {
-
-// A data folder of the window's own under a temporary HOME, chosen as the program chooses it.
-class TGroupsDataFolder {
-public:
-    TGroupsDataFolder()
-    {
-        qputenv("XDG_DATA_HOME", QFile::encodeName(FRoot.path() + QStringLiteral("/home/.local/share")));
-        QDir().mkpath(FRoot.path() + QStringLiteral("/home/.local/share/Quendrel/Wendlarix"));
-        QDir().mkpath(FRoot.path() + QStringLiteral("/prog/default"));
-        SetDefaultFilesDir(FRoot.path() + QStringLiteral("/prog/default/"));
-        FModule.DataModuleCreate(FRoot.path() + QStringLiteral("/prog"));
-        Data = FModule.DataPath;
-    }
-    ~TGroupsDataFolder()
-    {
-        SetDefaultFilesDir(QString());
-        qunsetenv("XDG_DATA_HOME");
-    }
-    QString Data;
-
-private:
-    QTemporaryDir FRoot;
-    TDataModule1 FModule;
-};
 
 class MainGroupsTest : public MainWindowFixture {
 protected:
@@ -73,7 +48,7 @@ protected:
 // placeholder last.
 TEST_F(MainGroupsTest, RestartRestoresTheLastPagesInOrder)
 {
-    TGroupsDataFolder D;
+    TDataFolder D;
     const QString LastWnd = D.Data + "LastWnd.xml";
     {
         auto Main = NewWindow();
@@ -127,7 +102,7 @@ TEST_F(MainGroupsTest, RestartRestoresTheLastPagesInOrder)
 // nothing is restored, and the default group is there all the same.
 TEST_F(MainGroupsTest, RestoreSkipsScriptAndIgnoredAddressesAndMakesSureOfTheDefaultGroup)
 {
-    TGroupsDataFolder D;
+    TDataFolder D;
     {
         auto Tree = TCustomTree::New<TBrowserGroupTree>();
         TBrowserGroupNode* Work = Tree->AddGroup(QStringLiteral("Work"));

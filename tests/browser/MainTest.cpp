@@ -5,8 +5,7 @@
 #include "RUV/RuvDateTime.h"
 #include "controls/FlatTabs.h"
 #include "controls/MsgDlg.h"
-#include "settings/DataModule.h"
-#include "settings/SideFiles.h"
+#include "support/DataFolder.h"
 #include "platform/InstanceIpc.h"
 #include "support/StoreTesting.h"
 #include "support/TestServer.h"
@@ -122,33 +121,6 @@ void WriteFile(const QString& Path, const QByteArray& Bytes)
     ASSERT_TRUE(F.open(QIODevice::WriteOnly));
     F.write(Bytes);
 }
-
-// A data folder of the window's own under a temporary HOME, chosen by the data module as the
-// program chooses it, and a folder of shipped defaults.
-class TDataFolder {
-public:
-    TDataFolder()
-    {
-        qputenv("XDG_DATA_HOME", QFile::encodeName(FRoot.path() + QStringLiteral("/home/.local/share")));
-        QDir().mkpath(FRoot.path() + QStringLiteral("/home/.local/share/Quendrel/Wendlarix"));
-        QDir().mkpath(FRoot.path() + QStringLiteral("/prog/default"));
-        Defaults = FRoot.path() + QStringLiteral("/prog/default/");
-        SetDefaultFilesDir(Defaults);
-        FModule.DataModuleCreate(FRoot.path() + QStringLiteral("/prog"));
-        Data = FModule.DataPath;
-    }
-    ~TDataFolder()
-    {
-        SetDefaultFilesDir(QString());
-        qunsetenv("XDG_DATA_HOME");
-    }
-    QString Data;
-    QString Defaults;
-
-private:
-    QTemporaryDir FRoot;
-    TDataModule1 FModule;
-};
 
 // A search-engine file holding one engine titled Title.
 void WriteEngineFile(const QString& Path, const QString& Title)
