@@ -28,7 +28,7 @@ BEGIN {
   }
   known["converter"] = 1; known["support"] = 1; known["fuzz"] = 1; known["bench"] = 1
   may["converter"] = " platform RUV Common controls converter"
-  may["docs"] = may["converter"] " settings themes"
+  may["docs"] = may["converter"] " settings themes docs"; known["docs"] = 1
   everything = " platform RUV Common settings controls themes bookmarks browser converter support fuzz bench"
   may["bench"] = everything; may["fuzz"] = everything; may["support"] = everything
   bad = 0

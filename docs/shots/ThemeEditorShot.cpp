@@ -2,8 +2,8 @@
 // group's values and the colour picker on the first colour, over a theme folder's theme.ini.
 // Usage: themeeditor_shot FILE.png THEME_FOLDER (under a display, e.g. QT_QPA_PLATFORM=xcb xvfb-run -a);
 // the schema is read from default/ beside the program.
+#include "docs/shots/ShotTargets.h"
 #include "platform/VirtualTree.h"
-#include "themes/ThemeTargets.h"
 #include "themes/ThemeValueTree.h"
 #include "themes/uThemeEditor.h"
 
@@ -11,20 +11,6 @@
 #include <QDir>
 #include <QTest>
 #include <QTextStream>
-
-namespace {
-
-class TShotTargets : public TThemeTargets {
-public:
-    explicit TShotTargets(const QString& Folder) : FFolder(Folder) {}
-    QString ThemeFolder() const override { return FFolder; }
-    QString ProgramFolder() const override { return QDir(QCoreApplication::applicationDirPath()).absolutePath() + u'/'; }
-
-private:
-    QString FFolder;
-};
-
-}  // namespace
 
 int main(int argc, char** argv)
 {

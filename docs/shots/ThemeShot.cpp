@@ -3,8 +3,8 @@
 // manager exactly as the main window applies it.
 // Usage: theme_shot FILE.png [THEME_FOLDER] (under a display, e.g. QT_QPA_PLATFORM=xcb xvfb-run -a).
 #include "controls/FlatTabs.h"
+#include "docs/shots/ShotTargets.h"
 #include "themes/LocalThemes.h"
-#include "themes/ThemeTargets.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,26 +12,6 @@
 #include <QTest>
 #include <QTextStream>
 #include <QVBoxLayout>
-
-namespace {
-
-class TShotTargets : public TThemeTargets {
-public:
-    explicit TShotTargets(const QString& Folder) : FFolder(Folder) {}
-    QString ThemeFolder() const override { return FFolder; }
-    QString ProgramFolder() const override { return QDir(QCoreApplication::applicationDirPath()).absolutePath() + u'/'; }
-    void ShowThemeError(const QString& Text1, const QString& Text2) override
-    {
-        QTextStream(stderr) << Text1 << ": " << Text2 << "\n";
-        Failed = true;
-    }
-    bool Failed = false;
-
-private:
-    QString FFolder;
-};
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
