@@ -415,7 +415,7 @@ void TEmbeddedWB::CreateFindBar()
         auto* B = new QToolButton(FFindBar);
         B->setText(Caption);
         B->setObjectName(QLatin1String(Name));
-        connect(B, &QToolButton::clicked, this, [this, Slot] { Guard(Slot); });
+        connect(B, &QToolButton::clicked, this, [Slot] { Guard(Slot); });
         Row->addWidget(B);
     };
     Button(QStringLiteral("前を検索"), "btnFindPrevious", [this] { FindText(FFindEdit->text(), true); });

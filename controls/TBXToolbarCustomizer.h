@@ -124,6 +124,7 @@ public:
     // Binary search by key; stops at the first match it meets. Index is that match or the
     // insertion point.
     bool Find(const TTBCommandKey& Tag, int& Index) const;
+    using TCustomNodeList::Find;
 };
 
 using TTBItemFilterEvent = std::function<void(TTBItemTree* Sender, QAction* Item, bool& Accept)>;
