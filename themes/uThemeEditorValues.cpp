@@ -21,6 +21,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <QScopeGuard>
 #include <QSpinBox>
 
@@ -36,17 +38,57 @@ TThemeValueNode* ValueOfRow(PVirtualNode Node)
     return static_cast<TThemeValueNode*>(Node);
 }
 
-QIcon SwatchIcon(TColor Color)
-{
-    QPixmap Swatch(16, 16);
-    Swatch.fill(Qt::transparent);
-    QPainter P(&Swatch);
-    P.setPen(Qt::black);
-    if (Color != clNone)
-        P.setBrush(ColorToQColor(Color));
-    P.drawRect(0, 2, 15, 11);
-    return QIcon(Swatch);
-}
+// The preset items of the colour menu are drawn here: the background in the highlight colour
+// while the item is selected, a swatch 40 pixels wide at the left edge (moved 4 pixels in, 3
+// pixels shorter at top and bottom) outlined in black, and the caption 48 pixels from the left,
+// on one line, centred in height. Such an item measures its caption's width plus the swatch's
+// room by its height + 4. Every other item (the colour dialog's, the separator) keeps the
+// style's own drawing.
+class TPresetMenuStyle : public QProxyStyle {
+public:
+    static constexpr int CaptionLeft = 48;
+
+    void drawControl(ControlElement Element, const QStyleOption* Option, QPainter* Painter,
+                     const QWidget* Widget) const override
+    {
+        const auto* Item = qstyleoption_cast<const QStyleOptionMenuItem*>(Option);
+        const int Index = Element == CE_MenuItem && Item ? PresetOf(*Item) : -1;
+        if (Index < 0) {
+            QProxyStyle::drawControl(Element, Option, Painter, Widget);
+            return;
+        }
+        const QRect R = Item->rect;
+        const bool Selected = Item->state & State_Selected;
+        Painter->save();
+        Painter->fillRect(R, Selected ? Item->palette.highlight() : Item->palette.window());
+        const TColor Color = TPresetColors::Instance().Colors(Index);
+        Painter->setPen(Qt::black);
+        Painter->setBrush(Color == clNone ? QBrush(Qt::NoBrush) : QBrush(ColorToQColor(Color)));
+        Painter->drawRect(QRect(R.left() + 4, R.top() + 3, 40, R.height() - 6).adjusted(0, 0, -1, -1));
+        Painter->setPen(Selected ? Item->palette.highlightedText().color() : Item->palette.text().color());
+        Painter->setFont(Item->font);
+        Painter->drawText(R.adjusted(CaptionLeft, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          Item->text);
+        Painter->restore();
+    }
+
+    QSize sizeFromContents(ContentsType Type, const QStyleOption* Option, const QSize& Size,
+                           const QWidget* Widget) const override
+    {
+        const auto* Item = qstyleoption_cast<const QStyleOptionMenuItem*>(Option);
+        if (Type != CT_MenuItem || !Item || PresetOf(*Item) < 0)
+            return QProxyStyle::sizeFromContents(Type, Option, Size, Widget);
+        const QFontMetrics Metrics(Item->font);
+        return QSize(CaptionLeft + Metrics.horizontalAdvance(Item->text) + 8, Metrics.height() + 4);
+    }
+
+private:
+    // The preset an item stands for, by its caption (the presets' names are distinct).
+    static int PresetOf(const QStyleOptionMenuItem& Item)
+    {
+        return Item.menuItemType == QStyleOptionMenuItem::Normal ? TPresetColors::Instance().IndexOf(Item.text) : -1;
+    }
+};
 
 } // namespace
 
@@ -124,12 +166,15 @@ void TformThemeEditor::WireProperties()
 void TformThemeEditor::BuildPresetMenu()
 {
     pmenuPresetColors = new QMenu(this);
+    auto* Style = new TPresetMenuStyle;
+    Style->setParent(pmenuPresetColors);
+    pmenuPresetColors->setStyle(Style);
     D1 = pmenuPresetColors->addAction(QStringLiteral("カラーダイアログ(&D)..."));
     connect(D1, &QAction::triggered, this, [this] { Guarded([this] { D1Click(); }); });
     pmenuPresetColors->addSeparator();
     const TPresetColors& Presets = TPresetColors::Instance();
     for (int I = 0; I < Presets.Count(); ++I) {
-        QAction* Item = pmenuPresetColors->addAction(SwatchIcon(Presets.Colors(I)), Presets.Names(I));
+        QAction* Item = pmenuPresetColors->addAction(Presets.Names(I));
         Item->setData(uint(Presets.Colors(I)));
         connect(Item, &QAction::triggered, this, [this, I] { Guarded([this, I] { PresetColorClick(I); }); });
     }

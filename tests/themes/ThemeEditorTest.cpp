@@ -407,6 +407,20 @@ TEST_F(ThemeEditorTest, PresetMenuOnColorRows)
         EXPECT_EQ(Editor->pmenuPresetColors->isVisible(), QByteArray(Key) == "ArrowColor") << Key;
         Editor->pmenuPresetColors->hide();
     }
+
+    // A preset item shows its colour in a swatch at the left edge and its name beside it.
+    QMenu* Menu = Editor->pmenuPresetColors;
+    Menu->adjustSize();
+    const QImage Shot = Menu->grab().toImage();
+    for (QAction* Item : Menu->actions()) {
+        if (Item->text() != QLatin1String("clRed") && Item->text() != QLatin1String("clLime"))
+            continue;
+        const QRect R = Menu->actionGeometry(Item);
+        EXPECT_GE(R.width(), 48 + QFontMetrics(Menu->font()).horizontalAdvance(Item->text())) << qPrintable(Item->text());
+        const QColor Swatch = Shot.pixelColor(R.left() + 24, R.center().y());
+        EXPECT_EQ(Swatch, Item->text() == QLatin1String("clRed") ? QColor(255, 0, 0) : QColor(0, 255, 0));
+        EXPECT_EQ(Shot.pixelColor(R.left() + 4, R.center().y()), QColor(Qt::black));  // the outline
+    }
 }
 
 // A processor error in a preview goes to the application's handler; what was applied before it
