@@ -62,13 +62,7 @@ void TformMain::CreateThemeActions()
     actionThemeEdit = new QAction(QStringLiteral("テーマの編集(&E)..."), this);
     actionThemeEdit->setObjectName(QStringLiteral("actionThemeEdit"));
     actionThemeEdit->setStatusTip(QStringLiteral("テーマを編集します"));
-    connect(actionThemeEdit, &QAction::triggered, this, [this] {
-        try {
-            actionThemeEditExecute();
-        } catch (const std::exception& E) {
-            ApplicationHandleException(E);
-        }
-    });
+    connect(actionThemeEdit, &QAction::triggered, this, [this] { GuardedCall([this] { actionThemeEditExecute(); }); });
     mitemTools = new QMenu(QStringLiteral("ツール(&T)"), this);
     mitemTools->setObjectName(QStringLiteral("mitemTools"));
     mitemTools->addAction(actionThemeEdit);

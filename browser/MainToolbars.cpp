@@ -49,22 +49,10 @@ void TformMain::CreateToolbars()
     actionToolbarSetup = new QAction(QStringLiteral("カスタマイズ(&C)"), this);
     actionToolbarSetup->setObjectName(QStringLiteral("actionToolbarSetup"));
     actionToolbarSetup->setStatusTip(QStringLiteral("ツールバーのカスタマイズを行います"));
-    connect(actionToolbarSetup, &QAction::triggered, this, [this] {
-        try {
-            actionToolbarSetupExecute();
-        } catch (const std::exception& E) {
-            ApplicationHandleException(E);
-        }
-    });
+    connect(actionToolbarSetup, &QAction::triggered, this, [this] { GuardedCall([this] { actionToolbarSetupExecute(); }); });
     actionToolbarSaveAs = new QAction(QStringLiteral("ツールバー設定の保存(&S)..."), this);
     actionToolbarSaveAs->setObjectName(QStringLiteral("actionToolbarSaveAs"));
-    connect(actionToolbarSaveAs, &QAction::triggered, this, [this] {
-        try {
-            actionToolbarSaveAsExecute();
-        } catch (const std::exception& E) {
-            ApplicationHandleException(E);
-        }
-    });
+    connect(actionToolbarSaveAs, &QAction::triggered, this, [this] { GuardedCall([this] { actionToolbarSaveAsExecute(); }); });
 
     pmenuToolBar = new QMenu(this);
     pmenuToolBar->setObjectName(QStringLiteral("pmenuToolBar"));

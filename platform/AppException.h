@@ -15,3 +15,14 @@ void ApplicationHandleException(const std::exception& E);
 
 // Replaces the handler and returns the previous one (an empty function restores the logging).
 TExceptionEvent SetApplicationOnException(TExceptionEvent Handler);
+
+// Runs Fn, the body of an event handler: what it raises goes to ApplicationHandleException.
+template <class F>
+void GuardedCall(F&& Fn)
+{
+    try {
+        Fn();
+    } catch (const std::exception& E) {
+        ApplicationHandleException(E);
+    }
+}

@@ -166,8 +166,8 @@ void TformThemeEditor::CreateComponents()
     checkAutoPreview = new QCheckBox(QStringLiteral("オートプレビュー"), panelBottom);
     btnOK = new QPushButton(QStringLiteral("OK"), panelBottom);
     btnCancel = new QPushButton(QStringLiteral("キャンセル"), panelBottom);
-    connect(btnOK, &QPushButton::clicked, this, [this] { Guarded([this] { OK(); }); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { Guarded([this] { Cancel(); }); });
+    connect(btnOK, &QPushButton::clicked, this, [this] { GuardedCall([this] { OK(); }); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { GuardedCall([this] { Cancel(); }); });
     auto* Buttons = new QHBoxLayout;
     Buttons->addWidget(checkAutoPreview);
     Buttons->addStretch();
@@ -203,7 +203,7 @@ void TformThemeEditor::CreateSelectors()
     ColorLayout->addWidget(ColorSelector);
     // The pickers report from their own buttons' handlers.
     ColorSelector->State.OnValueChanged = [this](TThemeValueNode* Node) {
-        Guarded([&] {
+        GuardedCall([&] {
             RefreshValueRow(Node);
             ValueChanged(Node);
         });
@@ -216,7 +216,7 @@ void TformThemeEditor::CreateSelectors()
     BitmapLayout->addWidget(BitmapSelector);
     BitmapSelector->ThemeFolder = FTargets.ThemeFolder();
     BitmapSelector->OnValueChanged = [this](TThemeValueNode* Node) {
-        Guarded([&] {
+        GuardedCall([&] {
             RefreshValueRow(Node);
             ValueChanged(Node);
         });
@@ -234,7 +234,7 @@ void TformThemeEditor::WireGroups()
         Sender->SetCheckState(Node, Row->Group()->LoadSection ? csCheckedNormal : csUncheckedNormal);
     };
     connect(vtGroups->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& Current) {
-        Guarded([&] {
+        GuardedCall([&] {
             if (TThemeValueGroupNode* G = GroupOfRow(Current))
                 ShowGroup(G);
         });
@@ -373,11 +373,11 @@ void TformThemeEditor::closeEvent(QCloseEvent* Event)
     // Cancel and the close box alike give the browser the theme on disk back once a preview
     // changed it; OK has just written and applied what the editor holds.
     if (FCloseKind != ckOK && Previewed)
-        Guarded([this] { LoadCurrentTheme(FTargets); });
+        GuardedCall([this] { LoadCurrentTheme(FTargets); });
     if (!FCloseReported) {
         FCloseReported = true;
         if (OnClose)
-            Guarded([this] { OnClose(this); });
+            GuardedCall([this] { OnClose(this); });
     }
     Event->accept();
 }

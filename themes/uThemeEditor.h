@@ -188,16 +188,6 @@ private:
     void RunSetInput(TThemeValueNode* Node);
     void ShowBlankPage(const QString& Key);
     static TThemeValueGroupNode* GroupOf(TThemeValueNode* Node);
-    // Runs a handler of the window's own events: an exception goes to the application's handler.
-    template <class F>
-    static void Guarded(F&& Call)
-    {
-        try {
-            Call();
-        } catch (const std::exception& E) {
-            ApplicationHandleException(E);
-        }
-    }
 
     TThemeTargets& FTargets;
     std::unique_ptr<TNodeObjectSource> FGroupSource;

@@ -142,11 +142,11 @@ void TformThemeEditor::WireProperties()
     M->SetSource(FPropertySource.get());
     vtProperties->OnEditRequest = [this](const QModelIndex& Cell) {
         bool Begun = false;
-        Guarded([&] { Begun = EditCell(Cell); });
+        GuardedCall([&] { Begun = EditCell(Cell); });
         return Begun;
     };
     connect(vtProperties->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& Current) {
-        Guarded([&] {
+        GuardedCall([&] {
             if (PVirtualNode Node = vtProperties->Model()->NodeOf(Current))
                 vtPropertiesFocusChanged(ValueOfRow(Node));
         });
@@ -170,13 +170,13 @@ void TformThemeEditor::BuildPresetMenu()
     Style->setParent(pmenuPresetColors);
     pmenuPresetColors->setStyle(Style);
     D1 = pmenuPresetColors->addAction(QStringLiteral("カラーダイアログ(&D)..."));
-    connect(D1, &QAction::triggered, this, [this] { Guarded([this] { D1Click(); }); });
+    connect(D1, &QAction::triggered, this, [this] { GuardedCall([this] { D1Click(); }); });
     pmenuPresetColors->addSeparator();
     const TPresetColors& Presets = TPresetColors::Instance();
     for (int I = 0; I < Presets.Count(); ++I) {
         QAction* Item = pmenuPresetColors->addAction(Presets.Names(I));
         Item->setData(uint(Presets.Colors(I)));
-        connect(Item, &QAction::triggered, this, [this, I] { Guarded([this, I] { PresetColorClick(I); }); });
+        connect(Item, &QAction::triggered, this, [this, I] { GuardedCall([this, I] { PresetColorClick(I); }); });
     }
 }
 
@@ -353,7 +353,7 @@ bool TformThemeEditor::EditCell(const QModelIndex& Cell)
     if (!Link)
         return false;
     Link->OnNewValue = [this, Node](TCustomEditLink*, const QModelIndex&, int, QWidget* Editor) {
-        Guarded([&] { vtPropertiesNewValue(Node, Editor); });
+        GuardedCall([&] { vtPropertiesNewValue(Node, Editor); });
     };
     FEditLink = std::move(Link);
     return FEditLink->Begin();
