@@ -107,7 +107,7 @@ void BindNodeObjectEvents(TVirtualStringTree* VT, std::function<IVSTNodeObject*(
 
 // Rows of node event objects for views whose rows are kept in no framework tree. The source
 // owns every row's object; a row dies with Delete or Clear.
-class TNodeObjectSource : public IVirtualTreeSource {
+class TNodeObjectSource final : public IVirtualTreeSource {
 public:
     explicit TNodeObjectSource(TVirtualStringTree* VT);
     ~TNodeObjectSource();

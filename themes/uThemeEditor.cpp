@@ -228,7 +228,7 @@ void TformThemeEditor::WireGroups()
 {
     FGroupSource = std::make_unique<TNodeObjectSource>(vtGroups);
     TVirtualTreeModel* M = vtGroups->Model();
-    M->OnInitNode = [this](TVirtualTreeModel* Sender, PVirtualNode Node) {
+    M->OnInitNode = [](TVirtualTreeModel* Sender, PVirtualNode Node) {
         auto* Row = static_cast<TGroupRow*>(static_cast<TNodeObject*>(Node));
         Sender->SetCheckType(Node, ctCheckBox);
         Sender->SetCheckState(Node, Row->Group()->LoadSection ? csCheckedNormal : csUncheckedNormal);

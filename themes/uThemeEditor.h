@@ -164,7 +164,7 @@ protected:
 private:
     class TGroupRow;
     // The rows of the property list: the values of CurrentGroup in their order.
-    class TPropertySource : public IVirtualTreeSource {
+    class TPropertySource final : public IVirtualTreeSource {
     public:
         explicit TPropertySource(TformThemeEditor* Owner) : FOwner(Owner) {}
         PVirtualNode RootNode() const override { return const_cast<TPropertySource*>(this); }
