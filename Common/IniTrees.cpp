@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QHeaderView>
 #include <QWidget>
 
 namespace {
@@ -618,4 +619,23 @@ void StrToFormPlacement(const QString& Text, QWidget* Form, const QSize& Screen)
         return;
     Form->setGeometry(64, 64, qMin(Screen.width() - 320, Form->width()),
                       qMin(Screen.height() - 240, Form->height()));
+}
+
+QString HeaderColumnWidthsToStr(const QHeaderView* Header)
+{
+    QStringList Widths;
+    for (int I = 0; I < Header->count(); ++I)
+        Widths << QString::number(Header->sectionSize(I));
+    return Widths.join(QStringLiteral(", "));
+}
+
+void StrToHeaderColumnWidths(const QString& Text, QHeaderView* Header)
+{
+    const QStringList Items = Text.split(u',');
+    for (int I = 0; I < std::min(int(Items.size()), Header->count()); ++I) {
+        bool Ok = false;
+        const int Width = Items[I].trimmed().toInt(&Ok);
+        if (Ok)
+            Header->resizeSection(I, Width);
+    }
 }

@@ -11,6 +11,7 @@
 #include <QSize>
 #include <map>
 
+class QHeaderView;
 class QWidget;
 
 WLX_EXCEPTION(EIniNode, ECustomNode);
@@ -170,3 +171,9 @@ QString FormPlacementToStr(QWidget* Form, const QSize& Screen);
 // screen less 320 x 240.
 void StrToFormPlacement(const QString& Text, QWidget* Form);
 void StrToFormPlacement(const QString& Text, QWidget* Form, const QSize& Screen);
+
+// "w0, w1, ..." of a header's sections, and the reverse: section i takes item i of the
+// comma-separated Text when it is a number and keeps its width otherwise, for as many items as
+// there are sections.
+QString HeaderColumnWidthsToStr(const QHeaderView* Header);
+void StrToHeaderColumnWidths(const QString& Text, QHeaderView* Header);

@@ -32,25 +32,6 @@ const QString SettingsSection = QStringLiteral("ThemeEditor");
 
 } // namespace
 
-QString HeaderColumnWidthsToStr(const QHeaderView* Header)
-{
-    QStringList Widths;
-    for (int I = 0; I < Header->count(); ++I)
-        Widths << QString::number(Header->sectionSize(I));
-    return Widths.join(QStringLiteral(", "));
-}
-
-void StrToHeaderColumnWidths(const QString& Text, QHeaderView* Header)
-{
-    const QStringList Items = Text.split(u',');
-    for (int I = 0; I < std::min(int(Items.size()), Header->count()); ++I) {
-        bool Ok = false;
-        const int Width = Items[I].trimmed().toInt(&Ok);
-        if (Ok)
-            Header->resizeSection(I, Width);
-    }
-}
-
 // ---------------------------------------------------------------------------------------------
 
 // A row of the group outline: the group it stands for answers the row's text and paint, and its

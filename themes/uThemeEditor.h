@@ -41,12 +41,6 @@ class TaltSplitter;
 class TformBitmapSelector;
 class TformColorSelector;
 
-// "w0, w1, ..." of a header's sections, and the reverse: section i takes item i of the
-// comma-separated Text when it is a number and keeps its width otherwise, for as many items as
-// there are sections.
-QString HeaderColumnWidthsToStr(const QHeaderView* Header);
-void StrToHeaderColumnWidths(const QString& Text, QHeaderView* Header);
-
 // The property list: a string tree that hands every request to edit a cell (a click on the
 // selected cell, F2) to its owner, which starts its own editor; check box clicks stay the view's.
 // Grid lines are drawn between the cells.
