@@ -1,6 +1,7 @@
 // The main window's browser groups: the open pages as site nodes bound to their pages, saved
 // groups opened as pages, and the pages of the previous run reopened from LastWnd.xml.
 #include "browser/Main.h"
+#include "browser/MainOptionIndexes.h"
 
 #include "browser/EmbeddedWB.h"
 #include "browser/MainTexts.h"
@@ -17,11 +18,6 @@ namespace {
 Q_LOGGING_CATEGORY(lcGroups, "wendlarix.groups")
 
 const QString SLastWnd = QStringLiteral("LastWnd.xml");
-
-// Startup options.
-constexpr int StartupRestoreLastBrowser = 0;
-constexpr int StartupNoRestoreIfParamExists = 1;
-constexpr int StartupNoRestoreIfCtrlKeyDown = 2;
 
 // A page's address as its site node reads it: the committed address, or the one asked for while
 // nothing is committed yet, so a page closed before it loaded keeps its place in LastWnd.xml.
@@ -211,9 +207,9 @@ void TformMain::RestoreLastBrowsers()
         return;
     TStartupOptions* Startup = Options ? Options->Startup.get() : nullptr;
     const QString FileName = DataPath().isEmpty() ? QString() : DataPath() + SLastWnd;
-    const bool Restore = Startup && Startup->GetBoolean(StartupRestoreLastBrowser) &&
-                         (!Startup->GetBoolean(StartupNoRestoreIfParamExists) || FArgs.isEmpty()) &&
-                         (!Startup->GetBoolean(StartupNoRestoreIfCtrlKeyDown) ||
+    const bool Restore = Startup && Startup->GetBoolean(OptionIndex::StartupRestoreLastBrowser) &&
+                         (!Startup->GetBoolean(OptionIndex::StartupNoRestoreIfParamExists) || FArgs.isEmpty()) &&
+                         (!Startup->GetBoolean(OptionIndex::StartupNoRestoreIfCtrlKeyDown) ||
                           !(QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier)) &&
                          !FileName.isEmpty() && QFileInfo(FileName).isFile();
     if (Restore) {

@@ -2,6 +2,7 @@
 // destruction. Empty steps belong to parts of the window that are not in the program yet; each
 // is filled where it stands.
 #include "browser/Main.h"
+#include "browser/MainOptionIndexes.h"
 
 #include "RUV/RuvAppInstances.h"
 #include "browser/EmbeddedWB.h"
@@ -401,7 +402,7 @@ void TformMain::OpenArguments()
         OpenURLs(Args);
         return;
     }
-    if (!Options || !Options->Startup->GetBoolean(4))
+    if (!Options || !Options->Startup->GetBoolean(OptionIndex::StartupURLEnabled))
         return;
     QStringList URLs;
     for (int I = 0; I < Options->Startup->StartupURLs.Count(); ++I)

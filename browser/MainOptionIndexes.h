@@ -1,5 +1,5 @@
 #pragma once
-// The indexes of the options the page handling of the main window reads, by group.
+// The indexes of the options the main window reads, by group.
 
 namespace OptionIndex {
 // Browser, Booleans
@@ -33,4 +33,10 @@ constexpr int GeneralAllowScriptAtDocumentComplete = 1;
 constexpr int GeneralUseMailer = 4;
 constexpr int GeneralMailerPath = 0;
 constexpr int GeneralMailerParams = 1;
+// Startup, Booleans
+constexpr int StartupRestoreLastBrowser = 0;
+constexpr int StartupNoRestoreIfParamExists = 1;
+constexpr int StartupNoRestoreIfCtrlKeyDown = 2;
+constexpr int StartupThemeLoadEnabled = 3;
+constexpr int StartupURLEnabled = 4;
 }  // namespace OptionIndex

@@ -1,6 +1,7 @@
 // The main window's theme: what a theme styles of the window, the current theme applied at the
 // first activation, and the theme editor opened from the tools menu.
 #include "browser/Main.h"
+#include "browser/MainOptionIndexes.h"
 
 #include "controls/FlatTabs.h"
 #include "platform/AppException.h"
@@ -18,8 +19,6 @@
 namespace {
 
 Q_LOGGING_CATEGORY(lcTheme, "wendlarix.theme")
-
-constexpr int StartupThemeLoadEnabled = 3;
 
 // The window's components as the theme processors see them. The theme folder is the data
 // folder's "theme/"; without a data folder (a window made by a test) there is none.
@@ -75,7 +74,7 @@ void TformMain::CreateThemeActions()
 // fails is reported and the window comes up all the same.
 void TformMain::LoadTheme()
 {
-    if (Options && !Options->Startup->GetBoolean(StartupThemeLoadEnabled))
+    if (Options && !Options->Startup->GetBoolean(OptionIndex::StartupThemeLoadEnabled))
         return;
     try {
         LoadCurrentTheme();
@@ -98,7 +97,6 @@ void TformMain::actionThemeEditExecute()
 {
     if (!FThemeEditor) {
         auto* Editor = new TformThemeEditor(ThemeTargets(), this);
-        Editor->setAttribute(Qt::WA_DeleteOnClose);
         if (Options)
             Editor->LoadSettings(Options.get());
         Editor->OnClose = [this](TformThemeEditor* Sender) {

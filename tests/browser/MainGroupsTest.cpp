@@ -1,4 +1,5 @@
 #include "bookmarks/BrowserGroups.h"
+#include "browser/MainOptionIndexes.h"
 #include "support/DataFolder.h"
 #include "settings/WendlarixOptions.h"
 #include "support/MainWindowFixture.h"
@@ -35,7 +36,7 @@ protected:
     }
     static void EnableRestore(TformMain& Main)
     {
-        Main.Options->Startup->SetBoolean(0, true);
+        Main.Options->Startup->SetBoolean(OptionIndex::StartupRestoreLastBrowser, true);
         Main.Options->Confirm->SetBoolean(0, false);
     }
 };
@@ -78,7 +79,7 @@ TEST_F(MainGroupsTest, RestartRestoresTheLastPagesInOrder)
     ASSERT_TRUE(QFileInfo(LastWnd).isFile());
 
     auto Again = NewWindow();
-    EXPECT_TRUE(Again->Options->Startup->GetBoolean(0));
+    EXPECT_TRUE(Again->Options->Startup->GetBoolean(OptionIndex::StartupRestoreLastBrowser));
     Again->show();
     ASSERT_EQ(Again->BrowserCount(), 2);
     EXPECT_EQ(Again->Browser(0)->NavigatedURL().toString(), Blank("a"));

@@ -1,4 +1,5 @@
 #include "Common/IniTrees.h"
+#include "browser/MainOptionIndexes.h"
 #include "controls/FlatTabs.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
@@ -30,7 +31,7 @@ TEST_F(MainThemesTest, TheCurrentThemeIsAppliedAtTheFirstActivation)
         WriteText(D.Data + QStringLiteral("theme/theme.ini"), "[BrowserTab]\r\nColors.BackgroundColor=$00112233\r\n");
         auto Main = NewWindow();
         const TColor Before = Main->tabsBrowser->Colors()->BackgroundColor();
-        Main->Options->Startup->SetBoolean(3, Enabled);
+        Main->Options->Startup->SetBoolean(OptionIndex::StartupThemeLoadEnabled, Enabled);
         Main->show();
         ASSERT_TRUE(Main->ActivateInitDone());
         EXPECT_EQ(Main->tabsBrowser->Colors()->BackgroundColor(), Enabled ? TColor(0x112233) : Before) << Enabled;
