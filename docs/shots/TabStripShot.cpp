@@ -1,6 +1,7 @@
 // Draws the picture of the tab strips that the README shows: a multi-row strip on the top edge
 // with the skinned active tab and a multi-row page control on the left edge in the flat style.
 // Usage: tabstrip_shot FILE.png (under a display, e.g. QT_QPA_PLATFORM=xcb xvfb-run -a).
+#include "docs/shots/ShotSupport.h"
 #include "controls/FlatTabs.h"
 
 #include <QApplication>
@@ -23,8 +24,7 @@ int main(int argc, char** argv)
     QWidget Window;
     Window.setWindowTitle(QStringLiteral("Wendlarix tab strips"));
     Window.resize(720, 420);
-    QFont F(QStringLiteral("Noto Sans CJK JP"));
-    F.setPixelSize(12);
+    const QFont F = ShotFont();
     Window.setFont(F);
 
     auto* Top = new TFlatTabControl(&Window);
@@ -73,18 +73,14 @@ int main(int argc, char** argv)
     Box->addWidget(Top);
     Box->addWidget(Side, 1);
     Window.show();
-    if (!QTest::qWaitForWindowExposed(&Window)) {
-        Err << "the window was not shown\n";
+    if (!ShotShown(Window))
         return 1;
-    }
     QTest::qWait(200);
     if (Top->LineCount() < 2 || Side->LineCount() < 2) {
         Err << "the strips did not break into rows\n";
         return 1;
     }
-    if (!Window.grab().save(File, "PNG")) {
-        Err << "cannot write " << File << "\n";
+    if (!SaveShot(Window, File))
         return 1;
-    }
     return 0;
 }

@@ -2,7 +2,7 @@
 // group's values and the colour picker on the first colour, over a theme folder's theme.ini.
 // Usage: themeeditor_shot FILE.png THEME_FOLDER (under a display, e.g. QT_QPA_PLATFORM=xcb xvfb-run -a);
 // the schema is read from default/ beside the program.
-#include "docs/shots/ShotTargets.h"
+#include "docs/shots/ShotSupport.h"
 #include "platform/VirtualTree.h"
 #include "themes/ThemeValueTree.h"
 #include "themes/uThemeEditor.h"
@@ -21,8 +21,7 @@ int main(int argc, char** argv)
         Err << "usage: themeeditor_shot FILE.png THEME_FOLDER\n";
         return 2;
     }
-    QFont F(QStringLiteral("Noto Sans CJK JP"));
-    F.setPixelSize(12);
+    const QFont F = ShotFont();
     App.setFont(F);
 
     const QString Folder = QDir(Args[2]).absolutePath() + u'/';
@@ -42,14 +41,10 @@ int main(int argc, char** argv)
             Editor.vtProperties->setCurrentIndex(Editor.PropertyIndex(Value, 1));
     }
     Editor.show();
-    if (!QTest::qWaitForWindowExposed(&Editor)) {
-        Err << "the window was not shown\n";
+    if (!ShotShown(Editor))
         return 1;
-    }
     QTest::qWait(300);
-    if (!Editor.grab().save(Args[1], "PNG")) {
-        Err << "cannot write " << Args[1] << "\n";
+    if (!SaveShot(Editor, Args[1]))
         return 1;
-    }
     return 0;
 }

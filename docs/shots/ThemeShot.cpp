@@ -3,7 +3,7 @@
 // manager exactly as the main window applies it.
 // Usage: theme_shot FILE.png [THEME_FOLDER] (under a display, e.g. QT_QPA_PLATFORM=xcb xvfb-run -a).
 #include "controls/FlatTabs.h"
-#include "docs/shots/ShotTargets.h"
+#include "docs/shots/ShotSupport.h"
 #include "themes/LocalThemes.h"
 
 #include <QApplication>
@@ -27,8 +27,7 @@ int main(int argc, char** argv)
     QWidget Window;
     Window.setWindowTitle(QStringLiteral("Wendlarix theme"));
     Window.resize(640, 400);
-    QFont F(QStringLiteral("Noto Sans CJK JP"));
-    F.setPixelSize(12);
+    const QFont F = ShotFont();
     Window.setFont(F);
 
     auto* Tabs = new TFlatTabControl(&Window);
@@ -76,14 +75,10 @@ int main(int argc, char** argv)
     Box->addWidget(Tabs);
     Box->addWidget(Side, 1);
     Window.show();
-    if (!QTest::qWaitForWindowExposed(&Window)) {
-        Err << "the window was not shown\n";
+    if (!ShotShown(Window))
         return 1;
-    }
     QTest::qWait(200);
-    if (!Window.grab().save(File, "PNG")) {
-        Err << "cannot write " << File << "\n";
+    if (!SaveShot(Window, File))
         return 1;
-    }
     return 0;
 }

@@ -3,6 +3,7 @@
 // toolbar. The window is built on the same toolbar layer as Wendlarix's main window, loaded from
 // a Toolbar.ini text as the program loads its own.
 // Usage: toolbar_shot WINDOW.png CUSTOMIZER.png (under a display, e.g. QT_QPA_PLATFORM=xcb xvfb-run -a).
+#include "docs/shots/ShotSupport.h"
 #include "Common/IniTrees.h"
 #include "RUV/RuvClasses.h"
 #include "controls/TBXToolbarCustomizer.h"
@@ -57,8 +58,7 @@ int main(int argc, char** argv)
         Err << "usage: toolbar_shot WINDOW.png CUSTOMIZER.png\n";
         return 2;
     }
-    QFont F(QStringLiteral("Noto Sans CJK JP"));
-    F.setPixelSize(12);
+    const QFont F = ShotFont();
     App.setFont(F);
 
     QMainWindow Window;
@@ -100,10 +100,8 @@ int main(int argc, char** argv)
     Page->setPalette(Pal);
     Window.setCentralWidget(Page);
     Window.show();
-    if (!QTest::qWaitForWindowExposed(&Window)) {
-        Err << "the window was not shown\n";
+    if (!ShotShown(Window))
         return 1;
-    }
 
     TToolbarArrangement A;
     A.Form = &Window;
@@ -120,10 +118,8 @@ int main(int argc, char** argv)
         Err << "the user toolbar was not made\n";
         return 1;
     }
-    if (!Window.grab().save(Args[1], "PNG")) {
-        Err << "cannot write " << Args[1] << "\n";
+    if (!SaveShot(Window, Args[1]))
         return 1;
-    }
 
     TformToolbarCustomizer Dialog(&Window);
     Dialog.Filter = A.OnFilterItem;
@@ -132,16 +128,12 @@ int main(int argc, char** argv)
     Dialog.SelectCommandRow(4);
     Dialog.SelectToolbarRow(1);
     Dialog.show();
-    if (!QTest::qWaitForWindowExposed(&Dialog)) {
-        Err << "the customizer was not shown\n";
+    if (!ShotShown(Dialog))
         return 1;
-    }
     Dialog.vtCommands->setFocus();
     QTest::qWait(200);
-    if (!Dialog.grab().save(Args[2], "PNG")) {
-        Err << "cannot write " << Args[2] << "\n";
+    if (!SaveShot(Dialog, Args[2]))
         return 1;
-    }
     Dialog.Unprepare();
     return 0;
 }

@@ -1,6 +1,7 @@
 // Draws the picture of the Trasklet window that the README shows: the first page with the
 // plug-ins given on the command line listed and the first one selected.
 // Usage: trasklet_shot FILE.png PLUGIN.bcp... (under a display, e.g. QT_QPA_PLATFORM=xcb xvfb-run -a).
+#include "docs/shots/ShotSupport.h"
 #include "converter/MainForm.h"
 
 #include <QApplication>
@@ -42,12 +43,10 @@ int main(int argc, char** argv)
     TformMain Form(Program.filePath(QStringLiteral("trasklet.ini")), PluginDir + u'/', Program.path() + u'/');
     Form.SelectPlugin(0, 0);
     Form.show();
-    if (!QTest::qWaitForWindowExposed(&Form))
+    if (!ShotShown(Form))
         return 1;
     QTest::qWait(500);
-    if (!Form.grab().save(Args[1])) {
-        Err << "trasklet_shot: cannot write " << Args[1] << "\n";
+    if (!SaveShot(Form, Args[1]))
         return 1;
-    }
     return 0;
 }
