@@ -5,26 +5,24 @@
 
 #include "controls/FlatTabs.h"
 #include "platform/AppException.h"
+#include "settings/DataModule.h"
 #include "settings/SideFiles.h"
 #include "themes/LocalThemes.h"
 #include "themes/uThemeEditor.h"
 
 #include <QAction>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcTheme, "wendlarix.theme")
-
 // The window's components as the theme processors see them. The theme folder is the data
-// folder's "theme/"; without a data folder (a window made by a test) there is none.
+// module's; without a data module (a window made by a test) there is none.
 class TMainThemeTargets : public TThemeTargets {
 public:
-    explicit TMainThemeTargets(TformMain& Window) : FWindow(Window)
+    explicit TMainThemeTargets(TformMain& Window)
     {
         panelBrowser = Window.panelBrowser;
         tabsBrowser = Window.tabsBrowser;
@@ -32,8 +30,8 @@ public:
     }
     QString ThemeFolder() const override
     {
-        const QString Data = FWindow.DataPath();
-        return Data.isEmpty() ? QString() : Data + QStringLiteral("theme/");
+        const TDataModule1* D = TDataModule1::Instance();
+        return D ? D->ThemePath : QString();
     }
     // The folder that holds the shipped defaults ("default/").
     QString ProgramFolder() const override
@@ -42,9 +40,6 @@ public:
         Defaults.chop(1);
         return QFileInfo(Defaults).path() + u'/';
     }
-
-private:
-    TformMain& FWindow;
 };
 
 } // namespace
@@ -76,12 +71,7 @@ void TformMain::LoadTheme()
 {
     if (Options && !Options->Startup->GetBoolean(OptionIndex::StartupThemeLoadEnabled))
         return;
-    try {
-        LoadCurrentTheme();
-    } catch (const std::exception& E) {
-        qCWarning(lcTheme).noquote() << "theme not applied:" << QString::fromUtf8(E.what());
-        ApplicationHandleException(E);
-    }
+    GuardedCall([this] { LoadCurrentTheme(); });
 }
 
 void TformMain::LoadCurrentTheme()
