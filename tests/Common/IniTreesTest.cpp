@@ -1,3 +1,4 @@
+#include "support/StoreTesting.h"
 #include "Common/IniTrees.h"
 #include "platform/Classes.h"
 
@@ -43,13 +44,6 @@ QByteArray ReadFile(const QString& Path)
     QFile F(Path);
     EXPECT_TRUE(F.open(QIODevice::ReadOnly)) << Path.toStdString();
     return F.readAll();
-}
-
-void WriteFile(const QString& Path, const QByteArray& Bytes)
-{
-    QFile F(Path);
-    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
-    F.write(Bytes);
 }
 
 QString Fixture(const char* Name)
@@ -375,7 +369,7 @@ TEST(IniTreeFiles, SaveReplacesTheFileWhole)
 {
     QTemporaryDir Dir;
     const QString Name = Dir.filePath(QStringLiteral("Options.ini"));
-    WriteFile(Name, QByteArray(5000, 'x'));
+    EXPECT_TRUE(WriteFileBytes(Name, QByteArray(5000, 'x')));
     auto Tree = NewTree();
     Tree->OpenSection(QStringLiteral("S"));
     Tree->WriteInteger(QStringLiteral("k"), 1);
@@ -395,7 +389,7 @@ TEST(IniTreeFiles, DamagedFileIsKeptAsBackup)
     // The start of a good file, then the zero-filled blocks a crash leaves.
     QByteArray Damaged("\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0\x31\0\r\0\n\0", 22);
     Damaged.append(QByteArray(64, '\0'));
-    WriteFile(Name, Damaged);
+    EXPECT_TRUE(WriteFileBytes(Name, Damaged));
 
     auto Tree = NewTree();
     EXPECT_THROW(Tree->LoadFromFile(Name), EIniTree);

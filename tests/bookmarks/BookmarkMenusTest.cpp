@@ -6,27 +6,15 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include "support/MenuItems.h"
+#include "support/StoreTesting.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QByteArray FileBytes(const QString& Name)
-{
-    QFile F(Name);
-    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& Name, const QByteArray& Bytes)
-{
-    QFile F(Name);
-    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
-    F.write(Bytes);
-}
-
 QByteArray Sha256(const QString& Name)
 {
-    return QCryptographicHash::hash(FileBytes(Name), QCryptographicHash::Sha256);
+    return QCryptographicHash::hash(ReadFileBytes(Name), QCryptographicHash::Sha256);
 }
 
 TBaseBookmarkNode* Add(TBookmarkMenuTree* T, TBaseBookmarkNode* Parent, int32_t Kind, const QString& Caption,
@@ -110,7 +98,7 @@ TEST_F(TMenuFixture, FileThatFailedToLoadIsNeverSavedOver)
                                     // cut short: what is there reads, but it is not the whole file
                                     QByteArray("<?xml version=\"1.0\"?>\n<xbel version=\"1.0\"><folder><title>cut")}) {
         SCOPED_TRACE(Bytes.left(60).toStdString());
-        WriteFile(FileName, Bytes);
+        EXPECT_TRUE(WriteFileBytes(FileName, Bytes));
         const QByteArray Before = Sha256(FileName);
         Errors.clear();
         Menu.Open();
@@ -125,31 +113,31 @@ TEST_F(TMenuFixture, FileThatFailedToLoadIsNeverSavedOver)
     }
     // The same names under the .htm extension: refused too, never an empty tree.
     const QString Htm = Dir.filePath(QStringLiteral("list.HTM"));
-    WriteFile(Htm, "<html><body>no bookmarks</body></html>");
+    EXPECT_TRUE(WriteFileBytes(Htm, "<html><body>no bookmarks</body></html>"));
     EXPECT_THROW(Menu.LoadFromFile(Htm), Exception);
 }
 
 TEST_F(TMenuFixture, FirstSaveOverAFileKeepsABackup)
 {
-    WriteFile(FileName, SampleXBEL());
-    const QByteArray Original = FileBytes(FileName);
+    EXPECT_TRUE(WriteFileBytes(FileName, SampleXBEL()));
+    const QByteArray Original = ReadFileBytes(FileName);
     Menu.Open();
     ASSERT_TRUE(Errors.isEmpty()) << Errors.join(u'\n').toStdString();
     Add(Menu.GetTree(), nullptr, ntItem, QStringLiteral("new"), QStringLiteral("http://new.example/"));
     Menu.SaveToFile(FileName);
-    EXPECT_EQ(FileBytes(FileName + QStringLiteral(".bak")), Original);
+    EXPECT_EQ(ReadFileBytes(FileName + QStringLiteral(".bak")), Original);
     Add(Menu.GetTree(), nullptr, ntItem, QStringLiteral("newer"), QStringLiteral("http://newer.example/"));
-    const QByteArray Saved = FileBytes(FileName);
+    const QByteArray Saved = ReadFileBytes(FileName);
     Menu.Close();
     // The backup holds what was there before this session, not the session's first save.
-    EXPECT_EQ(FileBytes(FileName + QStringLiteral(".bak")), Original);
-    EXPECT_NE(FileBytes(FileName), Saved);
+    EXPECT_EQ(ReadFileBytes(FileName + QStringLiteral(".bak")), Original);
+    EXPECT_NE(ReadFileBytes(FileName), Saved);
 }
 
 // A failed load keeps the bookmarks shown until then; the extension picks the format in any case.
 TEST_F(TMenuFixture, LoadFormatsAndFailedLoadKeepsTheMenu)
 {
-    WriteFile(FileName, SampleXBEL());
+    EXPECT_TRUE(WriteFileBytes(FileName, SampleXBEL()));
     Menu.Open();
     const QString Upper = Dir.filePath(QStringLiteral("Copy.XML"));
     QFile::copy(FileName, Upper);
@@ -157,14 +145,14 @@ TEST_F(TMenuFixture, LoadFormatsAndFailedLoadKeepsTheMenu)
     EXPECT_EQ(Target.actions().size(), 6);
     const QString Binary = Dir.filePath(QStringLiteral("Copy.dat"));
     Menu.SaveToFile(Binary);
-    EXPECT_TRUE(FileBytes(Binary).startsWith(QByteArray("\x11\0\0\0TBookmarkMenuTree", 21)));
+    EXPECT_TRUE(ReadFileBytes(Binary).startsWith(QByteArray("\x11\0\0\0TBookmarkMenuTree", 21)));
     Menu.LoadFromFile(Binary);
     // The binary stream keeps no special folders: the menu shows the whole tree.
     ASSERT_EQ(Target.actions().size(), 2);
     EXPECT_EQ(Target.actions()[0]->text(), QStringLiteral("O"));
 
     const QString Bad = Dir.filePath(QStringLiteral("Bad.dat"));
-    WriteFile(Bad, "not a tree");
+    EXPECT_TRUE(WriteFileBytes(Bad, "not a tree"));
     EXPECT_THROW(Menu.LoadFromFile(Bad), Exception);
     EXPECT_NE(FindItem(&Target, QStringLiteral("O")), nullptr);
     EXPECT_NE(FindNode(Menu.GetTree(), QStringLiteral("b")), nullptr);
@@ -174,7 +162,7 @@ TEST_F(TMenuFixture, LoadFormatsAndFailedLoadKeepsTheMenu)
 // on the new root with the handlers the old root had.
 TEST_F(TMenuFixture, LoadHandsTheRootEventsOver)
 {
-    WriteFile(FileName, SampleXBEL());
+    EXPECT_TRUE(WriteFileBytes(FileName, SampleXBEL()));
     QStringList Events;
     TBookmarkRootNode* First = Menu.GetTree()->GetRootNode();
     First->OnSpecialFolderModified = [&](TBookmarkRootNode* R, uint8_t K) {
@@ -189,7 +177,7 @@ TEST_F(TMenuFixture, LoadHandsTheRootEventsOver)
 
 TEST_F(TMenuFixture, ItemsShowTheMenuFolder)
 {
-    WriteFile(FileName, SampleXBEL());
+    EXPECT_TRUE(WriteFileBytes(FileName, SampleXBEL()));
     Menu.Open();
     // The empty top-level folder is hidden; inside a submenu an empty folder shows.
     TTBCustomItem* Empty = FindItem(&Target, QStringLiteral("Empty"));
@@ -225,7 +213,7 @@ TEST_F(TMenuFixture, ItemsShowTheMenuFolder)
 // after the tree was re-sorted under the menu and after its alias was chosen.
 TEST_F(TMenuFixture, SelectionReachesTheTreeNode)
 {
-    WriteFile(FileName, SampleXBEL());
+    EXPECT_TRUE(WriteFileBytes(FileName, SampleXBEL()));
     std::vector<TBookmarkItemData> Opened;
     std::vector<TBookmarkItemNode*> Nodes;
     Menu.OnSelected = [&](TBaseMenuCreator*, TBookmarkItemNode* Node, bool& Visited, bool&) {
@@ -276,7 +264,7 @@ TEST_F(TMenuFixture, SelectionReachesTheTreeNode)
 // change is over; an old item chosen in between opens nothing.
 TEST_F(TMenuFixture, StructuralChangeRebuildsTheMenu)
 {
-    WriteFile(FileName, SampleXBEL());
+    EXPECT_TRUE(WriteFileBytes(FileName, SampleXBEL()));
     int Selected = 0;
     Menu.OnSelected = [&](TBaseMenuCreator*, TBookmarkItemNode*, bool& Visited, bool&) {
         ++Selected;
@@ -304,7 +292,7 @@ TEST_F(TMenuFixture, StructuralChangeRebuildsTheMenu)
 
 TEST_F(TMenuFixture, LinkBarDropDownFillsOnceWithTreeNodes)
 {
-    WriteFile(FileName, SampleXBEL());
+    EXPECT_TRUE(WriteFileBytes(FileName, SampleXBEL()));
     TBookmarkItemNode* Chosen = nullptr;
     Menu.OnSelected = [&](TBaseMenuCreator*, TBookmarkItemNode* Node, bool&, bool&) { Chosen = Node; };
     Menu.Open();

@@ -1,3 +1,4 @@
+#include "support/StoreTesting.h"
 #include "bookmarks/BookmarkServices.h"
 
 #include "controls/IconObjs.h"
@@ -24,13 +25,6 @@ public:
     QStringList Switched;
     std::vector<TLaunchCommand> Started;
 };
-
-void WriteFile(const QString& Name, const QByteArray& Bytes)
-{
-    QFile F(Name);
-    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
-    F.write(Bytes);
-}
 
 TTBCustomItem* FirstItem(const QMenu& M)
 {
@@ -113,9 +107,9 @@ TEST(ItemEditIcon, AtMostThreeIconsAndOnlyRealOnes)
     TMemoryStream Ico;
     BuildIconStream(TIconBitmap{Image, 24}, Mask, Ico);
     const QString Good = Dir.filePath(QStringLiteral("good.ico"));
-    WriteFile(Good, Ico.Bytes());
+    EXPECT_TRUE(WriteFileBytes(Good, Ico.Bytes()));
     const QString Bad = Dir.filePath(QStringLiteral("bad.ico"));
-    WriteFile(Bad, QByteArray("\0\0\1\0\xFF\xFF", 6) + QByteArray(16, '\xFF'));
+    EXPECT_TRUE(WriteFileBytes(Bad, QByteArray("\0\0\1\0\xFF\xFF", 6) + QByteArray(16, '\xFF')));
 
     TAdvancedIcon Icon;
     EXPECT_FALSE(LoadItemEditIcon(Good, 3, Icon));

@@ -108,20 +108,6 @@ protected:
     static inline QWebEngineProfile* Profile = nullptr;
 };
 
-QByteArray ReadAll(const QString& Path)
-{
-    QFile F(Path);
-    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& Path, const QByteArray& Bytes)
-{
-    QDir().mkpath(QFileInfo(Path).absolutePath());
-    QFile F(Path);
-    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
-    F.write(Bytes);
-}
-
 // A search-engine file holding one engine titled Title.
 void WriteEngineFile(const QString& Path, const QString& Title)
 {
@@ -209,15 +195,15 @@ TEST_F(MainTest, PagesCloseWithTheirTabs)
 TEST_F(MainTest, FirstStartCopiesDefaultsOnlyWhenMissing)
 {
     TDataFolder D;
-    WriteFile(D.Defaults + "SearchEngine.bmp", "BM-default-strip");
-    WriteFile(D.Defaults + "DefaultShortCut.ini$", "[Shortcuts]\r\ndefault\r\n");
+    EXPECT_TRUE(WriteFileBytes(D.Defaults + "SearchEngine.bmp", "BM-default-strip"));
+    EXPECT_TRUE(WriteFileBytes(D.Defaults + "DefaultShortCut.ini$", "[Shortcuts]\r\ndefault\r\n"));
     WriteEngineFile(D.Defaults + "SearchEngine.xml$", QStringLiteral("Shipped engine"));
     {
         TformMain Main(Profile, {});
         Main.show();
         EXPECT_NE(Main.SearchEngineTree->FindByTitle(QStringLiteral("Shipped engine")), nullptr);
-        EXPECT_EQ(ReadAll(D.Data + "SearchEngine.bmp"), "BM-default-strip");
-        EXPECT_EQ(ReadAll(D.Data + "DefaultShortCut.ini"), "[Shortcuts]\r\ndefault\r\n");
+        EXPECT_EQ(ReadFileBytes(D.Data + "SearchEngine.bmp"), "BM-default-strip");
+        EXPECT_EQ(ReadFileBytes(D.Data + "DefaultShortCut.ini"), "[Shortcuts]\r\ndefault\r\n");
         EXPECT_FALSE(QFileInfo::exists(D.Data + "SearchEngine.xml"));
         EXPECT_FALSE(QFileInfo::exists(D.Data + "DefaultShortCut.ini$"));
         EXPECT_TRUE(QFileInfo(D.Data + "css").isDir());
@@ -225,17 +211,17 @@ TEST_F(MainTest, FirstStartCopiesDefaultsOnlyWhenMissing)
         Main.Terminate();
         EXPECT_TRUE(QFileInfo::exists(D.Data + "SearchEngine.xml"));
     }
-    WriteFile(D.Data + "DefaultShortCut.ini", "mine");
+    EXPECT_TRUE(WriteFileBytes(D.Data + "DefaultShortCut.ini", "mine"));
     QFile::remove(D.Data + "SearchEngine.bmp");
-    WriteFile(D.Defaults + "SearchEngine.bmp", "BM-newer-default");
+    EXPECT_TRUE(WriteFileBytes(D.Defaults + "SearchEngine.bmp", "BM-newer-default"));
     WriteEngineFile(D.Defaults + "SearchEngine.xml$", QStringLiteral("Newer shipped engine"));
     {
         TformMain Main(Profile, {});
         Main.show();
         EXPECT_NE(Main.SearchEngineTree->FindByTitle(QStringLiteral("Shipped engine")), nullptr);
         EXPECT_EQ(Main.SearchEngineTree->FindByTitle(QStringLiteral("Newer shipped engine")), nullptr);
-        EXPECT_EQ(ReadAll(D.Data + "DefaultShortCut.ini"), "mine");
-        EXPECT_EQ(ReadAll(D.Data + "SearchEngine.bmp"), "BM-newer-default");
+        EXPECT_EQ(ReadFileBytes(D.Data + "DefaultShortCut.ini"), "mine");
+        EXPECT_EQ(ReadFileBytes(D.Data + "SearchEngine.bmp"), "BM-newer-default");
     }
 }
 
@@ -262,7 +248,7 @@ TEST_F(MainTest, StoresWrittenAtCloseAreReadByTheNextWindow)
         Main.SearchTextTree->AddSearchText(QStringLiteral("AT&T <x>"), nullptr);
         Main.Terminate();
     }
-    EXPECT_TRUE(ReadAll(D.Data + "History.dat").startsWith(HistoryMagic));
+    EXPECT_TRUE(ReadFileBytes(D.Data + "History.dat").startsWith(HistoryMagic));
     for (const char* Name : {"Recentry.xml", "Groups.xml", "LastWnd.xml", "SearchText.xml", "SearchEngine.xml"})
         EXPECT_TRUE(QFileInfo::exists(D.Data + QLatin1String(Name))) << Name;
 
@@ -302,19 +288,21 @@ TEST_F(MainTest, HistoryIsImportedWhenMissingAndAnUnreadableOneIsKept)
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
         TDataFolder D;
-        if (!C.Dat.isEmpty())
-            WriteFile(D.Data + "History.dat", C.Dat);
-        if (!C.XML.isEmpty())
-            WriteFile(D.Data + "History.xml", C.XML);
+        if (!C.Dat.isEmpty()) {
+            EXPECT_TRUE(WriteFileBytes(D.Data + "History.dat", C.Dat));
+        }
+        if (!C.XML.isEmpty()) {
+            EXPECT_TRUE(WriteFileBytes(D.Data + "History.xml", C.XML));
+        }
         {
             TformMain Main(Profile, {});
             Main.show();
             EXPECT_EQ(Main.HistoryList->Count(), C.Count);
             Main.Terminate();
         }
-        EXPECT_TRUE(ReadAll(D.Data + "History.dat").startsWith(HistoryMagic));
-        EXPECT_EQ(ReadAll(D.Data + "History.dat.bak"), C.Dat);
-        EXPECT_EQ(ReadAll(D.Data + "History.xml"), C.XML);
+        EXPECT_TRUE(ReadFileBytes(D.Data + "History.dat").startsWith(HistoryMagic));
+        EXPECT_EQ(ReadFileBytes(D.Data + "History.dat.bak"), C.Dat);
+        EXPECT_EQ(ReadFileBytes(D.Data + "History.xml"), C.XML);
         TformMain Main(Profile, {});
         Main.show();
         EXPECT_EQ(Main.HistoryList->Count(), C.Count);
@@ -359,7 +347,7 @@ TEST_F(MainTest, BookmarkFileThatFailedToLoadIsNotOverwritten)
     TDataFolder D;
     // No bookmark root: another program's file, or one cut short before its root.
     const QByteArray Damaged = "<?xml version=\"1.0\"?><html><body>not bookmarks</body></html>";
-    WriteFile(D.Data + "Bookmark.xml", Damaged);
+    EXPECT_TRUE(WriteFileBytes(D.Data + "Bookmark.xml", Damaged));
     {
         TformMain Main(Profile, {});
         Main.show();
@@ -368,8 +356,8 @@ TEST_F(MainTest, BookmarkFileThatFailedToLoadIsNotOverwritten)
         Main.BookmarkTree()->AddNode(nullptr, amAddChildLast, ntFolder)->SetCaption(QStringLiteral("neu"));
         EXPECT_TRUE(Main.close());
     }
-    EXPECT_EQ(ReadAll(D.Data + "Bookmark.xml"), Damaged);
-    EXPECT_EQ(ReadAll(D.Data + "Bookmark.xml.bad"), Damaged);
+    EXPECT_EQ(ReadFileBytes(D.Data + "Bookmark.xml"), Damaged);
+    EXPECT_EQ(ReadFileBytes(D.Data + "Bookmark.xml.bad"), Damaged);
     EXPECT_TRUE(QFileInfo::exists(D.Data + "Wendlarix.ini"));
 }
 
@@ -380,7 +368,7 @@ TEST_F(MainTest, CloseQueryAsksAboutAnUnsavedBookmarkFileAndTheQuit)
 {
     TDataFolder D;
     // A file where the bookmark file's folder should be: no one can write there, root neither.
-    WriteFile(D.Data + "blocked", "x");
+    EXPECT_TRUE(WriteFileBytes(D.Data + "blocked", "x"));
     TformMain Main(Profile, {});
     Main.Options->Bookmark->SetString(0, D.Data + "blocked/Bookmark.xml");
     Main.show();
@@ -424,8 +412,8 @@ TEST_F(MainTest, StartupAddressesOpenOnlyWithoutArguments)
 {
     TTitledServer Server;
     TDataFolder D;
-    WriteFile(D.Data + "Wendlarix.ini", "[Startup]\r\nStartupURLEnabled=True\r\n");
-    WriteFile(D.Data + "StartupURL.ini", (Server.URL("/s1") + "\r\n" + Server.URL("/s2") + "\r\n").toUtf8());
+    EXPECT_TRUE(WriteFileBytes(D.Data + "Wendlarix.ini", "[Startup]\r\nStartupURLEnabled=True\r\n"));
+    EXPECT_TRUE(WriteFileBytes(D.Data + "StartupURL.ini", (Server.URL("/s1") + "\r\n" + Server.URL("/s2") + "\r\n").toUtf8()));
     {
         TformMain Main(Profile, {});
         Main.show();

@@ -1,6 +1,7 @@
 #include "Common/IniTrees.h"
 #include "browser/MainOptionIndexes.h"
 #include "controls/FlatTabs.h"
+#include "support/StoreTesting.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
 #include "themes/uThemeEditor.h"
@@ -12,14 +13,6 @@
 
 namespace {
 
-void WriteText(const QString& Path, const QByteArray& Text)
-{
-    QDir().mkpath(QFileInfo(Path).absolutePath());
-    QFile F(Path);
-    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
-    F.write(Text);
-}
-
 class MainThemesTest : public MainWindowFixture {};
 
 // The data folder's theme.ini styles the window at its first activation, unless the start-up
@@ -28,7 +21,7 @@ TEST_F(MainThemesTest, TheCurrentThemeIsAppliedAtTheFirstActivation)
 {
     for (const bool Enabled : {true, false}) {
         TDataFolder D;
-        WriteText(D.Data + QStringLiteral("theme/theme.ini"), "[BrowserTab]\r\nColors.BackgroundColor=$00112233\r\n");
+        EXPECT_TRUE(WriteFileBytes(D.Data + QStringLiteral("theme/theme.ini"), "[BrowserTab]\r\nColors.BackgroundColor=$00112233\r\n"));
         auto Main = NewWindow();
         const TColor Before = Main->tabsBrowser->Colors()->BackgroundColor();
         Main->Options->Startup->SetBoolean(OptionIndex::StartupThemeLoadEnabled, Enabled);
@@ -44,9 +37,9 @@ TEST_F(MainThemesTest, TheCurrentThemeIsAppliedAtTheFirstActivation)
 TEST_F(MainThemesTest, ThemeEditorOpensOnceAndStoresItsSettingsWhenClosed)
 {
     TDataFolder D;
-    WriteText(D.Defaults + QStringLiteral("Wendlarix.tmscm"),
-              "<outline>\r\nBrowserTab\r\n\r\n[BrowserTab]\r\nColors.BackgroundColor=Color:clBtnFace\r\n");
-    WriteText(D.Data + QStringLiteral("theme/theme.ini"), "[BrowserTab]\r\nColors.BackgroundColor=$00112233\r\n");
+    EXPECT_TRUE(WriteFileBytes(D.Defaults + QStringLiteral("Wendlarix.tmscm"),
+              "<outline>\r\nBrowserTab\r\n\r\n[BrowserTab]\r\nColors.BackgroundColor=Color:clBtnFace\r\n"));
+    EXPECT_TRUE(WriteFileBytes(D.Data + QStringLiteral("theme/theme.ini"), "[BrowserTab]\r\nColors.BackgroundColor=$00112233\r\n"));
     auto Main = NewWindow();
     Main->show();
     ASSERT_EQ(Main->ThemeEditor(), nullptr);

@@ -7,7 +7,9 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -65,8 +67,10 @@ inline QByteArray ReadFileBytes(const QString& Name)
     return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
 }
 
+// Writes Bytes to Name, making its folder first when it is missing.
 inline bool WriteFileBytes(const QString& Name, const QByteArray& Bytes)
 {
+    QDir().mkpath(QFileInfo(Name).absolutePath());
     QFile F(Name);
     return F.open(QIODevice::WriteOnly) && F.write(Bytes) == Bytes.size();
 }
