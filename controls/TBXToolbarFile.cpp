@@ -10,6 +10,8 @@
 #include <QScopeGuard>
 #include <QToolBar>
 
+#include <climits>
+
 namespace {
 
 const QString CustomPrefix = QStringLiteral("toolbarCustom");
@@ -65,13 +67,44 @@ TTBCommandKey LineKey(const QString& Name, const QString& Value, const ITBLaunch
     return Key;
 }
 
+// Lines of a toolbar's list that name nothing this window can place (a command of a later
+// version, a launcher that is gone) are kept on the toolbar with the number of items that stood
+// before them, and written back there, so a save never drops them from the file.
+const char* const KeptLinesProperty = "TBKeptLines";
+
+struct TKeptLine {
+    int Before;
+    QString Line;
+};
+
+void SetKeptLines(QToolBar* Toolbar, const std::vector<TKeptLine>& Lines)
+{
+    QStringList Encoded;
+    for (const TKeptLine& L : Lines)
+        Encoded << QString::number(L.Before) + u'\t' + L.Line;
+    Toolbar->setProperty(KeptLinesProperty, Encoded);
+}
+
+std::vector<TKeptLine> KeptLines(const QToolBar* Toolbar)
+{
+    std::vector<TKeptLine> Lines;
+    for (const QString& E : Toolbar->property(KeptLinesProperty).toStringList()) {
+        const qsizetype Tab = E.indexOf(u'\t');
+        Lines.push_back({E.left(Tab).toInt(), E.mid(Tab + 1)});
+    }
+    return Lines;
+}
+
 bool IsUserToolbarSection(const TIniNode* Section)
 {
     return Section->Name.startsWith(CustomPrefix, Qt::CaseInsensitive) && !Section->Name.contains(u'.');
 }
 
-void FillToolbar(const TToolbarArrangement& A, QToolBar* Toolbar, TIniTree* Tree, TTBItemList& Working)
+void FillToolbar(const TToolbarArrangement& A, QToolBar* Toolbar, TIniTree* Tree, TTBItemTree* ItemTree,
+                 TTBItemList& Working)
 {
+    std::vector<TKeptLine> Kept;
+    auto StoreKept = qScopeGuard([&] { SetKeptLines(Toolbar, Kept); });
     int Layout = 0;
     if (Tree->SelectSection(Toolbar->objectName())) {
         Layout = Tree->ReadInteger(QStringLiteral("Layout"), 0);
@@ -83,6 +116,9 @@ void FillToolbar(const TToolbarArrangement& A, QToolBar* Toolbar, TIniTree* Tree
         return;
     for (int I = 0; I < Lines->ChildCount(); ++I) {
         const QString Line = Tree->GetIniChild(Lines, I)->Name;
+        const int Before = int(Toolbar->actions().size());
+        if (TrimBlanks(Line).isEmpty())
+            continue;
         if (Line.startsWith(u'-')) {
             auto* Separator = new QAction(A.Form);
             Separator->setSeparator(true);
@@ -90,12 +126,16 @@ void FillToolbar(const TToolbarArrangement& A, QToolBar* Toolbar, TIniTree* Tree
             continue;
         }
         QString Name, Value;
-        if (!SplitNameValue(Line, Name, Value, {}, TSysCharSet(":")))
+        if (!SplitNameValue(Line, Name, Value, {}, TSysCharSet(":"))) {
+            Kept.push_back({Before, Line});
             continue;
+        }
         const TTBCommandKey Key = LineKey(Name, Value, A.Launchers);
-        if (Key.IsEmpty())
-            continue;
         int Index;
+        if (Key.IsEmpty() || !ItemTree->ItemList()->Find(Key, Index)) {
+            Kept.push_back({Before, Line});
+            continue;
+        }
         // Placed commands leave the working list, so a command stands at most once.
         if (!Working.Find(Key, Index))
             continue;
@@ -118,13 +158,23 @@ void WriteToolbarItems(QToolBar* Toolbar, TIniTree* Tree, const ITBLaunchers* La
     TIniNode* Section = Tree->OpenSection(Toolbar->objectName() + ItemsSuffix);
     Tree->SetIniListSection(Section, true);
     QAction* First = nullptr;
-    for (QAction* Item : Toolbar->actions()) {
+    const std::vector<TKeptLine> Kept = KeptLines(Toolbar);
+    size_t NextKept = 0;
+    auto WriteKept = [&](int Before) {
+        for (; NextKept < Kept.size() && Kept[NextKept].Before <= Before; ++NextKept)
+            Tree->AddNode(Section, Kept[NextKept].Line);
+    };
+    const QList<QAction*> Items = Toolbar->actions();
+    for (int I = 0; I < Items.size(); ++I) {
+        QAction* Item = Items[I];
+        WriteKept(I);
         if (!First && !Item->isSeparator())
             First = Item;
         const QString Line = ItemLine(Item, Launchers);
         if (!Line.isEmpty())
             Tree->AddNode(Section, Line);
     }
+    WriteKept(INT_MAX);
     Tree->OpenSection(Toolbar->objectName());
     if (First)
         Tree->WriteInteger(QStringLiteral("Layout"), GetItemLayout(First));
@@ -224,7 +274,7 @@ void LoadToolbarsFromTree(const TToolbarArrangement& A, TIniTree* Tree)
     TTBItemList Working;
     Working.SetItemsSilently(ItemTree->ItemList()->ToArray());
     for (QToolBar* Toolbar : GetCustomizableToolbars(Form))
-        FillToolbar(A, Toolbar, Tree, Working);
+        FillToolbar(A, Toolbar, Tree, ItemTree, Working);
     ItemTree->FreeUnplacedItems();
 
     TIniNode* Key;

@@ -1,5 +1,6 @@
 #include "bookmarks/SearchEngines.h"
 
+#include "RUV/RuvImages.h"
 #include "platform/ImageList.h"
 #include "support/StoreTesting.h"
 
@@ -329,4 +330,37 @@ TEST(SearchEngineMenu, PrefixesAndSubmenus)
     T->PopupEngineMenu(&WithImages, &Images);
     EXPECT_EQ(Captions(&WithImages).mid(0, 3), (QStringList{u"A"_qs, u"---"_qs, u"C"_qs}));
     EXPECT_FALSE(WithImages.actions()[0]->icon().isNull());
+}
+
+// The engines a fresh data folder starts with: every engine builds an address of the web (or names
+// shipped engines as a group), its query is sent as UTF-8, and its icon lies inside the shipped strip.
+TEST(SearchEngineDefaults, ShippedEnginesAreUsableAndTheirIconsExist)
+{
+    const QString Folder = QStringLiteral(WLX_FIXTURES "/../../../default/");
+    auto T = NewTree();
+    T->LoadFromFile(Folder + QStringLiteral("SearchEngine.xml$"));
+    TImageList Icons(16, 16);
+    LoadImageStrip(Icons, Folder + QStringLiteral("SearchEngine.bmp"), TColor(0xFF00FF));
+    ASSERT_GT(Icons.Count(), 0);
+    int Engines = 0;
+    for (TCustomNode* N = T->GetFirst(); N; N = T->GetNext(N)) {
+        auto* E = dynamic_cast<TSearchEngineNode*>(N);
+        if (!E || E->Title == u"-"_qs)
+            continue;
+        ++Engines;
+        EXPECT_LT(E->Icon, Icons.Count()) << qPrintable(E->Title);
+        if (E->First.startsWith(u"group:"_qs)) {
+            for (const QString& Name : E->First.mid(6).split(u'|')) {
+                const TSearchEngineNode* Member = T->FindByTitle(Name.trimmed());
+                ASSERT_NE(Member, nullptr) << qPrintable(Name);
+                EXPECT_FALSE(Member->First.startsWith(u"group:"_qs));
+            }
+            continue;
+        }
+        EXPECT_TRUE(E->First.startsWith(u"https://"_qs)) << qPrintable(E->First);
+        EXPECT_EQ(E->Encode, 2) << qPrintable(E->Title);
+    }
+    EXPECT_GE(Engines, 5);
+    EXPECT_NE(T->FindByTitle(u"Google"_qs), nullptr);
+    EXPECT_NE(T->FindByTitle(u"Yahoo! JAPAN"_qs), nullptr);
 }

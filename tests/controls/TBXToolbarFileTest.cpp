@@ -211,6 +211,40 @@ TEST(ToolbarFileTest, LauncherLinesBindOnlyToExistingLauncherNodes)
     EXPECT_EQ(GetItemTag(F.toolbarBrowser->actions().at(0)).Launcher, F.LaunchProgram);
 }
 
+// What this window cannot place (a command of a later version, a launcher that is gone, a line
+// it cannot read) goes back into the file where it stood; a second copy of a placed command does not.
+TEST(ToolbarFileTest, LinesThatCannotBePlacedAreWrittenBackWhereTheyStood)
+{
+    TToolbarFixture F;
+    F.Load(QByteArray("<toolbarBrowser.Items>\r\n"
+                      "99999: 未来のコマンド\r\n"
+                      "10001: x\r\n"
+                      "LaunchMenuFolder: ないフォルダ\r\n"
+                      "---\r\n"
+                      "Launch: ツール\r\n"
+                      "10001: again\r\n"
+                      "12040: y\r\n"
+                      "88888: 最後\r\n"));
+    const QString Saved = AsText(F.Save());
+    const qsizetype Start = Saved.indexOf(QStringLiteral("<toolbarBrowser.Items>"));
+    ASSERT_GE(Start, 0) << qPrintable(Saved);
+    const QStringList Lines = Saved.mid(Start).split(QStringLiteral("\r\n")).mid(1, 7);
+    ASSERT_EQ(Lines.size(), 7) << qPrintable(Saved);
+    EXPECT_EQ(Lines.at(0), QStringLiteral("99999: 未来のコマンド"));
+    EXPECT_TRUE(Lines.at(1).startsWith(QStringLiteral("10001: "))) << qPrintable(Lines.at(1));
+    EXPECT_EQ(Lines.at(2), QStringLiteral("LaunchMenuFolder: ないフォルダ"));
+    EXPECT_EQ(Lines.at(3), QStringLiteral("---"));
+    EXPECT_EQ(Lines.at(4), QStringLiteral("Launch: ツール"));
+    EXPECT_TRUE(Lines.at(5).startsWith(QStringLiteral("12040: "))) << qPrintable(Lines.at(5));
+    EXPECT_EQ(Lines.at(6), QStringLiteral("88888: 最後"));
+    EXPECT_FALSE(Saved.contains(QStringLiteral("again")));
+
+    // The kept lines survive a second load and save unchanged.
+    TToolbarFixture G;
+    G.Load(F.Save());
+    EXPECT_EQ(AsText(G.Save()), Saved);
+}
+
 // Lines and order within a line come from DockRow and DockPos: a file of any pixel offsets
 // reads back into the same order, and what is written reads back into the same arrangement.
 TEST(ToolbarPositionsTest, RowsAndOffsetsRoundTripAsLinesAndOrder)

@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""Writes the shipped search engines: default/SearchEngine.xml$ (UTF-16LE with a byte-order mark,
+as the program writes it) and default/SearchEngine.bmp (a strip of 16x16 icons, magenta
+$FF00FF standing for transparent). Run from the top of the source tree after changing the list."""
+import struct
+
+# title, first, last, encode (2: UTF-8), icon colour, icon letter
+ENGINES = [
+    ("Google", "https://www.google.co.jp/search?hl=ja&q=", "&ie=UTF-8&oe=UTF-8", 2, (0x42, 0x85, 0xF4), "G"),
+    ("Yahoo! JAPAN", "https://search.yahoo.co.jp/search?p=", "&ei=UTF-8", 2, (0xFF, 0x00, 0x33), "Y"),
+    ("Bing", "https://www.bing.com/search?setlang=ja&q=", "", 2, (0x00, 0x80, 0x80), "B"),
+    ("-", "", "", 0, None, None),
+    ("Wikipedia 日本語版", "https://ja.wikipedia.org/w/index.php?search=", "", 2, (0x60, 0x60, 0x60), "W"),
+    ("goo", "https://search.goo.ne.jp/web.jsp?MT=", "&IE=UTF-8", 2, (0x00, 0x66, 0xCC), "g"),
+    ("英辞郎 on the WEB", "https://eow.alc.co.jp/search?q=", "", 2, (0x2E, 0x8B, 0x57), "E"),
+    ("-", "", "", 0, None, None),
+    ("Amazon.co.jp", "https://www.amazon.co.jp/s?k=", "", 2, (0xFF, 0x99, 0x00), "a"),
+    ("YouTube", "https://www.youtube.com/results?search_query=", "", 2, (0xE0, 0x00, 0x00), ">"),
+    ("-", "", "", 0, None, None),
+    ("まとめて検索 (Google, Yahoo! JAPAN, Bing)", "group:Google|Yahoo! JAPAN|Bing", "", 0, (0x80, 0x40, 0xA0), "S"),
+]
+
+# 5x7 glyphs, one string per row, '#' set.
+GLYPHS = {
+    "G": [".###.", "#...#", "#....", "#.###", "#...#", "#...#", ".###."],
+    "Y": ["#...#", "#...#", ".#.#.", "..#..", "..#..", "..#..", "..#.."],
+    "B": ["####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."],
+    "W": ["#...#", "#...#", "#...#", "#.#.#", "#.#.#", "##.##", "#...#"],
+    "g": [".....", ".####", "#...#", "#...#", ".####", "....#", ".###."],
+    "E": ["#####", "#....", "#....", "####.", "#....", "#....", "#####"],
+    "a": [".....", ".###.", "....#", ".####", "#...#", "#...#", ".####"],
+    ">": ["#....", "##...", "###..", "####.", "###..", "##...", "#...."],
+    "S": [".####", "#....", "#....", ".###.", "....#", "....#", "####."],
+}
+
+MAGENTA = (0xFF, 0x00, 0xFF)
+SIDE = 16
+
+
+def icon(colour, letter):
+    px = [[MAGENTA] * SIDE for _ in range(SIDE)]
+    for y in range(SIDE):
+        for x in range(SIDE):
+            # a filled square with its corners cut
+            if (x in (0, 15) and y in (0, 1, 14, 15)) or (y in (0, 15) and x in (1, 14)):
+                continue
+            px[y][x] = colour
+    rows = GLYPHS[letter]
+    for gy, row in enumerate(rows):
+        for gx, c in enumerate(row):
+            if c == "#":
+                for dy in range(2):
+                    x, y = 3 + gx * 2, 1 + gy * 2 + dy
+                    if y < SIDE:
+                        px[y][x] = px[y][x + 1] = (0xFF, 0xFF, 0xFF)
+    return px
+
+
+def write_bmp(path, icons):
+    width = SIDE * len(icons)
+    stride = (width * 3 + 3) & ~3
+    data = bytearray()
+    for y in range(SIDE - 1, -1, -1):  # bottom-up
+        row = bytearray()
+        for ic in icons:
+            for (r, g, b) in ic[y]:
+                row += bytes((b, g, r))
+        row += b"\0" * (stride - len(row))
+        data += row
+    header = struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
+    info = struct.pack("<IiiHHIIiiII", 40, width, SIDE, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    with open(path, "wb") as f:
+        f.write(header + info + data)
+
+
+def esc(t):
+    return t.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
+
+
+def main():
+    lines = ['<?xml version="1.0" encoding="UTF-16" ?>', "<document>"]
+    icons = []
+    for title, first, last, encode, colour, letter in ENGINES:
+        index = 0
+        if colour:
+            index = len(icons)
+            icons.append(icon(colour, letter))
+        lines += ["  <item>",
+                  f"    <title>{esc(title)}</title>",
+                  f"    <first>{esc(first)}</first>",
+                  f"    <last>{esc(last)}</last>",
+                  "    <lock>0</lock>",
+                  f"    <encode>{encode}</encode>",
+                  "    <shortcut></shortcut>",
+                  f"    <icon>{index}</icon>",
+                  "  </item>"]
+    lines.append("</document>")
+    text = "\r\n".join(lines) + "\r\n"
+    with open("default/SearchEngine.xml$", "wb") as f:
+        f.write(b"\xff\xfe" + text.encode("utf-16-le"))
+    write_bmp("default/SearchEngine.bmp", icons)
+
+
+if __name__ == "__main__":
+    main()
