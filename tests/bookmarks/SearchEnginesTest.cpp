@@ -343,7 +343,7 @@ TEST(SearchEngineDefaults, ShippedEnginesAreUsableAndTheirIconsExist)
     LoadImageStrip(Icons, Folder + QStringLiteral("SearchEngine.bmp"), TColor(0xFF00FF));
     ASSERT_GT(Icons.Count(), 0);
     int Engines = 0;
-    for (TCustomNode* N = T->GetFirst(); N; N = T->GetNext(N)) {
+    for (TCustomVSTNode* N = T->GetFirst(); N; N = T->GetNext(N)) {
         auto* E = dynamic_cast<TSearchEngineNode*>(N);
         if (!E || E->Title == u"-"_qs)
             continue;

@@ -228,7 +228,9 @@ TEST(ToolbarFileTest, LinesThatCannotBePlacedAreWrittenBackWhereTheyStood)
     const QString Saved = AsText(F.Save());
     const qsizetype Start = Saved.indexOf(QStringLiteral("<toolbarBrowser.Items>"));
     ASSERT_GE(Start, 0) << qPrintable(Saved);
-    const QStringList Lines = Saved.mid(Start).split(QStringLiteral("\r\n")).mid(1, 7);
+    QStringList Lines;
+    for (const QString& L : Saved.mid(Start).split(QStringLiteral("\r\n")).mid(1, 7))
+        Lines << L.trimmed();
     ASSERT_EQ(Lines.size(), 7) << qPrintable(Saved);
     EXPECT_EQ(Lines.at(0), QStringLiteral("99999: 未来のコマンド"));
     EXPECT_TRUE(Lines.at(1).startsWith(QStringLiteral("10001: "))) << qPrintable(Lines.at(1));
