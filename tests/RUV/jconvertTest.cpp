@@ -1,5 +1,6 @@
 #include "RUV/jconvert.h"
 #include "platform/CodePage.h"
+#include "platform/SysUtils.h"
 #include "support/Iconv.h"
 
 #include <gtest/gtest.h>

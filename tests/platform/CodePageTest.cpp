@@ -1,4 +1,5 @@
 #include "platform/CodePage.h"
+#include "platform/SysUtils.h"
 #include "support/Iconv.h"
 
 #include <gtest/gtest.h>

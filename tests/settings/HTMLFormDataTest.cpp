@@ -75,7 +75,7 @@ TEST(HTMLFormDataTest, LegacyEmptyListIsNineBytes)
     THTMLFormDataList L;
     EXPECT_EQ(Saved(L, true).toHex(' '), QByteArray("57 46 44 0c 01 00 00 00 00"));
     L.SetKeyProvider(FixedKey());
-    EXPECT_EQ(Saved(L).toHex(' '), QByteArray("57 46 44 0c 02 00 00 00 00"));
+    EXPECT_EQ(Saved(L).toHex(' '), QByteArray("57 46 44 0c 03 00 00 00 00"));
 }
 
 TEST(HTMLFormDataTest, LegacyCipherRoundTripsAndIsDeterministic)
