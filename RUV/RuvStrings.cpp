@@ -413,17 +413,20 @@ bool WideTryStrToInt(const QString& S, int32_t& Value)
     }
     if (I >= N)
         return false;
-    // Unsigned arithmetic wraps at 32 bits, as stored colour values such as $8000000F need.
-    uint32_t V = 0;
+    // A hexadecimal text is a 32-bit pattern (stored colour values such as $8000000F); a
+    // decimal one must lie within the signed range. Anything wider is no number rather than
+    // a wrapped one, so a reader falls back to its default.
+    const uint64_t Limit = Base == 16 ? 0xFFFFFFFFu : Negative ? uint64_t(INT32_MAX) + 1 : uint64_t(INT32_MAX);
+    uint64_t V = 0;
     for (; I < N; ++I) {
         const int D = DigitValue(S[I].unicode(), Base);
         if (D < 0)
             return false;
-        V = V * uint32_t(Base) + uint32_t(D);
+        V = V * uint64_t(Base) + uint64_t(D);
+        if (V > Limit)
+            return false;
     }
-    if (Negative)
-        V = 0u - V;
-    Value = int32_t(V);
+    Value = Negative ? int32_t(-int64_t(V)) : int32_t(uint32_t(V));
     return true;
 }
 

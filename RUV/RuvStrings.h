@@ -141,7 +141,8 @@ QByteArray TrimBlanksA(const QByteArray& S);
 // ---- numbers
 
 // Decimal with an optional "-", or hexadecimal after "$", "0x", "x" or "X"; leading blanks
-// (U+0020) are skipped; arithmetic wraps at 32 bits. Value is set only on success.
+// (U+0020) are skipped. A decimal text must fit the signed 32-bit range, a hexadecimal one 32
+// bits (taken as the bit pattern); a wider text is no number. Value is set only on success.
 bool WideTryStrToInt(const QString& S, int32_t& Value);
 // Raises EConvertError "<S> は数値に変換できません" when S is no number.
 int32_t WideStrToInt(const QString& S);

@@ -140,9 +140,7 @@ class TJISX0212Table {
 public:
     TJISX0212Table() : FCodes(94 * 94, 0)
     {
-        iconv_t Cd = iconv_open("CP932", "EUC-JP-MS");
-        if (Cd == iconv_t(-1))
-            return;
+        iconv_t Cd = OpenCodeConverter("CP932", "EUC-JP-MS");
         for (int J1 = 0x21; J1 <= 0x7E; ++J1) {
             for (int J2 = 0x21; J2 <= 0x7E; ++J2) {
                 char In[3] = {char(0x8F), char(J1 | 0x80), char(J2 | 0x80)};
@@ -361,7 +359,7 @@ enum class TJISSet {
     X0208,     // ESC $ @, ESC $ B: JIS X 0208 and the rows code page 932 adds
     X0213,     // ESC $ ( O, ESC $ ( Q: JIS X 0213 plane 1, read where it equals JIS X 0208
     X0212,     // ESC $ ( D
-    Unknown,   // any other two-byte set: each pair becomes "?"
+    Unknown,   // any other two-byte set (ESC $ A GB 2312, ESC $ ( C KS C 5601, ...): each pair becomes "?"
 };
 
 // The set an escape designates (intermediate bytes, final byte); false when the escape
@@ -373,7 +371,9 @@ bool DesignatedSet(const QByteArray& Intermediates, uint8_t Final, TJISSet& Set)
         return true;
     }
     if (Intermediates == "$") {
-        Set = TJISSet::X0208;
+        // The short form names only the sets of the three oldest finals: @ and B are JIS X 0208,
+        // A is GB 2312, whose characters code page 932 cannot stand for by the pair arithmetic.
+        Set = Final == '@' || Final == 'B' ? TJISSet::X0208 : TJISSet::Unknown;
         return true;
     }
     if (Intermediates == "$(") {

@@ -1,9 +1,9 @@
 #pragma once
 // Japanese code conversions between Shift_JIS, EUC-JP and ISO-2022-JP (JIS), and a guesser of
 // the code of a fetched text. The conversions work on bytes with the JIS X 0208 pair
-// arithmetic; each stops at the first NUL byte of its input and never raises: a truncated
-// character ends the output, a broken or unknown one becomes "?" without taking the bytes
-// after it.
+// arithmetic; each stops at the first NUL byte of its input and raises only when the system's
+// iconv lacks a converter its tables are built from (ECodePage): a truncated character ends the
+// output, a broken or unknown one becomes "?" without taking the bytes after it.
 
 #include <QByteArray>
 #include <cstdint>
@@ -36,6 +36,6 @@ QByteArray EUCToSJIS(const QByteArray& S);
 QByteArray SJISToEUC(const QByteArray& S);
 // ISO-2022-JP to code page 932: ESC ( B / ESC ( J ASCII, ESC ( I half-width katakana, ESC $ @ /
 // ESC $ B JIS X 0208, ESC $ ( O / ESC $ ( Q JIS X 0213 where it equals JIS X 0208, ESC $ ( D
-// JIS X 0212 as in EUCToSJIS.
+// JIS X 0212 as in EUCToSJIS; the pairs of any other set (ESC $ A GB 2312 among them) become "?".
 QByteArray JISToSJIS(const QByteArray& S);
 int DetectJapaneseEncoding(const QByteArray& S);

@@ -1,6 +1,8 @@
 #include "platform/CodePage.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <iconv.h>
 #include <memory>
 #include <vector>
@@ -16,7 +18,7 @@ struct CP932Tables {
 
     CP932Tables() : Double(128 * 256, 0xFFFD), Encode(65536, 0)
     {
-        iconv_t Cd = iconv_open("UTF-16LE", "CP932");
+        iconv_t Cd = OpenCodeConverter("UTF-16LE", "CP932");
         auto Decode = [&](const char* In, size_t Len) -> char16_t {
             char Out[8];
             char* InP = const_cast<char*>(In);
@@ -45,7 +47,7 @@ struct CP932Tables {
         // The encoder asks iconv for every character of the basic plane, so that duplicates
         // (NEC and IBM rows) encode the way the converter prefers and its one-way mappings
         // (U+301C, U+2212, U+00A5, ...) are kept.
-        iconv_t Ce = iconv_open("CP932", "UTF-16LE");
+        iconv_t Ce = OpenCodeConverter("CP932", "UTF-16LE");
         for (uint32_t U = 1; U < 0x10000; ++U) {
             if (U >= 0xD800 && U <= 0xDFFF)
                 continue;
@@ -74,6 +76,16 @@ const CP932Tables& Tables()
 }
 
 } // namespace
+
+iconv_t OpenCodeConverter(const char* ToCode, const char* FromCode)
+{
+    const iconv_t Cd = iconv_open(ToCode, FromCode);
+    if (Cd == iconv_t(-1))
+        throw ECodePage(QStringLiteral("文字コード %1 から %2 への変換を開けません: %3")
+                            .arg(QLatin1String(FromCode), QLatin1String(ToCode),
+                                 QString::fromLocal8Bit(std::strerror(errno))));
+    return Cd;
+}
 
 char16_t CP932ToWideChar(uint16_t Code)
 {

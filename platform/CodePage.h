@@ -3,10 +3,20 @@
 // MultiByteToWideChar and WideCharToMultiByte. Bytes that do not decode become U+FFFD;
 // characters that do not encode become "?". Bytes of a pair that is not assigned are read as
 // iconv reads them: the lead byte alone becomes U+FFFD and the next byte is read afresh.
+// The tables come from the system's iconv on first use; when it has no such converter the
+// conversions raise ECodePage rather than answer with replacement characters.
+
+#include "platform/SysUtils.h"
 
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <iconv.h>
+
+WLX_EXCEPTION(ECodePage, Exception);
+
+// iconv_open that raises ECodePage naming both codes when the system cannot convert between them.
+iconv_t OpenCodeConverter(const char* ToCode, const char* FromCode);
 
 inline bool IsCP932LeadByte(uint8_t B) { return (B >= 0x81 && B <= 0x9F) || (B >= 0xE0 && B <= 0xFC); }
 

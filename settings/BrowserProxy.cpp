@@ -9,6 +9,7 @@
 namespace {
 
 constexpr int MaxProxyEntries = 1000;
+constexpr int MaxPort = 65535;
 
 const char16_t* const ServerNames[5] = {u"HTTP", u"Secue", u"FTP", u"Gopher", u"Socks"};
 
@@ -86,7 +87,7 @@ bool SplitProxyServer(const QString& Server, QString& Host, int& Port)
     Host = Server.left(Colon).trimmed();
     int32_t N = 0;
     const QString PortText = Server.mid(Colon + 1).trimmed();
-    if (PortText.isEmpty() || !WideTryStrToInt(PortText, N) || N < 0)
+    if (PortText.isEmpty() || !WideTryStrToInt(PortText, N) || N < 0 || N > MaxPort)
         return false;
     Port = N;
     return true;
@@ -251,9 +252,12 @@ void TBrowserProxyList::LoadFromStream(TStream* Stream)
             Field = Tree->ReadString(P + QString::fromUtf16(ServerNames[F]), QStringLiteral(":80"));
             QString Host;
             int Port = 0;
-            if (!SplitProxyServer(Field, Host, Port))
-                Field = Host + u':' +
-                        QString::number(Tree->ReadInteger(QString::fromUtf16(ServerNames[F]) + u"Port", 80));
+            if (!SplitProxyServer(Field, Host, Port)) {
+                int OldPort = Tree->ReadInteger(QString::fromUtf16(ServerNames[F]) + u"Port", 80);
+                if (OldPort < 0 || OldPort > MaxPort)
+                    OldPort = 80;
+                Field = Host + u':' + QString::number(OldPort);
+            }
         }
         Rec->SameSettings = Tree->ReadBool(P + u"SameSettings", true);
         Rec->DisableLocal = Tree->ReadBool(P + u"DisableLocal", true);

@@ -39,7 +39,9 @@ struct TProxySettings {
 extern std::function<void(const TProxySettings& Settings)> SetProcessProxy;
 void ApplyProcessProxy(const TProxySettings& Settings);
 
-// Splits "host:port" (also "[v6]:port"); false when there is no port of 0 or more.
+// Splits "host:port" (also "[v6]:port"); false when there is no port of 0 to 65535 (a wider
+// number is refused, never cut to 16 bits). The program's own HTTP client takes its proxy host
+// and port from here, or from TBrowserProxyFactory::queryProxy for the URL it fetches.
 bool SplitProxyServer(const QString& Server, QString& Host, int& Port);
 
 class TBrowserProxyFactory : public QNetworkProxyFactory {
@@ -73,7 +75,8 @@ public:
     void Assign(const TBrowserProxyList& Source);
 
     // No section "Proxy": an empty list. Count is capped at the highest entry present + 1 and at
-    // 1000; server fields without a valid port get the old "<Proto>Port" key (default 80).
+    // 1000; server fields without a valid port get the old "<Proto>Port" key (default 80, also
+    // for a key beyond 65535).
     void LoadFromStream(TStream* Stream) override;
     void SaveToStream(TStream* Stream) override;
 };

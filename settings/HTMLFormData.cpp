@@ -50,14 +50,30 @@ QByteArray Arcfour(const QByteArray& Key, const QByteArray& Data)
     return Out;
 }
 
-// The authenticated data binds every field to the file format and version.
-const QByteArray& SealedHeader()
+// The header of a file of a version; the authenticated data of every sealed field starts with it,
+// binding the field to the file format and version.
+QByteArray FileHeader(uint8_t Version)
 {
-    static const QByteArray H = QByteArray(Magic, 4) + char(THTMLFormDataList::fvSealed);
-    return H;
+    return QByteArray(Magic, 4) + char(Version);
 }
 
-QString Seal(const QString& Text, const QByteArray& Key)
+// The authenticated data of a field. Version 2 binds the field to the format alone; version 3
+// also to its place in the record and, for the title and the values, to the record's address,
+// so a field moved to another record or an address swapped between records fails its check.
+enum class TField : char { Title = 'T', URL = 'U', Values = 'V' };
+
+QByteArray FieldData(uint8_t Version, TField Field, const QString& URL)
+{
+    QByteArray AD = FileHeader(Version);
+    if (Version >= THTMLFormDataList::fvBound) {
+        AD += char(Field);
+        if (Field != TField::URL)
+            AD += URL.toUtf8();
+    }
+    return AD;
+}
+
+QString Seal(const QString& Text, const QByteArray& Key, const QByteArray& AD)
 {
     if (Text.isEmpty())
         return QString();
@@ -67,7 +83,7 @@ QString Seal(const QString& Text, const QByteArray& Key)
     gcm_aes256_ctx Ctx;
     gcm_aes256_set_key(&Ctx, reinterpret_cast<const uint8_t*>(Key.constData()));
     gcm_aes256_set_iv(&Ctx, NonceSize, reinterpret_cast<const uint8_t*>(Nonce.constData()));
-    gcm_aes256_update(&Ctx, size_t(SealedHeader().size()), reinterpret_cast<const uint8_t*>(SealedHeader().constData()));
+    gcm_aes256_update(&Ctx, size_t(AD.size()), reinterpret_cast<const uint8_t*>(AD.constData()));
     QByteArray Out = Nonce;
     Out.resize(NonceSize + Plain.size() + TagSize);
     auto* P = reinterpret_cast<uint8_t*>(Out.data());
@@ -77,7 +93,7 @@ QString Seal(const QString& Text, const QByteArray& Key)
     return QString::fromLatin1(Out.toBase64());
 }
 
-QString Unseal(const QString& Text, const QByteArray& Key, bool& Ok)
+QString Unseal(const QString& Text, const QByteArray& Key, const QByteArray& AD, bool& Ok)
 {
     Ok = true;
     if (Text.isEmpty())
@@ -94,7 +110,7 @@ QString Unseal(const QString& Text, const QByteArray& Key, bool& Ok)
     gcm_aes256_ctx Ctx;
     gcm_aes256_set_key(&Ctx, reinterpret_cast<const uint8_t*>(Key.constData()));
     gcm_aes256_set_iv(&Ctx, NonceSize, P);
-    gcm_aes256_update(&Ctx, size_t(SealedHeader().size()), reinterpret_cast<const uint8_t*>(SealedHeader().constData()));
+    gcm_aes256_update(&Ctx, size_t(AD.size()), reinterpret_cast<const uint8_t*>(AD.constData()));
     QByteArray Plain(qsizetype(Len), Qt::Uninitialized);
     gcm_aes256_decrypt(&Ctx, Len, reinterpret_cast<uint8_t*>(Plain.data()), P + NonceSize);
     uint8_t Tag[TagSize];
@@ -249,16 +265,20 @@ void THTMLFormDataList::LoadFromStream(TStream* Stream)
 {
     Clear();
     FLoadFailed = false;
+    FLoadDamaged = false;
     char Head[5] = {};
     const int32_t Got = Stream->Read(Head, 5);
     if (Got <= 0)
         return;  // an empty file holds nothing to keep
     const uint8_t Version = uint8_t(Head[4]);
-    if (Got < 5 || std::memcmp(Head, Magic, 4) != 0 || (Version != fvLegacy && Version != fvSealed)) {
+    if (Got < 5 || std::memcmp(Head, Magic, 4) != 0 || Version < fvLegacy || Version > fvBound) {
         FLoadFailed = true;
         return;
     }
     LoadRecords(Stream, TVersion(Version));
+    // Nothing of a failed file stays: what the list holds from now on is this session's own.
+    if (FLoadFailed)
+        Clear();
 }
 
 void THTMLFormDataList::LoadRecords(TStream* Stream, TVersion Version)
@@ -270,6 +290,11 @@ void THTMLFormDataList::LoadRecords(TStream* Stream, TVersion Version)
     try {
         N = StreamReadInteger(Stream);
     } catch (const Exception&) {
+        FLoadFailed = true;  // a header without its count
+        return;
+    }
+    if (N < 0) {
+        FLoadFailed = true;
         return;
     }
     int Read = 0, Deciphered = 0;
@@ -282,15 +307,25 @@ void THTMLFormDataList::LoadRecords(TStream* Stream, TVersion Version)
             Rec->Date = StreamReadDouble(Stream);
             Fields[2] = StreamReadWideString(Stream);
         } catch (const Exception&) {
-            break;  // the records read before stay
+            FLoadDamaged = true;  // the records read before stay
+            break;
         }
         ++Read;
         bool Ok[3] = {};
         QString Plain[3];
-        for (int F = 0; F < 3; ++F)
-            Plain[F] = Version == fvLegacy ? DecryptForUser(Fields[F], Key, &Ok[F]) : Unseal(Fields[F], Key, Ok[F]);
-        if (Version == fvSealed && !(Ok[0] && Ok[1] && Ok[2]))
-            continue;  // a field that fails its check is no record of ours
+        if (Version == fvLegacy) {
+            for (int F = 0; F < 3; ++F)
+                Plain[F] = DecryptForUser(Fields[F], Key, &Ok[F]);
+        } else {
+            // The address first: the other two fields are bound to it.
+            Plain[1] = Unseal(Fields[1], Key, FieldData(Version, TField::URL, QString()), Ok[1]);
+            Plain[0] = Unseal(Fields[0], Key, FieldData(Version, TField::Title, Plain[1]), Ok[0]);
+            Plain[2] = Unseal(Fields[2], Key, FieldData(Version, TField::Values, Plain[1]), Ok[2]);
+            if (!(Ok[0] && Ok[1] && Ok[2])) {
+                FLoadDamaged = true;  // a field that fails its check is no record of ours
+                continue;
+            }
+        }
         if (Ok[1] && !Plain[1].isEmpty())
             ++Deciphered;
         Rec->Title = Plain[0];
@@ -298,22 +333,35 @@ void THTMLFormDataList::LoadRecords(TStream* Stream, TVersion Version)
         Rec->Values.SetText(Plain[2]);
         AddRecord(std::move(Rec));
     }
-    if (Read > 0 && Deciphered == 0)
+    // Not one record came out of a file that promised some: it is not ours, or damaged from its
+    // first record on.
+    if (N > 0 && Deciphered == 0)
         FLoadFailed = true;
+    if (FLoadFailed)
+        FLoadDamaged = false;
 }
 
 void THTMLFormDataList::SaveToStream(TStream* Stream)
 {
+    SaveToStreamVersion(Stream, fvBound);
+}
+
+void THTMLFormDataList::SaveToStreamVersion(TStream* Stream, TVersion Version)
+{
+    if (Version == fvLegacy) {
+        SaveToStreamLegacy(Stream);
+        return;
+    }
     const QByteArray Key = FKeyProvider ? FKeyProvider->Key(true) : QByteArray();
     if (Key.size() != KeySize)
         throw Exception(QStringLiteral("THTMLFormDataList.SaveToStream:\r\nフォームデータの鍵がありません\r\n"));
-    Stream->WriteBuffer(SealedHeader().constData(), 5);
+    Stream->WriteBuffer(FileHeader(Version).constData(), 5);
     StreamWriteInteger(Stream, Count());
     for (const THTMLFormDataRec* Rec : *this) {
-        StreamWriteWideString(Stream, Seal(Rec->Title, Key));
-        StreamWriteWideString(Stream, Seal(Rec->URL, Key));
+        StreamWriteWideString(Stream, Seal(Rec->Title, Key, FieldData(Version, TField::Title, Rec->URL)));
+        StreamWriteWideString(Stream, Seal(Rec->URL, Key, FieldData(Version, TField::URL, QString())));
         StreamWriteDouble(Stream, Rec->Date);
-        StreamWriteWideString(Stream, Seal(Rec->Values.Text(), Key));
+        StreamWriteWideString(Stream, Seal(Rec->Values.Text(), Key, FieldData(Version, TField::Values, Rec->URL)));
     }
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // Saved web-form data: the form values of pages, kept by address and stored in Forms.dat with
-// every text field enciphered. Files are written as version 2 (AES-256-GCM under a random
-// per-user key from a key provider, a fresh nonce per field); version 1 files (RC4 under a key
-// derived from the computer and user names) are still read, so they move to version 2 on the
-// next save.
+// every text field enciphered. Files are written as version 3 (AES-256-GCM under a random
+// per-user key from a key provider, a fresh nonce per field, each field bound to its place and
+// to its record's address); version 2 files (the same cipher, fields bound to the format alone)
+// and version 1 files (RC4 under a key derived from the computer and user names) are still
+// read, so they move to version 3 on the next save.
 
 #include "RUV/RuvList.h"
 #include "platform/WideStrings.h"
@@ -74,7 +75,7 @@ public:
     WLX_CLASSNAME(THTMLFormDataList)
     THTMLFormDataList() : TCustomRecordList(true) {}
 
-    enum TVersion : uint8_t { fvLegacy = 0x01, fvSealed = 0x02 };
+    enum TVersion : uint8_t { fvLegacy = 0x01, fvSealed = 0x02, fvBound = 0x03 };
 
     void SetKeyProvider(std::shared_ptr<IFormDataKeyProvider> Provider) { FKeyProvider = std::move(Provider); }
     IFormDataKeyProvider* KeyProvider() const { return FKeyProvider.get(); }
@@ -88,19 +89,25 @@ public:
     void Delete(const QString& URL);
     void Assign(const THTMLFormDataList& Source);
 
-    // Wrong magic, a truncated file or a damaged record stop quietly, keeping what was read.
-    // When the file held records (or was no form-data file at all) and not one of them could be
-    // deciphered, LoadFailed() is set: the file belongs to another key and must not be replaced.
+    // Never raises. A file that promised records and gave none (wrong magic, an unknown version,
+    // a negative count, a cut or damage inside the first record, another key's file) sets
+    // LoadFailed() and leaves the list empty: the file must not be replaced. A file whose later
+    // records are cut off or fail their check keeps the records read and sets LoadDamaged():
+    // the file is to be set aside before it is rewritten.
     void LoadFromStream(TStream* Stream) override;
-    // Always version 2; raises when the key provider gives no key (nothing is written in clear).
+    // Always the newest version; raises when the key provider gives no key (nothing is written
+    // in clear).
     void SaveToStream(TStream* Stream) override;
-    // The legacy form, for tests and migration checks.
+    // An older form, for tests and migration checks.
+    void SaveToStreamVersion(TStream* Stream, TVersion Version);
     void SaveToStreamLegacy(TStream* Stream);
 
     bool LoadFailed() const { return FLoadFailed; }
+    bool LoadDamaged() const { return FLoadDamaged; }
 
 private:
     void LoadRecords(TStream* Stream, TVersion Version);
     std::shared_ptr<IFormDataKeyProvider> FKeyProvider;
     bool FLoadFailed = false;
+    bool FLoadDamaged = false;
 };

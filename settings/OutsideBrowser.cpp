@@ -32,20 +32,61 @@ QString DesktopFilePath(const QString& Verb)
     return DataHome() + QStringLiteral("/applications/") + ShellVerbDesktopId(Verb);
 }
 
-// A program path as one quoted argument of a desktop entry's Exec key.
-QString ExecQuoted(const QString& Path)
+// One argument of a desktop entry's Exec key. An argument without reserved characters stands
+// as it is; any other is put in double quotes with ", `, $ and \ escaped. A "%" is written "%%"
+// (it starts the field codes), and since xdg-mime would look for a program named with the
+// doubled sign, it counts as reserved here.
+QString ExecArgument(const QString& Arg)
 {
-    QString Q;
-    for (QChar C : Path) {
+    static const QString Reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`%");
+    bool Plain = !Arg.isEmpty();
+    for (QChar C : Arg)
+        if (Reserved.contains(C) || C.unicode() < 0x20 || C.unicode() == 0x7F)
+            Plain = false;
+    if (Plain)
+        return Arg;
+    QString Q(u'"');
+    for (QChar C : Arg) {
         if (C == u'"' || C == u'`' || C == u'$' || C == u'\\')
             Q += u'\\';
         Q += C;
     }
+    Q += u'"';
     Q.replace(u'%', QStringLiteral("%%"));
-    // The key file format takes one more level of backslashes.
-    Q.replace(u'\\', QStringLiteral("\\\\"));
-    return u'"' + Q + u'"';
+    return Q;
 }
+
+// The key file's escapes of a string value, applied over the Exec quoting.
+QString KeyFileValue(const QString& Value)
+{
+    QString V;
+    for (QChar C : Value) {
+        switch (C.unicode()) {
+        case u'\\': V += QStringLiteral("\\\\"); break;
+        case u'\n': V += QStringLiteral("\\n"); break;
+        case u'\t': V += QStringLiteral("\\t"); break;
+        case u'\r': V += QStringLiteral("\\r"); break;
+        default: V += C;
+        }
+    }
+    return V;
+}
+
+}  // namespace
+
+QString ShellVerbExecLine(const QString& ExePath)
+{
+    QString Program = ExecArgument(ExePath);
+    // xdg-mime takes the first word of Exec as the program, quotes and all, and passes over an
+    // entry whose program it cannot find. A quoted path therefore follows "env", which every
+    // reader finds. env would take a word holding "=" for a variable: such a path is written
+    // quoted without it, which GLib and KDE read and xdg-mime cannot follow.
+    if (Program != ExePath && ExePath.startsWith(u'/') && !ExePath.contains(u'='))
+        Program = QStringLiteral("env ") + Program;
+    return KeyFileValue(Program + QStringLiteral(" %u"));
+}
+
+namespace {
 
 bool RunXdgMime(const QStringList& Args, QByteArray* Output = nullptr)
 {
@@ -70,10 +111,26 @@ void RemoveFromMimeApps(const QString& FileName, const QString& Id)
     QFile In(FileName);
     if (!In.open(QIODevice::ReadOnly))
         return;
-    const QStringList Lines = QString::fromUtf8(In.readAll()).split(u'\n');
+    bool Changed = false;
+    const QString Out = MimeAppsWithout(QString::fromUtf8(In.readAll()), Id, Changed);
     In.close();
+    if (!Changed)
+        return;
+    QSaveFile F(FileName);
+    if (F.open(QIODevice::WriteOnly)) {
+        F.write(Out.toUtf8());
+        F.commit();
+    }
+}
+
+}  // namespace
+
+QString MimeAppsWithout(const QString& Text, const QString& Id, bool& Changed)
+{
+    const QStringList Lines = Text.split(u'\n');
     QStringList Out;
-    bool InGroup = false, Changed = false;
+    bool InGroup = false;
+    Changed = false;
     for (const QString& Line : Lines) {
         const QString T = Line.trimmed();
         if (T.startsWith(u'[')) {
@@ -97,16 +154,8 @@ void RemoveFromMimeApps(const QString& FileName, const QString& Id)
         if (!Ids.isEmpty())
             Out << T.left(Eq).trimmed() + u'=' + Ids.join(u';') + u';';
     }
-    if (!Changed)
-        return;
-    QSaveFile F(FileName);
-    if (F.open(QIODevice::WriteOnly)) {
-        F.write(Out.join(u'\n').toUtf8());
-        F.commit();
-    }
+    return Out.join(u'\n');
 }
-
-}  // namespace
 
 const QStringList& ShellVerbMimeTypes()
 {
@@ -189,9 +238,9 @@ bool RegisterShellVerb(const QString& Verb, const QString& ExePath)
     QSaveFile F(File);
     if (!F.open(QIODevice::WriteOnly))
         return false;
-    const QString Text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2 %u\n"
+    const QString Text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n"
                                         "MimeType=%3;\nTerminal=false\nCategories=Network;WebBrowser;\n")
-                             .arg(Verb, ExecQuoted(ExePath), ShellVerbMimeTypes().join(u';'));
+                             .arg(KeyFileValue(Verb), ShellVerbExecLine(ExePath), ShellVerbMimeTypes().join(u';'));
     F.write(Text.toUtf8());
     if (!F.commit())
         return false;

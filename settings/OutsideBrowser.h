@@ -34,9 +34,15 @@ QString GetIEPath();
 // The program of a command line: its first item without one pair of enclosing quotes.
 QString CommandProgramPath(const QString& Command);
 
+// The Exec value of the desktop entry that starts ExePath with one address (%u), quoted by the
+// desktop entry rules so that xdg-mime, GLib and KDE all find the program.
+QString ShellVerbExecLine(const QString& ExePath);
 // Writes $XDG_DATA_HOME/applications/<verb>.desktop starting ExePath with the address and makes
 // it the default of every type of ShellVerbMimeTypes through xdg-mime. Only on an explicit call.
 bool RegisterShellVerb(const QString& Verb, const QString& ExePath);
+// A mimeapps.list text without Id in the lists of our types in its [Default Applications] and
+// [Added Associations] groups; every other line stays as it was. Changed tells whether Id was there.
+QString MimeAppsWithout(const QString& Text, const QString& Id, bool& Changed);
 // Removes the defaults and associations that name exactly our desktop id, and our desktop file.
 void UnregisterShellVerb(const QString& Verb);
 // True when the default of x-scheme-handler/http is our desktop id (without regard to case).

@@ -191,6 +191,14 @@ public:
     TWideStringList UserAgents;
     std::unique_ptr<THTMLFormDataList> FormDatas;
     TSideFiles Files;
+
+private:
+    // Forms.dat as LoadFromFile left it: a file that failed is never written; one with damaged
+    // records is copied aside as Forms.dat.bad before the first save replaces it; the records of
+    // a session whose file failed go into a file of that session (Forms-<date>-<time>.dat).
+    void SaveFormDatas(const QString& Dir);
+    bool FFormsDamaged = false;
+    QString FFormsSessionFile;
 };
 
 class TBookmarkOptions : public TTableSubOptions {

@@ -3,6 +3,7 @@
 
 #include "RUV/RuvFileUtils.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -34,6 +35,15 @@ void SaveList(TAllSteps& Steps, const TSideFiles& Files, const QString& Dir, con
               const TWideStringList& List)
 {
     Steps.Run([&] { Files.Save(Dir, Name, [&](const QString& Path) { List.SaveToFile(Path); }); });
+}
+
+// Base + Suffix, or Base + "-2" + Suffix and so on when that file exists already.
+QString FreeFileName(const QString& Base, const QString& Suffix)
+{
+    QString Name = Base + Suffix;
+    for (int I = 2; QFileInfo::exists(Name); ++I)
+        Name = Base + u'-' + QString::number(I) + Suffix;
+    return Name;
 }
 
 QString YesNo(bool B)
@@ -109,12 +119,49 @@ void TBrowserOptions::LoadFromFile(const QString& Dir)
     UserAgents.Sort();
     if (!FormDatas->KeyProvider())
         FormDatas->SetKeyProvider(std::make_shared<TDefaultFormDataKey>(Dir));
+    FFormsDamaged = false;
     const bool FormsRead =
         Files.Load(Dir, SForms, QString(), [&](const QString& Path) { FormDatas->LoadFromFile(Path); });
     if (FormsRead && FormDatas->LoadFailed()) {
-        qCWarning(lcOptions).noquote() << "the saved form data cannot be deciphered; it is kept as it is:" << Dir + SForms;
+        qCWarning(lcOptions).noquote() << "the saved form data cannot be read; it is kept as it is:" << Dir + SForms;
         Files.MarkNotLoaded(SForms);
+    } else if (FormsRead && FormDatas->LoadDamaged()) {
+        qCWarning(lcOptions).noquote() << "some saved form data is damaged; the file is set aside before the next save:"
+                                       << Dir + SForms;
+        FFormsDamaged = true;
     }
+}
+
+void TBrowserOptions::SaveFormDatas(const QString& Dir)
+{
+    if (!FormDatas->KeyProvider())
+        FormDatas->SetKeyProvider(std::make_shared<TDefaultFormDataKey>(Dir));
+    const QString File = Dir + SForms;
+    if (Files.NotLoaded(SForms)) {
+        // The file stays as it is, with a copy beside it for whoever can read it. What this
+        // session saved goes into a file of its own, one per session, so nothing is dropped.
+        const QString Bak = File + QStringLiteral(".bak");
+        if (!QFileInfo::exists(Bak))
+            QFile::copy(File, Bak);
+        if (FormDatas->Count() == 0)
+            return;
+        if (FFormsSessionFile.isEmpty())
+            FFormsSessionFile = FreeFileName(Dir + QStringLiteral("Forms-%1").arg(QDateTime::currentDateTime().toString(
+                                                      QStringLiteral("yyyyMMdd-HHmmss"))),
+                                             QStringLiteral(".dat"));
+        qCWarning(lcOptions).noquote() << "form data of this session saved apart:" << FFormsSessionFile;
+        FormDatas->SaveToFile(FFormsSessionFile);
+        return;
+    }
+    if (FFormsDamaged) {
+        // The damaged file is kept whole before the records that could be read replace it.
+        const QString Bad = FreeFileName(File, QStringLiteral(".bad"));
+        if (!QFile::copy(File, Bad))
+            throw Exception(QStringLiteral("%1 を %2 として残せないため、保存しませんでした").arg(File, Bad));
+        qCWarning(lcOptions).noquote() << "damaged form data kept as" << Bad;
+        FFormsDamaged = false;
+    }
+    FormDatas->SaveToFile(File);
 }
 
 void TBrowserOptions::SaveToFile(const QString& Dir)
@@ -127,18 +174,7 @@ void TBrowserOptions::SaveToFile(const QString& Dir)
     SaveList(Steps, Files, Dir, SIgnoreTitle, IgnoreTitles);
     SaveList(Steps, Files, Dir, SIgnoreURL, IgnoreURLs);
     SaveList(Steps, Files, Dir, SUserAgent, UserAgents);
-    Steps.Run([&] {
-        if (Files.NotLoaded(SForms)) {
-            // Another key's file: a copy stays beside it for whoever can read it.
-            const QString Bak = Dir + SForms + QStringLiteral(".bak");
-            QFile::remove(Bak);
-            QFile::copy(Dir + SForms, Bak);
-            return;
-        }
-        if (!FormDatas->KeyProvider())
-            FormDatas->SetKeyProvider(std::make_shared<TDefaultFormDataKey>(Dir));
-        FormDatas->SaveToFile(Dir + SForms);
-    });
+    Steps.Run([&] { SaveFormDatas(Dir); });
     Steps.Rethrow();
 }
 

@@ -236,8 +236,17 @@ TEST(Numbers, WideTryStrToInt)
         {QStringLiteral("x1f"), true, 31},
         {QStringLiteral("X1f"), true, 31},
         {QStringLiteral("$8000000F"), true, int32_t(0x8000000F)},
-        {QStringLiteral("4294967297"), true, 1},  // wraps at 32 bits
+        {QStringLiteral("$FFFFFFFF"), true, -1},
+        {QStringLiteral("$00000000FFFFFFFF"), true, -1},
+        {QStringLiteral("2147483647"), true, INT32_MAX},
         {QStringLiteral("-2147483648"), true, INT32_MIN},
+        // Wider than 32 bits: no number, so the reader's default holds instead of a wrapped value.
+        {QStringLiteral("4294967297"), false, 0},
+        {QStringLiteral("99999999999999"), false, 0},
+        {QStringLiteral("2147483648"), false, 0},
+        {QStringLiteral("-2147483649"), false, 0},
+        {QStringLiteral("$100000000"), false, 0},
+        {QStringLiteral("0x1FFFFFFFF"), false, 0},
         {QStringLiteral("$1G"), false, 0},
         {QStringLiteral("12a"), false, 0},
         {QString(), false, 0},

@@ -1,5 +1,6 @@
 #include "RUV/jconvert.h"
 #include "platform/CodePage.h"
+#include "platform/SysUtils.h"
 #include "support/Iconv.h"
 
 #include <gtest/gtest.h>
@@ -326,6 +327,23 @@ TEST(JConvert, EucReadsThreeByteCharactersAsOneUnit)
     EXPECT_EQ(Differ, 0);
 }
 
+// Without the system's EUC-JP-MS converter the JIS X 0212 table cannot be built: the conversion
+// raises instead of reading every three-byte character as "?".
+TEST(JConvertDeathTest, MissingConverterRaises)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const TIconvWithout Missing{"EUC-JP-MS"};
+    const auto Convert = [] {
+        try {
+            EUCToSJIS(Hex("8fb0a1"));
+        } catch (const Exception&) {
+            _exit(3);
+        }
+        _exit(0);
+    };
+    EXPECT_EXIT(Convert(), testing::ExitedWithCode(3), "");
+}
+
 TEST(JConvert, Iso2022JpEscapes)
 {
     const std::tuple<const char*, const char*, const char*> Cases[] = {
@@ -337,6 +355,9 @@ TEST(JConvert, Iso2022JpEscapes)
         {"JIS X 0212", "1b242844 2237 3021 1b2842 0a", "8160 3f 0a"},
         {"JIS X 0208 after 0212", "1b242844 2237 1b2442 2422", "8160 82a0"},
         {"unknown four-byte escape", "1b242843 3021 1b2842 41", "3f 41"},
+        {"GB 2312 is no JIS X 0208", "1b2441 3021 3021 1b2842 41", "3f 3f 41"},
+        {"GB 2312 four-byte form", "1b242841 3021 1b2842 41", "3f 41"},
+        {"JIS X 0208 again after GB 2312", "1b2441 3021 1b2442 3021", "3f 889f"},
         {"escape broken off by a line feed", "41 1b24 0a 42", "41 0a 42"},
         {"escape broken off by ESC", "41 1b 1b2842 42", "41 42"},
         {"half a character before an escape", "1b2442 24 1b2842 0a", "3f 0a"},

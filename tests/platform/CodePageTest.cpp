@@ -1,7 +1,10 @@
 #include "platform/CodePage.h"
+#include "platform/SysUtils.h"
 #include "support/Iconv.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 TEST(CodePage932, VendorRowsUndecodableAndUnencodable)
 {
@@ -17,6 +20,32 @@ TEST(CodePage932, VendorRowsUndecodableAndUnencodable)
     EXPECT_EQ(WideToAnsi(QStringLiteral("あ①")), QByteArray("\x82\xA0\x87\x40", 4));
     EXPECT_EQ(WideToAnsi(QStringLiteral("a\u00E9\U0001F600b")), QByteArray("a???b"));
     EXPECT_EQ(WideToAnsi(QStringLiteral("ｱ")), QByteArray("\xB1", 1));
+}
+
+// A system whose iconv cannot open the code page: every conversion raises instead of turning
+// 日本 into replacement characters and "??".
+TEST(CodePage932DeathTest, MissingConverterRaises)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const TIconvWithout Missing{"CP932"};
+    const auto CountRaises = [] {
+        int Raised = 0;
+        const std::function<void()> Calls[] = {
+            [] { AnsiToWide(QByteArray("\x93\xfa\x96\x7b", 4)); },
+            [] { WideToAnsi(QStringLiteral("日本")); },
+            [] { CP932ToWideChar(0x93FA); },
+            [] { WideCharToCP932(u'日'); },
+        };
+        for (const auto& Call : Calls) {
+            try {
+                Call();
+            } catch (const Exception&) {
+                ++Raised;
+            }
+        }
+        _exit(Raised);
+    };
+    EXPECT_EXIT(CountRaises(), testing::ExitedWithCode(4), "");
 }
 
 namespace {

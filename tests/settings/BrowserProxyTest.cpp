@@ -56,6 +56,9 @@ TEST(BrowserProxyTest, LoadDefaultsAndPortRepair)
         {"no port, old key", u"[Proxy]\nCount=1\nHTTPPort=8080\nProxy0_HTTP=host\n"_qs, u"host:8080"_qs, u":80"_qs},
         {"bad port, old key", u"[Proxy]\nCount=1\nHTTPPort=8080\nSecuePort=443\nProxy0_HTTP=host:abc\nProxy0_Secue=s\n"_qs,
          u"host:8080"_qs, u"s:443"_qs},
+        {"port above 65535", u"[Proxy]\nCount=1\nProxy0_HTTP=host:70000\nProxy0_Secue=s:65535\n"_qs, u"host:80"_qs,
+         u"s:65535"_qs},
+        {"old key above 65535", u"[Proxy]\nCount=1\nHTTPPort=70000\nProxy0_HTTP=host\n"_qs, u"host:80"_qs, u":80"_qs},
         {"bracketed IPv6", u"[Proxy]\nCount=1\nProxy0_HTTP=[::1]:3128\nProxy0_Secue=[::1]\n"_qs, u"[::1]:3128"_qs,
          u"[::1]:80"_qs},
     };
@@ -209,6 +212,33 @@ TEST(BrowserProxyTest, AppliedEntryRoutesRequestsThroughProxy)
     EXPECT_EQ(QNetworkProxy::applicationProxy().type(), QNetworkProxy::NoProxy);
     EXPECT_NE(Fetch(u"http://example.invalid/direct"_qs), "proxied");
     EXPECT_EQ(Logged.size(), 1);
+}
+
+// A port is 0 to 65535; a wider number is refused where it is parsed and where it is applied,
+// never cut to 16 bits (70000 would become 4464).
+TEST(BrowserProxyTest, PortsBeyondSixteenBitsAreRefused)
+{
+    struct Case { const char* Server; bool Ok; const char* Host; int Port; };
+    const Case Cases[] = {
+        {"h:3128", true, "h", 3128},      {"h:0", true, "h", 0},           {"h:65535", true, "h", 65535},
+        {"h:65536", false, "h", 0},       {"h:70000", false, "h", 0},      {"h:4294971760", false, "h", 0},
+        {"[::1]:70000", false, "[::1]", 0}, {"h:-1", false, "h", 0},
+    };
+    for (const Case& K : Cases) {
+        QString Host;
+        int Port = 0;
+        EXPECT_EQ(SplitProxyServer(QString::fromLatin1(K.Server), Host, Port), K.Ok) << K.Server;
+        EXPECT_EQ(Host, QString::fromLatin1(K.Host)) << K.Server;
+        EXPECT_EQ(Port, K.Port) << K.Server;
+
+        TProxySettings S;
+        S.Text = QString::fromLatin1(K.Server);
+        TBrowserProxyFactory F(S);
+        const QNetworkProxy P = F.queryProxy(QNetworkProxyQuery(QUrl(u"http://www.example.com/"_qs))).first();
+        EXPECT_EQ(P.type(), K.Ok ? QNetworkProxy::HttpProxy : QNetworkProxy::NoProxy) << K.Server;
+        if (K.Ok)
+            EXPECT_EQ(P.port(), K.Port) << K.Server;
+    }
 }
 
 TEST(BrowserProxyTest, FactoryBypassesLocalAndListedHosts)

@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 namespace {
 
 std::shared_ptr<IFormDataKeyProvider> FixedKey(char Fill = 'k')
@@ -38,6 +40,28 @@ QByteArray Saved(THTMLFormDataList& L, bool Legacy = false)
     return S.Bytes();
 }
 
+// The fields of a whole Forms.dat after its nine-byte head, each with its length: title, address,
+// date and values of every record in turn.
+std::vector<QByteArray> Fields(const QByteArray& File)
+{
+    std::vector<QByteArray> F;
+    qsizetype P = 9;
+    auto WideString = [&] {
+        int32_t N = 0;
+        std::memcpy(&N, File.constData() + P, 4);
+        F.push_back(File.mid(P, 4 + qsizetype(N) * 2));
+        P += 4 + qsizetype(N) * 2;
+    };
+    while (P < File.size()) {
+        WideString();
+        WideString();
+        F.push_back(File.mid(P, 8));
+        P += 8;
+        WideString();
+    }
+    return F;
+}
+
 void Load(THTMLFormDataList& L, const QByteArray& Bytes)
 {
     TMemoryStream S(Bytes);
@@ -51,7 +75,7 @@ TEST(HTMLFormDataTest, LegacyEmptyListIsNineBytes)
     THTMLFormDataList L;
     EXPECT_EQ(Saved(L, true).toHex(' '), QByteArray("57 46 44 0c 01 00 00 00 00"));
     L.SetKeyProvider(FixedKey());
-    EXPECT_EQ(Saved(L).toHex(' '), QByteArray("57 46 44 0c 02 00 00 00 00"));
+    EXPECT_EQ(Saved(L).toHex(' '), QByteArray("57 46 44 0c 03 00 00 00 00"));
 }
 
 TEST(HTMLFormDataTest, LegacyCipherRoundTripsAndIsDeterministic)
@@ -93,7 +117,7 @@ TEST(HTMLFormDataTest, SealedFileHoldsNoClearTextAndReadsBack)
     L.AddRecord(Rec(u"https://bank.example/login"_qs, u"Bank"_qs, {u"hunter2password"_qs, u"hunter2password"_qs}));
     L.AddRecord(Rec(u"https://shop.example/"_qs, u"ショップ"_qs, {u"住所です"_qs}, 45000.5));
     const QByteArray Bytes = Saved(L);
-    EXPECT_TRUE(Bytes.startsWith(QByteArray("WFD\x0C\x02", 5)));
+    EXPECT_TRUE(Bytes.startsWith(QByteArray("WFD\x0C\x03", 5)));
     QTemporaryDir Dir;
     const QString File = Dir.filePath(u"Forms.dat"_qs);
     {
@@ -142,7 +166,7 @@ TEST(HTMLFormDataTest, LegacyFileReadsAndIsRewrittenSealed)
     EXPECT_EQ(R.GetItem(0)->Title, u"古い");
     EXPECT_EQ(R.GetItem(0)->Values.Count(), 2);
     const QByteArray Now = Saved(R);
-    EXPECT_EQ(Now[4], '\x02');
+    EXPECT_EQ(Now[4], '\x03');
     THTMLFormDataList Again;
     Again.SetKeyProvider(FixedKey());
     Load(Again, Now);
@@ -150,28 +174,39 @@ TEST(HTMLFormDataTest, LegacyFileReadsAndIsRewrittenSealed)
     EXPECT_EQ(Again.GetItem(0)->URL, u"http://old.example/");
 }
 
-TEST(HTMLFormDataTest, DamagedFilesStopQuietly)
+// A file that gives no record is failed (and so never replaced); one that loses records after
+// good ones is damaged (set aside before it is rewritten); neither raises.
+TEST(HTMLFormDataTest, DamagedFilesAreFailedOrDamaged)
 {
     THTMLFormDataList L;
     L.SetKeyProvider(FixedKey());
     L.AddRecord(Rec(u"http://1/"_qs, u"1"_qs, {u"x"_qs}));
     L.AddRecord(Rec(u"http://2/"_qs, u"2"_qs, {u"y"_qs}));
-    QByteArray Bytes = Saved(L);
-    // Count 3 with two records present.
-    Bytes[5] = 3;
-    THTMLFormDataList R;
-    R.SetKeyProvider(FixedKey());
-    Load(R, Bytes);
-    EXPECT_EQ(R.Count(), 2);
+    L.AddRecord(Rec(u"http://3/"_qs, u"3"_qs, {u"z"_qs}));
+    const QByteArray Good = Saved(L);
+    const std::vector<QByteArray> F = Fields(Good);
+    ASSERT_EQ(F.size(), 12u);
+    QByteArray ThreeOfTwo = Good.left(9) + F[0] + F[1] + F[2] + F[3] + F[4] + F[5] + F[6] + F[7];
+    // One Base64 character of the second record's title changed.
+    QByteArray Flipped = Good;
+    const qsizetype At = 9 + F[0].size() + F[1].size() + F[2].size() + F[3].size() + 4 + 4;
+    Flipped[At] = Flipped[At] == 'A' ? 'B' : 'A';
 
-    struct Case { const char* Name; QByteArray Bytes; int Count; bool Failed; };
-    QByteArray HugeLength = QByteArray("WFD\x0C\x02", 5) + QByteArray("\x01\x00\x00\x00", 4) + QByteArray("\xFF\xFF\xFF\x7F", 4);
+    struct Case { const char* Name; QByteArray Bytes; int Count; bool Failed; bool Damaged; };
+    const QByteArray Head("WFD\x0C\x03", 5);
     const Case Cases[] = {
-        {"wrong magic", QByteArray("XYZ\x0C\x02\x00\x00\x00\x00", 9), 0, true},
-        {"unknown version", QByteArray("WFD\x0C\x07\x00\x00\x00\x00", 9), 0, true},
-        {"empty file", QByteArray(), 0, false},
-        {"length beyond the end", HugeLength, 0, false},
-        {"truncated second record", Saved(L).left(Saved(L).size() - 3), 1, false},
+        {"intact", Good, 3, false, false},
+        {"empty file", QByteArray(), 0, false, false},
+        {"no records", Head + QByteArray(4, '\0'), 0, false, false},
+        {"wrong magic", QByteArray("XYZ\x0C\x02\x00\x00\x00\x00", 9), 0, true, false},
+        {"unknown version", QByteArray("WFD\x0C\x07\x00\x00\x00\x00", 9), 0, true, false},
+        {"header without count", Head + QByteArray("\x01\x00", 2), 0, true, false},
+        {"first length beyond the end", Head + QByteArray("\x01\x00\x00\x00\xFF\xFF\xFF\x7F", 8), 0, true, false},
+        {"negative count", Head + QByteArray("\xFF\xFF\xFF\xFF", 4) + Good.mid(9), 0, true, false},
+        {"cut inside the first record", Good.left(9 + F[0].size() + 3), 0, true, false},
+        {"count 3, two records present", ThreeOfTwo, 2, false, true},
+        {"third record cut", Good.left(Good.size() - 3), 2, false, true},
+        {"one record fails its check", Flipped, 2, false, true},
     };
     for (const Case& K : Cases) {
         THTMLFormDataList D;
@@ -179,7 +214,50 @@ TEST(HTMLFormDataTest, DamagedFilesStopQuietly)
         Load(D, K.Bytes);
         EXPECT_EQ(D.Count(), K.Count) << K.Name;
         EXPECT_EQ(D.LoadFailed(), K.Failed) << K.Name;
+        EXPECT_EQ(D.LoadDamaged(), K.Damaged) << K.Name;
     }
+}
+
+// Each enciphered field is bound to its record's address: a title, an address or the values
+// moved into another record fail their check, so saved values are never offered to another
+// site. Files of the previous version, whose fields are not bound, still read.
+TEST(HTMLFormDataTest, FieldsAreBoundToTheirRecord)
+{
+    THTMLFormDataList L;
+    L.SetKeyProvider(FixedKey());
+    L.AddRecord(Rec(u"https://bank.example/"_qs, u"Bank"_qs, {u"bank-password"_qs}));
+    L.AddRecord(Rec(u"https://evil.example/"_qs, u"Evil"_qs, {u"nothing"_qs}));
+    const QByteArray Bytes = Saved(L);
+    EXPECT_EQ(Bytes[4], '\x03');
+    const std::vector<QByteArray> F = Fields(Bytes);
+    ASSERT_EQ(F.size(), 8u);
+    struct Case { const char* Name; int Field; };
+    const Case Cases[] = {{"titles swapped", 0}, {"addresses swapped", 1}, {"values swapped", 3}};
+    for (const Case& K : Cases) {
+        std::vector<QByteArray> G = F;
+        std::swap(G[size_t(K.Field)], G[size_t(4 + K.Field)]);
+        QByteArray Swapped = Bytes.left(9);
+        for (const QByteArray& Field : G)
+            Swapped += Field;
+        THTMLFormDataList R;
+        R.SetKeyProvider(FixedKey());
+        Load(R, Swapped);
+        EXPECT_EQ(R.Count(), 0) << K.Name;
+        EXPECT_TRUE(R.LoadFailed()) << K.Name;
+    }
+
+    TMemoryStream Old;
+    L.SaveToStreamVersion(&Old, THTMLFormDataList::fvSealed);
+    EXPECT_EQ(Old.Bytes()[4], '\x02');
+    THTMLFormDataList R;
+    R.SetKeyProvider(FixedKey());
+    Load(R, Old.Bytes());
+    EXPECT_FALSE(R.LoadFailed());
+    EXPECT_FALSE(R.LoadDamaged());
+    ASSERT_EQ(R.Count(), 2);
+    EXPECT_EQ(R.GetItem(0)->URL, u"https://bank.example/");
+    EXPECT_EQ(R.GetItem(0)->Values.Text(), u"bank-password\r\n");
+    EXPECT_EQ(Saved(R)[4], '\x03');
 }
 
 TEST(HTMLFormDataTest, SaveWithoutKeyWritesNothing)

@@ -1,48 +1,158 @@
 #include "settings/OutsideBrowser.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QUrl>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include "support/WaitUntil.h"
+
 #include <sys/stat.h>
 
 namespace {
 
-// Temporary XDG folders for the registration tests.
+// A desktop of its own for the registration tests: every XDG folder is temporary, the desktop
+// is the generic one (no KDE or GNOME session is detected), and another browser is installed
+// system-wide in its data folders, its mimeinfo.cache and its mimeapps.list, as on a machine
+// with Falkon or Konqueror.
+// With Kde the session looks like a KDE one; with SystemFolders the machine's own data and
+// config folders follow the test's, so the browsers installed here take part too.
 struct TXdgFolders {
-    TXdgFolders()
+    explicit TXdgFolders(bool Kde = false, bool SystemFolders = false)
     {
-        for (const char* Name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-            Old.emplace_back(Name, qgetenv(Name));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(Dir.path() + u"/config"_qs));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(Dir.path() + u"/data"_qs));
-        QDir().mkpath(Dir.path() + u"/config"_qs);
-        QDir().mkpath(Dir.path() + u"/data"_qs);
+        const QString Root = Dir.path();
+        Set("XDG_CONFIG_HOME", Root + u"/config"_qs);
+        Set("XDG_DATA_HOME", Root + u"/data"_qs);
+        Set("XDG_CACHE_HOME", Root + u"/cache"_qs);
+        Set("XDG_DATA_DIRS", Root + u"/sys/share"_qs + (SystemFolders ? u":/usr/local/share:/usr/share"_qs : QString()));
+        Set("XDG_CONFIG_DIRS", Root + u"/sys/etc"_qs + (SystemFolders ? u":/etc/xdg"_qs : QString()));
+        for (const char* Name : {"XDG_MENU_PREFIX", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
+                                 "KDE_SESSION_VERSION", "KDE_SESSION_UID", "GNOME_DESKTOP_SESSION_ID",
+                                 "MATE_DESKTOP_SESSION_ID", "LXQT_SESSION_CONFIG", "BROWSER"})
+            Set(Name, QString());
+        Set("XDG_CURRENT_DESKTOP", Kde ? u"KDE"_qs : u"X-Generic"_qs);
+        if (Kde) {
+            Set("KDE_FULL_SESSION", u"true"_qs);
+            Set("KDE_SESSION_VERSION", u"5"_qs);
+        }
+        for (const char* Sub : {"/config", "/data", "/cache", "/sys/etc", "/sys/share/applications"})
+            QDir().mkpath(Root + QString::fromLatin1(Sub));
+        Write(Root + u"/sys/share/applications/otherbrowser.desktop"_qs,
+              "[Desktop Entry]\nType=Application\nName=Other\nExec=/bin/true %u\n"
+              "MimeType=x-scheme-handler/http;x-scheme-handler/https;text/html;\nInitialPreference=9\n");
+        Write(Root + u"/sys/share/applications/mimeinfo.cache"_qs,
+              "[MIME Cache]\nx-scheme-handler/http=otherbrowser.desktop;\ntext/html=otherbrowser.desktop;\n");
+        Write(Root + u"/sys/etc/mimeapps.list"_qs,
+              "[Default Applications]\nx-scheme-handler/http=otherbrowser.desktop;\n");
     }
     ~TXdgFolders()
     {
-        for (const auto& [Name, Value] : Old)
-            if (Value.isEmpty())
-                qunsetenv(Name);
+        for (auto It = Old.rbegin(); It != Old.rend(); ++It)
+            if (It->second.isNull())
+                qunsetenv(It->first);
             else
-                qputenv(Name, Value);
+                qputenv(It->first, It->second);
+    }
+    void Set(const char* Name, const QString& Value)
+    {
+        Old.emplace_back(Name, qEnvironmentVariableIsSet(Name) ? qgetenv(Name) : QByteArray());
+        if (Value.isEmpty())
+            qunsetenv(Name);
+        else
+            qputenv(Name, QFile::encodeName(Value));
+    }
+    static void Write(const QString& Name, const QByteArray& Bytes)
+    {
+        QDir().mkpath(QFileInfo(Name).absolutePath());
+        QFile F(Name);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly)) << Name.toStdString();
+        F.write(Bytes);
+    }
+    // A program that exists: it writes its own path and its arguments, one a line, into Log.
+    QString MakeProgram(const QString& Path, const QString& Log) const
+    {
+        Write(Path, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > '%1.tmp'\nmv '%1.tmp' '%1'\n")
+                        .arg(Log)
+                        .toUtf8());
+        ::chmod(QFile::encodeName(Path).constData(), 0755);
+        return Path;
     }
     QTemporaryDir Dir;
     std::vector<std::pair<const char*, QByteArray>> Old;
 };
 
-QString QueryDefault(const QString& Type)
+QString RunTool(const QString& Program, const QStringList& Args)
 {
     QProcess P;
-    P.start(u"xdg-mime"_qs, {u"query"_qs, u"default"_qs, Type});
-    P.waitForFinished();
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(u"LC_ALL"_qs, u"C.UTF-8"_qs);
+    P.setProcessEnvironment(Env);
+    P.start(Program, Args);
+    P.waitForFinished(60000);
     return QString::fromUtf8(P.readAllStandardOutput()).trimmed();
 }
 
+QString QueryDefault(const QString& Type)
+{
+    return RunTool(u"xdg-mime"_qs, {u"query"_qs, u"default"_qs, Type});
+}
+
 }  // namespace
+
+// With another browser installed and named the system's default, our registration takes: the
+// user's mimeapps.list names our entry and xdg-mime and GLib accept it, because the entry's
+// program can be found; started through GLib, the program gets its own path and the address.
+TEST(OutsideBrowserTest, RegistrationTakesOverAnotherInstalledBrowser)
+{
+    struct Case { const char* Name; const char* Folder; const char* ExecStart; bool Kde; bool SystemFolders; };
+    const Case Cases[] = {
+        {"plain path", "bin", "", false, false},
+        {"path with a blank", "my apps", "env \"", false, false},
+        {"path with characters the entry reserves", "odd $`\"'%;x", "env \"", false, false},
+        {"KDE session", "my apps", "env \"", true, false},
+        {"with the browsers installed here", "my apps", "env \"", false, true},
+    };
+    for (const Case& K : Cases) {
+        TXdgFolders X(K.Kde, K.SystemFolders);
+        EXPECT_EQ(QueryDefault(u"x-scheme-handler/http"_qs), u"otherbrowser.desktop") << K.Name;
+        EXPECT_FALSE(IsDefaultShellVerb(u"Wendlarix"_qs)) << K.Name;
+        const QString Log = X.Dir.filePath(u"args.log"_qs);
+        const QString Exe =
+            X.MakeProgram(X.Dir.path() + u'/' + QString::fromUtf8(K.Folder) + u"/wendlarix"_qs, Log);
+
+        ASSERT_TRUE(RegisterShellVerb(u"Wendlarix"_qs, Exe)) << K.Name;
+        QFile Desktop(X.Dir.path() + u"/data/applications/wendlarix.desktop"_qs);
+        ASSERT_TRUE(Desktop.open(QIODevice::ReadOnly)) << K.Name;
+        const QByteArray Entry = Desktop.readAll();
+        const QByteArray Want = QByteArray("\nExec=") + (*K.ExecStart ? QByteArray(K.ExecStart) : QFile::encodeName(Exe));
+        EXPECT_TRUE(Entry.contains(Want))
+            << K.Name << "\n" << Entry.constData();
+        EXPECT_EQ(QueryDefault(u"x-scheme-handler/http"_qs), u"wendlarix.desktop") << K.Name;
+        EXPECT_EQ(QueryDefault(u"text/html"_qs), u"wendlarix.desktop") << K.Name;
+        EXPECT_TRUE(IsDefaultShellVerb(u"Wendlarix"_qs)) << K.Name;
+        EXPECT_TRUE(IsDefaultShellVerb(u"WENDLARIX"_qs)) << K.Name;
+        const QString Gio = RunTool(u"gio"_qs, {u"mime"_qs, u"x-scheme-handler/http"_qs});
+        EXPECT_TRUE(Gio.section(u'\n', 0, 0).endsWith(u": wendlarix.desktop"_qs)) << K.Name << Gio.toStdString();
+
+        const QString URL = u"http://example.com/a b?c=$d&e=`f`"_qs;
+        RunTool(u"gio"_qs, {u"launch"_qs, Desktop.fileName(), URL});
+        ASSERT_TRUE(WaitUntil([&] { return QFile::exists(Log); })) << K.Name;
+        QFile L(Log);
+        ASSERT_TRUE(L.open(QIODevice::ReadOnly)) << K.Name;
+        const QStringList Args = QString::fromUtf8(L.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(Args.size(), 2) << K.Name << Args.join(u'|').toStdString();
+        EXPECT_EQ(Args[0], Exe) << K.Name;
+        EXPECT_EQ(QUrl(Args[1]), QUrl(URL)) << K.Name << Args[1].toStdString();
+
+        UnregisterShellVerb(u"Wendlarix"_qs);
+        EXPECT_EQ(QueryDefault(u"x-scheme-handler/http"_qs), u"otherbrowser.desktop") << K.Name;
+        EXPECT_FALSE(IsDefaultShellVerb(u"Wendlarix"_qs)) << K.Name;
+    }
+}
 
 TEST(OutsideBrowserTest, RegisterAndUnregisterDefaultBrowser)
 {
@@ -54,14 +164,15 @@ TEST(OutsideBrowserTest, RegisterAndUnregisterDefaultBrowser)
     Apps.write("[Default Applications]\nx-scheme-handler/mailto=mailer.desktop\n");
     Apps.close();
 
-    ASSERT_TRUE(RegisterShellVerb(u"Wendlarix"_qs, u"/opt/my apps/wendlarix"_qs));
+    const QString Exe = X.MakeProgram(X.Dir.path() + u"/opt/my apps/wendlarix"_qs, X.Dir.filePath(u"log"_qs));
+    ASSERT_TRUE(RegisterShellVerb(u"Wendlarix"_qs, Exe));
     EXPECT_EQ(QueryDefault(u"x-scheme-handler/http"_qs), u"wendlarix.desktop");
     EXPECT_EQ(QueryDefault(u"text/html"_qs), u"wendlarix.desktop");
     EXPECT_TRUE(IsDefaultShellVerb(u"Wendlarix"_qs));
-    EXPECT_TRUE(IsDefaultShellVerb(u"WENDLARIX"_qs));
     QFile Desktop(X.Dir.path() + u"/data/applications/wendlarix.desktop"_qs);
     ASSERT_TRUE(Desktop.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(Desktop.readAll().contains("Exec=\"/opt/my apps/wendlarix\" %u\n"));
+    const QByteArray Want = QByteArray("\nExec=env \"") + QFile::encodeName(Exe) + QByteArray("\" %u\n");
+    EXPECT_TRUE(Desktop.readAll().contains(Want));
 
     UnregisterShellVerb(u"Wendlarix"_qs);
     EXPECT_NE(QueryDefault(u"x-scheme-handler/http"_qs), u"wendlarix.desktop");
@@ -71,6 +182,23 @@ TEST(OutsideBrowserTest, RegisterAndUnregisterDefaultBrowser)
     const QByteArray Left = Apps.readAll();
     EXPECT_TRUE(Left.contains("x-scheme-handler/mailto=mailer.desktop")) << Left.constData();
     EXPECT_FALSE(Left.contains("wendlarix.desktop")) << Left.constData();
+}
+
+// The Exec value by the desktop entry rules: quoted where a character is reserved, field-code
+// signs doubled, and the key file's own escapes over that.
+TEST(OutsideBrowserTest, ExecLineQuoting)
+{
+    const std::pair<const char*, const char*> Cases[] = {
+        {"/usr/bin/wendlarix", "/usr/bin/wendlarix %u"},
+        {"/opt/my apps/wendlarix", "env \"/opt/my apps/wendlarix\" %u"},
+        {"/opt/a\"b`c$d\\e/w", "env \"/opt/a\\\\\"b\\\\`c\\\\$d\\\\\\\\e/w\" %u"},
+        {"/opt/100%/w", "env \"/opt/100%%/w\" %u"},
+        {"/opt/a=b c/w", "\"/opt/a=b c/w\" %u"},
+        {"/opt/a=b/w", "/opt/a=b/w %u"},
+        {"/opt/line\nbreak/w", "env \"/opt/line\\nbreak/w\" %u"},
+    };
+    for (const auto& [Path, Line] : Cases)
+        EXPECT_EQ(ShellVerbExecLine(QString::fromUtf8(Path)), QString::fromUtf8(Line)) << Path;
 }
 
 TEST(OutsideBrowserTest, OnlyWebURLsGoToOtherPrograms)
@@ -120,7 +248,7 @@ TEST(OutsideBrowserTest, OutsideBrowserGetsOneArgument)
 TEST(OutsideBrowserTest, SystemDefaultThatIsOurselvesIsRefused)
 {
     TXdgFolders X;
-    ASSERT_TRUE(RegisterShellVerb(u"Wendlarix"_qs, u"/opt/wendlarix"_qs));
+    ASSERT_TRUE(RegisterShellVerb(u"Wendlarix"_qs, X.MakeProgram(X.Dir.filePath(u"wendlarix"_qs), X.Dir.filePath(u"log"_qs))));
     QStringList Messages;
     auto Old = OutsideBrowserMessage;
     OutsideBrowserMessage = [&](QWidget*, const QString& M) { Messages << M; };

@@ -40,18 +40,34 @@ QStringList Titles(const TBrowserProxyList& L)
 
 }  // namespace
 
-TEST(SetupBrowserProxyTest, LayoutAndColumns)
+// OK stores the edits of the entry still shown (no other row was focused to store them), and
+// the row actions are offered only while a row is selected.
+TEST(SetupBrowserProxyTest, OkStoresTheShownEntryAndActionsFollowTheSelection)
 {
+    TBrowserProxyList L;
+    Fill(L, {u"a"_qs, u"b"_qs});
     TformSetupBrowserProxy F;
-    EXPECT_EQ(F.windowTitle(), u"プロキシの設定");
-    EXPECT_EQ(F.minimumSize(), QSize(560, 380));
-    EXPECT_EQ(F.vtProxyList->header()->visualIndex(1), 0);
-    EXPECT_EQ(F.Model->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), u"名前");
-    EXPECT_EQ(F.Model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), u"No.");
-    EXPECT_TRUE(F.btnCheckConnection->isHidden());
-    EXPECT_EQ(F.actionItemUp->data().toInt(), 1);
-    EXPECT_EQ(F.actionItemDown->data().toInt(), 3);
-    EXPECT_FALSE(F.editHTTP->isEnabled());
+    bool Checked = false;
+    QTimer::singleShot(0, &F, [&] {
+        for (QAction* A : {F.actionItemUp, F.actionItemDown, F.actionItemDelete})
+            EXPECT_FALSE(A->isEnabled()) << A->objectName().toStdString();
+        EXPECT_FALSE(F.editHTTP->isEnabled());
+        F.vtProxyList->setCurrentIndex(F.Model->index(1, 0));
+        F.SelectRows({1});
+        for (QAction* A : {F.actionItemUp, F.actionItemDown, F.actionItemDelete})
+            EXPECT_TRUE(A->isEnabled()) << A->objectName().toStdString();
+        EXPECT_EQ(F.editHTTP->text(), u"b:8080");
+        F.editHTTP->setText(u" typed.example:3128 "_qs);
+        F.checkDisableLocal->setChecked(true);
+        Checked = true;
+        F.btnOK->click();
+    });
+    EXPECT_TRUE(F.Execute(&L));
+    EXPECT_TRUE(Checked);
+    EXPECT_EQ(L.GetItem(1)->HTTP, u"typed.example:3128");
+    EXPECT_TRUE(L.GetItem(1)->DisableLocal);
+    EXPECT_EQ(L.GetItem(1)->Title, u"b");
+    EXPECT_EQ(L.GetItem(0)->HTTP, u"a:8080");
 }
 
 TEST(SetupBrowserProxyTest, ClipboardLinesWithADotBecomeEntries)

@@ -1,5 +1,7 @@
 #include "settings/WendlarixOptions.h"
 
+#include "platform/Classes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -110,7 +112,7 @@ TEST(WendlarixOptionsFilesTest, OnlyOptionsFileThenEverySideFileIsWritten)
     EXPECT_EQ(Read(F.Data + u"StartupURL.ini"_qs), QByteArray("\xFF\xFE", 2));
     EXPECT_EQ(Read(F.Data + u"SecurityGroup.ini"_qs), Utf16(u"Title=Safe\r\nHint=no script\r\nOptions=Java, Sound\r\n"_qs));
     EXPECT_TRUE(Read(F.Data + u"ProxyList.ini"_qs).startsWith(Utf16(u"[Proxy]\r\n  Count=1\r\n"_qs)));
-    EXPECT_TRUE(Read(F.Data + u"Forms.dat"_qs).startsWith(QByteArray("WFD\x0C\x02", 5)));
+    EXPECT_TRUE(Read(F.Data + u"Forms.dat"_qs).startsWith(QByteArray("WFD\x0C\x03", 5)));
     // The shipped defaults are never written.
     EXPECT_EQ(Read(F.Defaults + u"UserAgent.ini$"_qs), QByteArray("b\r\nA\r\nc\r\n"));
 
@@ -188,6 +190,61 @@ TEST(WendlarixOptionsFilesTest, UndecipherableFormsFileIsKept)
     O.SaveToFile(F.Data + u"Wendlarix.ini"_qs);
     EXPECT_EQ(Read(F.Data + u"Forms.dat"_qs), Before);
     EXPECT_EQ(Read(F.Data + u"Forms.dat.bak"_qs), Before);
+}
+
+// A damaged Forms.dat loses nothing. One that gives no record is never written over, and the
+// records of the session go into a file of their own; one with a damaged record among good
+// ones is copied whole to Forms.dat.bad before the good records and the new one replace it.
+TEST(WendlarixOptionsFilesTest, DamagedFormsFileLosesNothing)
+{
+    THTMLFormDataList Seed;
+    Seed.SetKeyProvider(std::make_shared<TFixedFormDataKey>(QByteArray(32, 'k')));
+    Seed.FindOrAdd(u"http://one.example/"_qs)->Values.Add(u"1"_qs);
+    Seed.FindOrAdd(u"http://two.example/"_qs)->Values.Add(u"2"_qs);
+    TMemoryStream S;
+    Seed.SaveToStream(&S);
+    const QByteArray Good = S.Bytes();
+
+    struct Case { const char* Name; QByteArray Bytes; bool Failed; int Kept; };
+    const QByteArray Head = Good.left(5);
+    const Case Cases[] = {
+        {"first length 0x7FFFFFFF", Head + QByteArray("\x02\x00\x00\x00\xFF\xFF\xFF\x7F", 8) + Good.mid(13), true, 0},
+        {"negative count", Head + QByteArray("\xFE\xFF\xFF\xFF", 4) + Good.mid(9), true, 0},
+        {"cut inside the first record", Good.left(20), true, 0},
+        {"second record cut", Good.left(Good.size() - 5), false, 1},
+    };
+    for (const Case& K : Cases) {
+        TFolders F;
+        const QString Forms = F.Data + u"Forms.dat"_qs;
+        Write(Forms, K.Bytes);
+        TWendlarixOptions O;
+        F.Prepare(O);
+        O.LoadFromFile(F.Data + u"Wendlarix.ini"_qs);
+        EXPECT_EQ(O.Browser->FormDatas->Count(), K.Kept) << K.Name;
+        O.Browser->FormDatas->FindOrAdd(u"http://new.example/"_qs)->Values.Add(u"new"_qs);
+        O.SaveToFile(F.Data + u"Wendlarix.ini"_qs);
+        O.SaveToFile(F.Data + u"Wendlarix.ini"_qs);  // a second save of the session keeps it so
+
+        THTMLFormDataList Back;
+        Back.SetKeyProvider(std::make_shared<TFixedFormDataKey>(QByteArray(32, 'k')));
+        const QStringList Apart = QDir(F.Data).entryList({u"Forms-*.dat"_qs}, QDir::Files);
+        if (K.Failed) {
+            EXPECT_EQ(Read(Forms), K.Bytes) << K.Name;
+            ASSERT_EQ(Apart.size(), 1) << K.Name << Apart.join(u' ').toStdString();
+            Back.LoadFromFile(F.Data + Apart[0]);
+            ASSERT_EQ(Back.Count(), 1) << K.Name;
+            EXPECT_EQ(Back.GetItem(0)->URL, u"http://new.example/") << K.Name;
+        } else {
+            EXPECT_TRUE(Apart.isEmpty()) << K.Name;
+            EXPECT_EQ(Read(Forms + u".bad"_qs), K.Bytes) << K.Name;
+            EXPECT_FALSE(QFile::exists(Forms + u".bad-2"_qs)) << K.Name;
+            Back.LoadFromFile(Forms);
+            EXPECT_FALSE(Back.LoadDamaged()) << K.Name;
+            ASSERT_EQ(Back.Count(), 2) << K.Name;
+            EXPECT_EQ(Back.GetItem(0)->URL, u"http://new.example/") << K.Name;
+            EXPECT_EQ(Back.GetItem(1)->URL, u"http://one.example/") << K.Name;
+        }
+    }
 }
 
 TEST(WendlarixOptionsFilesTest, MouseActionsHighlightsAndProxySelection)

@@ -166,12 +166,18 @@ TEST(WendlarixOptionsTest, UnreadableIntegerGivesDeclaredDefault)
     QTemporaryDir Dir;
     QFile F(Dir.filePath(u"Wendlarix.ini"_qs));
     ASSERT_TRUE(F.open(QIODevice::WriteOnly));
-    F.write("[Browser]\r\nMaxBrowserCount=abc\r\n[Browser.Tab]\r\nWidth=\r\n[BugReport]\r\nWidth=12a\r\n");
+    // Numbers wider than 32 bits are no numbers either: they never wrap into some other value.
+    F.write("[Browser]\r\nMaxBrowserCount=abc\r\n[Browser.Tab]\r\nWidth=\r\n[BugReport]\r\nWidth=12a\r\n"
+            "[Browser.Mouse]\r\nWheelAction=99999999999999\r\nGestureThreshold=4294967304\r\n"
+            "DoubleClickScrollThreshold=-2147483649\r\n");
     F.close();
     TWendlarixOptions O;
     O.LoadFromFile(F.fileName());
     EXPECT_EQ(O.Browser->GetInteger(3), 32);
     EXPECT_EQ(O.Browser->Tab->GetInteger(0), 120);
+    EXPECT_EQ(O.Browser->Mouse->GetInteger(0), 1);
+    EXPECT_EQ(O.Browser->Mouse->GetInteger(1), 8);
+    EXPECT_EQ(O.Browser->Mouse->GetInteger(2), 20);
     O.Tree()->SelectSection(u"Browser"_qs);
     EXPECT_THROW(O.Tree()->GetKey(u"MaxBrowserCount"_qs)->GetAsInteger(), Exception);
 }

@@ -4,6 +4,47 @@
 #include <QByteArray>
 #include <QString>
 #include <iconv.h>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <initializer_list>
+
+// While it lives, processes started from this one find no iconv converter for the charsets
+// named: GCONV_PATH points at a configuration that declares them in modules that do not exist,
+// and glibc keeps the first declaration of a conversion. What a system without those converters
+// looks like to the code; for the child of a "threadsafe" death test, which starts afresh with
+// this environment.
+class TIconvWithout {
+public:
+    explicit TIconvWithout(std::initializer_list<const char*> Charsets)
+    {
+        QByteArray Conf;
+        for (const char* C : Charsets) {
+            Conf += QByteArray("module\t") + C + "//\tINTERNAL\t/nonexistent/gconv/missing\t1\n";
+            Conf += QByteArray("module\tINTERNAL\t") + C + "//\t/nonexistent/gconv/missing\t1\n";
+        }
+        QFile F(FDir.filePath(QStringLiteral("gconv-modules")));
+        if (F.open(QIODevice::WriteOnly))
+            F.write(Conf);
+        FOld = qgetenv("GCONV_PATH");
+        FHadOld = qEnvironmentVariableIsSet("GCONV_PATH");
+        qputenv("GCONV_PATH", QFile::encodeName(FDir.path()));
+    }
+    ~TIconvWithout()
+    {
+        if (FHadOld)
+            qputenv("GCONV_PATH", FOld);
+        else
+            qunsetenv("GCONV_PATH");
+    }
+    TIconvWithout(const TIconvWithout&) = delete;
+    TIconvWithout& operator=(const TIconvWithout&) = delete;
+
+private:
+    QTemporaryDir FDir;
+    QByteArray FOld;
+    bool FHadOld = false;
+};
 
 class TestIconv {
 public:
