@@ -114,12 +114,6 @@ QByteArray ParentOf(const QByteArray& Path)
     return Slash <= 0 ? QByteArrayLiteral("/") : Path.left(Slash);
 }
 
-bool ProcFdAvailable()
-{
-    static const bool Available = ::access("/proc/self/fd", X_OK) == 0;
-    return Available;
-}
-
 }  // namespace
 
 TPluginFileCheck OpenPluginFile(const QString& FileName)
@@ -183,6 +177,7 @@ TPluginFileCheck OpenPluginFile(const QString& FileName)
         return Check;
     }
     Check.Fd = Fd;
+    Check.LoadPath = QFile::decodeName(Target);
     return Check;
 }
 
@@ -194,14 +189,22 @@ TPluginLibrary::TPluginLibrary(const QString& FileName)
     if (Check.Fd < 0)
         return;
     const auto Close = qScopeGuard([&] { ::close(Check.Fd); });
-    // Loading through the open descriptor loads the very file that was checked.
-    const QByteArray LoadPath = ProcFdAvailable()
-        ? QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(Check.Fd)
-        : QFile::encodeName(FileName);
+    // The library is loaded by its own path (the loader tells libraries apart by their names),
+    // and must then still be the file that was checked.
+    const QByteArray LoadPath = QFile::encodeName(Check.LoadPath);
     FHandle = ::dlopen(LoadPath.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!FHandle) {
         const char* E = ::dlerror();
         FError = E ? QString::fromLocal8Bit(E) : QStringLiteral("cannot be loaded");
+        return;
+    }
+    struct stat Checked, Loaded;
+    if (::fstat(Check.Fd, &Checked) != 0 || ::stat(LoadPath.constData(), &Loaded) != 0
+        || Checked.st_dev != Loaded.st_dev || Checked.st_ino != Loaded.st_ino) {
+        ::dlclose(FHandle);
+        FHandle = nullptr;
+        FRefused = true;
+        FError = QStringLiteral("the file was replaced while it was loaded");
     }
 }
 

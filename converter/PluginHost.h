@@ -36,11 +36,12 @@ QString PluginTitle(const QString& ProductName, const QString& FileVersion);
 // file in an absolute path; it and its folder must be owned by the user or root and not be
 // writable by group or others. A symbolic link is followed only to a file inside the same folder
 // (or a subfolder of it, whose folders pass the same checks). Fd is the checked file, opened
-// without following a link, so what is loaded is what was checked; -1 when it is not to be
-// loaded, with Error saying why and Refused set for a refusal on these grounds (not for a file
-// that is merely missing). The caller closes Fd.
+// without following a link, and LoadPath the path that names it (a link's target); Fd is -1
+// when the file is not to be loaded, with Error saying why and Refused set for a refusal on
+// these grounds (not for a file that is merely missing). The caller closes Fd.
 struct TPluginFileCheck {
     int Fd = -1;
+    QString LoadPath;
     bool Refused = false;
     QString Error;
 };

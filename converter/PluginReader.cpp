@@ -180,7 +180,7 @@ std::optional<TPluginAnswer> DecodePluginAnswer(const QByteArray& Bytes)
         }
     }
     // A listed plug-in always says what it is; an unlisted one says nothing more.
-    if (Answer.Listed != Seen.contains("info") || Answer.Listed != Seen.contains("exports"))
+    if (Answer.Listed ? !Seen.contains("info") || !Seen.contains("exports") : Seen.size() != 2)
         return std::nullopt;
     return Answer;
 }

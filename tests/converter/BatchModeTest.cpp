@@ -221,7 +221,7 @@ TEST_F(BatchModeProgram, APluginThatCrashesWhileTheListIsReadBlocksNoConversion)
     const QString Html = F.Write("a.html", SampleHtml);
     ASSERT_EQ(Run({"-x", "sample", Html, F.Dir + "out"}), 0) << Err.toStdString();
     EXPECT_TRUE(F.Read("out/converted.xml").contains("<title>Other page</title>"));
-    EXPECT_TRUE(Err.contains("trasklet: plug-in left out: " + QFile::encodeName(F.PluginDir) + "crashes.bcp: "))
+    EXPECT_TRUE(Err.contains(QByteArray("trasklet: plug-in left out: " + QFile::encodeName(F.PluginDir) + "crashes.bcp: ")))
         << Err.toStdString();
     // The plug-in that crashed is not offered at all.
     EXPECT_EQ(Run({"-x", "crashes", Html, F.Dir + "out"}), 44) << Err.toStdString();

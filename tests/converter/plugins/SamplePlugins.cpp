@@ -466,13 +466,7 @@ struct TInputFile {
     return std::u16string(N.begin(), N.end()) + u" 件のブックマークを変換しました";
 }
 
-}  // namespace
-
-extern "C" {
-
 #if defined(SAMPLE_PLUGIN_FULL)
-
-namespace {
 // Whether the conversion of this load failed; asked through ConvertFailed right after it.
 bool Failed = false;
 
@@ -494,7 +488,13 @@ bool ReadInputs(const char16_t* Input, std::u16string& Error, F&& Each)
     }
     return true;
 }
+#endif
+
 }  // namespace
+
+extern "C" {
+
+#if defined(SAMPLE_PLUGIN_FULL)
 
 char16_t* GetPluginInfo() { return Alloc(u"HTML\r\nsample\r\nthird line"); }
 
