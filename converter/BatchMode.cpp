@@ -1,6 +1,8 @@
 #include "converter/BatchMode.h"
 
 #include "converter/DovetraskOptions.h"
+#include "converter/PluginReader.h"
+#include "converter/TraskletVersion.h"
 
 #include <QFileInfo>
 #include <QTextStream>
@@ -27,6 +29,18 @@ TCommandLine ParseCommandLine(const QStringList& Args)
     if (N >= 4)
         Line.Output = Args[N - 1];
     return Line;
+}
+
+TStartKind StartKindOf(const QStringList& Args)
+{
+    if (Args.size() == 1 && Args[0] == u"--help")
+        return TStartKind::Help;
+    if (Args.size() == 1 && Args[0] == u"--version")
+        return TStartKind::Version;
+    if ((Args.size() == 2 || (Args.size() == 3 && Args[2] == QLatin1String(PluginReaderIconSwitch)))
+        && Args[0] == QLatin1String(PluginReaderSwitch))
+        return TStartKind::ReadPlugin;
+    return ParseCommandLine(Args).Hidden() ? TStartKind::Hidden : TStartKind::Window;
 }
 
 QString InputTextOf(const QStringList& Lines)
@@ -70,6 +84,8 @@ int RunHiddenBatch(const TCommandLine& Line, const QString& ProgramDir,
     const TPluginScan Scan = LoadPlugins(ProgramDir + QStringLiteral("plugin/"), Last, false);
     for (const QString& R : Scan.Refused)
         Err << QStringLiteral("trasklet: plug-in refused: ") << R << Qt::endl;
+    for (const QString& F : Scan.Failed)
+        Err << QStringLiteral("trasklet: plug-in left out: ") << F << Qt::endl;
     const QList<TPluginInfo>& Entries = Scan.Pages[Line.Page];
     const int Index = FindPluginByName(Entries, Line.PluginName);
     if (Index < 0)
@@ -107,6 +123,7 @@ QString HelpText()
         "  -x PLUGIN INPUT... OUTPUT   convert to XBEL without a window and end\n"
         "  -b PLUGIN INPUT... OUTPUT   convert from XBEL without a window and end\n"
         "  -x! / -b! ...               open the window prepared for that conversion\n"
+        "  --version                   print the version\n"
         "\n"
         "PLUGIN is the plug-in's file name without folder and extension (any case). OUTPUT is\n"
         "the output folder; with fewer than four arguments the program folder is used.\n"
@@ -118,5 +135,11 @@ QString HelpText()
         "  145  (401)  the output folder is not valid\n"
         "  146  (402)  the plug-in performed no conversion\n"
         "  147  (403)  the plug-in could not be loaded or failed during the conversion\n"
+        "    2         the window was asked for and there is no display\n"
         "    1         an unexpected error\n");
+}
+
+QString VersionText()
+{
+    return QStringLiteral(TRASKLET_PRODUCT_NAME " " TRASKLET_FILE_VERSION);
 }

@@ -10,7 +10,7 @@
 class QTextStream;
 
 // Result codes of a run. The process exit status is the code modulo 256 (POSIX keeps 8 bits):
-// 0, 44, 145, 146, 147.
+// 0, 44, 145, 146, 147; 2 when the window is asked for and there is no display.
 enum TBatchCode {
     bcDone = 0,
     bcNoSuchPlugin = 300,
@@ -32,6 +32,17 @@ struct TCommandLine {
 };
 TCommandLine ParseCommandLine(const QStringList& Args);
 
+// What kind of start the arguments (without the program name) ask for; judged before any
+// application object exists, since only the window needs a display.
+enum class TStartKind {
+    Window,      // every start that is none of the others, unknown switches included
+    Hidden,      // -x / -b with at least three arguments: convert without a window
+    Help,        // "--help" alone
+    Version,     // "--version" alone
+    ReadPlugin,  // the internal reader of one plug-in (PluginReader.h)
+};
+TStartKind StartKindOf(const QStringList& Args);
+
 // The text handed to a plug-in for the lines of an input box: each line followed by CR LF,
 // empty when there is no line or only one empty one.
 QString InputTextOf(const QStringList& Lines);
@@ -51,3 +62,5 @@ int RunHiddenBatch(const TCommandLine& Line, const QString& ProgramDir,
 
 // The usage text of "trasklet --help", with the table of exit statuses.
 QString HelpText();
+// The line of "trasklet --version": the product name and the version.
+QString VersionText();

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDebug>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -125,10 +126,13 @@ QWidget* TformMain::BuildConvertPage(int Page)
     auto* ListPanel = new QWidget;
     auto* ListLayout = new QVBoxLayout(ListPanel);
     ListLayout->setContentsMargins(0, 0, 0, 0);
-    ListLayout->addWidget(new QLabel(Page == cpToXBEL ? QStringLiteral("利用可能な変換プラグイン")
-                                                      : QStringLiteral("利用可能な変換プラグイン(&P)")));
+    labelPlugins[Page] = new QLabel(Page == cpToXBEL ? QStringLiteral("利用可能な変換プラグイン")
+                                                     : QStringLiteral("利用可能な変換プラグイン(&P)"));
+    ListLayout->addWidget(labelPlugins[Page]);
     auto* List = new QListView;
     vtPlugins[Page] = List;
+    // The label's mnemonic moves the focus to the list.
+    labelPlugins[Page]->setBuddy(List);
     FModels[Page] = new TPluginListModel(&FPlugins[Page], this);
     List->setModel(FModels[Page]);
     List->setItemDelegate(new TPluginEntryDelegate(this, List));
@@ -149,7 +153,7 @@ QWidget* TformMain::BuildConvertPage(int Page)
     editOutput[Page] = new TSelectionEdit;
     editOutput[Page]->SetButtonType(btEllipses);
     editOutput[Page]->SetEditStyle(esAlwaysShowBtn);
-    editOutput[Page]->OnButtonClick = [this, Page](QObject*) { editOutputButtonClick(Page); };
+    editOutput[Page]->OnButtonClick = [this, Page](QObject*) { GuardedCall([&] { editOutputButtonClick(Page); }); };
     OutputLabel->setBuddy(editOutput[Page]);
     InputLayout->addWidget(OutputLabel);
     InputLayout->addWidget(editOutput[Page]);
@@ -175,14 +179,18 @@ QWidget* TformMain::BuildConvertPage(int Page)
     connect(actionConvert[Page], &QAction::changed, btnConvert[Page],
             [this, Page] { btnConvert[Page]->setEnabled(actionConvert[Page]->isEnabled()); });
     connect(actionConvert[Page], &QAction::triggered, this, [this, Page] {
-        actionMainUpdate();
-        if (actionConvert[Page]->isEnabled())
-            Convert(Page);
+        GuardedCall([&] {
+            actionMainUpdate();
+            if (actionConvert[Page]->isEnabled())
+                Convert(Page);
+        });
     });
     connect(List->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, Page] {
-        actionMainUpdate();
-        if (Page == cpToXBEL)
-            vtPlugins1Change();
+        GuardedCall([&] {
+            actionMainUpdate();
+            if (Page == cpToXBEL)
+                vtPlugins1Change();
+        });
     });
     for (QWidget* Target : {static_cast<QWidget*>(editInput[Page]->viewport()),
                             static_cast<QWidget*>(editOutput[Page])}) {
@@ -287,6 +295,9 @@ void TformMain::LoadPlugins()
     FOptions->GetLastSelectedPlugin(1, Last[1]);
     TPluginScan Scan = ::LoadPlugins(FPluginDir, Last);
     FRefused = Scan.Refused;
+    FFailed = Scan.Failed;
+    for (const QString& F : FFailed)
+        qWarning("Dovetrask: plug-in left out: %s", qPrintable(F));
     for (int Page = 0; Page < 2; ++Page) {
         FPlugins[Page] = std::move(Scan.Pages[Page]);
         static_cast<TPluginListModel*>(FModels[Page])->Reset();
@@ -341,6 +352,8 @@ void TformMain::ShowVersionInfo()
     editVersion->appendPlainText(QStringLiteral(TRASKLET_MAIL));
     for (const QString& R : FRefused)
         editVersion->appendPlainText(QStringLiteral("読み込みを拒否したプラグイン: ") + R);
+    for (const QString& F : FFailed)
+        editVersion->appendPlainText(QStringLiteral("情報を読めなかったプラグイン: ") + F);
 }
 
 // ---- boxes
@@ -368,6 +381,13 @@ void TformMain::editOutputButtonClick(int Page)
 
 bool TformMain::eventFilter(QObject* Watched, QEvent* Event)
 {
+    bool Handled = false;
+    GuardedCall([&] { Handled = DropFilter(Watched, Event); });
+    return Handled;
+}
+
+bool TformMain::DropFilter(QObject* Watched, QEvent* Event)
+{
     if (Event->type() != QEvent::DragEnter && Event->type() != QEvent::DragMove
         && Event->type() != QEvent::Drop)
         return QWidget::eventFilter(Watched, Event);
@@ -390,6 +410,22 @@ bool TformMain::eventFilter(QObject* Watched, QEvent* Event)
             editOutput[Page]->setText(Names.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     }
     return true;
+}
+
+// ---- errors
+
+TExceptionEvent InstallApplicationErrorHandler(TformMain& Form)
+{
+    return SetApplicationOnException([&Form](const std::exception& E) { Form.ApplicationException(E); });
+}
+
+void TformMain::ApplicationException(const std::exception& E)
+{
+    const auto* Own = dynamic_cast<const Exception*>(&E);
+    const QString Text = Own ? Own->Message() : QString::fromUtf8(E.what());
+    qWarning().noquote() << QStringLiteral("Dovetrask:") << (Own ? Own->ClassName() : QStringLiteral("exception"))
+                         << Text;
+    MessageBox(QMessageBox::Critical, QStringLiteral("Dovetrask"), Text, QMessageBox::Ok);
 }
 
 // ---- conversion

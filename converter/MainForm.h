@@ -7,6 +7,7 @@
 #include "converter/PluginHost.h"
 #include "controls/SelEdit.h"
 #include "controls/VirtualDrawers.h"
+#include "platform/AppException.h"
 
 #include <QMessageBox>
 #include <QStyledItemDelegate>
@@ -41,6 +42,12 @@ private:
     TformMain* FForm;
 };
 
+class TformMain;
+
+// Makes Form's ApplicationException the program's handler of exceptions that reach an event
+// handler (platform/AppException.h); returns the handler it replaced.
+TExceptionEvent InstallApplicationErrorHandler(TformMain& Form);
+
 class TformMain : public QWidget {
 public:
     // Settings come from and go to OptionsFile; plug-ins from PluginDir (ending in "/");
@@ -66,7 +73,12 @@ public:
 
     int BatchExitCode = 0;
 
+    // Shows an exception that reached an event handler: it is logged and shown in an error box
+    // owned by the window; the window goes on.
+    void ApplicationException(const std::exception& E);
+
     QTabWidget* pagesMain = nullptr;
+    std::array<QLabel*, 2> labelPlugins{};
     std::array<QListView*, 2> vtPlugins{};
     std::array<QSplitter*, 2> Splitters{};
     std::array<QPlainTextEdit*, 2> editInput{};
@@ -116,6 +128,7 @@ private:
     void paintIconPaint(QPainter* Canvas, const QRect& Rect);
     void vtPlugins1Change();
     void editOutputButtonClick(int Page);
+    bool DropFilter(QObject* Watched, QEvent* Event);
     QMessageBox::StandardButton MessageBox(QMessageBox::Icon Icon, const QString& Caption,
                                            const QString& Text, QMessageBox::StandardButtons Buttons);
 
@@ -126,6 +139,7 @@ private:
     std::array<QList<TPluginInfo>, 2> FPlugins;
     std::array<QAbstractListModel*, 2> FModels{};
     QStringList FRefused;
+    QStringList FFailed;
     // The icon of the entry being painted (not owned; valid during one vtPluginsDrawNode).
     const QImage* FIconToPaint = nullptr;
 };

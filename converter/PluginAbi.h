@@ -5,8 +5,11 @@
  * A plug-in is a shared library whose file name ends in ".bcp" and which lies in the "plugin"
  * folder beside the trasklet executable. Trasklet loads it by its absolute path with
  * dlopen(path, RTLD_NOW | RTLD_LOCAL) while it reads its information and again for each
- * conversion, and unloads it afterwards: a plug-in keeps no state between calls. A file that
- * its group or other users may write is refused and never loaded.
+ * conversion, and unloads it afterwards: a plug-in keeps no state between calls. The
+ * information of each plug-in is read in a process of its own, so a plug-in that crashes there
+ * is reported and left out of the list. A file is refused and never loaded when it or the
+ * plugin folder is not owned by the user (or root) or may be written by its group or others,
+ * and a symbolic link is refused when its target lies outside the plugin folder.
  *
  * Every export is a plain C function (extern "C", default calling convention). Every text is
  * zero-terminated UTF-16 as char16_t (never wchar_t, which is 32 bits wide on Linux).
@@ -25,6 +28,11 @@
  *                      the conversion, or NULL when no conversion was performed. A conversion
  *                      must not let an exception leave the function; Trasklet reports one that
  *                      does as a failed conversion, but a crash ends the program.
+ *   ConvertFailed      optional. Called right after ConvertToXBEL or ConvertFromXBEL returned
+ *                      a text, before the library is unloaded: nonzero says that the
+ *                      conversion failed and the text is the reason (a missing input file,
+ *                      an output folder that cannot be written). Trasklet then reports a
+ *                      failure (exit status 147 from the command line), not a success.
  *   GetPluginVersionInfo  optional. "Key=Value" lines (separated like the information text)
  *                      with the keys ProductName, FileVersion (four numbers, "1.0.1.0"),
  *                      CompanyName and FileDescription. The list shows
@@ -52,6 +60,7 @@ typedef char16_t* (*TConvertFunc)(const char16_t* Input, const char16_t* Output)
 typedef char16_t* (*TGetPluginVersionInfoFunc)(void);
 typedef const unsigned char* (*TGetPluginIconFunc)(size_t* Size);
 typedef void (*TFreeStringFunc)(char16_t* Text);
+typedef int (*TConvertFailedFunc)(void);
 
 #define TRASKLET_PLUGIN_SUFFIX ".bcp"
 #define TRASKLET_EXPORT_GET_PLUGIN_INFO "GetPluginInfo"
@@ -60,6 +69,7 @@ typedef void (*TFreeStringFunc)(char16_t* Text);
 #define TRASKLET_EXPORT_GET_PLUGIN_VERSION_INFO "GetPluginVersionInfo"
 #define TRASKLET_EXPORT_GET_PLUGIN_ICON "GetPluginIcon"
 #define TRASKLET_EXPORT_FREE_STRING "FreeString"
+#define TRASKLET_EXPORT_CONVERT_FAILED "ConvertFailed"
 
 #ifdef __cplusplus
 }

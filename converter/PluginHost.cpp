@@ -1,5 +1,7 @@
 #include "converter/PluginHost.h"
 
+#include "converter/PluginReader.h"
+
 #include "RUV/RuvFileUtils.h"
 
 #include <QDir>
@@ -7,8 +9,11 @@
 #include <QScopeGuard>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -68,32 +73,138 @@ QString PluginTitle(const QString& ProductName, const QString& FileVersion)
     return ProductName + QStringLiteral("  v") + FileVersion.chopped(qMin<qsizetype>(2, FileVersion.size()));
 }
 
-TPluginLibrary::TPluginLibrary(const QString& FileName)
+namespace {
+
+QString ErrnoText(int Error) { return QString::fromLocal8Bit(std::strerror(Error)); }
+
+// Why a file or folder of plug-ins may not be trusted; empty when it may.
+QString OwnerProblem(const struct stat& St, const QString& What)
 {
+    if (St.st_uid != ::geteuid() && St.st_uid != 0)
+        return What + QStringLiteral(" is not owned by this user or root");
+    if (St.st_mode & (S_IWGRP | S_IWOTH))
+        return What + QStringLiteral(" is writable by group or others");
+    return QString();
+}
+
+// Checks the folder Path (followed as the system resolves it).
+QString FolderProblem(const QByteArray& Path)
+{
+    struct stat St;
+    if (::stat(Path.constData(), &St) != 0)
+        return QStringLiteral("its folder: ") + ErrnoText(errno);
+    if (!S_ISDIR(St.st_mode))
+        return QStringLiteral("its folder is not a folder");
+    return OwnerProblem(St, QStringLiteral("its folder"));
+}
+
+QByteArray CanonicalPath(const QByteArray& Path)
+{
+    char* Real = ::realpath(Path.constData(), nullptr);
+    if (!Real)
+        return QByteArray();
+    QByteArray Out(Real);
+    std::free(Real);
+    return Out;
+}
+
+QByteArray ParentOf(const QByteArray& Path)
+{
+    const qsizetype Slash = Path.lastIndexOf('/');
+    return Slash <= 0 ? QByteArrayLiteral("/") : Path.left(Slash);
+}
+
+}  // namespace
+
+TPluginFileCheck OpenPluginFile(const QString& FileName)
+{
+    TPluginFileCheck Check;
+    const auto Refuse = [&](const QString& Why) {
+        Check.Refused = true;
+        Check.Error = Why;
+        return Check;
+    };
     if (!QFileInfo(FileName).isAbsolute()) {
-        FError = QStringLiteral("not an absolute path");
-        return;
+        Check.Error = QStringLiteral("not an absolute path");
+        return Check;
     }
     const QByteArray Path = QFile::encodeName(FileName);
+    struct stat Link;
+    if (::lstat(Path.constData(), &Link) != 0) {
+        Check.Error = ErrnoText(errno);
+        return Check;
+    }
+    const QByteArray Folder = ParentOf(Path);
+    // Whoever may write the folder may replace the file in it.
+    if (const QString Problem = FolderProblem(Folder); !Problem.isEmpty())
+        return Refuse(Problem);
+    QByteArray Target = Path;
+    if (S_ISLNK(Link.st_mode)) {
+        const QByteArray CanonicalFolder = CanonicalPath(Folder);
+        Target = CanonicalPath(Path);
+        if (Target.isEmpty() || CanonicalFolder.isEmpty()) {
+            Check.Error = QStringLiteral("a link to nothing");
+            return Check;
+        }
+        const QByteArray Inside = CanonicalFolder == "/" ? CanonicalFolder : CanonicalFolder + '/';
+        if (!Target.startsWith(Inside))
+            return Refuse(QStringLiteral("a link to a file outside the plugin folder"));
+        // Every folder between the plugin folder and the target is checked as the folder is.
+        for (QByteArray Dir = ParentOf(Target); Dir.size() > CanonicalFolder.size(); Dir = ParentOf(Dir))
+            if (const QString Problem = FolderProblem(Dir); !Problem.isEmpty())
+                return Refuse(Problem);
+    } else if (!S_ISREG(Link.st_mode)) {
+        Check.Error = QStringLiteral("not a regular file");
+        return Check;
+    }
+    // O_NOFOLLOW: a link put in the file's place since the checks above is not followed.
+    const int Fd = ::open(Target.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (Fd < 0) {
+        Check.Error = ErrnoText(errno);
+        return Check;
+    }
     struct stat St;
-    if (::stat(Path.constData(), &St) != 0) {
-        FError = QString::fromLocal8Bit(std::strerror(errno));
-        return;
-    }
-    if (!S_ISREG(St.st_mode)) {
-        FError = QStringLiteral("not a regular file");
-        return;
-    }
+    QString Problem;
+    if (::fstat(Fd, &St) != 0)
+        Check.Error = ErrnoText(errno);
+    else if (!S_ISREG(St.st_mode))
+        Check.Error = QStringLiteral("not a regular file");
     // A library that another user may rewrite would run that user's code as ours.
-    if (St.st_mode & (S_IWGRP | S_IWOTH)) {
-        FRefused = true;
-        FError = QStringLiteral("writable by group or others");
-        return;
+    else if (Problem = OwnerProblem(St, QStringLiteral("the file")); !Problem.isEmpty())
+        Refuse(Problem);
+    if (!Check.Error.isEmpty()) {
+        ::close(Fd);
+        return Check;
     }
-    FHandle = ::dlopen(Path.constData(), RTLD_NOW | RTLD_LOCAL);
+    Check.Fd = Fd;
+    Check.LoadPath = QFile::decodeName(Target);
+    return Check;
+}
+
+TPluginLibrary::TPluginLibrary(const QString& FileName)
+{
+    const TPluginFileCheck Check = OpenPluginFile(FileName);
+    FRefused = Check.Refused;
+    FError = Check.Error;
+    if (Check.Fd < 0)
+        return;
+    const auto Close = qScopeGuard([&] { ::close(Check.Fd); });
+    // The library is loaded by its own path (the loader tells libraries apart by their names),
+    // and must then still be the file that was checked.
+    const QByteArray LoadPath = QFile::encodeName(Check.LoadPath);
+    FHandle = ::dlopen(LoadPath.constData(), RTLD_NOW | RTLD_LOCAL);
     if (!FHandle) {
         const char* E = ::dlerror();
         FError = E ? QString::fromLocal8Bit(E) : QStringLiteral("cannot be loaded");
+        return;
+    }
+    struct stat Checked, Loaded;
+    if (::fstat(Check.Fd, &Checked) != 0 || ::stat(LoadPath.constData(), &Loaded) != 0
+        || Checked.st_dev != Loaded.st_dev || Checked.st_ino != Loaded.st_ino) {
+        ::dlclose(FHandle);
+        FHandle = nullptr;
+        FRefused = true;
+        FError = QStringLiteral("the file was replaced while it was loaded");
     }
 }
 
@@ -121,45 +232,17 @@ QString TPluginLibrary::TakeString(char16_t* Text) const
     return QString::fromUtf16(Text);
 }
 
-namespace {
-
-QImage PluginIcon(const TPluginLibrary& Lib)
+void AddPluginEntries(const QString& Path, const TPluginAnswer& Answer, TPluginScan& Scan,
+                      std::array<QString, 2>& LastSelected)
 {
-    auto GetIcon = reinterpret_cast<TGetPluginIconFunc>(Lib.Symbol(TRASKLET_EXPORT_GET_PLUGIN_ICON));
-    if (!GetIcon)
-        return QImage();
-    size_t Size = 0;
-    const unsigned char* Bytes = GetIcon(&Size);
-    // A picture larger than this is no list icon.
-    if (!Bytes || Size == 0 || Size > 1024 * 1024)
-        return QImage();
-    QImage Icon;
-    Icon.loadFromData(Bytes, int(Size));
-    // Bytes belong to the library: the decoded image is a deep copy, so it survives unloading.
-    return Icon;
-}
-
-void ReadPlugin(const QString& Path, TPluginScan& Scan, std::array<QString, 2>& LastSelected,
-                bool WithIcons)
-{
-    TPluginLibrary Lib(Path);
-    if (Lib.Refused())
-        Scan.Refused.append(Path + QStringLiteral(": ") + Lib.Error());
-    if (!Lib.Loaded())
+    if (!Answer.Listed)
         return;
-    auto GetInfo = reinterpret_cast<TGetPluginInfoFunc>(Lib.Symbol(TRASKLET_EXPORT_GET_PLUGIN_INFO));
-    if (!GetInfo)
-        return;
-    const QStringList Lines = SplitInfoLines(Lib.TakeString(GetInfo()));
+    const QStringList Lines = SplitInfoLines(Answer.Info);
     if (Lines.size() < 3)
         return;
-    QMap<QString, QString> Version;
-    if (auto GetVersion = reinterpret_cast<TGetPluginVersionInfoFunc>(
-            Lib.Symbol(TRASKLET_EXPORT_GET_PLUGIN_VERSION_INFO)))
-        Version = ParseVersionInfo(Lib.TakeString(GetVersion()));
-    const QImage Icon = WithIcons ? PluginIcon(Lib) : QImage();
+    const QMap<QString, QString> Version = ParseVersionInfo(Answer.Version);
     for (int Page = 0; Page < 2; ++Page) {
-        if (!Lib.Symbol(ConvertExportName(Page)))
+        if (!(Answer.Exports & (1u << Page)))
             continue;
         TPluginInfo Info;
         Info.FileName = Path;
@@ -167,7 +250,7 @@ void ReadPlugin(const QString& Path, TPluginScan& Scan, std::array<QString, 2>& 
                                  Version.value(QStringLiteral("FileVersion")));
         Info.Author = Version.value(QStringLiteral("CompanyName"));
         Info.Description = Version.value(QStringLiteral("FileDescription"));
-        Info.Icon = Icon;
+        Info.Icon = Answer.Icon;
         for (int I = 0; I < 3; ++I)
             Info.InfoLines[I] = Lines[I];
         Scan.Pages[Page].append(Info);
@@ -178,19 +261,28 @@ void ReadPlugin(const QString& Path, TPluginScan& Scan, std::array<QString, 2>& 
     }
 }
 
-}  // namespace
-
 TPluginScan LoadPlugins(const QString& Dir, std::array<QString, 2>& LastSelected, bool WithIcons)
 {
     TPluginScan Scan;
     const QStringList Names = QDir(Dir).entryList({QStringLiteral("*" TRASKLET_PLUGIN_SUFFIX)},
                                                   QDir::Files | QDir::System, QDir::Unsorted);
     for (const QString& Name : Names) {
-        try {
-            ReadPlugin(Dir + Name, Scan, LastSelected, WithIcons);
-        } catch (...) {
-            // A plug-in that throws while it is inspected is left out like one that does not load.
+        const QString Path = Dir + Name;
+        // Checked here as well, so a refused file never reaches a reader.
+        const TPluginFileCheck Check = OpenPluginFile(Path);
+        if (Check.Fd >= 0)
+            ::close(Check.Fd);
+        if (Check.Refused)
+            Scan.Refused.append(Path + QStringLiteral(": ") + Check.Error);
+        if (Check.Fd < 0)
+            continue;
+        QString Error;
+        const std::optional<TPluginAnswer> Answer = AskPluginReader(Path, WithIcons, Error);
+        if (!Answer) {
+            Scan.Failed.append(Path + QStringLiteral(": ") + Error);
+            continue;
         }
+        AddPluginEntries(Path, *Answer, Scan, LastSelected);
     }
     return Scan;
 }
@@ -240,8 +332,11 @@ TConvertOutcome ConvertWithPlugin(int Page, const QString& FileName, const QStri
         std::free(Output);
     });
     QString Result;
+    bool ReportedFailure = false;
     try {
         Result = Lib.TakeString(Convert(Input, Output));
+        auto Failed = reinterpret_cast<TConvertFailedFunc>(Lib.Symbol(TRASKLET_EXPORT_CONVERT_FAILED));
+        ReportedFailure = !Result.isNull() && Failed && Failed() != 0;
     } catch (const std::exception& E) {
         Outcome.Kind = TConvertOutcome::Failed;
         Outcome.Message = QStringLiteral("プラグイン %1 の変換でエラーが発生しました: %2")
@@ -252,7 +347,10 @@ TConvertOutcome ConvertWithPlugin(int Page, const QString& FileName, const QStri
         Outcome.Message = QStringLiteral("プラグイン %1 の変換でエラーが発生しました").arg(Name);
         return Outcome;
     }
-    if (Result.isNull()) {
+    if (ReportedFailure) {
+        Outcome.Kind = TConvertOutcome::Failed;
+        Outcome.Message = QStringLiteral("プラグイン %1 の変換でエラーが発生しました: %2").arg(Name, Result);
+    } else if (Result.isNull()) {
         Outcome.Kind = TConvertOutcome::NoResult;
         Outcome.Message = QStringLiteral("変換はおこなわれませんでした");
     } else {

@@ -32,8 +32,23 @@ QMap<QString, QString> ParseVersionInfo(const QString& Text);
 // "ProductName  v" + FileVersion without its last two characters ("1.0.1.0" -> "  v1.0.1").
 QString PluginTitle(const QString& ProductName, const QString& FileVersion);
 
-// One loaded plug-in library; unloaded when the object goes. Only an absolute path to a
-// regular file that neither group nor others may write is loaded.
+// The checks before a plug-in file is loaded. The file (not a link to it) must be a regular
+// file in an absolute path; it and its folder must be owned by the user or root and not be
+// writable by group or others. A symbolic link is followed only to a file inside the same folder
+// (or a subfolder of it, whose folders pass the same checks). Fd is the checked file, opened
+// without following a link, and LoadPath the path that names it (a link's target); Fd is -1
+// when the file is not to be loaded, with Error saying why and Refused set for a refusal on
+// these grounds (not for a file that is merely missing). The caller closes Fd.
+struct TPluginFileCheck {
+    int Fd = -1;
+    QString LoadPath;
+    bool Refused = false;
+    QString Error;
+};
+TPluginFileCheck OpenPluginFile(const QString& FileName);
+
+// One loaded plug-in library; unloaded when the object goes. Only a file that passes
+// OpenPluginFile is loaded.
 class TPluginLibrary {
 public:
     explicit TPluginLibrary(const QString& FileName);
@@ -73,18 +88,29 @@ struct TPluginScan {
     std::array<int, 2> Selected{-1, -1};
     // Plug-in files refused for their permissions: "path: reason".
     QStringList Refused;
+    // Plug-ins whose reader crashed, hung or garbled its answer: "path: reason".
+    QStringList Failed;
 };
 
-// Scans Dir (ending in "/") for "*.bcp" files. LastSelected holds the stored titles of both
-// pages; a page's first entry with that title is selected and its stored title cleared. A file
-// that does not load, lacks GetPluginInfo or gives fewer than three lines is left out; an
-// exception inside a plug-in call leaves the file out too.
+struct TPluginAnswer;
+
+// Adds the entries of one plug-in's answer to the scan (nothing for an unlisted one or one with
+// fewer than three information lines) and reselects from LastSelected as LoadPlugins says.
+void AddPluginEntries(const QString& Path, const TPluginAnswer& Answer, TPluginScan& Scan,
+                      std::array<QString, 2>& LastSelected);
+
+// Scans Dir (ending in "/") for "*.bcp" files, each read by a reader process (PluginReader.h).
+// LastSelected holds the stored titles of both pages; a page's first entry with that title is
+// selected and its stored title cleared. A file that does not load, lacks GetPluginInfo or
+// gives fewer than three lines is left out; an exception inside a plug-in call leaves the file
+// out too; a refused file and a reader that failed are listed in the scan and left out.
 TPluginScan LoadPlugins(const QString& Dir, std::array<QString, 2>& LastSelected,
                         bool WithIcons = true);
 
 // Outcome of one conversion. Result codes of a batch run: 401 BadOutput, 402 NoResult,
 // 403 NotLoaded and Failed; Done leaves the code as it was.
 struct TConvertOutcome {
+    // Failed: an exception left the plug-in, or it said through ConvertFailed that it failed.
     enum TKind { Done, NoResult, BadOutput, NotLoaded, Failed };
     TKind Kind = Done;
     // Done: the plug-in's message; otherwise the text shown for the failure.

@@ -39,6 +39,31 @@ TEST(BatchModeCommandLine, SwitchesInAnyCaseAndArgumentPositions)
     EXPECT_EQ(InputTextOf({"a", "b"}), "a\r\nb\r\n");
 }
 
+TEST(BatchModeCommandLine, StartKinds)
+{
+    struct Case {
+        QStringList Args;
+        TStartKind Kind;
+    };
+    const Case Cases[] = {
+        {{}, TStartKind::Window},
+        {{"--help"}, TStartKind::Help},
+        {{"--version"}, TStartKind::Version},
+        {{"--version", "x"}, TStartKind::Window},
+        {{"--bogus"}, TStartKind::Window},
+        {{"-x", "sample"}, TStartKind::Window},
+        {{"-x", "sample", "a.html"}, TStartKind::Hidden},
+        {{"-B", "sample", "a.xml", "out"}, TStartKind::Hidden},
+        {{"-b!", "sample", "a.xml", "out"}, TStartKind::Window},
+        {{"--trasklet-read-plugin", "/p/plugin/a.bcp"}, TStartKind::ReadPlugin},
+        {{"--trasklet-read-plugin", "/p/plugin/a.bcp", "--icon"}, TStartKind::ReadPlugin},
+        {{"--trasklet-read-plugin"}, TStartKind::Window},
+        {{"--trasklet-read-plugin", "/p/plugin/a.bcp", "x"}, TStartKind::Window},
+    };
+    for (const Case& C : Cases)
+        EXPECT_EQ(int(StartKindOf(C.Args)), int(C.Kind)) << C.Args.join(' ').toStdString();
+}
+
 TEST(BatchModeCommandLine, PluginFoundByFileNameWithoutExtensionInAnyCase)
 {
     QList<TPluginInfo> Entries(3);
@@ -64,12 +89,15 @@ protected:
         Config = F.Dir + "config";
     }
 
-    int Run(const QStringList& Args)
+    // Runs the program; Display holds the variables that name a display (none by default).
+    int Run(const QStringList& Args, const QMap<QString, QString>& Display = {})
     {
         QProcess P;
         QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
         for (const char* Name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
             Env.remove(QString::fromLatin1(Name));
+        for (auto I = Display.begin(); I != Display.end(); ++I)
+            Env.insert(I.key(), I.value());
         Env.insert("XDG_CONFIG_HOME", Config);
         P.setProcessEnvironment(Env);
         P.setWorkingDirectory(F.Dir);
@@ -110,6 +138,25 @@ TEST_F(BatchModeProgram, ExitStatusTable)
     Run({"-x", "throws", Html, F.Dir + "out"});
     EXPECT_TRUE(Err.contains("broken input")) << Err.toStdString();
 
+    // The sample plug-in's failures are failures, and their reasons reach the user.
+    struct Failure {
+        QStringList Args;
+        QString Reason;
+    };
+    QDir().mkpath(F.Dir + "blocked/converted.xml");
+    const Failure Failures[] = {
+        {{"-x", "sample", F.Dir + "gone.html", F.Dir + "out"}, QStringLiteral("が見つかりません")},
+        {{"-x", "sample", F.Dir, F.Dir + "out"}, QStringLiteral("はフォルダです")},
+        {{"-b", "sample", Exe, F.Dir + "out"}, QStringLiteral("はテキストファイルではありません")},
+        {{"-x", "sample", Html, F.Dir + "blocked"}, QStringLiteral("に converted.xml を書けません")},
+    };
+    for (const Failure& C : Failures) {
+        EXPECT_EQ(Run(C.Args), 147) << C.Args.join(' ').toStdString();
+        EXPECT_TRUE(QString::fromUtf8(Err).contains(C.Reason)) << Err.toStdString();
+        EXPECT_TRUE(OptionsText().isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(F.Dir + "out/converted.xml"));
+
     EXPECT_EQ(Run({"--help"}), 0);
     for (const char* Row : {"44  (300)", "145  (401)", "146  (402)", "147  (403)"})
         EXPECT_TRUE(Out.contains(Row)) << Row;
@@ -137,4 +184,45 @@ TEST_F(BatchModeProgram, PortableOptionsFileBesideTheProgram)
     ASSERT_EQ(Run({"-x", "sample", Html, F.Dir + "out"}), 0) << Err.toStdString();
     EXPECT_TRUE(TextOf(F.Read("trasklet.ini")).contains("LastSelectedPlugin1=Sample  v1.0.1"));
     EXPECT_TRUE(OptionsText().isEmpty());
+}
+
+TEST_F(BatchModeProgram, WithoutADisplayEveryWindowStartPrintsTheUsage)
+{
+    const QString Html = F.Write("a.html", SampleHtml);
+    struct Case {
+        QStringList Args;
+        QMap<QString, QString> Display;
+    };
+    const Case Cases[] = {
+        {{}, {}},
+        {{"-x", "sample"}, {}},
+        {{"-b!", "sample", Html, F.Dir + "out"}, {}},
+        {{"--bogus"}, {}},
+        {{"--version", "--help"}, {}},
+        // A display that is named and cannot be reached.
+        {{"-x", "sample"}, {{"DISPLAY", ":4242"}}},
+        {{"--bogus"}, {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":4242"}}},
+        {{"--bogus"}, {{"QT_QPA_PLATFORM", "xcb"}}},
+    };
+    for (const Case& C : Cases) {
+        EXPECT_EQ(Run(C.Args, C.Display), 2) << C.Args.join(' ').toStdString() << "\n" << Err.toStdString();
+        EXPECT_TRUE(Err.contains("Usage: trasklet")) << Err.toStdString();
+        EXPECT_TRUE(Out.isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(F.Dir + "out/converted.xml"));
+
+    EXPECT_EQ(Run({"--version"}), 0) << Err.toStdString();
+    EXPECT_EQ(Out, "Dovetrask 0.1.0.0\n");
+}
+
+TEST_F(BatchModeProgram, APluginThatCrashesWhileTheListIsReadBlocksNoConversion)
+{
+    F.AddPlugin("crashes");
+    const QString Html = F.Write("a.html", SampleHtml);
+    ASSERT_EQ(Run({"-x", "sample", Html, F.Dir + "out"}), 0) << Err.toStdString();
+    EXPECT_TRUE(F.Read("out/converted.xml").contains("<title>Other page</title>"));
+    EXPECT_TRUE(Err.contains(QByteArray("trasklet: plug-in left out: " + QFile::encodeName(F.PluginDir) + "crashes.bcp: ")))
+        << Err.toStdString();
+    // The plug-in that crashed is not offered at all.
+    EXPECT_EQ(Run({"-x", "crashes", Html, F.Dir + "out"}), 44) << Err.toStdString();
 }

@@ -1,6 +1,9 @@
 #pragma once
-// A program folder of Trasklet in a temporary folder: a "plugin" subfolder holding copies of
-// chosen sample plug-ins (mode 0755), and helpers to read and write files in it.
+// A program folder of Trasklet in a temporary folder: a "plugin" subfolder (mode 0755) holding
+// copies of chosen sample plug-ins (mode 0755), and helpers to read and write files in it. The
+// plug-in list is read by the trasklet executable of the build.
+
+#include "converter/PluginReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +23,8 @@ struct TProgramFolder {
         Dir = Temp.path() + u'/';
         PluginDir = Dir + QStringLiteral("plugin/");
         QDir().mkpath(PluginDir);
+        ::chmod(QFile::encodeName(PluginDir).constData(), 0755);
+        SetPluginReaderProgram(QStringLiteral(WLX_TRASKLET_EXE));
     }
 
     // Copies the sample plug-in Variant ("sample", "null", ...) as AsName (default: its own name).

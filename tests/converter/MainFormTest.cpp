@@ -4,10 +4,12 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QListView>
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
 #include <QUrl>
@@ -315,4 +317,71 @@ TEST_F(MainForm, TheOutputBoxButtonChoosesTheFolder)
         EXPECT_TRUE(Starts[0].isEmpty());
         EXPECT_EQ(Box->text(), F.Dir + "missing");
     }
+}
+
+TEST_F(MainForm, TheListLabelsMnemonicMovesTheFocusToTheList)
+{
+    auto Form = Open();
+    EXPECT_EQ(Form->labelPlugins[1]->buddy(), Form->vtPlugins[1]);
+    EXPECT_EQ(Form->labelPlugins[1]->text(), QStringLiteral("利用可能な変換プラグイン(&P)"));
+    Form->pagesMain->setCurrentIndex(1);
+    Form->show();
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    Form->editInput[1]->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->editInput[1]->hasFocus(); }));
+    QTest::keyClick(Form.get(), Qt::Key_P, Qt::AltModifier);
+    EXPECT_TRUE(Form->vtPlugins[1]->hasFocus());
+}
+
+TEST_F(MainForm, ErrorsThatReachAnEventHandlerAreShownInTheErrorBox)
+{
+    auto Form = Open();
+    const TExceptionEvent Previous = InstallApplicationErrorHandler(*Form);
+    const auto Restore = qScopeGuard([&] { SetApplicationOnException(Previous); });
+    Form->show();
+    int Calls = 0;
+    Form->OnChooseFolder = [&](const QString&) -> QString {
+        ++Calls;
+        throw Exception(QStringLiteral("フォルダの一覧を読めません"));
+    };
+    TSelectionEdit* Box = Form->editOutput[0];
+    Box->setText("kept");
+    QTest::mouseClick(Box->Button(), Qt::LeftButton, {}, Box->Button()->rect().center());
+    ASSERT_EQ(Calls, 1);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Icon, QMessageBox::Critical);
+    EXPECT_EQ(Messages[0].Caption, "Dovetrask");
+    EXPECT_EQ(Messages[0].Text, QStringLiteral("フォルダの一覧を読めません"));
+    EXPECT_EQ(Box->text(), "kept");
+
+    // The window goes on: the next command runs and reports as usual.
+    Messages.clear();
+    Form->checkConfirm[0]->setChecked(false);
+    Form->SelectPlugin(0, IndexOf(*Form, 0, "null.bcp"));
+    Form->actionConvert[0]->trigger();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Text, QStringLiteral("変換はおこなわれませんでした"));
+}
+
+TEST_F(MainForm, AFailedConversionAndAPluginThatCrashedAreReported)
+{
+    const QString Crashes = F.AddPlugin("crashes");
+    auto Form = Open();
+    EXPECT_EQ(IndexOf(*Form, 0, "crashes.bcp"), -1);
+    EXPECT_NE(IndexOf(*Form, 0, "sample.bcp"), -1);
+    EXPECT_TRUE(Form->editVersion->toPlainText().contains(QStringLiteral("情報を読めなかったプラグイン: ") + Crashes + ": "))
+        << Form->editVersion->toPlainText().toStdString();
+
+    Form->checkConfirm[0]->setChecked(false);
+    Form->SelectPlugin(0, IndexOf(*Form, 0, "sample.bcp"));
+    Form->SetInputLines(0, {F.Dir + "gone.html"});
+    Form->editOutput[0]->setText(F.Dir + "out");
+    Form->actionConvert[0]->trigger();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Icon, QMessageBox::Critical);
+    EXPECT_EQ(Messages[0].Caption, QStringLiteral("エラー"));
+    EXPECT_EQ(Messages[0].Text, QStringLiteral("プラグイン sample.bcp の変換でエラーが発生しました: 入力ファイル %1gone.html が見つかりません")
+                                    .arg(F.Dir));
+    EXPECT_FALSE(QFile::exists(F.Dir + "out/converted.xml"));
 }
