@@ -227,9 +227,16 @@ void TEmbeddedWB::HandleUnknown()
     ApplicationHandleException(std::runtime_error("unknown exception in a page event"));
 }
 
+QUrl TEmbeddedWB::AddressToURL(const QString& Address, const QString& WorkingDirectory)
+{
+    // Without AssumeLocalFile a relative name is a file only when it exists; "host.name/x"
+    // and "host:port" become http addresses, an address with a scheme stays as it is.
+    return QUrl::fromUserInput(Address, WorkingDirectory);
+}
+
 void TEmbeddedWB::NavigateTo(const QString& URL)
 {
-    FNavigatedURL = QUrl::fromUserInput(URL, QDir::currentPath(), QUrl::AssumeLocalFile);
+    FNavigatedURL = AddressToURL(URL, QDir::currentPath());
     load(FNavigatedURL);
 }
 

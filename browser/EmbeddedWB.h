@@ -115,8 +115,12 @@ public:
     TEmbeddedWB(QWebEngineProfile* Profile, QWidget* Parent = nullptr);
     ~TEmbeddedWB() override;
 
-    // Loads URL (an address as the user gave it; a file path becomes a file address).
+    // Loads URL, an address as the user gave it (see AddressToURL).
     void NavigateTo(const QString& URL);
+    // What an address as the user gave it names: an existing file or folder (a relative name
+    // taken from WorkingDirectory) or a "file:" address is a file; a name with a dot such as
+    // "example.org/x" is an http address; an address with a scheme is taken as it is.
+    static QUrl AddressToURL(const QString& Address, const QString& WorkingDirectory);
     // The address last asked for, before the engine has committed it.
     const QUrl& NavigatedURL() const { return FNavigatedURL; }
     QString DocumentTitle() const;

@@ -198,6 +198,32 @@ TEST(EmbeddedWBTest, WindowCloseAsksTheCloseQueryAndExceptionsStayAtTheBoundary)
 using DL = TDownloadControlOption;
 using UIO = TUserInterfaceOption;
 
+// An address as the user gave it: only an existing file or folder or a "file:" address is a
+// file; a name with a dot (or a host and port) is a web address; a scheme is kept.
+TEST(EmbeddedWBTest, AddressesAreFilesOnlyWhenTheyExist)
+{
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    QFile(Dir.filePath(QStringLiteral("page.html"))).open(QIODevice::WriteOnly);
+    const QString Here = Dir.path();
+    const QString File = QUrl::fromLocalFile(Dir.filePath(QStringLiteral("page.html"))).toString();
+    const std::pair<QString, QString> Cases[] = {
+        {QStringLiteral("example.invalid"), QStringLiteral("http://example.invalid")},
+        {QStringLiteral("example.invalid/a/b.html?x=1"), QStringLiteral("http://example.invalid/a/b.html?x=1")},
+        {QStringLiteral("127.0.0.1:8080/x"), QStringLiteral("http://127.0.0.1:8080/x")},
+        {QStringLiteral("missing.html"), QStringLiteral("http://missing.html")},
+        {QStringLiteral("page.html"), File},
+        {Dir.filePath(QStringLiteral("page.html")), File},
+        {File, File},
+        {QStringLiteral("file:///no/such/file.html"), QStringLiteral("file:///no/such/file.html")},
+        {QStringLiteral("http://127.0.0.1/x"), QStringLiteral("http://127.0.0.1/x")},
+        {QStringLiteral("about:blank"), QStringLiteral("about:blank")},
+        {QStringLiteral("ssh://host/x"), QStringLiteral("ssh://host/x")},
+    };
+    for (const auto& [Address, URL] : Cases)
+        EXPECT_EQ(TEmbeddedWB::AddressToURL(Address, Here).toString(), URL) << Address.toStdString();
+}
+
 // The values answered for a set are the OR of the members' own constants.
 TEST(EmbeddedWBTest, DownloadAndHostFlagValuesAreTheMembersConstants)
 {
