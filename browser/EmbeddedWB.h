@@ -18,6 +18,7 @@
 #include <functional>
 
 class QLineEdit;
+class TIniTree;
 class TEmbeddedWB;
 class QWebEngineProfile;
 
@@ -194,6 +195,9 @@ public:
     std::function<void(TEmbeddedWB* Sender, const QUrl& URL)> OnViewSource;
     // The program's options dialog.
     TNotifyEvent OnShowInternetOptions;
+    // Where the answers about addresses that go to other programs are kept (not owned; none:
+    // nothing is kept). Such an address goes on only when the user agrees (OutsideSchemes).
+    TIniTree* OutsideAnswers = nullptr;
 
 protected:
     void resizeEvent(QResizeEvent* Event) override;
@@ -222,6 +226,7 @@ private:
     static void HandleException(const std::exception& E);
     static void HandleUnknown();
     void WindowCloseRequested();
+    void ArmOutsideHandOff(const QUrl& URL);
     void ApplyDownloadOptions();
     void ApplyUserInterfaceOptions();
     void CreateFindBar();
@@ -240,6 +245,7 @@ private:
     QWidget* FFindBar = nullptr;
     QLineEdit* FFindEdit = nullptr;
     QPointer<QWidget> FPropertiesDialog;
+    QMetaObject::Connection FOutsideConnection;
 
 public:
     // --- text size: the document's text-size step, 0 (smallest) to 4 (largest); a new page
