@@ -9,7 +9,7 @@
 QLocale AppLocale();
 
 // Makes AppLocale the default locale (the web engine takes its language from it when it
-// starts, so this runs before the first page) and installs Qt's translations of it from
-// Folder (empty: Qt's translation folder). Answers the catalogues installed; one that is
-// missing leaves its texts in English.
+// starts, so this runs before the first page), installs the program's texts of the engine's
+// page menu and Qt's translations from Folder (empty: Qt's translation folder). Answers Qt's
+// catalogues installed; one that is missing leaves its texts in English.
 QStringList LoadAppTranslations(const QString& Folder = QString());
