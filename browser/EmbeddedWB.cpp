@@ -1,5 +1,6 @@
 #include "browser/EmbeddedWB.h"
 
+#include "browser/OutsideSchemes.h"
 #include "platform/AppException.h"
 
 #include <QDialog>
@@ -15,8 +16,10 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QWebEngineFindTextResult>
+#include <QWebEngineNavigationRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
@@ -173,6 +176,8 @@ bool TEmbeddedWBPage::acceptNavigationRequest(const QUrl& URL, NavigationType Ty
         if (Cancel)
             return false;
     }
+    if (!IsPageScheme(URL))
+        FOwner->ArmOutsideHandOff(URL);
     return QWebEnginePage::acceptNavigationRequest(URL, Type, IsMainFrame);
 }
 
@@ -227,9 +232,16 @@ void TEmbeddedWB::HandleUnknown()
     ApplicationHandleException(std::runtime_error("unknown exception in a page event"));
 }
 
+QUrl TEmbeddedWB::AddressToURL(const QString& Address, const QString& WorkingDirectory)
+{
+    // Without AssumeLocalFile a relative name is a file only when it exists; "host.name/x"
+    // and "host:port" become http addresses, an address with a scheme stays as it is.
+    return QUrl::fromUserInput(Address, WorkingDirectory);
+}
+
 void TEmbeddedWB::NavigateTo(const QString& URL)
 {
-    FNavigatedURL = QUrl::fromUserInput(URL, QDir::currentPath(), QUrl::AssumeLocalFile);
+    FNavigatedURL = AddressToURL(URL, QDir::currentPath());
     load(FNavigatedURL);
 }
 
@@ -482,6 +494,25 @@ void TEmbeddedWB::GetFrame(int Index, const std::function<void(const QUrl& URL)>
     FPage->runJavaScript(Script, QWebEngineScript::ApplicationWorld, [Self, Result](const QVariant& V) {
         if (Self)
             Guard([&] { Result(QUrl(V.toString())); });
+    });
+}
+
+// The engine hands an address it cannot show to the desktop as soon as every listener of the
+// request has let it pass. This listener is connected anew for each such request, so it comes
+// after the window's guard (ignore list, mailer); what the guard lets through it takes from the
+// engine and hands on only when the user agrees, outside the engine's call.
+void TEmbeddedWB::ArmOutsideHandOff(const QUrl& URL)
+{
+    QObject::disconnect(FOutsideConnection);
+    FOutsideConnection = connect(FPage, &QWebEnginePage::navigationRequested, this, [this, URL](QWebEngineNavigationRequest& R) {
+        QObject::disconnect(FOutsideConnection);
+        if (R.url() != URL ||
+            R.property("action").toInt() != int(QWebEngineNavigationRequest::AcceptRequest))
+            return;
+        R.reject();
+        QTimer::singleShot(0, this, [this, URL] {
+            Guard([&] { OutsideSchemes().Open(window(), URL, OutsideAnswers); });
+        });
     });
 }
 

@@ -18,6 +18,7 @@
 #include <functional>
 
 class QLineEdit;
+class TIniTree;
 class TEmbeddedWB;
 class QWebEngineProfile;
 
@@ -115,8 +116,12 @@ public:
     TEmbeddedWB(QWebEngineProfile* Profile, QWidget* Parent = nullptr);
     ~TEmbeddedWB() override;
 
-    // Loads URL (an address as the user gave it; a file path becomes a file address).
+    // Loads URL, an address as the user gave it (see AddressToURL).
     void NavigateTo(const QString& URL);
+    // What an address as the user gave it names: an existing file or folder (a relative name
+    // taken from WorkingDirectory) or a "file:" address is a file; a name with a dot such as
+    // "example.org/x" is an http address; an address with a scheme is taken as it is.
+    static QUrl AddressToURL(const QString& Address, const QString& WorkingDirectory);
     // The address last asked for, before the engine has committed it.
     const QUrl& NavigatedURL() const { return FNavigatedURL; }
     QString DocumentTitle() const;
@@ -190,6 +195,9 @@ public:
     std::function<void(TEmbeddedWB* Sender, const QUrl& URL)> OnViewSource;
     // The program's options dialog.
     TNotifyEvent OnShowInternetOptions;
+    // Where the answers about addresses that go to other programs are kept (not owned; none:
+    // nothing is kept). Such an address goes on only when the user agrees (OutsideSchemes).
+    TIniTree* OutsideAnswers = nullptr;
 
 protected:
     void resizeEvent(QResizeEvent* Event) override;
@@ -218,6 +226,7 @@ private:
     static void HandleException(const std::exception& E);
     static void HandleUnknown();
     void WindowCloseRequested();
+    void ArmOutsideHandOff(const QUrl& URL);
     void ApplyDownloadOptions();
     void ApplyUserInterfaceOptions();
     void CreateFindBar();
@@ -236,6 +245,7 @@ private:
     QWidget* FFindBar = nullptr;
     QLineEdit* FFindEdit = nullptr;
     QPointer<QWidget> FPropertiesDialog;
+    QMetaObject::Connection FOutsideConnection;
 
 public:
     // --- text size: the document's text-size step, 0 (smallest) to 4 (largest); a new page

@@ -8,7 +8,7 @@
 #include "browser/BrowserStates.h"
 #include "browser/EmbeddedWB.h"
 #include "browser/MainOptionIndexes.h"
-#include "browser/PageRank.h"
+#include "browser/WebSearch.h"
 #include "controls/FlatTabs.h"
 #include "platform/WideStrings.h"
 #include "settings/WendlarixOptions.h"
@@ -160,7 +160,7 @@ void TformMain::NavigateBrowser(TEmbeddedWB* Browser, const QString& URL, bool T
             Script = ResolveScriptName(ScriptsPath, Name, Trusted);
             U = U.left(P);
         } else if (!U.isEmpty() && !U.contains(QLatin1String("://")) && !U.contains(u'.') && !QFileInfo::exists(U)) {
-            U = BuildWebSearchURL(U);
+            U = TypedWordsSearchURL(U, Options->CurrentSearchEngine);
         }
     }
     const int Tab = BrowserTabIndex(Browser);

@@ -13,7 +13,9 @@ class QPainter;
 struct TWebServiceSettings {
     QString PageRankBase;   // e.g. "http://host/" — empty: no PageRank queries
     uint32_t PageRankSeed = 0;
-    QString WebSearchBase;  // e.g. "http://host/"
+    // The web search of typed words when no search engine is chosen; never empty in use, so
+    // a search address is never read as a file name.
+    QString WebSearchBase = QStringLiteral("https://www.google.com/");
 };
 
 // The settings in force (main thread; set from the options when they are applied).

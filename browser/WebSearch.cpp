@@ -72,3 +72,12 @@ std::vector<TSearchEngineNode*> SearchGroupMembers(TSearchEngineTree& Tree, cons
     }
     return Members;
 }
+
+QString TypedWordsSearchURL(const QString& Words, const TCustomNode* CurrentEngine)
+{
+    const auto* Engine = dynamic_cast<const TSearchEngineNode*>(CurrentEngine);
+    if (Engine && !IsSearchGroup(*Engine) && Engine->Title != QLatin1String("-") &&
+        Engine->First.contains(QLatin1String("://")))
+        return SearchURL(*Engine, Words);
+    return BuildWebSearchURL(Words);
+}

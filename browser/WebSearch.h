@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+class TCustomNode;
 class TSearchEngineNode;
 class TSearchEngineTree;
 
@@ -23,3 +24,8 @@ bool IsSearchGroup(const TSearchEngineNode& Engine);
 // that find no engine, and engines that are groups themselves (their First holds "group:"), are
 // left out. Empty for an engine that is no group.
 std::vector<TSearchEngineNode*> SearchGroupMembers(TSearchEngineTree& Tree, const TSearchEngineNode& Group);
+
+// The address a search for words typed as an address asks for: the search of CurrentEngine when
+// it is a search engine with an address of its own (no group, no separator), else the web search
+// of the program's settings.
+QString TypedWordsSearchURL(const QString& Words, const TCustomNode* CurrentEngine);

@@ -1,6 +1,7 @@
 #include "browser/WendlarixProgram.h"
 
 #include "RUV/RuvAppInstances.h"
+#include "browser/AppTranslations.h"
 #include "browser/Main.h"
 #include "browser/MainTexts.h"
 #include "platform/InstanceIpc.h"
@@ -104,6 +105,7 @@ int WendlarixMain(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Quendrel"));
     QCoreApplication::setApplicationName(MainTexts::ApplicationTitle);
     QGuiApplication::setApplicationDisplayName(MainTexts::ApplicationTitle);
+    LoadAppTranslations();
 
     const QStringList Args = AbsoluteArguments(QCoreApplication::arguments().mid(1), QDir::currentPath());
     // Held for the life of the process: it tells later starts that this one runs.

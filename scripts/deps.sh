@@ -9,6 +9,7 @@ WLX_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk xvfb xauth curl
   libsecret-1-dev xdg-utils libxml2-utils
+  qt6-translations-l10n
 )
 
 wlx_install_deps() {

@@ -13,7 +13,9 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <map>
 #include <stdexcept>
@@ -92,17 +94,43 @@ const QByteArray Html = "text/html; charset=utf-8";
 // A 1 x 1 GIF.
 const QByteArray Gif = QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7");
 
-// Loads URL into B and waits for the document to complete.
+// Loads URL into B and waits for that document to complete (with the pictures and scripts it
+// asked for: their requests have reached the server by then).
 bool LoadAndWait(TEmbeddedWB& B, const QString& URL)
 {
     bool Complete = false;
-    B.OnDocumentComplete = [&](TEmbeddedWB*, const QUrl&, bool) { Complete = true; };
     B.NavigateTo(URL);
+    const QUrl Wanted = B.NavigatedURL();
+    B.OnDocumentComplete = [&](TEmbeddedWB*, const QUrl& Done, bool) { Complete = Complete || Done == Wanted; };
     const bool Ok = WaitUntil([&] { return Complete; });
     B.OnDocumentComplete = nullptr;
-    // Subresources the document started may still be on their way.
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
     return Ok;
+}
+
+// Waits until the load of URL has ended, failed or not; Ok tells which.
+bool WaitForLoadOf(TEmbeddedWB& B, const QUrl& URL, bool& Ok)
+{
+    bool Ended = false;
+    const QMetaObject::Connection C =
+        QObject::connect(B.page(), &QWebEnginePage::loadingChanged, [&](const QWebEngineLoadingInfo& Info) {
+            if (Info.url() != URL || Info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+                return;
+            Ended = true;
+            Ok = Info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+        });
+    const bool Done = WaitUntil([&] { return Ended; });
+    QObject::disconnect(C);
+    return Done;
+}
+
+// The page sends a request for Path from its current document and the server counts it: a
+// request the page would have sent before it has arrived by then. Checks that something was
+// not asked for wait for this first.
+template <class F>
+bool Sentinel(TEmbeddedWB& B, const char* Path, F&& Arrived)
+{
+    B.page()->runJavaScript(QStringLiteral("fetch('%1'); 1").arg(QLatin1String(Path)), QWebEngineScript::ApplicationWorld);
+    return WaitUntil(Arrived);
 }
 
 }  // namespace
@@ -150,7 +178,10 @@ TEST(EmbeddedWBTest, SecuritiesOffRunNoScriptAndLoadNoImages)
     B.OnDocumentComplete = [&](TEmbeddedWB*, const QUrl&, bool) { Complete = true; };
     B.NavigateTo(Server.URL("/still"));
     ASSERT_TRUE(WaitUntil([&] { return Complete; }));
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
+    ASSERT_TRUE(Sentinel(B, "/sentinel", [&] {
+        const auto R = Server.Requests.Items();
+        return std::any_of(R.begin(), R.end(), [](const QByteArray& L) { return L.contains("/sentinel"); });
+    }));
     EXPECT_EQ(B.DocumentTitle(), QStringLiteral("Still"));
     for (const QByteArray& Line : Server.Requests.Items())
         EXPECT_FALSE(Line.contains("image.png")) << Line.constData();
@@ -197,6 +228,32 @@ TEST(EmbeddedWBTest, WindowCloseAsksTheCloseQueryAndExceptionsStayAtTheBoundary)
 
 using DL = TDownloadControlOption;
 using UIO = TUserInterfaceOption;
+
+// An address as the user gave it: only an existing file or folder or a "file:" address is a
+// file; a name with a dot (or a host and port) is a web address; a scheme is kept.
+TEST(EmbeddedWBTest, AddressesAreFilesOnlyWhenTheyExist)
+{
+    QTemporaryDir Dir;
+    ASSERT_TRUE(Dir.isValid());
+    QFile(Dir.filePath(QStringLiteral("page.html"))).open(QIODevice::WriteOnly);
+    const QString Here = Dir.path();
+    const QString File = QUrl::fromLocalFile(Dir.filePath(QStringLiteral("page.html"))).toString();
+    const std::pair<QString, QString> Cases[] = {
+        {QStringLiteral("example.invalid"), QStringLiteral("http://example.invalid")},
+        {QStringLiteral("example.invalid/a/b.html?x=1"), QStringLiteral("http://example.invalid/a/b.html?x=1")},
+        {QStringLiteral("127.0.0.1:8080/x"), QStringLiteral("http://127.0.0.1:8080/x")},
+        {QStringLiteral("missing.html"), QStringLiteral("http://missing.html")},
+        {QStringLiteral("page.html"), File},
+        {Dir.filePath(QStringLiteral("page.html")), File},
+        {File, File},
+        {QStringLiteral("file:///no/such/file.html"), QStringLiteral("file:///no/such/file.html")},
+        {QStringLiteral("http://127.0.0.1/x"), QStringLiteral("http://127.0.0.1/x")},
+        {QStringLiteral("about:blank"), QStringLiteral("about:blank")},
+        {QStringLiteral("ssh://host/x"), QStringLiteral("ssh://host/x")},
+    };
+    for (const auto& [Address, URL] : Cases)
+        EXPECT_EQ(TEmbeddedWB::AddressToURL(Address, Here).toString(), URL) << Address.toStdString();
+}
 
 // The values answered for a set are the OR of the members' own constants.
 TEST(EmbeddedWBTest, DownloadAndHostFlagValuesAreTheMembersConstants)
@@ -318,7 +375,7 @@ TEST(EmbeddedWBTest, PageRequestsFollowTheSwitches)
     // Without UpdateOnChange the change waits for the next load. Pictures stay off throughout:
     // switching them on would let the engine fetch the page's waiting picture at once.
     B.SetDownloadOptions(0);
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 500);
+    ASSERT_TRUE(Sentinel(B, "/sentinel", [&] { return Server.Count("/sentinel") == 1; }));
     EXPECT_EQ(Server.Count("/page"), 1);
     B.UpdateOnChange = true;
     B.SetSecurities(AllBrowserSecurities & ~SecurityBit(bsDownloadImage));
@@ -326,15 +383,12 @@ TEST(EmbeddedWBTest, PageRequestsFollowTheSwitches)
     EXPECT_EQ(Server.Count("/i.gif"), 0);
     EXPECT_FALSE(Server.HeadOf("/s.js").toLower().contains("no-cache"));
 
+    // The reload may still be completing: only the end of the offline load counts.
     TEmbeddedWB::SetGlobalOffline(true);
     const auto Online = qScopeGuard([] { TEmbeddedWB::SetGlobalOffline(false); });
-    bool Complete = false, Ok = true;
-    B.OnDocumentComplete = [&](TEmbeddedWB*, const QUrl&, bool Result) {
-        Complete = true;
-        Ok = Result;
-    };
+    bool Ok = true;
     B.NavigateTo(Server.URL("/page?offline"));
-    ASSERT_TRUE(WaitUntil([&] { return Complete; }));
+    ASSERT_TRUE(WaitForLoadOf(B, QUrl(Server.URL("/page?offline")), Ok));
     EXPECT_FALSE(Ok);
     EXPECT_EQ(Server.Count("/page?offline"), 0);
 }
@@ -457,7 +511,7 @@ TEST(EmbeddedWBTest, RefreshAsksItsHandler)
     Cancel = true;
     B.reload();
     ASSERT_TRUE(WaitUntil([&] { return Commands.size() == 2; }));
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 500);
+    ASSERT_TRUE(Sentinel(B, "/sentinel", [&] { return Server.Count("/sentinel") == 1; }));
     EXPECT_EQ(Server.Count("/r"), 2);
 }
 

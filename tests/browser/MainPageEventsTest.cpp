@@ -107,8 +107,10 @@ TEST_F(MainPageEventsTest, IgnoredAddressesCloseTheirPages)
     EXPECT_EQ(Main->BrowserCount(), 1);
 
     // A link to an ignored address is refused in place.
+    // The page's request sent after the click has arrived: the link has been decided by then.
     Eval(Keep, "document.getElementById('l').click(); 1");
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
+    Eval(Keep, "fetch('/sentinel'); 1");
+    ASSERT_TRUE(WaitUntil([&] { return Server.Count("/sentinel") == 1; }));
     EXPECT_EQ(Keep->LocationURL(), Server.URL("/keep"));
 
     Main->NavigateBrowser(Keep, Server.URL("/ads/3"));
@@ -153,9 +155,16 @@ TEST_F(MainPageEventsTest, MailAddressesGoToTheMailerAndOtherAddressesLoad)
     EXPECT_EQ(F.readAll(), QByteArray("[--compose]\n[to=a@b.cd]\n[mailto:a@b.cd]\n"));
     EXPECT_EQ(Page->LocationURL(), Server.URL("/?m=x@y.com"));
 
-    // An address that would pass for an option of the mailer is refused (and not loaded).
+    // An address that would pass for an option of the mailer is refused (and not loaded): by the
+    // time the page's later request has arrived it has been decided, and the mail link clicked
+    // after that reaches the mailer while the refused one never does.
     Eval(Page, "document.getElementById('d').click(); 1");
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 500);
-    EXPECT_EQ(QFile(Log).size(), 40);
+    Eval(Page, "fetch('/sentinel'); 1");
+    ASSERT_TRUE(WaitUntil([&] { return Server.Count("/sentinel") == 1; }));
+    Eval(Page, "document.getElementById('m').click(); 1");
+    ASSERT_TRUE(WaitUntil([&] { return QFile(Log).size() >= 80; }, 20000));
+    QFile Again(Log);
+    ASSERT_TRUE(Again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Again.readAll(), QByteArray("[--compose]\n[to=a@b.cd]\n[mailto:a@b.cd]\n").repeated(2));
     EXPECT_EQ(Page->LocationURL(), Server.URL("/?m=x@y.com"));
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStackedWidget>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
@@ -226,6 +227,8 @@ TEST_F(MainPagesTest, ScriptSuffixAndBareWords)
     Main->NavigateBrowser(B, Server.URL("/page<script=x.js>"), false);
     EXPECT_TRUE(Main->BrowserStatesOf(B)->ScriptAfterLoad.isEmpty());
 
+    const QString OldBase = WebServiceSettings().WebSearchBase;
+    const auto RestoreBase = qScopeGuard([&] { WebServiceSettings().WebSearchBase = OldBase; });
     WebServiceSettings().WebSearchBase = Server.URL("/");
     Main->NavigateBrowser(B, QStringLiteral("wendlarixword"));
     ASSERT_TRUE(WaitUntil([&] {
@@ -234,8 +237,10 @@ TEST_F(MainPagesTest, ScriptSuffixAndBareWords)
             return T.startsWith("/search?") && T.endsWith("&q=wendlarixword");
         });
     }));
-    Main->NavigateBrowser(B, QStringLiteral("wendlarix.invalid"));
-    EXPECT_TRUE(B->NavigatedURL().toString().endsWith(QLatin1String("wendlarix.invalid")));
-    EXPECT_FALSE(B->NavigatedURL().toString().contains(QLatin1String("search")));
-    WebServiceSettings().WebSearchBase.clear();
+    // "127.0.0.1:port/dotted" has a dot and no scheme: it is loaded from the server as it is,
+    // not searched for and not taken for a file name.
+    const QString Dotted = Server.URL("/dotted").mid(int(qstrlen("http://")));
+    Main->NavigateBrowser(B, Dotted);
+    EXPECT_EQ(B->NavigatedURL().toString(), Server.URL("/dotted"));
+    ASSERT_TRUE(WaitUntil([&] { return Server.Count("/dotted") == 1; }));
 }

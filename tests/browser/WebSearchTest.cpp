@@ -5,6 +5,8 @@
 #include "settings/WendlarixOptions.h"
 #include "support/MainWindowFixture.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 // Each encoding gives the bytes the engine expects, hex in lower case; characters code page 932
@@ -154,4 +156,30 @@ TEST_F(MainSearchTest, GroupSearchOpensOnePagePerEngineAndRecordsOnce)
     Main->WebSearch(Group, QStringLiteral("y"));
     EXPECT_EQ(Main->BrowserCount(), 0);
     EXPECT_EQ(History(*Main), QStringList{"x@ABC"});
+}
+
+// Words typed as an address search with the chosen engine; with no engine, a group or a
+// separator chosen they go to the web search of the settings, which is a web address in any
+// case, never a file name.
+TEST_F(MainSearchTest, TypedWordsSearchTheCurrentEngine)
+{
+    TPageServer Server;
+    Server.Page("/find", "<html><head><title>F</title></head><body></body></html>");
+    TSearchEngineNode* Engine = AddEngine("E", Server.URL("/find?q="), 2, "&from=address");
+    TSearchEngineNode* Group = AddEngine("G", "group:E");
+    TSearchEngineNode* Separator = AddEngine("-", QString());
+
+    const QString Fallback = TypedWordsSearchURL(QStringLiteral("two words"), nullptr);
+    EXPECT_EQ(TEmbeddedWB::AddressToURL(Fallback, QDir::tempPath()).scheme(), QStringLiteral("https"));
+    EXPECT_TRUE(Fallback.endsWith(QLatin1String("&q=two+words"))) << Fallback.toStdString();
+    for (const TCustomNode* N : {static_cast<TCustomNode*>(Group), static_cast<TCustomNode*>(Separator)})
+        EXPECT_EQ(TypedWordsSearchURL(QStringLiteral("two words"), N), Fallback);
+    EXPECT_EQ(TypedWordsSearchURL(QStringLiteral("two words"), Engine), Server.URL("/find?q=two+words&from=address"));
+
+    auto Main = SearchWindow();
+    Main->Options->CurrentSearchEngine = Engine;
+    TEmbeddedWB* B = Main->CreateBrowser();
+    Main->NavigateBrowser(B, QStringLiteral("wendlarixword"));
+    EXPECT_TRUE(WaitUntil([&] { return Server.Count("/find?q=wendlarixword&from=address") == 1; }));
+    Main->Options->CurrentSearchEngine = nullptr;
 }
