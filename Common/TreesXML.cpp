@@ -239,6 +239,11 @@ void TCustomTree::LoadFromXMLStream(TStream* Stream)
             TXMLNode* E = F.Element->XMLChildren(F.Next++);
             if (!LookupTag(E->Name()))
                 continue;  // unknown elements are skipped with everything inside them
+            // No deeper than the savers write (frame k holds a node of level k + 1, the root
+            // counting as one).
+            if (int(Stack.size()) >= MaxTreeDepth)
+                RaiseErrorDetail(QStringLiteral("LoadFromXMLStream"), QStringLiteral("Syntax Error"),
+                                 QStringLiteral("nesting deeper than %1 levels").arg(MaxTreeDepth));
             TCustomNode* N = CreateNode(F.Node, nullptr);
             try {
                 N->LoadFromXML(XML.get(), E);

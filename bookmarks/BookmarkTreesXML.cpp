@@ -514,6 +514,7 @@ void TBookmarkMenuTree::LoadFromXMLStream(TStream* Stream)
         TXMLNode* Element;
         TRole Role;
         TCustomNode* Node;         // rDocument and rNode: the node it loads
+        int Level = 1;             // rDocument and rNode: the node's level, the root's is one
         bool Loaded = false;       // rNode: LoadFromXML ran
         bool LateContent = false;  // rNode: content arrived after LoadFromXML ran
     };
@@ -545,6 +546,10 @@ void TBookmarkMenuTree::LoadFromXMLStream(TStream* Stream)
                 F.Role = rSkipped;
             } else {
                 TFrame& Parent = Stack.back();
+                // No deeper than the savers write.
+                if (Parent.Level >= MaxTreeDepth)
+                    RaiseErrorDetail(QStringLiteral("LoadFromXMLStream"), QStringLiteral("Syntax Error"),
+                                     QStringLiteral("nesting deeper than %1 levels").arg(MaxTreeDepth));
                 if (Parent.Role == rNode && !Parent.Loaded) {
                     Parent.Node->LoadFromXML(XML.get(), Parent.Element);
                     Parent.Loaded = true;
@@ -555,7 +560,7 @@ void TBookmarkMenuTree::LoadFromXMLStream(TStream* Stream)
                     Top.push_back(N);
                 else
                     Parent.Node->ChildList()->Add(N);
-                F = {E, rNode, N};
+                F = {E, rNode, N, Parent.Level + 1};
             }
         }
         Stack.push_back(F);

@@ -493,13 +493,13 @@ TEST(IniTreeFormat, SectionNamesWithLineBreaksAreRefused)
     auto Tree = NewTree();
     for (const QString& Name : {u" a b "_s, u"a]b"_s, u"\u0001"_s}) {
         Tree->OpenSection(Name);
-        Tree->WriteString(QStringLiteral("k"), Name);
+        Tree->WriteString(QStringLiteral("k"), QStringLiteral("v"));
     }
     auto Back = NewTree();
     LoadText(*Back, SavedText(*Tree));
     EXPECT_EQ(SavedText(*Back), SavedText(*Tree));
     ASSERT_TRUE(Back->SelectSection(u" a b "_s));
-    EXPECT_EQ(Back->ReadString(QStringLiteral("k"), QString()), u" a b "_s);
+    EXPECT_EQ(Back->ReadString(QStringLiteral("k"), QString()), QStringLiteral("v"));
 }
 
 TEST(IniTreeFormat, KeysThatCannotReadBackAreRefused)

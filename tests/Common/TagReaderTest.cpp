@@ -199,7 +199,11 @@ TEST(TagReader, ParseAttributesAndSource)
     EXPECT_FALSE(I.Parse(QStringLiteral("?xml a='1'")));
     EXPECT_FALSE(I.Parse(QStringLiteral("!ENTITY e \"a")));
     EXPECT_FALSE(I.Parse(QStringLiteral("!D")));
-    EXPECT_TRUE(I.Parse(QStringLiteral("a b=\"open")));
+    // An element whose quoted value is still open asks for more too, and holds what it has.
+    EXPECT_FALSE(I.Parse(QStringLiteral("a b=\"open")));
+    EXPECT_EQ(I.Name, QStringLiteral("a"));
+    EXPECT_EQ(I.GetAttribute(QStringLiteral("b")), QStringLiteral("\"open"));
+    EXPECT_TRUE(I.Parse(QStringLiteral("a b=\"x>y\" c='\"'")));
 
     TTagData Upper;
     Upper.NameCase = ncUpper;

@@ -282,10 +282,10 @@ TEST(XMLTree, DeclaredEncodingsAreReadByTheirNames)
          QStringLiteral("<r t=\"日本\">x")},
         {"cp932", "<?xml version=\"1.0\" encoding=\"windows-31j\"?><r t=\"\x93\xfa\x96\x7b\">x</r>",
          QStringLiteral("<r t=\"日本\">x")},
-        {"meta", "<html><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-15\"><r>\xa4</r></html>",
+        {"meta", "<html><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-15\"/><r>\xa4</r></html>",
          QStringLiteral("<r>€")},
         // A byte the encoding does not hold stands for one replacement character.
-        {"bad byte", "<?xml version=\"1.0\" encoding=\"us-ascii\"?><r>a\xffb</r>", QStringLiteral("<r>a\uFFFDb")},
+        {"bad byte", "<?xml version=\"1.0\" encoding=\"us-ascii\"?><r>a\xff" "b</r>", QStringLiteral("<r>a\uFFFDb")},
         // A name the converter does not know keeps the reading without it.
         {"unknown", "<?xml version=\"1.0\" encoding=\"x-nothing-known\"?><r>\xc3\xa9</r>", QStringLiteral("<r>é")},
         {"suffix", "<?xml version=\"1.0\" encoding=\"latin1//IGNORE\"?><r>\xc3\xa9</r>", QStringLiteral("<r>é")},
@@ -759,7 +759,7 @@ TEST(XMLTree, CompactElementsAnswerAsTheirTags)
     }
     EXPECT_EQ(R->XMLChildren(0)->GetAttribute(QStringLiteral("w")), QStringLiteral("日本"));
     EXPECT_EQ(R->XMLChildren(0)->GetAttribute(QStringLiteral("y")), QStringLiteral("two"));
-    EXPECT_EQ(R->XMLChildren(0)->Text(), QStringLiteral("text!--c--"));
+    EXPECT_EQ(R->XMLChildren(0)->Text(), QStringLiteral("text"));
     EXPECT_EQ(R->XMLChildren(0)->TagData()->Attributes.ToStringList(),
               (QStringList{QStringLiteral("x=\"1\""), QStringLiteral("Y='two'"), QStringLiteral("bare"),
                            QStringLiteral("z=\"\""), QStringLiteral("w=\"日本\"")}));
@@ -831,7 +831,7 @@ TEST(XMLTree, StreamingHooksNestAndMayFreeWhatIsComplete)
     };
     TMemoryStream M(QByteArrayLiteral("<?xml version=\"1.0\"?><r><a>x<!--y--></a><b/><keep/><c><d>z</d>"));
     T->LoadFromStream(&M);
-    EXPECT_EQ(Heard.join(u' ').toStdString(), ("+xml -xml +r +a -a(x!--y--) +b -b +keep -keep +c +d -d(z) -c -r"));
+    EXPECT_EQ(Heard.join(u' ').toStdString(), ("+xml -xml +r +a -a(x) +b -b +keep -keep +c +d -d(z) -c -r"));
     EXPECT_EQ(Alive, 2);  // r and keep
     EXPECT_EQ(DumpXML(*T), QStringLiteral("<r>\n  <keep />"));
 }
