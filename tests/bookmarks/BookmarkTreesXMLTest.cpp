@@ -337,10 +337,12 @@ TEST(BookmarkXBELRead, RealWorldFiles)
          {QStringLiteral("Programming"), QStringLiteral("C++ & Qt"), QStringLiteral("Qt docs"),
           QStringLiteral("一丁目"), QStringLiteral("News"), QStringLiteral("Ünïcödé — “quotes”")},
          0},
-        {"other-nested.xbel", 6,
+        // Its alias element stands for the bookmark it names; only the unknown element is
+        // skipped.
+        {"other-nested.xbel", 7,
          {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("deep"),
           QStringLiteral("top")},
-         2},
+         1},
     };
     for (const Case& C : Cases) {
         auto T = NewTree();
@@ -528,12 +530,12 @@ TEST(BookmarkXBELOtherPrograms, TextsOfOtherWritersLoadWhole)
         ASSERT_EQ(T->Count(), 1);
         ASSERT_TRUE(Item(T->GetNode(0)));
         EXPECT_EQ(Item(T->GetNode(0))->Href, C.Href);
-        EXPECT_EQ(T->GetNode(0)->GetCaption(), C.Title);
+        EXPECT_EQ(Item(T->GetNode(0))->GetCaption(), C.Title);
         // And the next save writes what was read.
         auto Back = LoadXML(SaveXML(T.get()));
         ASSERT_EQ(Back->Count(), 1);
         EXPECT_EQ(Item(Back->GetNode(0))->Href, C.Href);
-        EXPECT_EQ(Back->GetNode(0)->GetCaption(), C.Title);
+        EXPECT_EQ(Item(Back->GetNode(0))->GetCaption(), C.Title);
     }
 
     // This program's own file re-saved by another one: the keyword text holds a raw ">".

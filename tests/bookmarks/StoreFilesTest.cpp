@@ -240,7 +240,7 @@ TEST(StoreFiles, ControlCharactersAreLeftOutOfXMLAndLogged)
     auto Back = TCustomTree::New<TBookmarkMenuTree>();
     Back->LoadFromXMLFile(Name);
     ASSERT_EQ(Back->Count(), 1);
-    EXPECT_EQ(Back->GetNode(0)->GetCaption(), Clean);
+    EXPECT_EQ(Back->GetFirstNode()->GetCaption(), Clean);
     EXPECT_EQ(static_cast<TBookmarkItemNode*>(Back->GetNode(0))->Desc, Clean);
 
     TMemoryStream Binary;
@@ -249,5 +249,5 @@ TEST(StoreFiles, ControlCharactersAreLeftOutOfXMLAndLogged)
     auto FromBinary = TCustomTree::New<TBookmarkMenuTree>();
     FromBinary->LoadFromStream(&Binary);
     ASSERT_EQ(FromBinary->Count(), 1);
-    EXPECT_EQ(FromBinary->GetNode(0)->GetCaption(), Raw);
+    EXPECT_EQ(FromBinary->GetFirstNode()->GetCaption(), Raw);
 }
