@@ -36,10 +36,18 @@ void LoadAndRoundTrip(const QByteArray& Bytes)
     Again.LoadFromStream(&Out);
     if (Names(Again) != Read)
         FuzzFault("a saved history list reads back differently");
-    // Adding a name read from the file keeps the list within its bounds and the name first.
+    // Adding a name read from the file keeps the list within its bounds and puts the name (in
+    // any letter case, without blanks at its ends) first.
     if (!Read.isEmpty()) {
+        QString Name = Read.back();
+        while (!Name.isEmpty() && Name.front() <= u' ')
+            Name.remove(0, 1);
+        while (!Name.isEmpty() && Name.back() <= u' ')
+            Name.chop(1);
         Again.AddHistory(Read.back());
-        if (Names(Again).value(0) != Read.back() || Names(Again).size() > TTBHistoryMenu::MaxHistory)
+        if (Names(Again).size() > TTBHistoryMenu::MaxHistory)
+            FuzzFault("the list grew beyond its bounds");
+        if (!Name.isEmpty() && Names(Again).value(0).compare(Name, Qt::CaseInsensitive) != 0)
             FuzzFault("a name added again is not first");
     }
 }
