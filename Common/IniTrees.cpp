@@ -19,13 +19,20 @@ namespace {
 
 const QString SMethodNotAvailable = QStringLiteral("このメソッドは利用できません");
 const QString SKeyNotWritable = QStringLiteral(
-    "このキーは ini ファイルに書けません（\"=\" を含むか、\"[\"、\";\"、\"//\"、\"<\" で始まります）");
+    "このキーは ini ファイルに書けません（\"=\" を含むか、\"[\"、\";\"、\"//\"、\"<\" で始まるか、"
+    "前後に空白か制御文字があるか、改行か NUL を含みます）");
 
 // Whether a key reads back as itself: a key line is split at its first "=", and a line that
 // begins (after the blanks reading trims) with "[", "<", ";" or "//" is a header or a comment.
 bool IsWritableKey(const QString& Key)
 {
     if (Key.contains(u'='))
+        return false;
+    // A line is trimmed of every character up to the blank at both ends, and a line break or
+    // NUL would be written as a blank.
+    if (!Key.isEmpty() && (Key.front().unicode() <= u' ' || Key.back().unicode() <= u' '))
+        return false;
+    if (Key.contains(u'\r') || Key.contains(u'\n') || Key.contains(QChar(0)))
         return false;
     const QString T = TrimBlanks(Key);
     return !(T.startsWith(u'[') || T.startsWith(u'<') || T.startsWith(u';') || T.startsWith(u"//"));
@@ -54,6 +61,13 @@ QString LineSafe(const QString& S)
         }
     }
     return R.isNull() ? S : R;
+}
+
+// A section name is written between brackets on a line of its own: a line break or a NUL in it
+// would be written as a blank.
+bool IsWritableSection(const QString& Name)
+{
+    return !Name.contains(u'\r') && !Name.contains(u'\n') && !Name.contains(QChar(0));
 }
 
 TIniNode* AsIni(TCustomNode* Node)
@@ -189,6 +203,8 @@ TIniNode* TIniTree::AddNode(TIniNode* Parent, const QString& Name)
         Parent = GetRoot();
     if (!Parent->IsRoot() && !Parent->IsList)
         CheckKey(QStringLiteral("AddNode"), Name);
+    if (Parent->IsRoot() && !IsWritableSection(Name))
+        RaiseErrorDetail(QStringLiteral("AddNode"), SKeyNotWritable, Name);
     TIniNode* Node = AsIni(CreateNode(Parent, nullptr));
     Node->Name = Name;
     Parent->ChildList()->Add(Node);
@@ -455,8 +471,11 @@ void TIniTree::SaveToStream(TStream* Stream, TCustomNode*)
         if (S->IsList)
             continue;
         for (int I = 0; I < S->ChildCount(); ++I)
-            CheckKey(QStringLiteral("SaveToStream"), LineSafe(AsIni(S->Children(I))->Name));
+            CheckKey(QStringLiteral("SaveToStream"), AsIni(S->Children(I))->Name);
     }
+    for (TIniNode* S = FirstSection(); S != nullptr; S = NextSection(S))
+        if (!IsWritableSection(S->Name))
+            RaiseErrorDetail(QStringLiteral("SaveToStream"), SKeyNotWritable, S->Name);
     TStrStream Text(Stream, 65535);
     Text.SetCharset(Charset);
     Text.WriteBOM();

@@ -27,6 +27,40 @@ bool ItemHasWrittenValue(const QString& Item)
     return Eq >= 0 && QStringView(Item).mid(Eq + 1) != u"\"\"";
 }
 
+// The quoted attribute value of an element tag: a quote opens one only where a value begins
+// (after "=" and any whitespace), and only the same quote closes it. A ">" inside it is text, as
+// XML has it (KDE writes href="javascript:if(a>b)..." so).
+class TElementQuotes {
+public:
+    void Feed(char16_t C)
+    {
+        if (FQuote) {
+            if (C == FQuote)
+                FQuote = 0;
+            return;
+        }
+        if (C == u'=')
+            FAfterEq = true;
+        else if (FAfterEq && (C == u'"' || C == u'\''))
+            FQuote = C, FAfterEq = false;
+        else if (!IsWhite(QChar(C)))
+            FAfterEq = false;
+    }
+    bool Open() const { return FQuote != 0; }
+
+private:
+    char16_t FQuote = 0;
+    bool FAfterEq = false;
+};
+
+bool ElementQuoteOpen(QStringView TagText)
+{
+    TElementQuotes Q;
+    for (const QChar C : TagText)
+        Q.Feed(C.unicode());
+    return Q.Open();
+}
+
 // The completion rule of TTagData::IsTagComplete for a tag text that only grows at its end:
 // the quote and bracket state is carried over, so every character is looked at once.
 class TCompletionScan {
@@ -37,6 +71,7 @@ public:
         const qsizetype N = TagText.size();
         for (qsizetype I = From; I < N; ++I) {
             const char16_t C = TagText[I].unicode();
+            FElement.Feed(C);
             if (C == u'"' && !FInSingle)
                 FInDouble = !FInDouble;
             else if (C == u'\'' && !FInDouble)
@@ -57,10 +92,11 @@ public:
         }
         if (TagText.startsWith(u'?'))
             return N >= 2 && (TagText.endsWith(u'?') || TagText.endsWith(u'/'));
-        return true;
+        return !FElement.Open();
     }
 
 private:
+    TElementQuotes FElement;
     bool FInDouble = false;
     bool FInSingle = false;
     bool FBracket = false;
@@ -182,6 +218,44 @@ TStrCharset CharsetFromName(const QString& Name)
     return 2;
 }
 
+QString SniffEncodingName(TStream* Stream)
+{
+    const int64_t Start = Stream->Position();
+    const auto RestorePosition = qScopeGuard([Stream, Start] { Stream->Seek(Start, soFromBeginning); });
+
+    TStringReader Reader;
+    Reader.Open(Stream);
+    if (Reader.Text()->Charset() != 0)
+        return QString();
+    TTagTokenizer Tokens;
+    QString Lead;
+    Tokens.Open(&Reader, Lead);
+    for (int Count = 0; Count < 100 && Tokens.Next(); ++Count) {
+        const TTagData* T = Tokens.TagData();
+        if (T->Kind == tkProcessing && T->Name.compare(u"xml", Qt::CaseInsensitive) == 0)
+            return T->GetAttribute(QStringLiteral("encoding")).trimmed();
+        if (T->Kind == tkElement && !T->IsEndTag && T->Name.compare(u"meta", Qt::CaseInsensitive) == 0) {
+            if (T->GetAttribute(QStringLiteral("http-equiv")).compare(u"Content-Type", Qt::CaseInsensitive) == 0) {
+                const QString Content = T->GetAttribute(QStringLiteral("content"));
+                const qsizetype At = Content.indexOf(QStringLiteral("charset="), 0, Qt::CaseInsensitive);
+                return At < 0 ? QString() : Content.mid(At + 8).section(u';', 0, 0).trimmed();
+            }
+            const QString Charset = T->GetAttribute(QStringLiteral("charset"));
+            if (!Charset.isEmpty())
+                return Charset.trimmed();
+        }
+    }
+    return QString();
+}
+
+bool IsOwnEncodingName(const QString& Name)
+{
+    const QString L = Name.toLower();
+    return L.isEmpty() || L.contains(u"utf-16") || L.contains(u"shift_jis") || L.contains(u"x-sjis")
+           || L.contains(u"euc-jp") || L.contains(u"euc_jp") || L.contains(u"utf-8") || L == u"us-ascii"
+           || L == u"ascii";
+}
+
 TStrCharset SniffCharset(TStream* Stream)
 {
     const int64_t Start = Stream->Position();
@@ -276,7 +350,7 @@ bool TTagData::IsTagComplete(const QString& TagText) const
             return N >= 2 && TagText.endsWith(u']');
         return QuotesBalanced(TagText);
     default:
-        return true;
+        return !ElementQuoteOpen(TagText);
     }
 }
 
@@ -306,8 +380,12 @@ bool TTagData::Parse(QString TagText)
     if (Kind != tkElement && !IsTagComplete(TagText))
         return false;
 
+    bool Complete = true;
     switch (Kind) {
     case tkElement:
+        // Parsed also while a quoted value is still open, so that a tag cut off by the end of
+        // the stream keeps what it has.
+        Complete = IsTagComplete(TagText);
         Empty = TagText.endsWith(u'/');
         if (Empty)
             TagText[TagText.size() - 1] = u' ';
@@ -349,7 +427,7 @@ bool TTagData::Parse(QString TagText)
     }
     SourceName = Kind == tkDeclaration ? Name : QString();
     ApplyNameCase(Name, NameCase);
-    return true;
+    return Complete;
 }
 
 QString TTagData::GetAttribute(const QString& AttrName) const
@@ -461,7 +539,8 @@ QString TTagTokenizer::ReadCompleteTag(TTagData& Tag)
     QString S = ReadTo(FCloseDelims);
     if (S.isEmpty() || Tag.Parse(S))
         return S;
-    // A ">" inside a comment, a quoted declaration or a section is text.
+    // A ">" inside a comment, a quoted declaration, a section or a quoted attribute value is
+    // text.
     TCompletionScan Scan;
     Scan.Feed(S, 0);
     bool Appended = false;
@@ -518,7 +597,8 @@ bool TTagTokenizer::Next()
             FPending = ReadCompleteTag(*FScratchTag);
             FHasPending = true;
             if (FPending.startsWith(u"![CDATA[")) {
-                ReadText();
+                // The text after the section is the rest of the element's text.
+                T.TailText = TrimBlanks(ReadText());
                 FText = FPending;
                 T.Text = ExtractBracketText(FPending);
                 FPending.clear();

@@ -44,7 +44,9 @@ public:
     QString Text;        // content (element), tag text (comment), bracket content (2 and 4)
     uint8_t Kind = tkComment;
     bool IsEndTag = false;
-    QString TailText;    // comment: the trimmed text after it
+    // comment: the trimmed text after it; start tag whose text is a CDATA section: the trimmed
+    // text after the section
+    QString TailText;
     bool HasBracket = false;
     QString Name;
     uint8_t NameCase = ncLower;
@@ -53,6 +55,7 @@ public:
     QString SourceName;
 
     virtual bool QuotesBalanced(const QString& TagText) const;
+    // An element is complete unless a quoted attribute value is still open.
     virtual bool IsTagComplete(const QString& TagText) const;
 
     // Empties the attributes, the text and the tail text and sets Kind to 1; the name and the
@@ -85,6 +88,13 @@ TStrCharset CharsetFromName(const QString& Name);
 // The charset of a stream: its BOM, else the first XML declaration or meta charset among the
 // first 100 tokens, else 0. The stream position is restored.
 TStrCharset SniffCharset(TStream* Stream);
+// The encoding a stream without BOM declares in its XML declaration or meta tag (among the
+// first 100 tokens), as written; empty when it has a BOM or declares none. The stream position
+// is restored.
+QString SniffEncodingName(TStream* Stream);
+// An encoding name that one of the charset codes stands for (CharsetFromName), so that the
+// text stream reads it itself; other names are read through the system's converter.
+bool IsOwnEncodingName(const QString& Name);
 
 class TTagTokenizer : public TObject {
 public:

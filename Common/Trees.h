@@ -162,6 +162,9 @@ using TCustomNodeArray = std::vector<TCustomNode*>;
 // does): the binary and the XML loaders refuse anything deeper, so whatever loads can be saved
 // in every form and read back.
 constexpr int MaxTreeDepth = 1000;
+// The levels of Node's subtree, Node counting as one (a root as the root element does): the
+// savers refuse a tree deeper than MaxTreeDepth, so what they write loads again.
+int SubtreeLevels(const TCustomNode* Node);
 // Sort compare of a tree: negative, 0 or positive.
 using TNodeCompare = int (*)(const TCustomNode* Node1, const TCustomNode* Node2);
 

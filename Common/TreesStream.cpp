@@ -144,6 +144,12 @@ void TCustomTree::WriteClassHeader(TStream* Stream)
 
 void TCustomTree::SaveToStream(TStream* Stream, TCustomNode* Node)
 {
+    // Nothing deeper than the reader takes is written (the node written alone is read as a
+    // top-level node, level two).
+    const TCustomNode* Top = Node ? Node : FRoot.get();
+    if (SubtreeLevels(Top) + (Top == FRoot.get() ? 0 : 1) > MaxTreeDepth)
+        RaiseErrorDetail(QStringLiteral("SaveToStream"), SUnknownFormat,
+                         QStringLiteral("nesting deeper than %1 levels").arg(MaxTreeDepth));
     const QScopedValueRollback<int32_t> KeepClassID(CurrentClassID);
     WriteClassHeader(Stream);
     StreamWriteInteger(Stream, CurrentClassID);

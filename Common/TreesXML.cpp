@@ -26,7 +26,11 @@ thread_local int WritingLevel = 0;
 // way), then P's end tag (also when it is empty).
 void WriteElements(TStrStream& Text, const TCustomNode* Root)
 {
-    auto Put = [&Text](const QString& Line) { Text.WriteLine(EncodeUnmappable(Line, Text.Charset())); };
+    qsizetype Dropped = 0;
+    const auto Log = qScopeGuard([&Dropped] { TXMLWriteTarget::LogDropped(Dropped); });
+    auto Put = [&Text, &Dropped](const QString& Line) {
+        Text.WriteLine(EncodeUnmappable(DropXMLControls(Line, Dropped), Text.Charset()));
+    };
     const auto Forget = qScopeGuard([] { WritingNode = nullptr; });
     auto Tag = [](const TCustomNode* N, int Level, bool Closing) {
         WritingNode = N;
@@ -63,6 +67,24 @@ void WriteElements(TStrStream& Text, const TCustomNode* Root)
 }
 
 } // namespace
+
+int SubtreeLevels(const TCustomNode* Node)
+{
+    // Pre-order with an explicit stack: the trees measured here are the ones too deep to recurse.
+    int Deepest = 1;
+    std::vector<std::pair<const TCustomNode*, int>> Path{{Node, 0}};
+    while (!Path.empty()) {
+        auto& [P, Next] = Path.back();
+        if (Next >= P->ChildCount()) {
+            Path.pop_back();
+            continue;
+        }
+        const TCustomNode* C = P->Children(Next++);
+        Path.push_back({C, 0});
+        Deepest = std::max(Deepest, int(Path.size()));
+    }
+    return Deepest;
+}
 
 int TCustomNode::IndentLevel() const
 {
@@ -125,6 +147,9 @@ void TCustomTree::WriteXMLHeader(TStrStream* TextStream)
 
 void TCustomTree::SaveToXMLStream(TStream* Stream)
 {
+    if (SubtreeLevels(Root()) > MaxTreeDepth)
+        RaiseErrorDetail(QStringLiteral("SaveToXMLStream"), QStringLiteral("Tree too deep"),
+                         QStringLiteral("nesting deeper than %1 levels").arg(MaxTreeDepth));
     TStrStream Text(Stream, 65535);
     Text.SetCharset(Charset);
     WriteXMLHeader(&Text);
@@ -135,7 +160,11 @@ void TCustomTree::SaveToXMLFile(const QString& FileName)
 {
     // Written beside the old file and renamed over it, so a failure never leaves half a file.
     TMemoryStream Data;
-    SaveToXMLStream(&Data);
+    {
+        TXMLWriteTarget Target(FileName);
+        SaveToXMLStream(&Data);
+    }
+    RemoveStaleSaveTemporaries(FileName);
     QSaveFile File(FileName);
     const QByteArray Bytes = Data.Bytes();
     if (!File.open(QIODevice::WriteOnly) || File.write(Bytes) != Bytes.size() || !File.commit())
@@ -167,6 +196,12 @@ void TCustomTree::LoadFromXMLStream(TStream* Stream)
     // must not empty it (a later save would wipe the user's file).
     if (!XML->FindElement(RootName, nullptr, Element, fsChildren))
         RaiseErrorDetail(QStringLiteral("LoadFromXMLStream"), SRootMissing, GetRootTagName());
+    // A root element that never closes is a file cut short: what was read is only a part of
+    // it, and a save of that part would write it over the whole file. (Reading stops at the
+    // root's end tag, so an element still open at the end lies inside it.)
+    if (!Element->Empty() && XML->EndedOpen())
+        RaiseErrorDetail(QStringLiteral("LoadFromXMLStream"), QStringLiteral("Root element not closed"),
+                         GetRootTagName());
 
     // The nodes are built beside the current ones and take their place only when every one of
     // them has loaded, so a failure (a node class, a list hook) leaves the tree as it was and a
@@ -204,6 +239,11 @@ void TCustomTree::LoadFromXMLStream(TStream* Stream)
             TXMLNode* E = F.Element->XMLChildren(F.Next++);
             if (!LookupTag(E->Name()))
                 continue;  // unknown elements are skipped with everything inside them
+            // No deeper than the savers write (frame k holds a node of level k + 1, the root
+            // counting as one).
+            if (int(Stack.size()) >= MaxTreeDepth)
+                RaiseErrorDetail(QStringLiteral("LoadFromXMLStream"), QStringLiteral("Syntax Error"),
+                                 QStringLiteral("nesting deeper than %1 levels").arg(MaxTreeDepth));
             TCustomNode* N = CreateNode(F.Node, nullptr);
             try {
                 N->LoadFromXML(XML.get(), E);

@@ -5,7 +5,19 @@
 #include "RUV/RuvStrings.h"
 #include "platform/CodePage.h"
 
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QVarLengthArray>
+
+#include <iconv.h>
+#include <algorithm>
+#include <cerrno>
+
+#include <utility>
 
 #include <cstring>
 
@@ -17,6 +29,43 @@ namespace {
 QString Tabs(int Count)
 {
     return QString(Count, u'\t');
+}
+
+// Bytes in the named encoding as UTF-16LE behind its BOM, through iconv; false when iconv does
+// not know the name. A byte sequence the encoding does not hold becomes U+FFFD.
+bool ConvertToUTF16(const QByteArray& Bytes, const QString& Name, QByteArray& Out)
+{
+    // Only what encoding names are made of: iconv takes suffixes such as "//IGNORE" too.
+    static const QRegularExpression Plain(QStringLiteral("^[A-Za-z0-9._:+()-]{1,40}$"));
+    if (!Plain.match(Name).hasMatch())
+        return false;
+    iconv_t Cd = iconv_open("UTF-16LE", Name.toLatin1().constData());
+    if (Cd == iconv_t(-1))
+        return false;
+    const auto Close = qScopeGuard([Cd] { iconv_close(Cd); });
+    Out = QByteArray("\xFF\xFE", 2);
+    QByteArray Buffer(65536, Qt::Uninitialized);
+    char* In = const_cast<char*>(Bytes.constData());
+    size_t InLeft = size_t(Bytes.size());
+    const char Replacement[2] = {char(0xFD), char(0xFF)};
+    while (InLeft > 0) {
+        char* Dest = Buffer.data();
+        size_t DestLeft = size_t(Buffer.size());
+        const size_t R = iconv(Cd, &In, &InLeft, &Dest, &DestLeft);
+        Out.append(Buffer.constData(), Buffer.size() - qsizetype(DestLeft));
+        if (R != size_t(-1) || errno == E2BIG)
+            continue;
+        // EILSEQ, or EINVAL for a sequence cut off at the end: one byte stands for U+FFFD.
+        Out.append(Replacement, 2);
+        ++In;
+        --InLeft;
+        iconv(Cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    char* Dest = Buffer.data();
+    size_t DestLeft = size_t(Buffer.size());
+    iconv(Cd, nullptr, nullptr, &Dest, &DestLeft);
+    Out.append(Buffer.constData(), Buffer.size() - qsizetype(DestLeft));
+    return true;
 }
 
 } // namespace
@@ -59,6 +108,67 @@ QString EncodeUnmappable(const QString& Line, uint8_t Charset)
             R += QStringLiteral("&#") + QString::number(uint32_t(Code)) + u';';
     }
     return R;
+}
+
+QString DropXMLControls(const QString& S, qsizetype& Dropped)
+{
+    auto Bad = [](QChar C) {
+        const char16_t U = C.unicode();
+        return U < 0x20 && U != u'\t' && U != u'\n' && U != u'\r';
+    };
+    if (std::none_of(S.cbegin(), S.cend(), Bad))
+        return S;
+    QString R;
+    R.reserve(S.size());
+    for (const QChar C : S) {
+        if (Bad(C))
+            ++Dropped;
+        else
+            R += C;
+    }
+    return R;
+}
+
+namespace {
+thread_local QString WriteTargetName;
+}
+
+TXMLWriteTarget::TXMLWriteTarget(const QString& FileName) : FPrevious(std::exchange(WriteTargetName, FileName)) {}
+
+TXMLWriteTarget::~TXMLWriteTarget()
+{
+    WriteTargetName = FPrevious;
+}
+
+void TXMLWriteTarget::LogDropped(qsizetype Dropped)
+{
+    if (Dropped <= 0)
+        return;
+    const QString Name = WriteTargetName.isEmpty() ? QStringLiteral("(XML stream)") : WriteTargetName;
+    qWarning().noquote() << Name + QStringLiteral(": %1 control character(s) left out; XML cannot hold them").arg(Dropped);
+}
+
+void RemoveStaleSaveTemporaries(const QString& FileName)
+{
+    const QFileInfo Info(FileName);
+    const QDir Dir = Info.absoluteDir();
+    static const QRegularExpression Suffix(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+    const QString Base = Info.fileName();
+    const QStringList Names = Dir.entryList({Base + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& Name : Names) {
+        if (!Name.startsWith(Base) || !Suffix.match(QStringView(Name).mid(Base.size())).hasMatch())
+            continue;
+        // The writer's names mix letters of both cases and digits; a suffix of one word in one
+        // case ("backup", "BACKUP") is more likely a file of the user's.
+        const QString Tail = Name.mid(Base.size() + 1);
+        if (Tail == Tail.toLower() && !std::any_of(Tail.cbegin(), Tail.cend(), [](QChar C) { return C.isDigit(); }))
+            continue;
+        if (Tail == Tail.toUpper() && !std::any_of(Tail.cbegin(), Tail.cend(), [](QChar C) { return C.isDigit(); }))
+            continue;
+        const QFileInfo Stale(Dir.filePath(Name));
+        if (Stale.isFile() && !Stale.isSymLink())
+            QFile::remove(Stale.filePath());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -328,6 +438,22 @@ void TXMLTree::LoadFromStream(TStream* Stream)
     Clear();
     FEndedOpen = false;
 
+    // An encoding that no charset code stands for (ISO-8859-1, windows-1252, ISO-2022-JP, ...)
+    // is read by its declared name through the system's converter.
+    std::unique_ptr<TMemoryStream> Converted;
+    if (const QString Declared = SniffEncodingName(Stream); !IsOwnEncodingName(Declared)) {
+        const int64_t Start = Stream->Position();
+        QByteArray Bytes(qsizetype(std::max<int64_t>(Stream->Size() - Start, 0)), Qt::Uninitialized);
+        if (!Bytes.isEmpty())
+            Stream->ReadBuffer(Bytes.data(), int32_t(Bytes.size()));
+        QByteArray Wide;
+        if (ConvertToUTF16(Bytes, Declared, Wide)) {
+            Converted = std::make_unique<TMemoryStream>(Wide);
+            Stream = Converted.get();
+        } else {
+            Stream->Seek(Start, soFromBeginning);
+        }
+    }
     TStringReader Reader;
     Reader.Open(Stream);
     if (Reader.Text()->Charset() == csShiftJIS)
@@ -346,8 +472,21 @@ void TXMLTree::LoadFromStream(TStream* Stream)
     TXMLNode* Current = XMLRoot();
     int Depth = 0;
     int Index = 1;
+    // An element's text is made of its text runs and CDATA sections, each trimmed; where blanks
+    // stood between two of them, one blank stays. Comments are no part of it.
+    QString PrevRaw;  // the raw text after the previous token
+    auto AddText = [](TXMLNode* N, const QString& Piece, bool Spaced) {
+        if (Piece.isEmpty())
+            return;
+        if (Spaced && !N->Text().isEmpty())
+            N->AppendText(QStringLiteral(" "));
+        N->AppendText(Piece);
+    };
+    auto EndsWhite = [](const QString& S) { return !S.isEmpty() && S.back().unicode() <= u' '; };
+    auto StartsWhite = [](const QString& S) { return !S.isEmpty() && S.front().unicode() <= u' '; };
     for (; Tokens.Next(); ++Index) {
         const TTagData& T = *Tokens.TagData();
+        const QString Before = std::exchange(PrevRaw, Tokens.Text());
         if (T.Kind == tkElement && T.IsEndTag) {
             if (Current == XMLRoot() || Current->Name() != T.Name) {
                 RaiseErrorDetail(Method, SyntaxError,
@@ -362,12 +501,24 @@ void TXMLTree::LoadFromStream(TStream* Stream)
                 break;  // anything after the first complete top-level element is ignored
             continue;
         }
+        // Outside every element (the document node) comments and sections are kept as they
+        // were read: nothing writes them back.
+        const bool InElement = Current != XMLRoot();
         switch (T.Kind) {
         case tkComment:
-            Current->AppendText(EncodeHTMLEntities(DecodeHTMLEntities(T.Text)));
+            if (InElement)
+                AddText(Current, T.TailText, EndsWhite(Before) || StartsWhite(Tokens.Text()));
+            else
+                Current->AppendText(EncodeHTMLEntities(DecodeHTMLEntities(T.Text)));
             break;
         case tkBracketed:
-            Current->SetText(EncodeHTMLEntities(DecodeHTMLEntities(T.Text)));
+            if (InElement) {
+                // A section's content is literal text.
+                AddText(Current, EncodeHTMLEntities(T.Text), EndsWhite(Before));
+                AddText(Current, TrimBlanks(Tokens.Text()), StartsWhite(Tokens.Text()));
+            } else {
+                Current->SetText(EncodeHTMLEntities(DecodeHTMLEntities(T.Text)));
+            }
             break;
         default: {
             // Deeper nesting than anyone writes is refused before it can exhaust the stack of
@@ -379,6 +530,11 @@ void TXMLTree::LoadFromStream(TStream* Stream)
             }
             TXMLNode* Node = AddXMLChild(Current);
             Node->AssignTag(T, &Shared);
+            if (T.Kind == tkElement && Tokens.Text().startsWith(u"![CDATA[")) {
+                // The element's text is a section that followed its start tag directly.
+                Node->SetText(EncodeHTMLEntities(T.Text));
+                AddText(Node, T.TailText, false);
+            }
             const bool Open = !T.Empty;
             if (OnNodeAdded)
                 OnNodeAdded(this, Node);
@@ -424,6 +580,8 @@ void TXMLTree::SaveToStream(TStream* Stream, TCustomNode* Node)
         int Level;
     };
     std::vector<TOpen> Stack;
+    qsizetype Dropped = 0;
+    const auto Log = qScopeGuard([&Dropped] { TXMLWriteTarget::LogDropped(Dropped); });
     const bool Whole = Node == nullptr;
     TXMLNode* N = Whole ? First : static_cast<TXMLNode*>(Node);
     const int NodeLevel = Whole ? 0 : N->Level();
@@ -453,7 +611,7 @@ void TXMLTree::SaveToStream(TStream* Stream, TCustomNode* Node)
         } else {
             Line += N->GetText();
         }
-        Text.WriteLine(EncodeUnmappable(Line, Text.Charset()));
+        Text.WriteLine(EncodeUnmappable(DropXMLControls(Line, Dropped), Text.Charset()));
         if (!Whole && Stack.empty())
             break;
     }
@@ -464,6 +622,27 @@ void TXMLTree::SaveToStream(TStream* Stream, TCustomNode* Node)
         Last += Tabs(T.Level) + QStringLiteral("</") + T.Node->Name() + u'>';
     }
     Text.WriteLine(EncodeUnmappable(Last, Text.Charset()));
+}
+
+QString TXMLTree::Markup(const TXMLNode* Node)
+{
+    // Pre-order with an explicit stack: the end tags are written as each element is left.
+    QString R;
+    std::vector<std::pair<const TXMLNode*, int>> Path{{Node, 0}};
+    R += Node->GetText();
+    while (!Path.empty()) {
+        auto& [P, Next] = Path.back();
+        if (Next >= P->ChildCount()) {
+            if (P->Kind() == tkElement && !P->Empty())
+                R += QStringLiteral("</") + P->Name() + u'>';
+            Path.pop_back();
+            continue;
+        }
+        const auto* C = static_cast<const TXMLNode*>(P->Children(Next++));
+        R += C->GetText();
+        Path.push_back({C, 0});
+    }
+    return R;
 }
 
 bool TXMLTree::FindElement(const QString& Name, TXMLNode* Start, TXMLNode*& Found, int Scope)

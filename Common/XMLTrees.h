@@ -16,6 +16,30 @@
 // any XML reader reads it; in the Unicode charsets the line is returned as it is.
 QString EncodeUnmappable(const QString& Line, uint8_t Charset);
 
+// XML 1.0 has no form for the C0 controls other than TAB, LF and CR: they are dropped from S,
+// and Dropped counts them.
+QString DropXMLControls(const QString& S, qsizetype& Dropped);
+
+// The file an XML form is being written to, named in the log line of a write that had to drop
+// characters; set for the scope of a save (the innermost one counts).
+class TXMLWriteTarget {
+public:
+    explicit TXMLWriteTarget(const QString& FileName);
+    ~TXMLWriteTarget();
+    TXMLWriteTarget(const TXMLWriteTarget&) = delete;
+    TXMLWriteTarget& operator=(const TXMLWriteTarget&) = delete;
+    // Logs that Dropped characters were left out of the file being written (nothing for 0).
+    static void LogDropped(qsizetype Dropped);
+
+private:
+    QString FPrevious;
+};
+
+// Removes what saves to FileName left behind when the program was killed while writing: the
+// temporary files "<name>.XXXXXX" beside it (six letters and digits, as the atomic file writer
+// names them). Regular files only.
+void RemoveStaleSaveTemporaries(const QString& FileName);
+
 WLX_EXCEPTION(EXMLNode, ECustomNode);
 WLX_EXCEPTION(EXMLTree, ECustomTree);
 
@@ -100,8 +124,10 @@ class TXMLTree : public TCustomTree {
     WLX_TREE_CLASS(TXMLTree)
 public:
     // Elements may nest this deep (the outermost counting as one); deeper markup is refused as
-    // a syntax error.
-    static constexpr int MaxDepth = MaxTreeDepth;
+    // a syntax error. A tree as deep as its savers write (MaxTreeDepth, the root element
+    // counting as one) leaves room for the elements inside each node's own element (title,
+    // info, metadata).
+    static constexpr int MaxDepth = MaxTreeDepth + 16;
 
     TCustomNode* NodeFactory(TCustomNode* Parent) override;
     const TExceptionClass& GetExceptionClass() const override;
@@ -133,6 +159,8 @@ public:
     bool FindElement(const QString& Name, TXMLNode* Start, TXMLNode*& Found, int Scope);
 
     TXMLNode* XMLRoot() const { return static_cast<TXMLNode*>(Root()); }
+    // Node and its subtree as markup on one line (no indentation, no line ends of its own).
+    static QString Markup(const TXMLNode* Node);
     TXMLNode* AddXMLChild(TXMLNode* Parent) { return static_cast<TXMLNode*>(AddChild(Parent)); }
     TXMLNode* GetFirstXML() const { return static_cast<TXMLNode*>(GetFirst()); }
     TXMLNode* GetFirstXMLChild(TXMLNode* Node) const { return static_cast<TXMLNode*>(GetFirstChild(Node)); }

@@ -98,6 +98,7 @@ void TBaseBookmarkNode::Assign(const TCustomNode* Source)
     if (const auto* S = dynamic_cast<const TBaseBookmarkNode*>(Source)) {
         Added = S->Added;
         Desc = S->Desc;
+        ForeignInfo = S->ForeignInfo;
     }
     TBaseMenuNode::Assign(Source);
 }
@@ -337,6 +338,7 @@ void TBookmarkAliasNode::Assign(const TCustomNode* Source)
 {
     if (const auto* S = dynamic_cast<const TBookmarkAliasNode*>(Source)) {
         TargetId = S->TargetId;
+        XBELForm = S->XBELForm;
         // The copy stands for the same bookmark; the base copy below then goes to it unchanged.
         if (S->FTarget && S->FTarget->Tree() == Tree())
             Bind(S->FTarget);

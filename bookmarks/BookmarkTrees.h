@@ -81,6 +81,9 @@ public:
     TColor BgColor = clWindowColor;
     QString Desc;
     int32_t SortIndex = 0;
+    // The metadata elements of other programs' owners as markup, written back in an info block
+    // of their own after the node's own metadata.
+    QStringList ForeignInfo;
 
 protected:
     TBaseBookmarkNode();
@@ -159,6 +162,13 @@ public:
 
     QString BookmarkName;
     QString ReservedText;
+    // The title a file gave the whole collection; written back while the root's caption stays
+    // what it was when that file was read.
+    QString FileTitle;
+    QString CaptionAtLoad;
+    // The namespace declarations of the file's root element (as " xmlns:p=\"...\"" items),
+    // which the kept metadata may use.
+    QString FileNamespaces;
     std::function<void(TBookmarkRootNode* Root, uint8_t Kind)> OnSpecialFolderModified;
     std::function<void(TBookmarkRootNode* Root, uint8_t Kind)> OnSpecialFolderChanged;
 
@@ -199,6 +209,8 @@ public:
     TThread* TitleThread() const { return FTitleThread.data(); }
 
     int32_t Id = -1;
+    // The id attribute as the file wrote it (other programs use any name), for their aliases.
+    QString FileId;
     TDateTime Modified = 0;
     TDateTime Visited = 0;
     QString Href;
@@ -228,6 +240,7 @@ public:
     QString GetCaption() const override;
     void SetImageIndex(int Kind, int32_t Value) override;
     void SetCaption(const QString& Value) override;
+    QString GetXMLTag(bool Closing) const override;
     QString GetXMLContent() const override;
     void LoadFromXML(TXMLTree* XMLTree, TXMLNode* Element) override;
     void Assign(const TCustomNode* Source) override;
@@ -237,6 +250,10 @@ public:
     void ReadFullPayload(TStream* Stream) override;
 
     void Bind(TBookmarkItemNode* Item);
+    // The alias came as XBEL's own alias element (ref naming the bookmark's id), as other
+    // programs write it; it is written back in that form.
+    bool XBELForm = false;
+    QString FileRef;  // the ref it was read with, until the load binds it
     TBookmarkItemNode* Target() const { return FTarget; }
 
     int32_t TargetId = -1;
@@ -326,6 +343,10 @@ private:
     friend class TBaseBookmarkNode;
     void LogSkipped(const QString& Entry) { FLoadLog << Entry; }
     void EnsureAliasIds();
+    // The tag table, and XBEL's alias element.
+    bool LookupXBELTag(const QString& Name);
+    // Gives the aliases read as alias elements the ids of the bookmarks they name.
+    void ResolveFileRefs();
     TAliasReferenceCountManager FReferences;
     QStringList FLoadLog;
     bool FFileStream = false;  // a file is being written or read: no in-memory supplement

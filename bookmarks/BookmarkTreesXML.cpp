@@ -11,7 +11,9 @@
 #include "RUV/RuvHTTP.h"
 #include "RUV/RuvImages.h"
 #include "RUV/RuvStrStream.h"
+#include "RUV/RuvStrings.h"
 
+#include <QHash>
 #include <QScopedValueRollback>
 
 const QString BookmarkMetadataOwner = QStringLiteral("http://wendlarix.quendrel.example/bookmark/info/1.0/");
@@ -105,6 +107,31 @@ QString ElementText(TXMLNode* Element)
     return Element ? DecodeHTMLEntities(Element->Text()) : QString();
 }
 
+bool IsOwnOwner(const QString& Owner)
+{
+    return Owner == BookmarkMetadataOwner || Owner == FolderMetadataOwner || Owner == KeywordMetadataOwner;
+}
+
+// What the info children of Element hold beyond this program's own metadata, as markup.
+QStringList ForeignInfoOf(TXMLNode* Element)
+{
+    QStringList R;
+    for (int I = 0; I < Element->ChildCount(); ++I) {
+        TXMLNode* Info = Element->XMLChildren(I);
+        if (!IsElement(Info) || Info->Name() != QStringLiteral("info"))
+            continue;
+        for (int J = 0; J < Info->ChildCount(); ++J) {
+            TXMLNode* M = Info->XMLChildren(J);
+            if (!IsElement(M))
+                continue;
+            if (M->Name() == QStringLiteral("metadata") && IsOwnOwner(Attribute(M, QStringLiteral("owner"))))
+                continue;
+            R << TXMLTree::Markup(M);
+        }
+    }
+    return R;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -125,6 +152,12 @@ QString TBaseBookmarkNode::ContentLines(const QString& Title, const QStringList&
     if (!Desc.isEmpty())
         Lines << GetIndent(1) + QStringLiteral("<desc>") + EncodeHTMLEntities(Desc) + QStringLiteral("</desc>");
     Lines << Info;
+    if (!ForeignInfo.isEmpty()) {
+        Lines << GetIndent(1) + QStringLiteral("<info>");
+        for (const QString& M : ForeignInfo)
+            Lines << GetIndent(2) + M;
+        Lines << GetIndent(1) + QStringLiteral("</info>");
+    }
     // Without a title line the first content line follows the start tag unindented.
     if (Title.isEmpty() && !Lines.isEmpty()) {
         qsizetype I = 0;
@@ -181,7 +214,7 @@ QString TBookmarkFolderNode::GetXMLContent() const
 
 QString TBookmarkRootNode::GetXMLAttributes() const
 {
-    return QStringLiteral("version=\"1.0\"");
+    return QStringLiteral("version=\"1.0\"") + FileNamespaces;
 }
 
 QString TBookmarkRootNode::GetXMLContent() const
@@ -195,7 +228,8 @@ QString TBookmarkRootNode::GetXMLContent() const
                    QStringLiteral("\" />");
         Info << Block;
     }
-    return ContentLines(GetCaption(), Info);
+    const QString Title = !FileTitle.isEmpty() && GetCaption() == CaptionAtLoad ? FileTitle : GetCaption();
+    return ContentLines(Title, Info);
 }
 
 QString TBookmarkItemNode::GetXMLAttributes() const
@@ -232,6 +266,14 @@ QString TBookmarkItemNode::GetXMLContent() const
     if (FIcon)
         A += Attr(QStringLiteral("icon"), SIconPrefix + QString::fromLatin1(FIcon->Bytes().toBase64()));
     return ContentLines(GetCaption(), A.isEmpty() ? QStringList() : InfoBlock(BookmarkMetadataOwner, A));
+}
+
+QString TBookmarkAliasNode::GetXMLTag(bool Closing) const
+{
+    if (!XBELForm || !FTarget || TargetId <= 0)
+        return TBaseBookmarkNode::GetXMLTag(Closing);
+    // XBEL's own alias: an empty element naming its bookmark's id.
+    return Closing ? QString() : GetIndent(0) + QStringLiteral("<alias ref=\"") + QString::number(TargetId) + QStringLiteral("\" />");
 }
 
 QString TBookmarkAliasNode::GetXMLContent() const
@@ -276,6 +318,7 @@ void TBaseBookmarkNode::LoadFromXML(TXMLTree*, TXMLNode* Element)
         }
     if (TXMLNode* D = FirstChild(Element, QStringLiteral("desc")))
         Desc = ElementText(D);
+    ForeignInfo = ForeignInfoOf(Element);
 }
 
 void TBaseBookmarkNode2::LoadFromXML(TXMLTree* XMLTree, TXMLNode* Element)
@@ -313,8 +356,21 @@ void TBookmarkFolderNode::LoadFromXML(TXMLTree* XMLTree, TXMLNode* Element)
 void TBookmarkRootNode::LoadFromXML(TXMLTree*, TXMLNode* Element)
 {
     // The root keeps its own caption and page data; only its special-folder marks and the
-    // keyword list are read.
+    // keyword list are read. The file's title and other programs' metadata are kept to be
+    // written back.
     FKeywordTree->Clear();
+    FileTitle = ElementText(FirstChild(Element, QStringLiteral("title")));
+    CaptionAtLoad = GetCaption();
+    ForeignInfo = ForeignInfoOf(Element);
+    FileNamespaces.clear();
+    const TTagData* Tag = Element->TagData();
+    for (int I = 0; I < Tag->Attributes.Count(); ++I) {
+        const QString& Item = Tag->Attributes.Strings(I);
+        const qsizetype Eq = Item.indexOf(u'=');
+        if (Eq > 6 && Item.startsWith(QStringLiteral("xmlns:")))
+            FileNamespaces += u' ' + Item.left(Eq) + QStringLiteral("=\"")
+                              + EncodeHTMLEntities(DecodeHTMLEntities(Dequote(Item.mid(Eq + 1)))) + u'"';
+    }
     for (int I = 0; I < Element->ChildCount(); ++I) {
         TXMLNode* Info = Element->XMLChildren(I);
         if (!IsElement(Info) || Info->Name() != QStringLiteral("info"))
@@ -345,6 +401,7 @@ void TBookmarkItemNode::LoadFromXML(TXMLTree* XMLTree, TXMLNode* Element)
     if (const QString A = Attribute(Element, QStringLiteral("visited")); !A.isEmpty())
         Visited = ReadDate(A);
     const QString IdText = Attribute(Element, QStringLiteral("id"));
+    FileId = IdText;
     bool Ok = false;
     const int32_t V = IdText.toInt(&Ok, 10);
     if (Ok && !IdText.isEmpty() && (IdText[0].isDigit() || IdText[0] == u'-'))
@@ -377,12 +434,59 @@ void TBookmarkItemNode::LoadFromXML(TXMLTree* XMLTree, TXMLNode* Element)
 void TBookmarkAliasNode::LoadFromXML(TXMLTree* XMLTree, TXMLNode* Element)
 {
     TBaseBookmarkNode::LoadFromXML(XMLTree, Element);
+    if (Element->Name() == QStringLiteral("alias")) {
+        XBELForm = true;
+        FileRef = Attribute(Element, QStringLiteral("ref"));
+        return;
+    }
     TXMLNode* M = FirstMetadata(Element);
     if (M && Attribute(M, QStringLiteral("owner")) == BookmarkMetadataOwner) {
         bool Ok = false;
         const int32_t V = Attribute(M, QStringLiteral("targetId")).toInt(&Ok, 10);
         if (Ok && V > 0)
             TargetId = V;
+    }
+}
+
+bool TBookmarkMenuTree::LookupXBELTag(const QString& Name)
+{
+    // XBEL's alias element is read as an alias; this program's own aliases are item elements.
+    if (Name == QStringLiteral("alias")) {
+        CurrentClassID = ntAlias;
+        return true;
+    }
+    return LookupTag(Name);
+}
+
+void TBookmarkMenuTree::ResolveFileRefs()
+{
+    // An alias element names its bookmark by the id attribute as the file wrote it; it takes
+    // the bookmark's numeric id (one not used yet when the file's was not a number), which
+    // BindAliases then binds.
+    QHash<QString, TBookmarkItemNode*> ByFileId;
+    std::vector<TBookmarkAliasNode*> Refs;
+    int32_t Highest = 0;
+    for (TBaseBookmarkNode* N = GetFirstNode(); N; N = GetNextNode(N)) {
+        if (auto* I = dynamic_cast<TBookmarkItemNode*>(N)) {
+            Highest = std::max(Highest, I->Id);
+            if (!I->FileId.isEmpty())
+                if (!ByFileId.contains(I->FileId))
+                    ByFileId.insert(I->FileId, I);  // the first in document order wins
+        } else if (auto* A = dynamic_cast<TBookmarkAliasNode*>(N); A && A->XBELForm) {
+            Refs.push_back(A);
+        }
+    }
+    for (TBookmarkAliasNode* A : Refs) {
+        TBookmarkItemNode* Item = ByFileId.value(A->FileRef);
+        if (!Item) {
+            FLoadLog << QStringLiteral("<alias ref=\"%1\" /> names no bookmark").arg(A->FileRef);
+            A->TargetId = 0;
+            continue;
+        }
+        if (Item->Id <= 0)
+            Item->Id = ++Highest;
+        A->TargetId = Item->Id;
+        A->FileRef.clear();
     }
 }
 
@@ -410,6 +514,7 @@ void TBookmarkMenuTree::LoadFromXMLStream(TStream* Stream)
         TXMLNode* Element;
         TRole Role;
         TCustomNode* Node;         // rDocument and rNode: the node it loads
+        int Level = 1;             // rDocument and rNode: the node's level, the root's is one
         bool Loaded = false;       // rNode: LoadFromXML ran
         bool LateContent = false;  // rNode: content arrived after LoadFromXML ran
     };
@@ -435,23 +540,27 @@ void TBookmarkMenuTree::LoadFromXMLStream(TStream* Stream)
         } else if ((P->Role == rDocument || P->Role == rNode) && IsElement(E)) {
             if (Name == QStringLiteral("title") || Name == QStringLiteral("desc") || Name == QStringLiteral("info")) {
                 F.Role = rContent;
-            } else if (!LookupTag(Name) || !P->Node->ChildList()) {
+            } else if (!LookupXBELTag(Name) || !P->Node->ChildList()) {
                 // What cannot be placed (an element of another vocabulary, or a node inside a
                 // node that holds none) is kept in the log instead of being dropped unseen.
                 F.Role = rSkipped;
             } else {
                 TFrame& Parent = Stack.back();
+                // No deeper than the savers write.
+                if (Parent.Level >= MaxTreeDepth)
+                    RaiseErrorDetail(QStringLiteral("LoadFromXMLStream"), QStringLiteral("Syntax Error"),
+                                     QStringLiteral("nesting deeper than %1 levels").arg(MaxTreeDepth));
                 if (Parent.Role == rNode && !Parent.Loaded) {
                     Parent.Node->LoadFromXML(XML.get(), Parent.Element);
                     Parent.Loaded = true;
-                    LookupTag(Name);
+                    LookupXBELTag(Name);
                 }
                 TCustomNode* N = CreateNode(Parent.Node, nullptr);
                 if (Parent.Role == rDocument)
                     Top.push_back(N);
                 else
                     Parent.Node->ChildList()->Add(N);
-                F = {E, rNode, N};
+                F = {E, rNode, N, Parent.Level + 1};
             }
         }
         Stack.push_back(F);
@@ -522,6 +631,7 @@ void TBookmarkMenuTree::LoadFromXMLStream(TStream* Stream)
     XML.reset();
     R->ChildList()->AddAll(Top);
     SetCacheDirty();
+    ResolveFileRefs();
     BindAliases();
     if (R->OnSpecialFolderChanged)
         for (int Kind = 0; Kind < 3; ++Kind)

@@ -82,12 +82,15 @@ void TBrowserRecentryList::SaveToStream(TStream* Stream)
     Text.WriteXMLDeclaration(QStringLiteral("1.0"));
     Text.WriteLine(QStringLiteral("<document>"));
     const int N = std::min(Count(), FMaxCount);
+    qsizetype Dropped = 0;
     for (int I = 0; I < N; ++I) {
         const TBrowserRecentryRec* R = Items(I);
-        Text.WriteLine(QStringLiteral("  <item href=\"") + EncodeHTMLEntities(R->URL) + QStringLiteral("\" lastVisit=\"")
-                       + DateTimeToISOText(idkISO8601, R->LastVisit) + QStringLiteral("\">")
-                       + EncodeHTMLEntities(R->Title) + QStringLiteral("</item>"));
+        Text.WriteLine(DropXMLControls(QStringLiteral("  <item href=\"") + EncodeHTMLEntities(R->URL)
+                                           + QStringLiteral("\" lastVisit=\"") + DateTimeToISOText(idkISO8601, R->LastVisit)
+                                           + QStringLiteral("\">") + EncodeHTMLEntities(R->Title) + QStringLiteral("</item>"),
+                                       Dropped));
     }
+    TXMLWriteTarget::LogDropped(Dropped);
     Text.WriteLine(QStringLiteral("</document>"));
 }
 

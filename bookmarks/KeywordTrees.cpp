@@ -217,9 +217,9 @@ void TKeywordTree::LoadFromStream(TStream* Stream)
     Bytes.resize(qsizetype(std::max<int64_t>(Left, 0)) & ~qsizetype(1));
     if (!Bytes.isEmpty())
         Stream->ReadBuffer(Bytes.data(), int32_t(Bytes.size()));
-    QString Text = QString::fromUtf16(reinterpret_cast<const char16_t*>(Bytes.constData()), Bytes.size() / 2);
-    if (Text.startsWith(QChar(0xFEFF)))
-        Text.remove(0, 1);
+    // The text form has no byte-order mark: a first keyword may begin with U+FEFF or U+FFFE,
+    // so the units are taken as they are (fromUtf16 would drop the one and swap on the other).
+    const QString Text(reinterpret_cast<const QChar*>(Bytes.constData()), Bytes.size() / 2);
 
     Clear();
     struct TRead {

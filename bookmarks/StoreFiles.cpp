@@ -38,6 +38,8 @@ void TStoreFile::Save(const QString& FileName, const QByteArray& Bytes)
         if (!QFile::copy(FileName, Backup))
             throw EFCreateError(QStringLiteral("Cannot create file \"%1\".").arg(Backup));
     }
+    // A save cut off by a kill leaves its temporary file beside the store; this one replaces it.
+    RemoveStaleSaveTemporaries(FileName);
     QSaveFile File(FileName);
     if (!File.open(QIODevice::WriteOnly) || File.write(Bytes) != Bytes.size() || !File.commit())
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, File.errorString()));
@@ -49,6 +51,7 @@ bool TStoreFile::LoadXMLTree(TCustomTree* Tree, const QString& FileName)
 {
     Tree->Clear();
     return Load(FileName, [Tree](TStream* S) {
+        // A file cut short is refused whole (the tree raises), like the bookmark files.
         Tree->LoadFromXMLStream(S);
         return true;
     });
@@ -57,6 +60,7 @@ bool TStoreFile::LoadXMLTree(TCustomTree* Tree, const QString& FileName)
 void TStoreFile::SaveXMLTree(TCustomTree* Tree, const QString& FileName)
 {
     TMemoryStream Data;
+    TXMLWriteTarget Target(FileName);
     Tree->SaveToXMLStream(&Data);
     Save(FileName, Data.Bytes());
 }

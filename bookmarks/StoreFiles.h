@@ -48,6 +48,7 @@ public:
     void SaveList(L& List, const QString& FileName)
     {
         TMemoryStream Data;
+        TXMLWriteTarget Target(FileName);
         List.SaveToStream(&Data);
         Save(FileName, Data.Bytes());
     }

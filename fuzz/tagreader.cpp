@@ -47,6 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
     const QByteArray Bytes = FuzzBytes(Data, Size);
     FuzzRun([&] { Tokenize(Bytes, true); });
+    FuzzRun([&] {
+        TMemoryStream M(Bytes);
+        IsOwnEncodingName(SniffEncodingName(&M));
+    });
     FuzzRun([&] { Tokenize(Bytes, false); });
 
     const QString Text = QString::fromUtf8(Bytes);

@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 std::unique_ptr<TIniTree> NewTree()
@@ -472,13 +474,45 @@ TEST(IniTreeFormat, HandEditedUtf8WithoutBomReadsAsUtf8)
     EXPECT_EQ(SavedText(*T), QStringLiteral("[表示]\r\n  Title=日本語のタイトル\r\n  Width=640\r\n\r\n"));
 }
 
+TEST(IniTreeFormat, SectionNamesWithLineBreaksAreRefused)
+{
+    // "[a<CR><LF>b]" was written as "[a  b]" and read back as another section.
+    const QString Bad[] = {u"a\r\nb"_s, u"a\nb"_s, u"\r"_s, QStringLiteral("a") + QChar(0)};
+    for (const QString& Name : Bad) {
+        SCOPED_TRACE(Name.toStdString());
+        auto Tree = NewTree();
+        EXPECT_THROW(Tree->OpenSection(Name), EIniTree);
+        EXPECT_EQ(Tree->GetRoot()->ChildCount(), 0);
+        // One that got in some other way is refused on saving; nothing is written.
+        Tree->OpenSection(QStringLiteral("S"))->Name = Name;
+        TMemoryStream M;
+        EXPECT_THROW(Tree->SaveToStream(&M), EIniTree);
+        EXPECT_EQ(M.Size(), 0);
+    }
+    // Blanks and other characters stay part of the name and read back.
+    auto Tree = NewTree();
+    for (const QString& Name : {u" a b "_s, u"a]b"_s, u"\u0001"_s}) {
+        Tree->OpenSection(Name);
+        Tree->WriteString(QStringLiteral("k"), QStringLiteral("v"));
+    }
+    auto Back = NewTree();
+    LoadText(*Back, SavedText(*Tree));
+    EXPECT_EQ(SavedText(*Back), SavedText(*Tree));
+    ASSERT_TRUE(Back->SelectSection(u" a b "_s));
+    EXPECT_EQ(Back->ReadString(QStringLiteral("k"), QString()), QStringLiteral("v"));
+}
+
 TEST(IniTreeFormat, KeysThatCannotReadBackAreRefused)
 {
     // The format has no escape: such a key was written and read back as something else (the
     // key "[Evil" with the value "]" opened a section named "Evil=").
-    const char16_t* const Bad[] = {u"[Evil", u"a=b", u"=", u";c", u"//c", u"<L>", u"  [x", u"\t;x", u"\n<x"};
-    for (const char16_t* Key : Bad) {
-        const QString K = QString::fromUtf16(Key);
+    // Blanks and controls at either end are trimmed away on reading, and a line break or NUL
+    // was written as a blank.
+    const QString Bad[] = {u"[Evil"_s, u"a=b"_s, u"="_s, u";c"_s, u"//c"_s, u"<L>"_s, u"  [x"_s, u"\t;x"_s,
+                           u"\n<x"_s, u" a"_s, u"a "_s, u"a\t"_s, u"a\r\nb"_s, u"a\nb"_s, u"a\rb"_s,
+                           QStringLiteral("a") + QChar(0) + u"b", QChar(0) + QStringLiteral("a"),
+                           u"\u0001a"_s, u"a\u0001"_s, u"\u001Fa"_s};
+    for (const QString& K : Bad) {
         SCOPED_TRACE(K.toStdString());
         auto Tree = NewTree();
         Tree->OpenSection(QStringLiteral("S"));
@@ -505,7 +539,7 @@ TEST(IniTreeFormat, KeysThatCannotReadBackAreRefused)
     // Keys that only look odd are written and read back as they are; list lines are not keys.
     auto Tree = NewTree();
     Tree->OpenSection(QStringLiteral("S"));
-    const char16_t* const Good[] = {u"a[b", u"x;y", u"a/b//c", u"k<>", u"", u"日本語"};
+    const char16_t* const Good[] = {u"a[b", u"x;y", u"a/b//c", u"k<>", u"", u"日本語", u"a b", u"a\u0001b"};
     for (const char16_t* Key : Good)
         Tree->WriteString(QString::fromUtf16(Key), QStringLiteral("v"));
     Tree->OpenSection(QStringLiteral("L"));

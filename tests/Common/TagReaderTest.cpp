@@ -60,8 +60,15 @@ TEST(TagReader, TokenTable)
         QStringList Tokens;
     };
     const Case Cases[] = {
-        // ">" inside a quoted element value ends the tag there.
-        {"<a href='x>y'>t</a>", {"0 a [href='x] T=y'>t", "0 /a"}},
+        // ">" inside a quoted element value is part of the value, as XML has it; a quote opens
+        // a value only where a value begins.
+        {"<a href='x>y'>t</a>", {"0 a [href='x>y'] T=t", "0 /a"}},
+        {"<a href=\"javascript:if(a>b)f()\" id=\"1\">t</a>",
+         {"0 a [href=\"javascript:if(a>b)f()\" id=\"1\"] T=t", "0 /a"}},
+        {"<a x = \"1>2\" y='\"'/><b/>", {"0 a E [x=\"1>2\" y='\"']", "0 b E"}},
+        {"<a title=don't>x</a><b>", {"0 a [title=don't] T=x", "0 /a", "0 b"}},
+        {"<a x=\"q\" \"y>z</a>", {"0 a [x=\"q\" \"y] T=z", "0 /a"}},
+        {"<s/><a href='open>rest", {"0 s E", "0 a [href='open>rest]"}},
         {"<br/><BR /></Folder>", {"0 br E", "0 br E", "0 /folder"}},
         {"<a x=1 y = \"2\" z>", {"0 a [x=1 y=\"2\" z]"}},
         {"<a x=\"\" y= 'q r' z=\"open>", {"0 a [x=\"\" y='q r' z=\"open]"}},
@@ -111,6 +118,7 @@ TEST(TagReader, UnclosedTagsCompleteInLinearTime)
     const QByteArray Inputs[] = {
         "<r>x<!DOCTYPE x \"" + Tail, "<r>x<!DOCTYPE x '" + Tail, "<r>x<!DOCTYPE x [" + Tail,
         "<r>x<!-- " + Tail, "<r>x<![CDATA[" + Tail, "<r>x<?pi " + Tail, "<r> <!DOCTYPE x \"" + Tail,
+        "<r>x<a b=\"" + Tail, "<r> <a b='" + Tail,
     };
     for (const QByteArray& In : Inputs) {
         SCOPED_TRACE(In.left(20).toStdString());
@@ -191,7 +199,11 @@ TEST(TagReader, ParseAttributesAndSource)
     EXPECT_FALSE(I.Parse(QStringLiteral("?xml a='1'")));
     EXPECT_FALSE(I.Parse(QStringLiteral("!ENTITY e \"a")));
     EXPECT_FALSE(I.Parse(QStringLiteral("!D")));
-    EXPECT_TRUE(I.Parse(QStringLiteral("a b=\"open")));
+    // An element whose quoted value is still open asks for more too, and holds what it has.
+    EXPECT_FALSE(I.Parse(QStringLiteral("a b=\"open")));
+    EXPECT_EQ(I.Name, QStringLiteral("a"));
+    EXPECT_EQ(I.GetAttribute(QStringLiteral("b")), QStringLiteral("\"open"));
+    EXPECT_TRUE(I.Parse(QStringLiteral("a b=\"x>y\" c='\"'")));
 
     TTagData Upper;
     Upper.NameCase = ncUpper;

@@ -219,28 +219,33 @@ TEST(TreeFramework, NewTreeIsEmpty)
     EXPECT_EQ(Tree->Root()->GetIndent(2), QStringLiteral("    "));
 }
 
-TEST(TreeFramework, LevelsIndentsAndClassIDs)
+TEST(TreeFramework, IndentsFollowTheNodeAfterASaveAndAMove)
 {
+    // While the XML form is written the writer hands each node its level; once the save is over
+    // a node's indent must follow its place again, also after it moved.
     auto Tree = TCustomTree::New();
     TCustomNode* Top = Tree->AddChild(nullptr, Tag("top"));
     TCustomNode* Child = Tree->AddChild(Top, Tag("child"));
     Tree->CurrentClassID = 1;
     TCustomNode* Leaf = Tree->AddChild(Child, Tag("leaf"));
-    EXPECT_EQ(Top->Level(), 0);
-    EXPECT_EQ(Child->Level(), 1);
-    EXPECT_EQ(Leaf->Level(), 2);
-    EXPECT_EQ(Top->GetIndent(0), QStringLiteral("  "));
-    EXPECT_EQ(Child->GetIndent(0), QStringLiteral("    "));
-    EXPECT_EQ(Child->GetIndent(1), QStringLiteral("      "));
-    EXPECT_EQ(Top->GetClassID(), 0);
-    EXPECT_EQ(Leaf->GetClassID(), 1);
-    EXPECT_EQ(Leaf->ChildList(), nullptr);
-    EXPECT_EQ(Leaf->ChildCount(), 0);
-    EXPECT_EQ(Leaf->Tree(), Tree.get());
-    EXPECT_EQ(Top->GetTagName(), QStringLiteral("item"));
-    EXPECT_EQ(Top->GetVersion(), 1);
-    EXPECT_EQ(Tree->Count(), 3);
-    EXPECT_EQ(Tree->TopCount(), 1);
+    EXPECT_EQ(Leaf->GetIndent(0), QStringLiteral("      "));
+    TMemoryStream M;
+    Tree->SaveToXMLStream(&M);
+    ASSERT_EQ(Tree->MoveTo(Leaf, Top, amAddChildFirst, false), mrDone);
+    EXPECT_EQ(Leaf->Level(), 1);
+    EXPECT_EQ(Leaf->GetIndent(0), QStringLiteral("    "));
+    ASSERT_EQ(Tree->MoveTo(Leaf, Tree->Root(), amAddChildLast, false), mrDone);
+    EXPECT_EQ(Leaf->GetIndent(1), QStringLiteral("    "));
+    // A leaf made with class ID 1 stays a leaf through the binary form.
+    TMemoryStream B;
+    Tree->SaveToStream(&B);
+    B.Seek(0, soFromBeginning);
+    auto Back = TCustomTree::New();
+    Back->LoadFromStream(&B);
+    ASSERT_EQ(Back->TopCount(), 2);
+    EXPECT_EQ(Back->Root()->Children(1)->GetClassID(), 1);
+    EXPECT_EQ(Back->Root()->Children(1)->ChildList(), nullptr);
+    EXPECT_NE(Back->Root()->Children(0)->ChildList(), nullptr);
 }
 
 TEST(TreeFramework, CreateNodeUnderLeafRaisesAndChangesNothing)
@@ -770,16 +775,53 @@ TEST(TreeStream, DamagedStreamsLoadOrFailWithoutHarm)
         }
 }
 
+namespace {
+
+// The binary stream of a chain of Levels nodes below the root, made from the saved stream of a
+// shorter chain (the saver refuses to write a deeper one): each node's record has the same size.
+QByteArray ChainStream(int Levels)
+{
+    auto Chain = [](int N) {
+        auto Tree = TCustomTree::New();
+        TCustomNode* P = nullptr;
+        for (int I = 0; I < N; ++I)
+            P = Tree->AddChild(P);
+        return SaveBytes(*Tree);
+    };
+    const QByteArray A = Chain(10), B = Chain(11);
+    const qsizetype Record = B.size() - A.size();
+    const qsizetype Head = A.size() - 10 * Record;
+    const QByteArray Inner = B.mid(Head, Record);  // a node with one child
+    return A.left(Head) + Inner.repeated(Levels - 1) + A.right(Record);
+}
+
+// The XML form of a chain of Levels nodes below the root, made from the saved form of one node.
+QByteArray ChainXML(int Levels)
+{
+    auto Tree = TCustomTree::New();
+    Tree->AddChild(nullptr);
+    TMemoryStream M;
+    Tree->SaveToXMLStream(&M);
+    QString Text = QString::fromUtf16(reinterpret_cast<const char16_t*>(M.Bytes().constData() + 2), (M.Size() - 2) / 2);
+    const qsizetype Leaf = Text.indexOf(QStringLiteral("<item />"));
+    Text.replace(Leaf, 8, QStringLiteral("<item>").repeated(Levels - 1) + QStringLiteral("<item />")
+                              + QStringLiteral("</item>").repeated(Levels - 1));
+    return QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
+}
+
+} // namespace
+
 TEST(TreeStream, DeepTreesNeedNoDeepStack)
 {
-    // Built in memory, a tree may be deeper than any file may nest: it saves, deletes and copies
-    // without a deep call stack, but a stream of it is refused on load.
+    // Built in memory, a tree may be deeper than any file may nest: it deletes and copies
+    // without a deep call stack, but it is refused on saving, and a stream of it on load.
     auto Tree = TCustomTree::New();
     TCustomNode* N = nullptr;
     const int Depth = 50000;
     for (int I = 0; I < Depth; ++I)
         N = Tree->AddChild(N);
-    const QByteArray Bytes = SaveBytes(*Tree);
+    EXPECT_THROW(SaveBytes(*Tree), ECustomTree);
+    const QByteArray Bytes = ChainStream(Depth);
     auto Copy = TCustomTree::New();
     Tree->CopyAllToTree(Copy.get());
     EXPECT_EQ(Copy->Count(), Depth);
@@ -800,28 +842,33 @@ TEST(TreeStream, DeepTreesNeedNoDeepStack)
 TEST(TreeStream, NestingLimitIsTheSameInEveryForm)
 {
     // The root is level one, as the root element is in the XML form: 999 levels of nodes below
-    // it load in both forms, one more in neither.
+    // it save and load in both forms, one more in neither (a tree deeper than 1,000 levels was
+    // saved, and the next load refused the whole file).
     for (const int Levels : {999, 1000}) {
         SCOPED_TRACE(Levels);
         auto Tree = TCustomTree::New();
         TCustomNode* N = nullptr;
         for (int I = 0; I < Levels; ++I)
             N = Tree->AddChild(N);
-        const QByteArray Bytes = SaveBytes(*Tree);
-        TMemoryStream XML;
-        Tree->SaveToXMLStream(&XML);
         auto Binary = TCustomTree::New();
         auto FromXML = TCustomTree::New();
         FromXML->RegisterTag(TCustomNode::StaticClass(), 0);
         if (Levels == 999) {
-            LoadBytes(*Binary, Bytes);
+            LoadBytes(*Binary, SaveBytes(*Tree));
+            TMemoryStream XML;
+            Tree->SaveToXMLStream(&XML);
             XML.SetPosition(0);
             FromXML->LoadFromXMLStream(&XML);
             EXPECT_EQ(Binary->Count(), Levels);
             EXPECT_EQ(FromXML->Count(), Levels);
+            EXPECT_EQ(ChainStream(Levels), SaveBytes(*Tree));
         } else {
-            EXPECT_THROW(LoadBytes(*Binary, Bytes), ECustomTree);
-            XML.SetPosition(0);
+            TMemoryStream Refused;
+            EXPECT_THROW(Tree->SaveToStream(&Refused), ECustomTree);
+            EXPECT_THROW(Tree->SaveToXMLStream(&Refused), ECustomTree);
+            EXPECT_EQ(Refused.Size(), 0);
+            EXPECT_THROW(LoadBytes(*Binary, ChainStream(Levels)), ECustomTree);
+            TMemoryStream XML(ChainXML(Levels));
             EXPECT_THROW(FromXML->LoadFromXMLStream(&XML), ECustomTree);
             EXPECT_EQ(Binary->Count(), 0);
             EXPECT_EQ(FromXML->Count(), 0);

@@ -176,10 +176,16 @@ TEST(XMLTree, ParseTable)
     const Case Cases[] = {
         {"<?xml version=\"1.0\"?>\r\n<!DOCTYPE r>\r\n<r a=\"1\" b>\r\n  <c>text &amp; more</c>\r\n  <d/>\r\n</r>",
          "<?xml version=\"1.0\"?>\n<!DOCTYPE r>\n<r a=\"1\">\n  <c>text &amp; more\n  <d />"},
-        // A comment inside an element is appended to its text, a later CDATA section replaces it.
-        {"<r>x<!-- c --></r>", "<r>x!-- c --"},
-        {"<r><s>old<![CDATA[a<b]]></s></r>", "<r>\n  <s>a&lt;b"},
+        // A comment is no part of the text around it; a CDATA section is literal text and joins
+        // the text around it. Each run is trimmed, blanks between runs leave one.
+        {"<r>x<!-- c --></r>", "<r>x"},
+        {"<r>AAA<!-- x -->BBB</r>", "<r>AAABBB"},
+        {"<r>AAA <!-- x -->\n BBB <!-- y --> CCC</r>", "<r>AAA BBB CCC"},
+        {"<r><!-- x -->BBB</r>", "<r>BBB"},
+        {"<r><s>old<![CDATA[a<b]]></s></r>", "<r>\n  <s>olda&lt;b"},
         {"<r><s><![CDATA[a&b]]></s></r>", "<r>\n  <s>a&amp;b"},
+        {"<r><s><![CDATA[&amp;]]>tail</s></r>", "<r>\n  <s>&amp;amp;tail"},
+        {"<r><s>a <![CDATA[<b>]]> c<!-- d -->e</s></r>", "<r>\n  <s>a &lt;b&gt; ce"},
         // Character references are read once and written back as XML: HTML names become the
         // characters, bare ampersands are encoded.
         {"<r>&lt;x&gt; &eacute; & y &amp;lt;</r>", "<r>&lt;x&gt; é &amp; y &amp;lt;"},
@@ -254,6 +260,44 @@ TEST(XMLTree, CharsetsOfTheSource)
         TXMLNode* R = nullptr;
         ASSERT_TRUE(T->FindElement(QStringLiteral("r"), nullptr, R, fsChildren));
         EXPECT_EQ(R->GetText(), Expected);
+    }
+}
+
+TEST(XMLTree, DeclaredEncodingsAreReadByTheirNames)
+{
+    // Western files were read as UTF-8 or Shift_JIS whatever they declared ("Café" became
+    // "Caf\uFFFD"), and the next save wrote the damage.
+    struct Case {
+        const char* Label;
+        QByteArray Bytes;
+        QString Expected;
+    };
+    const Case Cases[] = {
+        {"iso-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r t=\"Caf\xe9\">\xc0 la</r>",
+         QStringLiteral("<r t=\"Café\">À la")},
+        {"windows-1252", "<?xml version='1.0' encoding='windows-1252'?><r t=\"\x80\">\x93q\x94</r>",
+         QStringLiteral("<r t=\"€\">“q”")},
+        {"latin2", "<?xml version=\"1.0\" encoding=\"iso-8859-2\"?><r t=\"\xb1\"/>", QStringLiteral("<r t=\"ą\" />")},
+        {"iso-2022-jp", "<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?><r t=\"\x1b$BF|K\\\x1b(B\">x</r>",
+         QStringLiteral("<r t=\"日本\">x")},
+        {"cp932", "<?xml version=\"1.0\" encoding=\"windows-31j\"?><r t=\"\x93\xfa\x96\x7b\">x</r>",
+         QStringLiteral("<r t=\"日本\">x")},
+        {"meta", "<html><meta http-equiv=\"Content-Type\" content=\"text/html; charset=iso-8859-15\"/><r>\xa4</r></html>",
+         QStringLiteral("<r>€")},
+        // A byte the encoding does not hold stands for one replacement character.
+        {"bad byte", "<?xml version=\"1.0\" encoding=\"us-ascii\"?><r>a\xff" "b</r>", QStringLiteral("<r>a\uFFFDb")},
+        // A name the converter does not know keeps the reading without it.
+        {"unknown", "<?xml version=\"1.0\" encoding=\"x-nothing-known\"?><r>\xc3\xa9</r>", QStringLiteral("<r>é")},
+        {"suffix", "<?xml version=\"1.0\" encoding=\"latin1//IGNORE\"?><r>\xc3\xa9</r>", QStringLiteral("<r>é")},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Label);
+        auto T = TCustomTree::New<TXMLTree>();
+        TMemoryStream M(C.Bytes);
+        T->LoadFromStream(&M);
+        TXMLNode* R = nullptr;
+        ASSERT_TRUE(T->FindElement(QStringLiteral("r"), nullptr, R, fsSubtree));
+        EXPECT_EQ(R->GetText(), C.Expected);
     }
 }
 
@@ -650,8 +694,7 @@ TEST(XMLTree, TagsAfterStartTagsCompleteLikeAnyOther)
                                 "</xbel>"));
     T->LoadFromStream(&In);
     EXPECT_EQ(DumpXML(*T), QStringLiteral("<?xml version=\"1.0\"?>\n"
-                                          "<xbel version=\"1.0\">!-- &lt;bookmark href=&quot;http://old/&quot;&gt;&lt;title&gt;old&lt;/title&gt;"
-                                          "&lt;/bookmark&gt; --\n"
+                                          "<xbel version=\"1.0\">\n"
                                           "  <bookmark href=\"http://new/\">\n"
                                           "    <?pi a > b?>\n"
                                           "    <title>new"));
@@ -716,7 +759,7 @@ TEST(XMLTree, CompactElementsAnswerAsTheirTags)
     }
     EXPECT_EQ(R->XMLChildren(0)->GetAttribute(QStringLiteral("w")), QStringLiteral("日本"));
     EXPECT_EQ(R->XMLChildren(0)->GetAttribute(QStringLiteral("y")), QStringLiteral("two"));
-    EXPECT_EQ(R->XMLChildren(0)->Text(), QStringLiteral("text!--c--"));
+    EXPECT_EQ(R->XMLChildren(0)->Text(), QStringLiteral("text"));
     EXPECT_EQ(R->XMLChildren(0)->TagData()->Attributes.ToStringList(),
               (QStringList{QStringLiteral("x=\"1\""), QStringLiteral("Y='two'"), QStringLiteral("bare"),
                            QStringLiteral("z=\"\""), QStringLiteral("w=\"日本\"")}));
@@ -788,7 +831,7 @@ TEST(XMLTree, StreamingHooksNestAndMayFreeWhatIsComplete)
     };
     TMemoryStream M(QByteArrayLiteral("<?xml version=\"1.0\"?><r><a>x<!--y--></a><b/><keep/><c><d>z</d>"));
     T->LoadFromStream(&M);
-    EXPECT_EQ(Heard.join(u' ').toStdString(), ("+xml -xml +r +a -a(x!--y--) +b -b +keep -keep +c +d -d(z) -c -r"));
+    EXPECT_EQ(Heard.join(u' ').toStdString(), ("+xml -xml +r +a -a(x) +b -b +keep -keep +c +d -d(z) -c -r"));
     EXPECT_EQ(Alive, 2);  // r and keep
     EXPECT_EQ(DumpXML(*T), QStringLiteral("<r>\n  <keep />"));
 }

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 namespace {
@@ -230,8 +231,7 @@ TEST(BookmarkXBELRead, EntitiesAreDecodedExactlyOnce)
     auto T = LoadXML(Doc.toUtf8());
     ASSERT_EQ(T->Count(), 1);
     EXPECT_EQ(static_cast<TBookmarkItemNode*>(T->GetNode(0))->Href, QStringLiteral("http://x.example/?a=1&b=2"));
-    if (DecodeHTMLEntities(QStringLiteral("&amp;lt;")) != QStringLiteral("&lt;"))
-        GTEST_SKIP() << "needs the entity mend";
+    ASSERT_EQ(DecodeHTMLEntities(QStringLiteral("&amp;lt;")), QStringLiteral("&lt;"));
     EXPECT_EQ(T->GetNode(0)->ClassName(), QStringLiteral("TBookmarkItemNode"));
     EXPECT_EQ(static_cast<TBookmarkItemNode*>(T->GetNode(0))->GetCaption(), QStringLiteral("&lt;DVD版>"));
     // and it survives a save and a load
@@ -337,10 +337,12 @@ TEST(BookmarkXBELRead, RealWorldFiles)
          {QStringLiteral("Programming"), QStringLiteral("C++ & Qt"), QStringLiteral("Qt docs"),
           QStringLiteral("一丁目"), QStringLiteral("News"), QStringLiteral("Ünïcödé — “quotes”")},
          0},
-        {"other-nested.xbel", 6,
+        // Its alias element stands for the bookmark it names; only the unknown element is
+        // skipped.
+        {"other-nested.xbel", 7,
          {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("deep"),
           QStringLiteral("top")},
-         2},
+         1},
     };
     for (const Case& C : Cases) {
         auto T = NewTree();
@@ -483,4 +485,197 @@ TEST(BookmarkXBELRead, UndatedNodesTakeTheTimeOfTheLoad)
     const TDateTime Made = T->AddNode(nullptr, amAddChildLast, ntItem)->Added;
     EXPECT_GE(Made, End);
     EXPECT_LE(Made, Now());
+}
+
+namespace {
+
+TBookmarkItemNode* Item(TCustomNode* N)
+{
+    return dynamic_cast<TBookmarkItemNode*>(N);
+}
+
+} // namespace
+
+TEST(BookmarkXBELOtherPrograms, TextsOfOtherWritersLoadWhole)
+{
+    // A raw ">" in a quoted attribute ended the tag (the address loaded cut, and was saved
+    // cut); a comment inside a title loaded as "AAA!-- x --"; a file declared ISO-8859-1 was
+    // read as another charset ("Café" became "Caf\uFFFD").
+    struct Case {
+        const char* Label;
+        QByteArray Doc;
+        QString Href;
+        QString Title;
+    };
+    const Case Cases[] = {
+        {"raw > in href",
+         "<xbel version=\"1.0\"><bookmark href=\"javascript:if(a>b)alert('x>y')\"><title>t</title></bookmark></xbel>",
+         QStringLiteral("javascript:if(a>b)alert('x>y')"), QStringLiteral("t")},
+        {"comment in title", "<xbel><bookmark href=\"h\"><title>AAA<!-- x -->BBB</title></bookmark></xbel>",
+         QStringLiteral("h"), QStringLiteral("AAABBB")},
+        {"cdata title", "<xbel><bookmark href=\"h\"><title><![CDATA[a<b> & c]]></title></bookmark></xbel>",
+         QStringLiteral("h"), QStringLiteral("a<b> & c")},
+        {"cdata after text", "<xbel><bookmark href=\"h\"><title>x <![CDATA[&amp;]]></title></bookmark></xbel>",
+         QStringLiteral("h"), QStringLiteral("x &amp;")},
+        {"latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><xbel><bookmark href=\"http://caf\xe9.example/\">"
+                    "<title>Caf\xe9</title></bookmark></xbel>",
+         QStringLiteral("http://café.example/"), QStringLiteral("Café")},
+        {"windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><xbel><bookmark href=\"h\">"
+                         "<title>\x80 \x93q\x94</title></bookmark></xbel>",
+         QStringLiteral("h"), QStringLiteral("€ “q”")},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Label);
+        auto T = LoadXML(C.Doc);
+        ASSERT_EQ(T->Count(), 1);
+        ASSERT_TRUE(Item(T->GetNode(0)));
+        EXPECT_EQ(Item(T->GetNode(0))->Href, C.Href);
+        EXPECT_EQ(Item(T->GetNode(0))->GetCaption(), C.Title);
+        // And the next save writes what was read.
+        auto Back = LoadXML(SaveXML(T.get()));
+        ASSERT_EQ(Back->Count(), 1);
+        EXPECT_EQ(Item(Back->GetNode(0))->Href, C.Href);
+        EXPECT_EQ(Item(Back->GetNode(0))->GetCaption(), C.Title);
+    }
+
+    // This program's own file re-saved by another one: the keyword text holds a raw ">".
+    const QByteArray Resaved =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><xbel version=\"1.0\"><info>"
+        "<metadata owner=\"http://keywords.quendrel.example/bookmark/1.0/\" keywords=\"a>b:3&#13;&#10;\"/></info>"
+        "<bookmark href=\"h\"><title>t</title></bookmark></xbel>";
+    auto T = LoadXML(Resaved);
+    EXPECT_EQ(T->Count(), 1);
+    EXPECT_EQ(T->GetRootNode()->KeywordTree()->GetAsText(), QStringLiteral("a>b:3\r\n"));
+}
+
+TEST(BookmarkXBELOtherPrograms, AliasesMetadataAndTheRootTitleAreKept)
+{
+    // Other programs' alias elements, their metadata blocks and the root title were dropped
+    // by the next save.
+    const QByteArray Doc =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<xbel version=\"1.0\" xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\">\n"
+        "  <title>Exported bookmarks</title>\n"
+        "  <info><metadata owner=\"http://www.freedesktop.org\"><bookmark:icon name=\"root\"/></metadata></info>\n"
+        "  <bookmark href=\"http://a.example/\" id=\"row5\"><title>A</title>\n"
+        "    <info><metadata owner=\"http://example.org/other\"><visits count=\"12\">x &amp; y</visits></metadata>"
+        "<metadata owner=\"http://example.org/more\" n=\"1\"/></info></bookmark>\n"
+        "  <folder><title>F</title>\n"
+        "    <info><metadata owner=\"http://www.freedesktop.org\"><bookmark:icon name=\"folder\"/></metadata></info>\n"
+        "    <alias ref=\"row5\"/>\n"
+        "    <alias ref=\"nowhere\"/>\n"
+        "  </folder>\n"
+        "</xbel>\n";
+    auto Check = [](TBookmarkMenuTree* T) {
+        TBookmarkRootNode* R = T->GetRootNode();
+        ASSERT_EQ(R->ChildCount(), 2);
+        auto* A = Item(R->Children(0));
+        ASSERT_TRUE(A);
+        EXPECT_EQ(A->GetCaption(), QStringLiteral("A"));
+        EXPECT_EQ(A->ForeignInfo,
+                  QStringList({QStringLiteral("<metadata owner=\"http://example.org/other\"><visits count=\"12\">x &amp; y</visits></metadata>"),
+                               QStringLiteral("<metadata owner=\"http://example.org/more\" n=\"1\" />")}));
+        TCustomNode* F = R->Children(1);
+        // The alias that names no bookmark is gone (as every unbound alias); the other stands
+        // for the bookmark.
+        ASSERT_EQ(F->ChildCount(), 1);
+        auto* Alias = dynamic_cast<TBookmarkAliasNode*>(F->Children(0));
+        ASSERT_TRUE(Alias);
+        EXPECT_EQ(Alias->Target(), A);
+        EXPECT_EQ(Alias->GetCaption(), QStringLiteral("A"));
+        EXPECT_EQ(static_cast<TBaseBookmarkNode*>(F)->ForeignInfo,
+                  QStringList({QStringLiteral("<metadata owner=\"http://www.freedesktop.org\"><bookmark:icon name=\"folder\" /></metadata>")}));
+        EXPECT_EQ(R->ForeignInfo,
+                  QStringList({QStringLiteral("<metadata owner=\"http://www.freedesktop.org\"><bookmark:icon name=\"root\" /></metadata>")}));
+    };
+    auto T = LoadXML(Doc);
+    Check(T.get());
+    const QByteArray Saved = SaveXML(T.get());
+    const QString Text = AsText(Saved);
+    EXPECT_TRUE(Text.contains(QStringLiteral("<title>Exported bookmarks</title>"))) << Text.toStdString();
+    EXPECT_TRUE(Text.contains(QStringLiteral("xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"")));
+    EXPECT_TRUE(Text.contains(QStringLiteral("<alias ref=\"1\" />"))) << Text.toStdString();
+    EXPECT_TRUE(Text.contains(QStringLiteral("<bookmark href=\"http://a.example/\" id=\"1\""))) << Text.toStdString();
+    // Well-formed, namespaces included, for every other reader.
+    QXmlStreamReader Strict(Text);
+    while (!Strict.atEnd())
+        Strict.readNext();
+    EXPECT_FALSE(Strict.hasError()) << Strict.errorString().toStdString();
+
+    auto Back = LoadXML(Saved);
+    Check(Back.get());
+    EXPECT_EQ(SaveXML(Back.get()), Saved);
+
+    // A title the user gave the root since wins over the file's.
+    T->GetRootNode()->SetCaption(QStringLiteral("Mine"));
+    EXPECT_TRUE(AsText(SaveXML(T.get())).contains(QStringLiteral("<title>Mine</title>")));
+}
+
+TEST(BookmarkXBELDepth, TheSaveWritesOnlyWhatTheLoadReads)
+{
+    // A tree deeper than 1,000 levels was saved in both forms, and the next load refused the
+    // whole file.
+    for (const int Levels : {998, 999, 1000}) {
+        SCOPED_TRACE(Levels);
+        auto T = NewTree();
+        TBaseBookmarkNode* N = nullptr;
+        for (int I = 0; I < Levels - 1; ++I)
+            N = T->AddNode(N, amAddChildLast, ntFolder);
+        TBaseBookmarkNode* Leaf = T->AddNode(N, amAddChildLast, ntItem);
+        Leaf->SetCaption(QStringLiteral("deepest"));
+        static_cast<TBookmarkItemNode*>(Leaf)->VisitCount = 3;  // an info block inside it
+        QTemporaryDir Dir;
+        const QString Name = Dir.filePath(QStringLiteral("Bookmark.xml"));
+        const QString BinaryName = Dir.filePath(QStringLiteral("Bookmark.dat"));
+        ASSERT_TRUE(QFile(Name).open(QIODevice::WriteOnly));
+        if (Levels < 1000) {
+            T->SaveToXMLFile(Name);
+            auto Back = NewTree();
+            Back->LoadFromXMLFile(Name);
+            EXPECT_EQ(Back->Count(), Levels);
+            T->SaveToFile(BinaryName);
+            auto FromBinary = NewTree();
+            FromBinary->LoadFromFile(BinaryName);
+            EXPECT_EQ(FromBinary->Count(), Levels);
+        } else {
+            // Refused before anything is written: the old file stays.
+            QFile Old(Name);
+            ASSERT_TRUE(Old.open(QIODevice::WriteOnly));
+            Old.write("old");
+            Old.close();
+            EXPECT_THROW(T->SaveToXMLFile(Name), ECustomTree);
+            EXPECT_EQ(QFile(Name).size(), 3);
+            TMemoryStream M;
+            EXPECT_THROW(T->SaveToStream(&M), ECustomTree);
+            EXPECT_EQ(M.Size(), 0);
+        }
+    }
+}
+
+TEST(BookmarkXBELKeywords, FirstKeywordBeginningWithAByteOrderMarkSurvives)
+{
+    // The save wrote no byte-order mark and the load took one off (U+FEFF), or read the text
+    // byte-swapped (U+FFFE).
+    for (const QString& First : {QStringLiteral("\uFEFFa"), QStringLiteral("\uFFFEb")}) {
+        SCOPED_TRACE(First.toStdString());
+        auto T = NewTree();
+        TKeywordTree* K = T->GetRootNode()->KeywordTree();
+        K->AddKeyword(nullptr)->SetKeyword(First);
+        K->AddKeyword(nullptr)->SetKeyword(QStringLiteral("zz"));
+        const QString Text = K->GetAsText();
+
+        TMemoryStream M;
+        K->SaveToStream(&M);
+        M.Seek(0, soFromBeginning);
+        auto Copy = TCustomTree::New<TKeywordTree>();
+        Copy->LoadFromStream(&M);
+        EXPECT_EQ(Copy->GetAsText(), Text);
+
+        auto FromText = TCustomTree::New<TKeywordTree>();
+        FromText->LoadFromText(Text);
+        EXPECT_EQ(FromText->GetAsText(), Text);
+
+        auto Back = LoadXML(SaveXML(T.get()));
+        EXPECT_EQ(Back->GetRootNode()->KeywordTree()->GetAsText(), Text);
+    }
 }
