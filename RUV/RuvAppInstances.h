@@ -27,7 +27,8 @@ constexpr uint32_t WM_INSTANCE_PARAMS = WM_USER + 1000;
 
 constexpr int32_t AppInstancesBlockSize = 1000;
 constexpr int AppInstancesMaxCapacity = (AppInstancesBlockSize - 12) / 4;  // 247
-// How long a second start waits for the running instance to take its arguments.
+// How long a second start waits for the running instance to take its arguments, also while
+// that instance is still coming up.
 constexpr int HandOffTimeoutMs = 30000;
 
 class TAppInstances : public TObject {

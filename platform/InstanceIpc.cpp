@@ -324,8 +324,8 @@ void TWindowMessageServer::Advance(TConnection* C)
         QLocalSocket* S = C->Socket;
         switch (C->Stage) {
         case TConnection::TStage::Frame: {
-            const qint64 Have = std::min(C->Frame.Wanted(), S->bytesAvailable());
-            if (Have > 0)
+            // The head and the data may have come in one piece.
+            for (qint64 Have; (Have = std::min(C->Frame.Wanted(), S->bytesAvailable())) > 0;)
                 C->Frame.Feed(S->read(Have));
             if (C->Frame.State() == TWindowFrameReader::TState::Refused)
                 return C->Drop();
