@@ -78,25 +78,23 @@ bool IsSameOrInside(const QString& Path, const QString& Folder)
 std::unique_ptr<QWebEngineProfile> CreateEngineProfile(const QString& DataPath, const QString& Name)
 {
     // The engine makes a named profile's default folder (under the user's data folder) the
-    // moment the profile exists, before its storage path can be set, and writes its
-    // preferences there when the path moves. What it made there outside the data folder goes
-    // again: a stray folder in the place of the per-user data folder would be taken as the data
-    // folder at the next start.
+    // moment the profile exists, before its storage path can be set, and writes its preferences
+    // there soon after the path moves. The folders it made go again before the path moves, so
+    // that write finds no folder: a stray folder in the place of the per-user data folder would
+    // be taken as the data folder at the next start.
     const QString Default = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
                                             QStringLiteral("/QtWebEngine/") + Name);
-    QStringList Missing;  // from the deepest folder up
+    const QString Data = QDir::cleanPath(DataPath);
+    QStringList Missing;  // from the deepest folder up, none of them the data folder's own
     for (QString P = Default; !P.isEmpty() && P != QLatin1String("/") && !QFileInfo::exists(P); P = QFileInfo(P).path())
-        Missing.append(P);
+        if (!IsSameOrInside(P, Data) && !IsSameOrInside(Data, P))
+            Missing.append(P);
     auto Profile = std::make_unique<QWebEngineProfile>(Name);
+    for (const QString& P : Missing)
+        if (QFileInfo(P).isDir() && !QDir().rmdir(P))
+            qWarning("%s was made by the web engine and is not empty; left alone", qPrintable(P));
     Profile->setPersistentStoragePath(DataPath + QStringLiteral("QtWebEngine"));
     Profile->setCachePath(DataPath + QStringLiteral("QtWebEngine/Cache"));
-    const QString Data = QDir::cleanPath(DataPath);
-    if (!Missing.isEmpty() && Missing.first() == Default && !IsSameOrInside(Default, Data)) {
-        QFile::remove(Default + QStringLiteral("/user_prefs.json"));
-        for (const QString& P : Missing)
-            if (!IsSameOrInside(P, Data) && !IsSameOrInside(Data, P) && QFileInfo(P).isDir() && !QDir().rmdir(P))
-                qWarning("%s was made by the web engine and is not empty; left alone", qPrintable(P));
-    }
     return Profile;
 }
 

@@ -401,5 +401,5 @@ TEST(WendlarixProgramTest, FirstStartWritesOnlyTheChosenFolderAndKeepsSecondStar
     const QString Data = Prog + QStringLiteral("user/") + GetUserNameStr() + u'/';
     for (const char* Name : {"Wendlarix.ini", "LastWnd.xml", "QtWebEngine"})
         EXPECT_TRUE(QFileInfo::exists(Data + QLatin1String(Name))) << Name;
-    EXPECT_EQ(Program.Tree(QStringLiteral("home/.local/share")), QStringList());
+    EXPECT_EQ(Program.Tree(QStringLiteral("home/.local/share")).join(u'\n').toStdString(), "");
 }
