@@ -2,14 +2,38 @@
 #include "RUV/RuvClasses.h"
 #include "platform/AppException.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 #include <QtEndian>
 #include <algorithm>
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QString TableLockName(const QString& Name) { return Name + QStringLiteral(".table"); }
+
+// How often a second start asks again while the running instance is still coming up.
+constexpr int RetryPauseMs = 25;
+
+std::unique_ptr<TFirstInstance>& ProcessInstance()
+{
+    static std::unique_ptr<TFirstInstance> Instance;
+    return Instance;
+}
 }  // namespace
+
+bool TAppInstances::SessionWindowExists(HWND Wnd)
+{
+    if (!IsWindow(Wnd))
+        return false;
+    const QString Path = WindowSocketPath(Wnd);
+    struct stat St{};
+    return !Path.isEmpty() && ::lstat(QFile::encodeName(Path).constData(), &St) == 0 && S_ISSOCK(St.st_mode) &&
+           St.st_uid == ::geteuid();
+}
 
 TAppInstances::TAppInstances(const QString& Name, int Capacity) : FName(Name)
 {
@@ -193,12 +217,24 @@ TSecondStart SecondStart(TNamedMutex& Mutex, const QStringList& Args, const QStr
         qWarning("%s; starting without hand-off", qPrintable(E.Message()));
         return TSecondStart::Run;
     }
+    const QString Text = BuildHandOffText(Args);
+    const QDeadlineTimer Deadline(TimeoutMs < 0 ? -1 : qint64(TimeoutMs));
     TSendError Error = TSendError::None;
-    if (Instances->SendMessage(BuildHandOffText(Args), TimeoutMs, &Error))
-        return TSecondStart::HandedOff;
-    if (Error == TSendError::Foreign) {
-        qWarning("the running instance's socket belongs to another user; starting without hand-off");
-        return TSecondStart::Run;
+    for (;;) {
+        const int Left = Deadline.isForever() ? -1 : int(std::max<qint64>(0, Deadline.remainingTime()));
+        if (Instances->SendMessage(Text, Left, &Error))
+            return TSecondStart::HandedOff;
+        if (Error == TSendError::Foreign) {
+            qWarning("the running instance's socket belongs to another user; starting without hand-off");
+            return TSecondStart::Run;
+        }
+        // Nobody to take them yet: the instance holding the mutex is still coming up, or it has
+        // just ended, in which case this start runs in its place.
+        if (Error != TSendError::NoWindow || Deadline.hasExpired())
+            break;
+        if (Mutex.TryAcquire())
+            return TSecondStart::Run;
+        QThread::msleep(RetryPauseMs);
     }
     const char* Why = Error == TSendError::NoWindow   ? "no running instance is registered to take them"
                       : Error == TSendError::TooLarge ? "they are too long"
@@ -239,6 +275,34 @@ void TFirstInstance::Activated(HWND Wnd)
     }
     if (FInstances && Wnd == FWnd)
         FInstances->SetFirst(FWnd);
+    if (OnParams && !FQueued.empty()) {
+        std::vector<QStringList> Queued;
+        Queued.swap(FQueued);
+        for (const QStringList& Lines : Queued)
+            Deliver(Lines);
+    }
+}
+
+std::unique_ptr<TFirstInstance> TFirstInstance::Take(const QString& BlockName)
+{
+    std::unique_ptr<TFirstInstance>& Early = ProcessInstance();
+    if (Early && Early->FBlockName == BlockName)
+        return std::move(Early);
+    return std::make_unique<TFirstInstance>(BlockName);
+}
+
+void TFirstInstance::SetProcessInstance(std::unique_ptr<TFirstInstance> Instance)
+{
+    ProcessInstance() = std::move(Instance);
+}
+
+void TFirstInstance::Deliver(const QStringList& Lines)
+{
+    try {
+        OnParams(Lines);
+    } catch (const std::exception& E) {
+        ApplicationHandleException(E);
+    }
 }
 
 int64_t TFirstInstance::Message(uint32_t Msg, uint64_t WParam, const QByteArray& Data)
@@ -246,12 +310,10 @@ int64_t TFirstInstance::Message(uint32_t Msg, uint64_t WParam, const QByteArray&
     if (Msg != WM_INSTANCE_PARAMS || WParam != 1)
         return 0;
     const QStringList Lines = SplitHandOffText(TAppInstances::ReadMessage(Data));
-    try {
-        if (OnParams)
-            OnParams(Lines);
-    } catch (const std::exception& E) {
-        ApplicationHandleException(E);
-    }
+    if (OnParams)
+        Deliver(Lines);
+    else
+        FQueued.push_back(Lines);
     return 1;
 }
 

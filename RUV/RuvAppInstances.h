@@ -1,6 +1,8 @@
 #pragma once
 // The registry of running instances in a named block of shared memory, and the hand-off of
-// a second start's arguments to the instance that was activated last.
+// a second start's arguments to the instance that was activated last. The block, the mutex and
+// the window sockets all live in the session's runtime folder, so sessions with folders of
+// their own keep registries of their own.
 //
 // Block layout (1000 bytes, integers 32-bit little-endian):
 //   0                 First: window that receives hand-offs (0 when none)
@@ -25,8 +27,9 @@ constexpr uint32_t WM_INSTANCE_PARAMS = WM_USER + 1000;
 
 constexpr int32_t AppInstancesBlockSize = 1000;
 constexpr int AppInstancesMaxCapacity = (AppInstancesBlockSize - 12) / 4;  // 247
-// How long a second start waits for the running instance to take its arguments.
-constexpr int HandOffTimeoutMs = 15000;
+// How long a second start waits for the running instance to take its arguments, also while
+// that instance is still coming up.
+constexpr int HandOffTimeoutMs = 30000;
 
 class TAppInstances : public TObject {
 public:
@@ -55,8 +58,11 @@ public:
     const std::vector<HWND>& Slots() const { return FSlots; }
     TCommonMemoryStream* Memory() const { return FMemory.get(); }
 
-    // Whether a registered window still exists; the process test by default.
-    std::function<bool(HWND)> WindowExists = IsWindow;
+    // Whether a registered window still exists: by default its process runs and its socket is
+    // in this session's folder, so a slot of a gone instance (or of a process that took its
+    // id since) never blocks.
+    std::function<bool(HWND)> WindowExists = SessionWindowExists;
+    static bool SessionWindowExists(HWND Wnd);
 
 private:
     int32_t ReadInt(int64_t Offset);
@@ -88,7 +94,9 @@ constexpr int SecondStartFailedExitCode = 2;
 
 // Program start. Takes Mutex when no instance runs (Run). Otherwise hands Args, when there are
 // any, to the running instance through the registry BlockName and waits up to TimeoutMs for it
-// to take them.
+// to take them. An instance that holds the mutex but has not registered yet (it is still
+// coming up) is tried again until it answers or the time is up; one that ended meanwhile
+// leaves the mutex to this start, which then runs.
 TSecondStart SecondStart(TNamedMutex& Mutex, const QStringList& Args,
                          const QString& BlockName = QStringLiteral("hWendlarix.appinst"),
                          int TimeoutMs = HandOffTimeoutMs);
@@ -101,8 +109,14 @@ TSecondStart SecondStart(TNamedMutex& Mutex, const QStringList& Args,
 //   handler raises goes to the application's exception handler.
 // - Close, or destroying the object, removes the window and frees the registry (the main
 //   window going).
+// - Hand-offs that come while no OnParams is set (the program is still coming up) wait in a
+//   queue; the first Activated with OnParams set hands them over in their order.
 // A registry that cannot be had (another user's block) is logged and left alone; the window
 // then runs without hand-offs.
+//
+// The program start makes the instance's registry as soon as it holds the mutex and leaves it
+// with SetProcessInstance; the main window takes it over with Take, so a second start during
+// the rest of the start-up (the data-folder dialog included) loses nothing.
 class TFirstInstance {
 public:
     explicit TFirstInstance(const QString& BlockName = QStringLiteral("hWendlarix.appinst"));
@@ -115,16 +129,23 @@ public:
 
     std::function<void(const QStringList& Lines)> OnParams;
 
+    // The process's registry left by the program start, when it is for BlockName; else a new one.
+    static std::unique_ptr<TFirstInstance> Take(const QString& BlockName);
+    static void SetProcessInstance(std::unique_ptr<TFirstInstance> Instance);
+
     HWND Window() const { return FWnd; }
+    int QueuedCount() const { return int(FQueued.size()); }
     TAppInstances* Instances() const { return FInstances.get(); }
     bool Listening() const;
 
 private:
     int64_t Message(uint32_t Msg, uint64_t WParam, const QByteArray& Data);
+    void Deliver(const QStringList& Lines);
 
     QString FBlockName;
     HWND FWnd = 0;
     bool FOpened = false;
     std::unique_ptr<TAppInstances> FInstances;
     std::unique_ptr<TWindowMessageServer> FServer;
+    std::vector<QStringList> FQueued;
 };

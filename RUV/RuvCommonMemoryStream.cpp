@@ -1,5 +1,9 @@
 #include "RUV/RuvCommonMemoryStream.h"
 
+#include "platform/InstanceIpc.h"
+
+#include <QFile>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -7,9 +11,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-QByteArray TCommonMemoryStream::SharedName(const QByteArray& Name)
+QString TCommonMemoryStream::BlockPath(const QByteArray& Name)
 {
-    return '/' + Name + '.' + QByteArray::number(::geteuid());
+    const QString Dir = UserRuntimeDir();
+    return Dir.isEmpty() ? QString() : Dir + u'/' + QString::fromLocal8Bit(Name);
 }
 
 TCommonMemoryStream::TCommonMemoryStream(const QByteArray& Name, int32_t Size) : FSize(Size)
@@ -18,20 +23,23 @@ TCommonMemoryStream::TCommonMemoryStream(const QByteArray& Name, int32_t Size) :
         return EFCreateError(QStringLiteral("共有メモリ[") + QString::fromLocal8Bit(Name) +
                              QStringLiteral("]を開けません"));
     };
-    if (Name.isEmpty() || Name.contains('/') || Name.size() > 200 || Size <= 0)
+    if (Name.isEmpty() || Name.contains('/') || Name == "." || Name == ".." || Name.size() > 200 || Size <= 0)
         throw Fail();
-    const QByteArray Shm = SharedName(Name);
+    const QString Path = BlockPath(Name);
+    if (Path.isEmpty())
+        throw Fail();
+    const QByteArray File = QFile::encodeName(Path);
     // Create the block, or open the one that exists; a block removed between the two tries
-    // is created again.
+    // is created again. A link in its place is never followed.
     for (int Try = 0; Try < 5 && FMapping < 0; ++Try) {
-        FMapping = ::shm_open(Shm.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        FMapping = ::open(File.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (FMapping >= 0) {
             FAlreadyExists = false;
             break;
         }
         if (errno != EEXIST)
             break;
-        FMapping = ::shm_open(Shm.constData(), O_RDWR | O_CLOEXEC, 0);
+        FMapping = ::open(File.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
         if (FMapping >= 0)
             FAlreadyExists = true;
         else if (errno != ENOENT)
@@ -41,7 +49,7 @@ TCommonMemoryStream::TCommonMemoryStream(const QByteArray& Name, int32_t Size) :
         throw Fail();
     struct stat St{};
     // A block that another user placed under our name is not ours to use.
-    if (::fstat(FMapping, &St) != 0 || St.st_uid != ::geteuid()) {
+    if (::fstat(FMapping, &St) != 0 || !S_ISREG(St.st_mode) || St.st_uid != ::geteuid()) {
         ::close(FMapping);
         throw Fail();
     }

@@ -1,9 +1,12 @@
 #pragma once
-// A stream over a named block of shared memory of fixed size, private to the user
-// (POSIX shared memory "/<Name>.<uid>", mode 0600). A new block is zero-filled.
+// A stream over a named block of shared memory of fixed size, private to the user session: a
+// file <runtime folder>/<Name> (mode 0600, see UserRuntimeDir) mapped by every process that
+// opens the name, so the block belongs to the session whose lock and sockets sit beside it. A
+// new block is zero-filled.
 
 #include "platform/Classes.h"
 #include <QByteArray>
+#include <QString>
 
 class TCommonMemoryStream : public TStream {
 public:
@@ -26,8 +29,8 @@ public:
     int64_t Seek(int64_t Offset, int Origin) override;
     int64_t Size() override { return FSize; }
 
-    // The system name of the block for Name.
-    static QByteArray SharedName(const QByteArray& Name);
+    // The file of the block for Name; empty when the session has no runtime folder.
+    static QString BlockPath(const QByteArray& Name);
 
 protected:
     // Called after a read (Kind 0) or a write (Kind 1); a hook for subclasses.

@@ -249,7 +249,7 @@ void TformMain::CreateGroupTrees()
 // wait in a queue, so a second start in that span loses nothing.
 void TformMain::ListenForHandOffs()
 {
-    InstanceRegistry = std::make_unique<TFirstInstance>(FBlockName);
+    InstanceRegistry = TFirstInstance::Take(FBlockName);
     InstanceRegistry->OnParams = [this](const QStringList& Lines) { WMInstanceParams(Lines); };
     InstanceRegistry->Activated();
 }

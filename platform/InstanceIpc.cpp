@@ -21,10 +21,9 @@
 
 namespace {
 
-// Message frame: message number (4 bytes), wParam (8), lParam (8), data length (4), all
-// little-endian, then the data. The receiver answers one byte when it has the whole frame; the
-// sender commits with one byte; the answer is the handler's result (8 bytes).
-constexpr int HeadSize = 24;
+// After the message frame (TWindowMessage) the receiver answers one byte when it has the whole
+// frame; the sender commits with one byte; the answer is the handler's result (8 bytes).
+constexpr int HeadSize = WindowMessageHeadSize;
 constexpr int AnswerSize = 8;
 constexpr char ReadyByte = 'R';
 constexpr char CommitByte = 'C';
@@ -184,6 +183,60 @@ void TNamedMutex::Release()
     FHeld = false;
 }
 
+// ---------------------------------------------------------------- frames
+
+QByteArray EncodeWindowMessage(const TWindowMessage& M)
+{
+    QByteArray B(HeadSize, Qt::Uninitialized);
+    uchar* H = reinterpret_cast<uchar*>(B.data());
+    qToLittleEndian<uint32_t>(M.Msg, H);
+    qToLittleEndian<uint64_t>(M.WParam, H + 4);
+    qToLittleEndian<int64_t>(M.LParam, H + 12);
+    qToLittleEndian<uint32_t>(uint32_t(M.Data.size()), H + 20);
+    return B + M.Data;
+}
+
+qint64 TWindowFrameReader::Wanted() const
+{
+    if (FState != TState::More)
+        return 0;
+    if (!FHaveHead)
+        return HeadSize - FHead.size();
+    return qint64(FLength) - FMessage.Data.size();
+}
+
+TWindowFrameReader::TState TWindowFrameReader::Feed(const QByteArray& Bytes)
+{
+    if (FState != TState::More)
+        return FState;
+    if (Bytes.size() > Wanted())
+        return FState = TState::Refused;
+    if (!FHaveHead) {
+        FHead += Bytes;
+        if (FHead.size() < HeadSize)
+            return FState;
+        const uchar* H = reinterpret_cast<const uchar*>(FHead.constData());
+        FMessage.Msg = qFromLittleEndian<uint32_t>(H);
+        FMessage.WParam = qFromLittleEndian<uint64_t>(H + 4);
+        FMessage.LParam = qFromLittleEndian<int64_t>(H + 12);
+        FLength = qFromLittleEndian<uint32_t>(H + 20);
+        FHaveHead = true;
+        if (FLength > MaxWindowMessageData)
+            return FState = TState::Refused;
+    } else {
+        // Taken as it comes, so the buffer grows only with bytes that arrived.
+        FMessage.Data += Bytes;
+    }
+    if (FMessage.Data.size() == qint64(FLength))
+        FState = TState::Whole;
+    return FState;
+}
+
+void TWindowFrameReader::Reset()
+{
+    *this = TWindowFrameReader();
+}
+
 // ---------------------------------------------------------------- TWindowMessageServer
 
 // One sender's connection and how far its message has come.
@@ -192,13 +245,9 @@ public:
     TConnection(QObject* Parent, QLocalSocket* S) : QObject(Parent), Socket(S) { S->setParent(this); }
 
     // Handling: the handler runs (it may run an event loop of its own, which may call Advance).
-    enum class TStage { Head, Data, Commit, Handling } Stage = TStage::Head;
+    enum class TStage { Frame, Commit, Handling } Stage = TStage::Frame;
     QLocalSocket* Socket;
-    uint32_t Msg = 0;
-    uint64_t WParam = 0;
-    int64_t LParam = 0;
-    uint32_t Length = 0;
-    QByteArray Data;
+    TWindowFrameReader Frame;
 
     void Drop()
     {
@@ -274,32 +323,14 @@ void TWindowMessageServer::Advance(TConnection* C)
     while (Alive) {
         QLocalSocket* S = C->Socket;
         switch (C->Stage) {
-        case TConnection::TStage::Head: {
-            if (S->bytesAvailable() < HeadSize)
+        case TConnection::TStage::Frame: {
+            // The head and the data may have come in one piece.
+            for (qint64 Have; (Have = std::min(C->Frame.Wanted(), S->bytesAvailable())) > 0;)
+                C->Frame.Feed(S->read(Have));
+            if (C->Frame.State() == TWindowFrameReader::TState::Refused)
+                return C->Drop();
+            if (C->Frame.State() != TWindowFrameReader::TState::Whole)
                 return;
-            uchar H[HeadSize];
-            if (S->read(reinterpret_cast<char*>(H), HeadSize) != HeadSize)
-                return C->Drop();
-            C->Msg = qFromLittleEndian<uint32_t>(H);
-            C->WParam = qFromLittleEndian<uint64_t>(H + 4);
-            C->LParam = qFromLittleEndian<int64_t>(H + 12);
-            C->Length = qFromLittleEndian<uint32_t>(H + 20);
-            if (C->Length > MaxWindowMessageData)
-                return C->Drop();
-            C->Data.clear();
-            C->Stage = TConnection::TStage::Data;
-            break;
-        }
-        case TConnection::TStage::Data: {
-            // Taken as it comes, so the buffer grows only with bytes that arrived.
-            const qint64 Want = qint64(C->Length) - C->Data.size();
-            if (Want > 0) {
-                const qint64 Have = std::min(Want, S->bytesAvailable());
-                if (Have > 0)
-                    C->Data += S->read(Have);
-                if (C->Data.size() < qint64(C->Length))
-                    return;
-            }
             S->putChar(ReadyByte);
             S->flush();
             C->Stage = TConnection::TStage::Commit;
@@ -314,8 +345,9 @@ void TWindowMessageServer::Advance(TConnection* C)
             C->Stage = TConnection::TStage::Handling;
             int64_t Result = 0;
             try {
+                const TWindowMessage& M = C->Frame.Message();
                 if (OnMessage)
-                    Result = OnMessage(C->Msg, C->WParam, C->LParam, C->Data);
+                    Result = OnMessage(M.Msg, M.WParam, M.LParam, M.Data);
             } catch (const std::exception& E) {
                 ApplicationHandleException(E);
             }
@@ -325,8 +357,8 @@ void TWindowMessageServer::Advance(TConnection* C)
             qToLittleEndian<int64_t>(Result, A);
             S->write(reinterpret_cast<const char*>(A), AnswerSize);
             S->flush();
-            C->Data.clear();
-            C->Stage = TConnection::TStage::Head;
+            C->Frame.Reset();
+            C->Stage = TConnection::TStage::Frame;
             break;
         }
         case TConnection::TStage::Handling:
@@ -370,13 +402,8 @@ bool SendMessageW(HWND Wnd, uint32_t Msg, uint64_t WParam, int64_t LParam, int64
         return false;
     }
     Err = TSendError::NoAnswer;
-    uchar H[HeadSize];
-    qToLittleEndian<uint32_t>(Msg, H);
-    qToLittleEndian<uint64_t>(WParam, H + 4);
-    qToLittleEndian<int64_t>(LParam, H + 12);
-    qToLittleEndian<uint32_t>(uint32_t(Data.size()), H + 20);
-    if (Socket.write(reinterpret_cast<const char*>(H), HeadSize) != HeadSize ||
-        Socket.write(Data) != Data.size())
+    const QByteArray Frame = EncodeWindowMessage({Msg, WParam, LParam, Data});
+    if (Socket.write(Frame) != Frame.size())
         return false;
     while (Socket.bytesToWrite() > 0)
         if (!Socket.waitForBytesWritten(Remaining(Deadline)))

@@ -67,6 +67,39 @@ private:
 // Longest message data a window takes; a longer frame is refused unread.
 constexpr uint32_t MaxWindowMessageData = 16u << 20;
 
+// A window message as it travels: message number (4 bytes), wParam (8), lParam (8) and data
+// length (4), all little-endian, then the data.
+struct TWindowMessage {
+    uint32_t Msg = 0;
+    uint64_t WParam = 0;
+    int64_t LParam = 0;
+    QByteArray Data;
+};
+constexpr int WindowMessageHeadSize = 24;
+QByteArray EncodeWindowMessage(const TWindowMessage& Message);
+
+// Reads one message frame from bytes as they arrive from a sender. It never asks for more than
+// the frame holds, so what follows the frame stays with the caller; a frame announcing more
+// data than MaxWindowMessageData is refused before any of its data is read.
+class TWindowFrameReader {
+public:
+    enum class TState { More, Whole, Refused };
+    // The bytes the frame still needs (0 once it is whole or refused).
+    qint64 Wanted() const;
+    // Takes Bytes, at most Wanted() of them (more is refused).
+    TState Feed(const QByteArray& Bytes);
+    TState State() const { return FState; }
+    const TWindowMessage& Message() const { return FMessage; }
+    void Reset();
+
+private:
+    TState FState = TState::More;
+    QByteArray FHead;
+    bool FHaveHead = false;
+    uint32_t FLength = 0;
+    TWindowMessage FMessage;
+};
+
 // Receives the window messages sent to one window of this process.
 //
 // A message travels in one connection: the sender writes the message number, wParam, lParam

@@ -42,10 +42,21 @@ bool IsSafeUserName(const QString& Name)
 
 bool IsOwnedPrivateFolder(const QString& Path)
 {
+    // The folder itself, not what a link in its place points at: a link can be re-pointed by
+    // whoever may write the folder it sits in.
+    QString Clean = QDir::cleanPath(QFileInfo(Path).absoluteFilePath());
     struct stat St{};
-    if (::stat(QFile::encodeName(Path).constData(), &St) != 0 || !S_ISDIR(St.st_mode))
+    if (::lstat(QFile::encodeName(Clean).constData(), &St) != 0 || !S_ISDIR(St.st_mode))
         return false;
-    return St.st_uid == ::getuid() && (St.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (St.st_uid != ::getuid() || (St.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return false;
+    // Its parent decides who may rename it or put another folder in its place: the user or the
+    // system only, and nobody else may write there.
+    const QString Parent = QFileInfo(Clean).path();
+    struct stat Up{};
+    if (Parent == Clean || ::stat(QFile::encodeName(Parent).constData(), &Up) != 0 || !S_ISDIR(Up.st_mode))
+        return false;
+    return (Up.st_uid == ::getuid() || Up.st_uid == 0) && (Up.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 QString ExeUserPath(const QString& ExeUserBase, const QString& UserName)
@@ -78,6 +89,12 @@ QString ChooseDataPath(const QString& AppDataPath, const QString& ExeUserBase, c
         // A new folder is the user's alone, so it passes the check of the next start.
         if (!Existed)
             ::chmod(QFile::encodeName(Path).constData(), 0700);
+        if (Path != AppDataPath && !IsOwnedPrivateFolder(Path)) {
+            if (!Existed)
+                QDir().rmdir(Path);
+            Error = QStringLiteral("%1 は他のユーザーも書き込めるか、他のユーザーのフォルダなので使えません").arg(Path);
+            continue;
+        }
         return WithSlash(Path);
     }
 }

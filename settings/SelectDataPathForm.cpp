@@ -35,15 +35,17 @@ TformSelectDataPath::TformSelectDataPath(QWidget* Parent) : QDialog(Parent)
     labelError->setStyleSheet(QStringLiteral("color: #c00000"));
     labelError->setWordWrap(true);
     labelError->hide();
-    checkExePath = new QRadioButton(QStringLiteral("実行ファイルのあるフォルダの下"), this);
-    checkExePath->setObjectName(QStringLiteral("checkExePath"));
-    checkExePath->setChecked(true);
-    labelExePath = ReadOnlyPath(this);
-    labelExePath->setObjectName(QStringLiteral("labelExePath"));
-    checkDataPath = new QRadioButton(QStringLiteral("Documents and Settings フォルダの下"), this);
+    // First and preselected: the per-user folder under the user's data folder; second, for
+    // a program carried on removable media, the folder beside the program.
+    checkDataPath = new QRadioButton(QStringLiteral("ユーザーのデータフォルダ (~/.local/share) の下"), this);
     checkDataPath->setObjectName(QStringLiteral("checkDataPath"));
+    checkDataPath->setChecked(true);
     labelDataPath = ReadOnlyPath(this);
     labelDataPath->setObjectName(QStringLiteral("labelDataPath"));
+    checkExePath = new QRadioButton(QStringLiteral("実行ファイルのあるフォルダの下"), this);
+    checkExePath->setObjectName(QStringLiteral("checkExePath"));
+    labelExePath = ReadOnlyPath(this);
+    labelExePath->setObjectName(QStringLiteral("labelExePath"));
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setDefault(true);
@@ -53,10 +55,10 @@ TformSelectDataPath::TformSelectDataPath(QWidget* Parent) : QDialog(Parent)
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     Layout->addWidget(labelMessage);
     Layout->addWidget(labelError);
-    Layout->addWidget(checkExePath);
-    Layout->addWidget(labelExePath);
     Layout->addWidget(checkDataPath);
     Layout->addWidget(labelDataPath);
+    Layout->addWidget(checkExePath);
+    Layout->addWidget(labelExePath);
     auto* Buttons = new QHBoxLayout;
     Buttons->addStretch();
     Buttons->addWidget(btnOK);

@@ -7,6 +7,8 @@
 #include <QLocalServer>
 #include <QScopeGuard>
 #include <QEventLoop>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -29,25 +31,15 @@
 
 namespace {
 
-// Names of blocks and locks that no running browser and no other test run uses; the blocks
-// are removed again at the end of each test.
+// Names of blocks and locks that no running browser uses. They live in the test's own runtime
+// folder, which goes with the test.
 class TBlockNames {
 public:
     QString Make()
     {
         static int Serial = 0;
-        const QString N = QStringLiteral("wlxtest%1.%2.appinst").arg(::getpid()).arg(++Serial);
-        FNames.push_back(N);
-        return N;
+        return QStringLiteral("wlxtest%1.%2.appinst").arg(::getpid()).arg(++Serial);
     }
-    ~TBlockNames()
-    {
-        for (const QString& N : FNames)
-            ::shm_unlink(TCommonMemoryStream::SharedName(N.toLocal8Bit()).constData());
-    }
-
-private:
-    std::vector<QString> FNames;
 };
 
 // Every test here runs with its own private runtime folder, which child processes inherit.
@@ -157,6 +149,33 @@ TEST_F(CommonMemoryStream, BadNamesRaiseTheOpenError)
     }
 }
 
+// The block is a file of the session's runtime folder: another runtime folder (another session)
+// has a block of its own under the same name, nothing goes to the system's shared memory, and a
+// link in the block's place is not followed.
+TEST_F(CommonMemoryStream, BlockBelongsToTheSessionsRuntimeFolder)
+{
+    const QByteArray Name = Names.Make().toLocal8Bit();
+    TCommonMemoryStream A(Name, 64);
+    EXPECT_EQ(TCommonMemoryStream::BlockPath(Name), FRuntime.path() + u'/' + QString::fromLatin1(Name));
+    EXPECT_TRUE(QFileInfo(FRuntime.path() + u'/' + QString::fromLatin1(Name)).isFile());
+    for (const QString& Entry : QDir(QStringLiteral("/dev/shm")).entryList(QDir::Files))
+        EXPECT_FALSE(Entry.contains(QString::fromLatin1(Name))) << Entry.toStdString();
+    A.WriteBuffer("abc", 3);
+
+    QTemporaryDir Other;
+    ::chmod(QFile::encodeName(Other.path()).constData(), 0700);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Other.path()));
+    {
+        TCommonMemoryStream B(Name, 64);
+        EXPECT_FALSE(B.AlreadyExists());
+        EXPECT_EQ(QByteArray(static_cast<const char*>(B.View()), 3), QByteArray(3, '\0'));
+    }
+    const QByteArray Linked = Names.Make().toLocal8Bit();
+    ASSERT_TRUE(QFile::link(FRuntime.path() + u'/' + QString::fromLatin1(Name), Other.path() + u'/' + QString::fromLatin1(Linked)));
+    EXPECT_THROW(TCommonMemoryStream(Linked, 64), EFCreateError);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(FRuntime.path()));
+}
+
 // ---------------------------------------------------------------- the registry block
 
 class AppInstances : public RuntimeFolderTest {
@@ -201,6 +220,24 @@ TEST_F(AppInstances, AddReusesDeadSlotsOnly)
     EXPECT_EQ(IntAt(R->Memory(), 8), 202);
 }
 
+// By default a slot counts as taken only while its process runs and has its window socket in
+// this session's folder: an instance of another session, or a process that got the id of a
+// gone one, never blocks the slot.
+TEST_F(AppInstances, SlotOfAProcessWithoutASocketHereIsFree)
+{
+    TAppInstances R(Names.Make(), 1);
+    const HWND Elsewhere = HWND(::getppid());  // runs, but listens in no folder of ours
+    ASSERT_TRUE(IsWindow(Elsewhere));
+    R.SetFirst(Elsewhere);
+    ASSERT_TRUE(R.Add(Elsewhere));
+    TWindowMessageServer Server;
+    ASSERT_TRUE(Server.Listen());
+    EXPECT_TRUE(R.Add(ProcessWindowHandle()));
+    EXPECT_EQ(R.GetFirst(), ProcessWindowHandle());
+    EXPECT_EQ(R.Slots(), std::vector<HWND>{ProcessWindowHandle()});
+    EXPECT_FALSE(R.Add(HWND(::getppid())));  // this one is live here
+}
+
 TEST_F(AppInstances, RemovePromotesTheNextWindow)
 {
     auto R = Open(Names.Make(), 3);
@@ -239,7 +276,7 @@ TEST_F(AppInstances, CorruptCapacityIsRefused)
     // A table too big for the block leaves no block behind.
     const QString Big = Names.Make();
     EXPECT_THROW(TAppInstances(Big, AppInstancesMaxCapacity + 1), EFCreateError);
-    EXPECT_LT(::shm_open(TCommonMemoryStream::SharedName(Big.toLocal8Bit()).constData(), O_RDONLY, 0), 0);
+    EXPECT_FALSE(QFileInfo::exists(TCommonMemoryStream::BlockPath(Big.toLocal8Bit())));
     auto Largest = Open(Big, AppInstancesMaxCapacity);
     EXPECT_EQ(Largest->Capacity(), 247);
 }
@@ -397,6 +434,32 @@ TEST_F(InstanceMessages, UnreachableWindowsFailQuietly)
     EXPECT_EQ(Error, TSendError::NoWindow);
 }
 
+// Hand-offs that come before the receiver is there wait, in order, for the activation that
+// brings it; the program start leaves its registry to the window of the same block.
+TEST_F(InstanceMessages, HandOffsBeforeTheReceiverWaitForIt)
+{
+    const QString Block = Names.Make();
+    auto Early = std::make_unique<TFirstInstance>(Block);
+    Early->Activated();
+    ASSERT_TRUE(Early->Listening());
+    for (const char* A : {"a", "b"})
+        EXPECT_TRUE(SendFromThread([&] {
+            return TAppInstances(Block, 1).SendMessage(BuildHandOffText({QString::fromLatin1(A)}), 5000);
+        }));
+    EXPECT_EQ(Early->QueuedCount(), 2);
+    TFirstInstance* const Was = Early.get();
+    TFirstInstance::SetProcessInstance(std::move(Early));
+    EXPECT_NE(TFirstInstance::Take(Block + QStringLiteral(".other")).get(), Was);
+    std::unique_ptr<TFirstInstance> Window = TFirstInstance::Take(Block);
+    EXPECT_EQ(Window.get(), Was);
+    EXPECT_NE(TFirstInstance::Take(Block).get(), Was);  // taken once
+    QStringList Opened;
+    Window->OnParams = [&](const QStringList& Lines) { Opened += Lines; };
+    Window->Activated();
+    EXPECT_EQ(Opened, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(Window->QueuedCount(), 0);
+}
+
 TEST_F(InstanceMessages, MutexIsHeldByOneHolder)
 {
     const QString Name = Names.Make();
@@ -490,7 +553,7 @@ TEST(AppInstancesHelper, SecondStart)
     const TSecondStart R = SecondStart(Mutex, Args, QString::fromUtf8(Block), Timeout > 0 ? Timeout : HandOffTimeoutMs);
     std::printf("second-start-result=%d\n", int(R));
     std::fflush(stdout);
-    EXPECT_FALSE(Mutex.Held());
+    EXPECT_EQ(Mutex.Held(), R == TSecondStart::Run);
 }
 
 struct TChildResult {
@@ -577,6 +640,41 @@ TEST_F(InstanceMessages, SecondProcessHandsItsArgumentsToTheFirst)
     EXPECT_EQ(IntAt(First.Instances()->Memory(), 4), 1);
     EXPECT_EQ(IntAt(First.Instances()->Memory(), 8), int32_t(ProcessWindowHandle()));
     EXPECT_EQ(IntAt(First.Instances()->Memory(), 12), 0);
+}
+
+// A second start that finds the mutex held before the instance has registered (it is still
+// coming up) keeps trying until the instance answers; one that finds the holder gone runs.
+TEST_F(InstanceMessages, SecondStartWaitsForAnInstanceStillComingUp)
+{
+    const QString Block = Names.Make();
+    const QString MutexName = Block + QStringLiteral(".mutex");
+    auto Mutex = std::make_unique<TNamedMutex>(MutexName);
+    ASSERT_TRUE(Mutex->TryAcquire());
+    QTemporaryDir Marks;
+    const QString Mark = Marks.filePath(QStringLiteral("started"));
+    std::vector<std::unique_ptr<QProcess>> Children;
+    Children.push_back(StartSecond(Block, MutexName, {QStringLiteral("early")}, 60000, Mark));
+    // Not registered until the second start is under way.
+    QElapsedTimer T;
+    T.start();
+    while (!QFile::exists(Mark) && T.elapsed() < 60000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    TFirstInstance First(Block);
+    QStringList Received;
+    First.OnParams = [&](const QStringList& Lines) { Received += Lines; };
+    First.Activated();
+    const TChildResult R = WaitForChildren(Children).front();
+    EXPECT_EQ(R.Result, int(TSecondStart::HandedOff)) << R.Output.constData();
+    EXPECT_EQ(Received, QStringList{QStringLiteral("early")});
+    First.Close();
+
+    // The holder is gone when (or while) the second start looks: the start runs on its own.
+    Children.clear();
+    Children.push_back(StartSecond(Block, MutexName, {QStringLiteral("alone")}, 60000));
+    const QString Lock = UserRuntimeDir() + u'/' + MutexName + QStringLiteral(".lock");
+    Mutex.reset();
+    EXPECT_EQ(WaitForChildren(Children).front().Result, int(TSecondStart::Run));
+    EXPECT_TRUE(QFileInfo::exists(Lock));
 }
 
 TEST_F(InstanceMessages, BusyFirstInstanceLosesNoHandOffAndOpensNoneTwice)
@@ -677,8 +775,8 @@ TEST_F(InstanceMessages, AnotherUsersBlockLockOrSocketIsIgnored)
 
     // A block of the registry's name made by another user.
     const QString Block = Names.Make();
-    const int Fd = ::shm_open(TCommonMemoryStream::SharedName(Block.toLocal8Bit()).constData(),
-                              O_RDWR | O_CREAT | O_EXCL, 0644);
+    const int Fd = ::open(QFile::encodeName(TCommonMemoryStream::BlockPath(Block.toLocal8Bit())).constData(),
+                          O_RDWR | O_CREAT | O_EXCL, 0644);
     ASSERT_GE(Fd, 0);
     ASSERT_EQ(::ftruncate(Fd, 1000), 0);
     ASSERT_EQ(::fchown(Fd, Stranger, Stranger), 0);

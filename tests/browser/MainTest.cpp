@@ -79,7 +79,8 @@ protected:
         QProcess P;
         P.setProcessChannelMode(QProcess::ForwardedChannels);
         P.start(QStringLiteral(WLX_WENDLARIX_EXE), Args);
-        if (!WaitUntil([&] { return P.state() == QProcess::NotRunning; }, 60000)) {
+        // Long enough for a sanitized start on a machine under heavy load.
+        if (!WaitUntil([&] { return P.state() == QProcess::NotRunning; }, 180000)) {
             P.kill();
             P.waitForFinished();
             return -1;
@@ -154,8 +155,10 @@ TEST_F(MainTest, SecondStartHandsItsArgumentsToTheRunningWindow)
 
     EXPECT_EQ(RunSecondStart({}), 0);
     EXPECT_EQ(RunSecondStart({QStringLiteral("javascript:document.title='x'")}), 0);
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
-    EXPECT_EQ(Main.BrowserCount(), 2);
+    // Hand-offs are handled in order before their starts end: once a later one has opened its
+    // page, the two before it have had their turn.
+    EXPECT_EQ(RunSecondStart({Server.URL("/three")}), 0);
+    EXPECT_EQ(NavigatedURLs(Main), QStringList({Server.URL("/one"), Server.URL("/two"), Server.URL("/three")}));
 }
 
 // A hand-off that comes before the window's first activation waits for it and opens after the

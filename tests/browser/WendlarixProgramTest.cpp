@@ -1,17 +1,26 @@
 #include "browser/WendlarixProgram.h"
 
+#include "RUV/RuvSysInfo.h"
+#include "settings/SelectDataPathForm.h"
 #include "support/TestServer.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QDirIterator>
 #include <QProcess>
+#include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWebEngineProfile>
 
 #include <csignal>
 
@@ -20,12 +29,13 @@ namespace {
 // The program with a home, data and runtime folder of its own.
 class TProgram {
 public:
-    TProgram()
+    // With WithData the data folder exists, so the program does not ask where to put it; else
+    // the home is empty, as a new user's is.
+    explicit TProgram(bool WithData = true)
     {
         const QString Root = FDir.path();
-        // The data folder exists, so the program does not ask where to put it.
-        for (const char* Sub : {"home/.local/share/Quendrel/Wendlarix", "runtime"})
-            QDir(Root).mkpath(QString::fromLatin1(Sub));
+        QDir(Root).mkpath(QStringLiteral("runtime"));
+        QDir(Root).mkpath(WithData ? QStringLiteral("home/.local/share/Quendrel/Wendlarix") : QStringLiteral("home"));
         QFile::setPermissions(Root + QStringLiteral("/runtime"),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         FEnv = QProcessEnvironment::systemEnvironment();
@@ -43,18 +53,20 @@ public:
             delete P;
         }
     }
-    QProcess* Start(const QStringList& Args)
+    QProcess* Start(const QStringList& Args, const QString& Program = QStringLiteral(WLX_WENDLARIX_EXE),
+                    QProcess::ProcessChannelMode Channels = QProcess::ForwardedChannels)
     {
         auto* P = new QProcess;
         P->setProcessEnvironment(FEnv);
         P->setWorkingDirectory(FDir.path());
-        P->setProcessChannelMode(QProcess::ForwardedChannels);
-        P->start(QStringLiteral(WLX_WENDLARIX_EXE), Args);
+        P->setProcessChannelMode(Channels);
+        P->start(Program, Args);
         FRunning.push_back(P);
         return P;
     }
+    QProcessEnvironment& Env() { return FEnv; }
     // The exit code of a run that ended normally; -1 when it crashed or did not end in time.
-    static int Finish(QProcess* P, int Ms = 60000)
+    static int Finish(QProcess* P, int Ms = 180000)
     {
         if (!WaitUntil([&] { return P->state() == QProcess::NotRunning; }, Ms))
             return -1;
@@ -62,6 +74,17 @@ public:
     }
     QString Root() const { return FDir.path(); }
     QString Data() const { return FDir.path() + QStringLiteral("/home/.local/share/Quendrel/Wendlarix/"); }
+    // Every file and folder under Rel, relative to the root.
+    QStringList Tree(const QString& Rel) const
+    {
+        QStringList R;
+        QDirIterator It(FDir.path() + u'/' + Rel, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (It.hasNext())
+            R.append(It.next().mid(FDir.path().size() + 1));
+        R.sort();
+        return R;
+    }
 
 private:
     QTemporaryDir FDir;
@@ -133,8 +156,11 @@ TEST(WendlarixProgramTest, RunsHandsOffAndEndsOnSigterm)
 
     const size_t Before = Paths.Items().size();
     EXPECT_EQ(TProgram::Finish(Program.Start({})), 0);
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 500);
-    EXPECT_EQ(Paths.Items().size(), Before);
+    // Hand-offs are taken in order: once a later one has opened, the one without arguments has
+    // had its turn.
+    EXPECT_EQ(TProgram::Finish(Program.Start({Base + QStringLiteral("/c")})), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Count("/c") == 1; }));
+    EXPECT_EQ(Paths.Items().size(), Before + 1);
     EXPECT_EQ(First->state(), QProcess::Running);
 
     EXPECT_FALSE(QFileInfo::exists(Program.Data() + QStringLiteral("Wendlarix.ini")));
@@ -150,4 +176,230 @@ TEST(WendlarixProgramTest, RunsHandsOffAndEndsOnSigterm)
     EXPECT_TRUE(History.open(QIODevice::ReadOnly));
     EXPECT_EQ(History.read(8), QByteArray::fromHex("42484C5702303031"));
     EXPECT_FALSE(QFileInfo::exists(Program.Root() + QStringLiteral("/home/.local/share/Wendlarix")));
+}
+
+// Options are answered by the program and never taken for addresses: the usage needs no display
+// and no running instance; an unknown option is refused before anything starts.
+TEST(WendlarixProgramTest, CommandLineOptionsAreNotAddresses)
+{
+    const struct {
+        QStringList Args;
+        bool Help;
+        QStringList Unknown, Addresses;
+    } Cases[] = {
+        {{u"http://a/"_qs, u"b.html"_qs}, false, {}, {u"http://a/"_qs, u"b.html"_qs}},
+        {{u"--help"_qs}, true, {}, {}},
+        {{u"x"_qs, u"-h"_qs}, true, {}, {u"x"_qs}},
+        {{u"--bogus"_qs, u"-"_qs, u"y"_qs}, false, {u"--bogus"_qs, u"-"_qs}, {u"y"_qs}},
+        {{u"--"_qs, u"--help"_qs, u"-x.html"_qs, u"--"_qs}, false, {}, {u"--help"_qs, u"-x.html"_qs, u"--"_qs}},
+        {{u""_qs, u"javascript:alert(1)"_qs}, false, {}, {u""_qs, u"javascript:alert(1)"_qs}},
+    };
+    for (const auto& C : Cases) {
+        const TWendlarixCommandLine L = ParseWendlarixCommandLine(C.Args);
+        EXPECT_EQ(L.Help, C.Help) << C.Args.join(u' ').toStdString();
+        EXPECT_EQ(L.Unknown, C.Unknown) << C.Args.join(u' ').toStdString();
+        EXPECT_EQ(L.Addresses, C.Addresses) << C.Args.join(u' ').toStdString();
+    }
+
+    TProgram Program;
+    // No display at all: the usage is printed all the same.
+    Program.Env().insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    Program.Env().remove(QStringLiteral("DISPLAY"));
+    Program.Env().remove(QStringLiteral("WAYLAND_DISPLAY"));
+    QProcess* Help = Program.Start({QStringLiteral("--help")}, QStringLiteral(WLX_WENDLARIX_EXE), QProcess::SeparateChannels);
+    EXPECT_EQ(TProgram::Finish(Help), 0);
+    EXPECT_TRUE(QString::fromLocal8Bit(Help->readAllStandardOutput()).contains(u"--help"_qs));
+    Program.Env().insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess* Bogus = Program.Start({QStringLiteral("--bogus")}, QStringLiteral(WLX_WENDLARIX_EXE), QProcess::SeparateChannels);
+    EXPECT_EQ(TProgram::Finish(Bogus), 2);
+    EXPECT_TRUE(Bogus->readAllStandardError().contains("--bogus"));
+    EXPECT_FALSE(QFileInfo::exists(Program.Root() + QStringLiteral("/runtime/hWendlarix.lock")));
+}
+
+// The engine's profile keeps everything inside the data folder, also when that is the portable
+// folder beside the program: nothing appears in the place of the per-user data folder.
+TEST(WendlarixProgramTest, EngineProfileLeavesNothingOutsideTheDataFolder)
+{
+    QTemporaryDir Root;
+    const QByteArray OldData = qgetenv("XDG_DATA_HOME");
+    const auto Restore = qScopeGuard([&] {
+        OldData.isEmpty() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", OldData);
+    });
+    qputenv("XDG_DATA_HOME", QFile::encodeName(Root.path() + QStringLiteral("/share")));
+    const QString Data = Root.path() + QStringLiteral("/prog/user/taro/");
+    ASSERT_TRUE(QDir().mkpath(Data));
+    {
+        const std::unique_ptr<QWebEngineProfile> Profile = CreateEngineProfile(Data, QStringLiteral("WlxProfileTest"));
+        EXPECT_EQ(Profile->persistentStoragePath(), Data + QStringLiteral("QtWebEngine"));
+        EXPECT_EQ(Profile->cachePath(), Data + QStringLiteral("QtWebEngine/Cache"));
+        EXPECT_FALSE(Profile->isOffTheRecord());
+    }
+    EXPECT_FALSE(QFileInfo::exists(Root.path() + QStringLiteral("/share"))) << "the engine's default folder stayed";
+}
+
+namespace {
+
+// Serves a titled page for every path and records the paths (icons left out).
+class TPathServer {
+public:
+    TPathServer()
+        : FServer([this](TTestConn& C) {
+              const QByteArray Head = C.ReadHead();
+              if (Head.isEmpty())
+                  return;
+              const QByteArray Path = Head.split(' ').value(1);
+              if (!Path.contains("favicon"))
+                  Paths.Add(Path);
+              const QByteArray Body = "<html><head><title>t</title></head><body></body></html>";
+              C.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                     QByteArray::number(Body.size()) + "\r\n\r\n" + Body);
+          })
+    {
+    }
+    QString URL(const QString& Path) const { return QString::fromLatin1(FServer.Base()) + Path; }
+    int Count(const QString& Path)
+    {
+        const auto R = Paths.Items();
+        return int(std::count(R.begin(), R.end(), Path.toLatin1()));
+    }
+    TRecorder Paths;
+
+private:
+    TTestServer FServer;
+};
+
+}  // namespace
+
+// Thirty second starts inside the first one's start-up: each ends with 0 and every address opens
+// once in the one instance that runs.
+TEST(WendlarixProgramTest, SecondStartsDuringTheStartUpAreNotLost)
+{
+    TPathServer Server;
+    TProgram Program;
+    std::vector<QProcess*> Starts{Program.Start({Server.URL(QStringLiteral("/first"))})};
+    for (int I = 0; I < 30; ++I)
+        Starts.push_back(Program.Start({Server.URL(QStringLiteral("/s%1").arg(I))}));
+    // Every start but the one that runs ends, handing its address over.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return std::count_if(Starts.begin(), Starts.end(), [](QProcess* P) { return P->state() == QProcess::NotRunning; }) ==
+                   30;
+        },
+        300000));
+    QProcess* Running = nullptr;
+    for (QProcess* P : Starts) {
+        if (P->state() != QProcess::NotRunning)
+            Running = P;
+        else
+            EXPECT_EQ(P->exitStatus() == QProcess::NormalExit ? P->exitCode() : -1, 0);
+    }
+    ASSERT_NE(Running, nullptr);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (int I = 0; I < 30; ++I)
+                if (Server.Count(QStringLiteral("/s%1").arg(I)) == 0)
+                    return false;
+            return Server.Count(QStringLiteral("/first")) == 1;
+        },
+        300000));
+    ::kill(pid_t(Running->processId()), SIGTERM);
+    EXPECT_EQ(TProgram::Finish(Running), 0);
+    for (int I = 0; I < 30; ++I)
+        EXPECT_EQ(Server.Count(QStringLiteral("/s%1").arg(I)), 1) << I;
+}
+
+// The program of the first-start test, run inside this executable so that it can answer the
+// data-folder dialog: when the dialog shows, it writes down what the home and program folders
+// hold, waits for the go file, chooses the folder beside the program and presses OK.
+TEST(WendlarixProgramHelper, FirstStart)
+{
+    const QString Prog = qEnvironmentVariable("WLX_PROGRAM_HELPER_PROG");
+    if (Prog.isEmpty())
+        GTEST_SKIP() << "runs only as the program of the first-start test";
+    const QString Root = qEnvironmentVariable("WLX_PROGRAM_HELPER_ROOT");
+    auto* Timer = new QTimer(qApp);
+    bool Seen = false;
+    QObject::connect(Timer, &QTimer::timeout, Timer, [&, Timer] {
+        auto* Form = qobject_cast<TformSelectDataPath*>(QApplication::activeModalWidget());
+        if (!Form)
+            return;
+        if (!Seen) {
+            Seen = true;
+            QStringList Found;
+            for (const QString& Rel : {QStringLiteral("home"), QStringLiteral("prog")}) {
+                QDirIterator It(Root + u'/' + Rel, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                                QDirIterator::Subdirectories);
+                while (It.hasNext())
+                    Found.append(It.next());
+            }
+            QFile Snapshot(Root + QStringLiteral("/snapshot.txt"));
+            Snapshot.open(QIODevice::WriteOnly);
+            Snapshot.write(Found.join(u'\n').toUtf8() + "\n-- end --\n");
+        }
+        if (!QFileInfo::exists(Root + QStringLiteral("/go")))
+            return;
+        Timer->stop();
+        Form->checkExePath->setChecked(true);
+        QTest::keyClick(Form, Qt::Key_Return);
+    });
+    Timer->start(20);
+    const QStringList Args = qEnvironmentVariable("WLX_PROGRAM_HELPER_ARGS").split(u'\n');
+    const int R = RunWendlarix(Args, Prog);
+    delete Timer;
+    std::printf("program-result=%d\n", R);
+    std::fflush(stdout);
+}
+
+// A new user's first start: nothing is written before the data folder is chosen, second starts
+// while the dialog is open are kept and open once it is answered, and the folder chosen (here
+// the portable one beside the program) is the only one the run writes: nothing appears in the
+// place of the per-user folder, which the next start would take.
+TEST(WendlarixProgramTest, FirstStartWritesOnlyTheChosenFolderAndKeepsSecondStarts)
+{
+    TPathServer Server;
+    TProgram Program(false);
+    const QString Prog = Program.Root() + QStringLiteral("/prog/");
+    ASSERT_TRUE(QDir().mkpath(Prog));
+    Program.Env().insert(QStringLiteral("WLX_PROGRAM_HELPER_PROG"), Prog);
+    Program.Env().insert(QStringLiteral("WLX_PROGRAM_HELPER_ROOT"), Program.Root());
+    Program.Env().insert(QStringLiteral("WLX_PROGRAM_HELPER_ARGS"), Server.URL(QStringLiteral("/first")));
+    // The program of this run is this executable; it may not leave leaks of the engine.
+    Program.Env().insert(QStringLiteral("ASAN_OPTIONS"), qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0"));
+    QProcess* First = Program.Start({QStringLiteral("--gtest_filter=WendlarixProgramHelper.FirstStart")},
+                                    QCoreApplication::applicationFilePath(), QProcess::SeparateChannels);
+    const QString Snapshot = Program.Root() + QStringLiteral("/snapshot.txt");
+    ASSERT_TRUE(WaitUntil([&] {
+        QFile F(Snapshot);
+        return F.open(QIODevice::ReadOnly) && F.readAll().endsWith("-- end --\n");
+    }, 300000)) << First->readAllStandardError().constData();
+    QFile F(Snapshot);
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    EXPECT_EQ(F.readAll(), QByteArray("\n-- end --\n"));
+
+    // The dialog is open: second starts are taken and wait for the window.
+    Program.Env().remove(QStringLiteral("ASAN_OPTIONS"));
+    std::vector<QProcess*> Seconds;
+    for (int I = 0; I < 5; ++I)
+        Seconds.push_back(Program.Start({Server.URL(QStringLiteral("/d%1").arg(I))}));
+    for (QProcess* P : Seconds)
+        EXPECT_EQ(TProgram::Finish(P), 0);
+    EXPECT_EQ(Program.Tree(QStringLiteral("home")), QStringList());
+    EXPECT_EQ(Program.Tree(QStringLiteral("prog")), QStringList());
+    QFile Go(Program.Root() + QStringLiteral("/go"));
+    ASSERT_TRUE(Go.open(QIODevice::WriteOnly));
+    Go.close();
+
+    ASSERT_TRUE(WaitUntil([&] {
+        for (int I = 0; I < 5; ++I)
+            if (Server.Count(QStringLiteral("/d%1").arg(I)) != 1)
+                return false;
+        return Server.Count(QStringLiteral("/first")) == 1;
+    }, 300000));
+    ::kill(pid_t(First->processId()), SIGTERM);
+    ASSERT_EQ(TProgram::Finish(First), 0);
+    EXPECT_TRUE(First->readAllStandardOutput().contains("program-result=0"));
+    const QString Data = Prog + QStringLiteral("user/") + GetUserNameStr() + u'/';
+    for (const char* Name : {"Wendlarix.ini", "LastWnd.xml", "QtWebEngine"})
+        EXPECT_TRUE(QFileInfo::exists(Data + QLatin1String(Name))) << Name;
+    EXPECT_EQ(Program.Tree(QStringLiteral("home/.local/share")).join(u'\n').toStdString(), "");
 }

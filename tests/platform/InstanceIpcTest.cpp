@@ -5,6 +5,8 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <climits>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +62,49 @@ TEST(InstanceIpc, RuntimeFolderIsPrivateAndNeverAPredictableSharedName)
     ::chmod(QFile::encodeName(Private.path()).constData(), 0700);
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Private.path()));
     EXPECT_EQ(UserRuntimeDir(), Private.path());
+}
+
+// A frame is read whole however its bytes arrive, never past its end, and one that announces
+// more data than a window takes is refused before any of it is read.
+TEST(InstanceIpc, FramesAreReadWholeAndOnlyThemselves)
+{
+    const TWindowMessage Cases[] = {
+        {0x7E8, 1, 0, QByteArray("a\0b\0")},
+        {1, ~uint64_t(0), INT64_MIN, QByteArray()},
+        {0xFFFFFFFFu, 0, -1, QByteArray(70000, 'x')},
+    };
+    for (const TWindowMessage& M : Cases) {
+        const QByteArray Frame = EncodeWindowMessage(M);
+        ASSERT_EQ(Frame.size(), WindowMessageHeadSize + M.Data.size());
+        for (const qint64 Chunk : {qint64(1), qint64(7), qint64(1) << 20}) {
+            TWindowFrameReader R;
+            const QByteArray Stream = Frame + "C-after";
+            qint64 Pos = 0;
+            while (R.State() == TWindowFrameReader::TState::More) {
+                const qint64 N = std::min(Chunk, R.Wanted());
+                R.Feed(Stream.mid(Pos, N));
+                Pos += N;
+            }
+            ASSERT_EQ(R.State(), TWindowFrameReader::TState::Whole) << Chunk;
+            EXPECT_EQ(Pos, Frame.size()) << Chunk;
+            EXPECT_EQ(R.Message().Msg, M.Msg);
+            EXPECT_EQ(R.Message().WParam, M.WParam);
+            EXPECT_EQ(R.Message().LParam, M.LParam);
+            EXPECT_TRUE(R.Message().Data == M.Data);
+            EXPECT_EQ(R.Wanted(), 0);
+        }
+    }
+    // Too long a frame: refused at its head.
+    QByteArray Head = EncodeWindowMessage({1, 0, 0, QByteArray()});
+    const uint32_t TooLong = MaxWindowMessageData + 1;
+    for (int I = 0; I < 4; ++I)
+        Head[20 + I] = char((TooLong >> (8 * I)) & 0xFF);
+    TWindowFrameReader R;
+    EXPECT_EQ(R.Feed(Head), TWindowFrameReader::TState::Refused);
+    EXPECT_EQ(R.Wanted(), 0);
+    // More bytes than it asked for: refused, nothing taken.
+    TWindowFrameReader Greedy;
+    EXPECT_EQ(Greedy.Feed(QByteArray(WindowMessageHeadSize + 1, '\0')), TWindowFrameReader::TState::Refused);
 }
 
 TEST(InstanceIpc, WindowsAreProcesses)

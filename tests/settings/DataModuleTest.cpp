@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLayout>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -34,16 +35,60 @@ void PressInModal(Qt::Key Key)
 
 }  // namespace
 
-TEST(DataModuleTest, PathsEndWithSeparator)
+// The portable folder is the user's only when nobody else can put another folder in its place:
+// a link (which its maker can point anywhere and re-point later) is refused, and so is a folder
+// whose parent others may write to, sticky or not.
+TEST(DataModuleTest, PortableFolderRefusesLinksAndParentsOthersMayWrite)
 {
-    TDataPaths P;
-    P.SetDataPath(u"/d"_qs);
-    EXPECT_EQ(P.DataPath, u"/d/");
-    EXPECT_EQ(P.ScriptsPath, u"/d/scripts/");
-    EXPECT_EQ(P.AuctionPath, u"/d/auction/");
-    EXPECT_EQ(P.CssPath, u"/d/css/");
-    EXPECT_EQ(P.ThemePath, u"/d/theme/");
-    EXPECT_EQ(P.ThemeArchivePath, u"/d/theme.archive/");
+    QTemporaryDir Tmp;
+    const QString Root = Tmp.path();
+    auto Folder = [&](const QString& Rel, mode_t Mode) {
+        const QString P = Root + u'/' + Rel;
+        EXPECT_TRUE(QDir().mkpath(P));
+        EXPECT_EQ(::chmod(QFile::encodeName(P).constData(), Mode), 0);
+        return P;
+    };
+    Folder(u"private"_qs, 0755);
+    const QString Victim = Folder(u"private/victim"_qs, 0700);
+    Folder(u"open"_qs, 0777);
+    Folder(u"sticky"_qs, 01777);
+    Folder(u"group"_qs, 0775);
+    Folder(u"links"_qs, 0755);
+    ASSERT_TRUE(QFile::link(Victim, Root + u"/links/taro"_qs));
+    const struct {
+        QString Path;
+        bool Private;
+    } Cases[] = {
+        {Victim, true},
+        {Victim + u'/', true},
+        {Folder(u"private/shared"_qs, 0770), false},
+        {Root + u"/links/taro"_qs, false},
+        {Root + u"/links/taro/"_qs, false},
+        {Folder(u"open/taro"_qs, 0700), false},
+        {Folder(u"sticky/taro"_qs, 0700), false},
+        {Folder(u"group/taro"_qs, 0700), false},
+        {Root + u"/private/missing"_qs, false},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(IsOwnedPrivateFolder(C.Path), C.Private) << C.Path.toStdString();
+
+    // A link in the portable folder's place is not used without asking, nor accepted when chosen.
+    int Shown = 0;
+    QStringList Errors;
+    auto Select = [&](const QString&, const QString& ExeUser, const QString& Error, QString& Path) {
+        Errors << Error;
+        Path = ExeUser;
+        return ++Shown < 2;
+    };
+    EXPECT_EQ(ChooseDataPath(Root + u"/app/"_qs, Root + u"/links/"_qs, u"taro"_qs, Select), u"");
+    EXPECT_EQ(Shown, 2);
+    EXPECT_TRUE(Errors.value(1).contains(u"links/taro"_qs)) << Errors.join(u'|').toStdString();
+    // One made fresh inside a folder others may write to is refused too.
+    Shown = 0;
+    Errors.clear();
+    EXPECT_EQ(ChooseDataPath(Root + u"/app/"_qs, Root + u"/open/"_qs, u"jiro"_qs, Select), u"");
+    EXPECT_TRUE(Errors.value(1).contains(u"open/jiro"_qs)) << Errors.join(u'|').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Root + u"/open/jiro"_qs));
 }
 
 TEST(DataModuleTest, UserNamesThatCannotBeFolders)
@@ -118,7 +163,12 @@ TEST(DataModuleTest, DialogOffscreen)
 {
     TformSelectDataPath Form;
     EXPECT_EQ(Form.windowTitle(), u"データフォルダの決定");
-    EXPECT_TRUE(Form.checkExePath->isChecked());
+    // The per-user folder comes first and is preselected; the portable one is the second.
+    EXPECT_TRUE(Form.checkDataPath->isChecked());
+    EXPECT_FALSE(Form.checkExePath->isChecked());
+    EXPECT_LT(Form.layout()->indexOf(Form.checkDataPath), Form.layout()->indexOf(Form.checkExePath));
+    EXPECT_FALSE(Form.checkDataPath->text().contains(u"Documents and Settings"_qs));
+    EXPECT_TRUE(Form.checkDataPath->text().contains(u".local/share"_qs));
     EXPECT_TRUE(Form.labelExePath->isReadOnly());
     QString Path = u"unchanged"_qs;
     PressInModal(Qt::Key_Escape);
@@ -129,6 +179,12 @@ TEST(DataModuleTest, DialogOffscreen)
     TformSelectDataPath Second;
     PressInModal(Qt::Key_Return);
     EXPECT_TRUE(SelectDataPath(&Second, u"/a/"_qs, u"/p/user/taro/"_qs, Path));
+    EXPECT_EQ(Path, u"/a/");
+
+    TformSelectDataPath Third;
+    Third.checkExePath->setChecked(true);
+    PressInModal(Qt::Key_Return);
+    EXPECT_TRUE(SelectDataPath(&Third, u"/a/"_qs, u"/p/user/taro/"_qs, Path));
     EXPECT_EQ(Path, u"/p/user/taro/");
 }
 
