@@ -3,6 +3,7 @@
 #include "RUV/RuvAppInstances.h"
 #include "browser/Main.h"
 #include "browser/MainTexts.h"
+#include "platform/AppException.h"
 #include "platform/InstanceIpc.h"
 #include "settings/DataModule.h"
 
@@ -104,6 +105,8 @@ int WendlarixMain(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Quendrel"));
     QCoreApplication::setApplicationName(MainTexts::ApplicationTitle);
     QGuiApplication::setApplicationDisplayName(MainTexts::ApplicationTitle);
+    // What a handler catches is shown in an error box and the program runs on.
+    InstallApplicationErrorBox();
 
     const QStringList Args = AbsoluteArguments(QCoreApplication::arguments().mid(1), QDir::currentPath());
     // Held for the life of the process: it tells later starts that this one runs.
