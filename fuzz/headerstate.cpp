@@ -34,6 +34,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static char* Args[] = {Name, nullptr};
     App = new QApplication(Count, Args);
     Model = new QStandardItemModel(3, 4);
+    // Fonts and styles load on the first drawing and stay for the process; they are no leak of
+    // the input that happens to draw first.
+    QTreeView View;
+    View.setModel(Model);
+    View.resize(300, 120);
+    View.grab();
     std::atexit(TearDown);
     return 0;
 }
