@@ -232,14 +232,35 @@ int32_t CountBitmapColors(const QImage& Bitmap)
     return int32_t(Seen.size());
 }
 
+namespace {
+
+// Refuses a strip whose cells would exceed the limits; a size the reader cannot tell passes here
+// and is checked again once decoded.
+void CheckStripSize(const QSize& Size, const QString& FileName)
+{
+    const int64_t W = Size.width(), H = Size.height();
+    if (W < 1 || H < 1)
+        return;
+    const int64_t Cells = (W + H - 1) / H;
+    if (Cells > MaxImageStripCells || Cells * H * H > MaxImageStripPixels)
+        throw EInvalidGraphic(QStringLiteral("Bitmap image is too large for an image strip (%1 x %2): %3")
+                                  .arg(W)
+                                  .arg(H)
+                                  .arg(FileName));
+}
+
+} // namespace
+
 void LoadImageStrip(TImageList& ImageList, const QString& FileName, TColor MaskColor)
 {
     if (!QFileInfo(FileName).isFile())
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(FileName));
     QImageReader Reader(FileName);
+    CheckStripSize(Reader.size(), FileName);
     QImage Strip = Reader.read();
     if (Strip.isNull())
         throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid: %1").arg(FileName));
+    CheckStripSize(Strip.size(), FileName);
     Strip = Strip.convertToFormat(QImage::Format_RGB32);
     const int W = Strip.width();
     const int H = Strip.height();

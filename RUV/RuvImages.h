@@ -46,8 +46,15 @@ void SwapBitmaps(QImage& A, QImage& B);
 void DrawMaskedBitmap(QImage& Bitmap, TColor MaskColor, TColor BackColor);
 // The number of distinct colours (alpha ignored); 1 for an empty bitmap.
 int32_t CountBitmapColors(const QImage& Bitmap);
+// The most cells one strip is cut into, and the most pixels all its cells hold together: far
+// above any toolbar strip, far below what a tall or a very wide picture would make the list
+// allocate (every cell is as tall as the strip and as wide as it is tall).
+constexpr int MaxImageStripCells = 4096;
+constexpr int64_t MaxImageStripPixels = int64_t(4) * 1024 * 1024;
+
 // Replaces the list's images with the square cells (height x height) of the bitmap file. MaskColor
 // clNone picks the mask colour from the bitmap's corners. A narrower last cell is padded with the
 // mask colour, so its missing columns are transparent. A file that cannot be read raises
-// (EFOpenError or EInvalidGraphic) and leaves the list as it was.
+// (EFOpenError or EInvalidGraphic) and leaves the list as it was; so does a strip of more cells
+// or cell pixels than the limits above, before anything is allocated for its cells.
 void LoadImageStrip(TImageList& ImageList, const QString& FileName, TColor MaskColor = clNone);

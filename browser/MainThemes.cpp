@@ -16,6 +16,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <memory>
+
 namespace {
 
 // The window's components as the theme processors see them. The theme folder is the data
@@ -82,11 +84,12 @@ void TformMain::LoadCurrentTheme()
 }
 
 // One editor at a time: made on the first use, shown again while it is open; it stores its
-// settings into the options and frees itself when it closes.
+// settings into the options and frees itself when it closes. A theme.ini the editor cannot read
+// frees the unshown editor with its dialogs, and the error goes on to the error box.
 void TformMain::actionThemeEditExecute()
 {
     if (!FThemeEditor) {
-        auto* Editor = new TformThemeEditor(ThemeTargets(), this);
+        auto Editor = std::make_unique<TformThemeEditor>(ThemeTargets(), this);
         if (Options)
             Editor->LoadSettings(Options.get());
         Editor->OnClose = [this](TformThemeEditor* Sender) {
@@ -96,7 +99,7 @@ void TformMain::actionThemeEditExecute()
         const QString Folder = ThemeTargets().ThemeFolder();
         if (!Folder.isEmpty())
             Editor->LoadTheme(Folder + QStringLiteral("theme.ini"));
-        FThemeEditor = Editor;
+        FThemeEditor = Editor.release();
     }
     FThemeEditor->show();
     FThemeEditor->raise();

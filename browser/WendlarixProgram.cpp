@@ -4,6 +4,7 @@
 #include "browser/AppTranslations.h"
 #include "browser/Main.h"
 #include "browser/MainTexts.h"
+#include "platform/AppException.h"
 #include "platform/InstanceIpc.h"
 #include "settings/DataModule.h"
 
@@ -215,6 +216,8 @@ int RunWendlarix(const QStringList& Args, const QString& ProgPath)
     QCoreApplication::setApplicationName(MainTexts::ApplicationTitle);
     QGuiApplication::setApplicationDisplayName(MainTexts::ApplicationTitle);
     LoadAppTranslations();
+    // What a handler catches is shown in an error box and the program runs on.
+    InstallApplicationErrorBox();
     // Held for the life of the process: it tells later starts that this one runs.
     TNamedMutex Mutex(QStringLiteral("hWendlarix"));
     switch (SecondStart(Mutex, Args)) {

@@ -157,7 +157,7 @@ bool TIconImage::LoadFromStream(TStream& Stream)
 bool TIconImage::ParseImage(const QByteArray& Data)
 {
     FBits = Data;
-    FValid = FExact = FIsPng = false;
+    FValid = FExact = FHasMask = FIsPng = false;
     FHeaderSize = FXorSize = FAndSize = 0;
     FImageWidth = FImageHeight = FHeaderBitCount = 0;
     const auto* P = reinterpret_cast<const uint8_t*>(FBits.constData());
@@ -207,8 +207,10 @@ bool TIconImage::ParseImage(const QByteArray& Data)
     const int64_t XorSize = XorRowBytes(W, Bits) * H;
     const int64_t AndSize = ((W + 31) & ~int64_t(31)) * H / 8;
     const int64_t Stride = StoredStride(W, Bits);
-    // The decoder reads padded rows; they must lie inside the data.
-    if (HeaderSize + Stride * H + AndSize > Size)
+    // The decoder reads padded rows; they must lie inside the data. A 32-bit image may end after
+    // its colour rows.
+    const bool HasMask = HeaderSize + Stride * H + AndSize <= Size;
+    if (!HasMask && (Bits != 32 || HeaderSize + Stride * H > Size))
         return false;
 
     FHeaderSize = int(HeaderSize);
@@ -221,6 +223,7 @@ bool TIconImage::ParseImage(const QByteArray& Data)
     FImageWidth = int(W);
     FImageHeight = int(H);
     FHeaderBitCount = Bits;
+    FHasMask = HasMask;
     FValid = true;
     // An image whose parts do not add up to the entry's size is drawn but not blended.
     FExact = HeaderSize + XorSize + AndSize == int64_t(FEntry.dwBytesInRes)
@@ -286,7 +289,6 @@ QImage TIconImage::DecodeBitmap() const
     const uint8_t* Xor = Data + FXorOffset;
     if (Bits == 32 && FUnblendedBits.size() >= qsizetype(FXorStride) * H)
         Xor = reinterpret_cast<const uint8_t*>(FUnblendedBits.constData());
-    const uint8_t* And = Data + FAndOffset;
     const int AndStride = ((W + 31) / 32) * 4;
     const uint8_t* Table = Data + DWord(Data);
 
@@ -323,8 +325,17 @@ QImage TIconImage::DecodeBitmap() const
             Out[X] = C;
         }
     }
-    // The AND mask decides transparency, except for 32-bit images that carry alpha.
-    if (Bits != 32 || !AnyAlpha) {
+    // The AND mask decides transparency, except for 32-bit images that carry alpha. Without a
+    // mask, a 32-bit image whose alpha is zero throughout has no transparency at all.
+    if (!FHasMask) {
+        if (!AnyAlpha)
+            for (int Y = 0; Y < H; ++Y) {
+                auto* Out = reinterpret_cast<QRgb*>(Image.scanLine(Y));
+                for (int X = 0; X < W; ++X)
+                    Out[X] |= 0xFF000000u;
+            }
+    } else if (Bits != 32 || !AnyAlpha) {
+        const uint8_t* And = Data + FAndOffset;
         for (int Y = 0; Y < H; ++Y) {
             const uint8_t* Row = And + int64_t(H - 1 - Y) * AndStride;
             auto* Out = reinterpret_cast<QRgb*>(Image.scanLine(Y));
@@ -335,6 +346,11 @@ QImage TIconImage::DecodeBitmap() const
         }
     }
     return Image;
+}
+
+int64_t TIconImage::MemoryCost() const
+{
+    return int64_t(FBits.size()) + FUnblendedBits.size() + int64_t(FImageWidth) * FImageHeight * 4;
 }
 
 QImage TIconImage::GetHandle()
@@ -419,7 +435,7 @@ void TIconImage::Clear()
     FXorOffset = FXorStride = FAndOffset = FColorCount = 0;
     FBits.clear();
     FUnblendedBits.clear();
-    FValid = FExact = FIsPng = false;
+    FValid = FExact = FHasMask = FIsPng = false;
     FImageWidth = FImageHeight = FHeaderBitCount = 0;
 }
 
@@ -467,12 +483,30 @@ bool TMultiIcon::LoadFromStream(TStream& Stream)
     const int Count = Word(Header + 4);
     if (Word(Header) != 0 || Word(Header + 2) != 1 || Count < 1 || Count > 256)
         return false;
-    if (Stream.Position() + int64_t(Count) * 16 > Stream.Size())
+    const int64_t Directory = Stream.Position();
+    if (Directory + int64_t(Count) * 16 > Stream.Size())
         return false;
+    // Entries may all point at the same data; each would hold its own copy.
+    int64_t Total = 0;
+    for (int I = 0; I < Count; ++I) {
+        TIconDirEntry Entry;
+        if (Stream.Read(&Entry, int32_t(sizeof Entry)) != int32_t(sizeof Entry))
+            return false;
+        Total += Entry.dwBytesInRes;
+    }
+    if (Total > MaxIconFileBytes)
+        return false;
+    Stream.SetPosition(Directory);
     FImages.SetCapacity(Count);
+    Total = 0;
     for (int I = 0; I < Count; ++I) {
         auto Image = std::make_unique<TFileIconImage>();
         if (!Image->LoadFromStream(Stream)) {
+            Clear();
+            return false;
+        }
+        Total += Image->MemoryCost();
+        if (Total > MaxIconFileBytes) {
             Clear();
             return false;
         }

@@ -8,7 +8,12 @@
 // The bytes come from any web server, so every count, size and offset is checked against the
 // stream before it is used: an entry's data must lie inside the stream and be at most
 // MaxIconImageBytes long, a bitmap header must be at least 40 bytes, width and height must be
-// 1..256, and all sizes are computed in 64 bits. Anything that does not hold means "no icon".
+// 1..256, and all sizes are computed in 64 bits. Entries may share their data, so the whole
+// file's entry data and decoded pictures together are held to MaxIconFileBytes as well. Anything
+// that does not hold means "no icon".
+//
+// A 32-bit image may come without its AND mask (favicons written by many tools do): its alpha
+// channel alone is its transparency.
 
 #include "platform/Classes.h"
 #include "platform/Graphics.h"
@@ -28,6 +33,10 @@ class QPainter;
 constexpr int64_t MaxIconImageBytes = 1024 * 1024;
 // Largest width and height of an image, as the format can express them.
 constexpr int MaxIconSide = 256;
+// Largest total, over the entries of one file, of their data, the unblended copies of 32-bit
+// pixels and the decoded pictures (4 bytes a pixel). A file with every size up to 256 x 256 at
+// several depths needs less than a third of it.
+constexpr int64_t MaxIconFileBytes = 4 * MaxIconImageBytes;
 
 // The icon type in which pages and bookmark nodes hold their favicon: the bytes of a single-image
 // .ico and the picture decoded from them. Its size is that of the picture, refreshed lazily after
@@ -130,6 +139,10 @@ public:
 
     // What the data says (zero for data that did not parse).
     bool Valid() const { return FValid; }
+    // A 32-bit bitmap without AND mask: its alpha alone says what is transparent.
+    bool HasMask() const { return FHasMask; }
+    // What the image holds in memory once decoded: its data, the unblended copy and the picture.
+    int64_t MemoryCost() const;
     bool IsPng() const { return FIsPng; }
     int ImageWidth() const { return FImageWidth; }
     int ImageHeight() const { return FImageHeight; }
@@ -152,6 +165,7 @@ protected:
     int FColorCount = 0;
     bool FExact = false;
     bool FValid = false;
+    bool FHasMask = false;
     bool FIsPng = false;
     int FImageWidth = 0;
     int FImageHeight = 0;
@@ -189,7 +203,8 @@ public:
     void Clear() { FImages.Clear(); }
     virtual void Assign(const TMultiIcon& Source);
     // True when the stream holds an icon file whose every entry lies inside it: reserved word 0,
-    // type 1, 1..256 entries. Any failure leaves the list empty.
+    // type 1, 1..256 entries, and the images' memory (MemoryCost) within MaxIconFileBytes, the
+    // entries' data sizes checked before any is read. Any failure leaves the list empty.
     bool LoadFromStream(TStream& Stream);
 
 private:

@@ -16,6 +16,15 @@ void ApplicationHandleException(const std::exception& E);
 // Replaces the handler and returns the previous one (an empty function restores the logging).
 TExceptionEvent SetApplicationOnException(TExceptionEvent Handler);
 
+// The handler of the programs: logs E as the default does, then shows its message in a modal
+// error box (critical icon, OK, captioned with the application's display name) over the active
+// window. While one box is open a further exception is only logged, so a handler that fails on
+// every paint cannot stack boxes; without a QApplication (no display) it only logs. It never
+// raises: the program goes on after the user has read the message.
+void ShowExceptionBox(const std::exception& E);
+// Makes ShowExceptionBox the application's handler; each program calls it once at start.
+void InstallApplicationErrorBox();
+
 // Runs Fn, the body of an event handler: what it raises goes to ApplicationHandleException.
 template <class F>
 void GuardedCall(F&& Fn)

@@ -109,7 +109,8 @@ void TformBitmapSelector::LoadPreview(const QString& Path)
 {
     FileName = Path;
     QPixmap Picture;
-    if (QFileInfo(Path).isFile())
+    QString Relative;
+    if (QFileInfo(Path).isFile() && ThemeRelativeName(ThemeFolder, Path, Relative))
         Picture.load(Path);
     imgSelectionBitmap->setPixmap(Picture);
     imgSelectionBitmap->adjustSize();

@@ -8,6 +8,7 @@
 // "." + the lower-case extension of the files listed for a Bitmap ("bmp") or Icon ("ico").
 bool ListsFile(const QString& FileName, const QString& ListExtension);
 // The stored form of FileName (an existing file), or false when it lies outside ThemeFolder.
+// The one check of both storing and previewing a picture.
 bool ThemeRelativeName(const QString& ThemeFolder, const QString& FileName, QString& Relative);
 // The full path a stored value names (either separator), for the preview.
 QString ThemeValueFile(const QString& ThemeFolder, const QString& Value);
@@ -57,7 +58,8 @@ public:
 
     // Node becomes the edited value: the list is filled anew for its kind and its file previewed.
     void Select(TThemeValueNode* Value);
-    // FileName := Path; the preview shows the file, or nothing when it does not exist.
+    // FileName := Path; the preview shows the file, or nothing when it does not exist or lies
+    // outside ThemeFolder (a hand-edited value may name "../x.bmp").
     void LoadPreview(const QString& Path);
     // Lists the folders and the files ListsFile accepts below ThemeFolder.
     void FillFiles();

@@ -406,3 +406,41 @@ TEST_F(ImageStrips, ReadErrorsLeaveTheListAlone)
     EXPECT_EQ(L.Count(), 2);
     EXPECT_EQ(L.Width(), 16);
 }
+
+// The cells of a strip are as tall as the strip and as wide as they are tall: a tall picture or a
+// very wide one is refused before its cells are made, and the list keeps what it had. A strip
+// right at the limits is cut as usual.
+TEST_F(ImageStrips, StripsBeyondTheCellLimitsAreRefused)
+{
+    const struct {
+        int W, H;
+        const char* Format;
+        bool Refused;
+    } Cases[] = {
+        {MaxImageStripCells, 1, "PNG", false},
+        {MaxImageStripCells + 1, 1, "PNG", true},
+        {1000000, 1, "BMP", true},
+        {16, 2048, "PNG", false},
+        {16, 2049, "PNG", true},
+        {16, 12000, "PNG", true},
+        {2 * 1024, 1024, "PNG", false},
+        {5 * 1024 - 1, 1024, "PNG", true},
+    };
+    for (const auto& C : Cases) {
+        QImage I(C.W, C.H, QImage::Format_RGB32);
+        I.fill(qRgb(10, 100, 100));
+        const QString Path = Dir.filePath(QStringLiteral("strip.") + QString::fromLatin1(C.Format).toLower());
+        ASSERT_TRUE(I.save(Path, C.Format)) << C.W << "x" << C.H;
+        TImageList L;
+        LoadImageStrip(L, WriteStrip(QStringLiteral("a.bmp"), 32, 0, 0));
+        ASSERT_EQ(L.Count(), 2);
+        if (C.Refused) {
+            EXPECT_THROW(LoadImageStrip(L, Path), EInvalidGraphic) << C.W << "x" << C.H;
+            EXPECT_EQ(L.Count(), 2) << C.W << "x" << C.H;
+            EXPECT_EQ(L.Height(), 16) << C.W << "x" << C.H;
+        } else {
+            EXPECT_NO_THROW(LoadImageStrip(L, Path)) << C.W << "x" << C.H;
+            EXPECT_EQ(L.Count(), (C.W + C.H - 1) / C.H) << C.W << "x" << C.H;
+        }
+    }
+}

@@ -58,17 +58,6 @@ TEST(FlatTabsPaint, DefaultSkinFollowsThePixelTable)
     ASSERT_EQ(S.size(), QSize(11, 11));
     EXPECT_EQ(S.format(), QImage::Format_RGB888);
     const QRgb M = qRgb(0xFF, 0x00, 0xFF);
-    struct Px {
-        int X, Y;
-        QRgb C;
-    } Table[] = {
-        {0, 0, M},        {10, 1, M},       {0, 2, M},        {1, 2, 0xE1C68E}, {2, 2, 0xEE9F31},
-        {3, 2, 0xE68B2C}, {7, 2, 0xE68B2C}, {8, 2, 0xE4973C}, {10, 2, M},       {0, 3, 0xE1C68E},
-        {2, 3, 0xF9B938}, {5, 3, 0xFFC83C}, {8, 3, 0xF9B938}, {0, 4, 0xDDA153}, {9, 4, 0xF9B838},
-        {10, 4, 0xDDA153}, {0, 5, 0x7F7F7F}, {5, 7, 0xFFFFFF}, {10, 10, 0x7F7F7F},
-    };
-    for (const Px& P : Table)
-        EXPECT_EQ(S.pixel(P.X, P.Y) & 0xFFFFFF, P.C & 0xFFFFFF) << P.X << "," << P.Y;
 
     // Every pixel, row by row: a magenta top, the orange edge, a white body with grey sides.
     auto Row = [](QRgb First, QRgb Second, QRgb Middle, QRgb NextToLast, QRgb Last) {

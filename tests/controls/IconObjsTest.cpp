@@ -437,3 +437,128 @@ TEST(IconObjs, MultiIconAssignCopiesEveryImage)
         EXPECT_TRUE(SamePicture(Icon->Image(), Icons.Images().Items(I)->GetHandle()));
     }
 }
+
+namespace {
+
+// A 32-bit image without its AND mask: colour rows only. The left half is opaque, the right
+// half transparent, the middle column half transparent.
+QByteArray MasklessImage(int W, int H, bool WithAlpha)
+{
+    QByteArray B = BmpImage(W, H, 32);
+    B.truncate(40 + W * H * 4);
+    SetDWord(B, 20, uint32_t(W * H * 4));
+    for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X)
+            B[40 + (Y * W + X) * 4 + 3] = char(!WithAlpha ? 0 : X < W / 2 ? 255 : X == W / 2 ? 128 : 0);
+    return B;
+}
+
+// An icon file of Count entries that all point at the one copy of Data.
+QByteArray SharedEntries(int Count, int W, int H, int Bits, const QByteArray& Data)
+{
+    QByteArray B;
+    PutWord(B, 0);
+    PutWord(B, 1);
+    PutWord(B, uint16_t(Count));
+    for (int I = 0; I < Count; ++I) {
+        B.append(char(W & 0xFF)).append(char(H & 0xFF)).append('\0').append('\0');
+        PutWord(B, 1);
+        PutWord(B, uint16_t(Bits));
+        PutDWord(B, uint32_t(Data.size()));
+        PutDWord(B, uint32_t(6 + 16 * Count));
+    }
+    return B + Data;
+}
+
+QByteArray Png256()
+{
+    QImage I(256, 256, QImage::Format_ARGB32);
+    I.fill(qRgba(10, 20, 30, 255));
+    QByteArray Bytes;
+    QBuffer Buf(&Bytes);
+    Buf.open(QIODevice::WriteOnly);
+    I.save(&Buf, "PNG");
+    return Bytes;
+}
+
+}  // namespace
+
+// Favicons written with 32-bit entries and no AND mask are read as Qt reads them, their alpha
+// being their transparency; an entry of fewer bits without its mask is still refused.
+TEST(IconObjs, ThirtyTwoBitEntriesWithoutMaskUseTheirAlpha)
+{
+    for (const int Side : {16, 32}) {
+        SCOPED_TRACE(Side);
+        const QByteArray Bytes = Ico({{Side, Side, 32, MasklessImage(Side, Side, true)}});
+        TMemoryStream S(Bytes);
+        TMultiIcon Icons;
+        ASSERT_TRUE(Icons.LoadFromStream(S));
+        TIconImage* Image = Icons.Images().Items(0);
+        ASSERT_TRUE(Image->Valid());
+        EXPECT_FALSE(Image->HasMask());
+        const QImage Mine = Image->GetHandle();
+        ASSERT_FALSE(Mine.isNull());
+        const QImage Theirs = QtIcoImage(Bytes, 0);
+        ASSERT_FALSE(Theirs.isNull());
+        EXPECT_TRUE(SamePicture(Mine, Theirs));
+        EXPECT_EQ(qAlpha(Mine.pixel(0, 0)), 255);
+        EXPECT_EQ(qAlpha(Mine.pixel(Side - 1, 0)), 0);
+
+        TAdvancedIcon Icon;
+        ASSERT_TRUE(Load(Bytes, Icon));
+        EXPECT_EQ(qAlpha(Icon.Image().pixel(0, 0)), 255);
+        EXPECT_EQ(qAlpha(Icon.Image().pixel(15, 15)), 0);
+    }
+    // No alpha and no mask: nothing says a pixel is transparent.
+    TAdvancedIcon Icon;
+    ASSERT_TRUE(Load(Ico({{16, 16, 32, MasklessImage(16, 16, false)}}), Icon));
+    EXPECT_EQ(qAlpha(Icon.Image().pixel(15, 15)), 255);
+    // A 24-bit or 8-bit image cut before its mask stays refused.
+    for (const int Bits : {24, 8}) {
+        QByteArray Data = BmpImage(16, 16, Bits);
+        Data.chop(4 * 16);
+        EXPECT_FALSE(Load(Ico({{16, 16, Bits, Data}}), Icon)) << Bits;
+    }
+}
+
+// Entries that share their data each hold a copy: the file's images together stay within their
+// memory bound, however many entries point at the same bytes. An honest icon of every size and
+// several depths is far within it.
+TEST(IconObjs, SharedEntryDataIsBoundedForTheWholeFile)
+{
+    QByteArray Large = BmpImage(256, 256, 32);
+    Large.append(QByteArray(int(MaxIconImageBytes) - Large.size(), '\0'));
+    const QByteArray Png = Png256();
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        bool Taken;
+    } Cases[] = {
+        {"256 entries at one 1 MiB image", SharedEntries(256, 0, 0, 32, Large), false},
+        {"5 entries at one 1 MiB image", SharedEntries(5, 0, 0, 32, Large), false},
+        {"3 entries at one 1 MiB image", SharedEntries(3, 0, 0, 32, Large), true},
+        {"256 entries at one 256 x 256 PNG", SharedEntries(256, 0, 0, 32, Png), false},
+        {"8 entries at one 256 x 256 PNG", SharedEntries(8, 0, 0, 32, Png), true},
+        {"every size at 32, 8 and 4 bits", [] {
+             std::vector<TEntrySpec> All;
+             for (const int Side : {16, 24, 32, 48, 64, 128, 256})
+                 for (const int Bits : {32, 8, 4})
+                     All.push_back({Side, Side, Bits, BmpImage(Side, Side, Bits)});
+             return Ico(All);
+         }(), true},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TMemoryStream S(C.Bytes);
+        TMultiIcon Icons;
+        EXPECT_EQ(Icons.LoadFromStream(S), C.Taken);
+        int64_t Held = 0;
+        for (int I = 0; I < Icons.Images().Count(); ++I) {
+            Icons.Images().Items(I)->GetHandle();
+            Held += Icons.Images().Items(I)->MemoryCost();
+        }
+        EXPECT_LE(Held, MaxIconFileBytes);
+        TAdvancedIcon Icon;
+        EXPECT_EQ(Load(C.Bytes, Icon), C.Taken);
+    }
+}

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QScopeGuard>
 #include <QStringList>
+#include <QTimer>
+#include <QWidget>
 
 #include <stdexcept>
 
@@ -54,4 +58,70 @@ TEST(AppException, WithoutAHandlerTheExceptionIsLogged)
     ApplicationHandleException(EListError(QStringLiteral("List index out of bounds (9)")));
     ApplicationHandleException(std::runtime_error("plain"));
     EXPECT_EQ(Logged, (QStringList{"EListError List index out of bounds (9)", "plain"}));
+}
+
+// The programs' handler: the message goes to the log and into one modal error box captioned with
+// the program's name over the active window; an exception raised while that box is open is only
+// logged; once the user closes the box the code after the catching handler runs on.
+TEST(AppException, ErrorBoxShowsTheMessageOnceAndTheProgramGoesOn)
+{
+    const TExceptionEvent Before = SetApplicationOnException(nullptr);
+    InstallApplicationErrorBox();
+    Logged.clear();
+    const QtMessageHandler OldLog = qInstallMessageHandler(CollectWarnings);
+    const QString OldName = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Wendlarix"));
+    const auto Restore = qScopeGuard([&] {
+        qInstallMessageHandler(OldLog);
+        SetApplicationOnException(Before);
+        QGuiApplication::setApplicationDisplayName(OldName);
+    });
+    QWidget Window;
+    Window.show();
+    Window.activateWindow();
+    QApplication::setActiveWindow(&Window);
+
+    struct TSeen {
+        QString Text, Caption;
+        QMessageBox::Icon Icon = QMessageBox::NoIcon;
+        QWidget* Parent = nullptr;
+        int Boxes = 0;
+    } Seen;
+    // Runs inside the box's own event loop: looks at the box, raises a second exception while it
+    // is open, then closes it as the user would.
+    QTimer Look;
+    QObject::connect(&Look, &QTimer::timeout, [&] {
+        QMessageBox* Box = nullptr;
+        for (QWidget* W : QApplication::topLevelWidgets())
+            if (auto* B = qobject_cast<QMessageBox*>(W); B && B->isVisible()) {
+                Box = B;
+                ++Seen.Boxes;
+            }
+        if (!Box)
+            return;
+        Look.stop();
+        Seen.Text = Box->text();
+        Seen.Caption = Box->windowTitle();
+        Seen.Icon = Box->icon();
+        Seen.Parent = Box->parentWidget();
+        GuardedCall([] { throw std::runtime_error("while the box is open"); });
+        for (QWidget* W : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(W) && W->isVisible() && W != Box)
+                ++Seen.Boxes;
+        Box->accept();
+    });
+    Look.start(0);
+    bool After = false;
+    GuardedCall([] { throw EListError(QStringLiteral("テーマを読めません")); });
+    After = true;
+    EXPECT_TRUE(After);
+    EXPECT_EQ(Seen.Boxes, 1);
+    EXPECT_EQ(Seen.Text, QStringLiteral("テーマを読めません"));
+    EXPECT_EQ(Seen.Caption, QStringLiteral("Wendlarix"));
+    EXPECT_EQ(Seen.Icon, QMessageBox::Critical);
+    EXPECT_EQ(Seen.Parent, &Window);
+    EXPECT_EQ(Logged, (QStringList{"EListError テーマを読めません", "while the box is open"}));
+    // The box is gone with the handler's return.
+    for (QWidget* W : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<QMessageBox*>(W), nullptr);
 }

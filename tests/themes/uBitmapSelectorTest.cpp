@@ -137,3 +137,45 @@ TEST(BitmapSelector, WindowListsPicturesAndStoresOnlyInsidePaths)
     EXPECT_EQ(Changes, 2);
     EXPECT_EQ(Form.FileName, Theme + "sub/b.bmp");
 }
+
+// A hand-edited value that names a picture outside the theme folder is not previewed, by the
+// same rule that refuses storing it: up and out, with either separator, or through a link.
+TEST(BitmapSelector, PreviewShowsOnlyPicturesInsideTheThemeFolder)
+{
+    QTemporaryDir Temp;
+    ASSERT_TRUE(Temp.isValid());
+    QDir(Temp.path()).mkpath(QStringLiteral("theme/sub"));
+    QDir(Temp.path()).mkpath(QStringLiteral("outside"));
+    QImage Picture(4, 3, QImage::Format_RGB32);
+    Picture.fill(Qt::red);
+    for (const char* Name : {"theme/a.bmp", "theme/sub/b.bmp", "outside/x.bmp", "x.bmp"})
+        ASSERT_TRUE(Picture.save(Temp.filePath(QString::fromLatin1(Name)), "BMP"));
+    ASSERT_TRUE(QFile::link(Temp.filePath(QStringLiteral("outside/x.bmp")), Temp.filePath(QStringLiteral("theme/link.bmp"))));
+
+    auto Tree = TCustomTree::New<TThemeValueTree>();
+    TMemoryStream Schema(QByteArray("[G]\nPic=Bitmap:\n"));
+    Tree->LoadFromStream(&Schema);
+    TThemeValueNode* Pic = Tree->FindValue(QStringLiteral("G"), QStringLiteral("Pic"));
+    ASSERT_TRUE(Pic);
+    TformBitmapSelector Form;
+    Form.ThemeFolder = Temp.filePath(QStringLiteral("theme")) + u'/';
+
+    const struct {
+        const char* Value;
+        bool Shown;
+    } Cases[] = {
+        {"a.bmp", true},
+        {"sub\\b.bmp", true},
+        {"sub/../a.bmp", true},
+        {"../x.bmp", false},
+        {"..\\x.bmp", false},
+        {"../outside/x.bmp", false},
+        {"sub/../../x.bmp", false},
+        {"link.bmp", false},
+    };
+    for (const auto& C : Cases) {
+        Pic->SetValue(QString::fromLatin1(C.Value));
+        Form.Select(Pic);
+        EXPECT_EQ(!Form.imgSelectionBitmap->pixmap().isNull(), C.Shown) << C.Value;
+    }
+}
