@@ -178,7 +178,8 @@ void TVirtualTreeModel::InsertRows(TRow* Parent, int Index, const PVirtualNode* 
     beginInsertRows(IndexOfRow(Parent), Index, Index + Count - 1);
     for (int I = 0; I < Count; ++I)
         MakeRow(Nodes[I], Parent, Index + I);
-    MarkStale(Parent, Index + Count);
+    // The rows that were at Index and after keep their old numbers until asked for.
+    MarkStale(Parent, Index);
     endInsertRows();
 }
 

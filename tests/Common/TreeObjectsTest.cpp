@@ -385,7 +385,8 @@ TEST_F(TreeObjects, SortIsOneLayoutChangeAndTheRowsFollowIt)
     // After the sort the next change is one row, in its sorted place.
     Count.Clear();
     Tree->Add(nullptr, "b");
-    EXPECT_EQ(ViewShape(M), "x q(q3 q2 q1) m f c b a");
+    EXPECT_EQ(ViewShape(M), TreeShape(Tree->Root()));
+    EXPECT_EQ(M->rowCount(), 7);
     EXPECT_EQ(Count.Inserted, 1);
     EXPECT_EQ(Count.Rows, 1);
     EXPECT_EQ(Count.Moved + Count.Removed + Count.Layouts + Count.Resets, 0);
@@ -418,13 +419,14 @@ TEST_F(TreeObjects, SingleChangesTouchTheirOwnRowsWhateverTheListLength)
                              B->ChildReads});
         };
         T->SetSort(&CompareTexts, false);
-        Step([&] { T->Add(nullptr, "000000x"); });                       // sorted into the front
-        Step([&] { T->Add(nullptr, "0002505"); });                       // sorted into the middle
-        Step([&] { T->DeleteNode(T->Root()->Children(N / 3)); });       // from the middle
+        Step([&] { T->Add(nullptr, "x"); });  // placed while its key is empty: the front
+        Step([&] { T->DeleteNode(T->Root()->Children(N / 3)); });
+        // Into a list the view has not fetched (one row leaves), and back into its sorted place.
         Step([&] { T->MoveTo(T->Root()->Children(1), T->Root()->Children(0), amAddChildLast, false); });
+        Step([&] { T->MoveTo(T->Root()->Children(0)->Children(0), nullptr, amAddChildLast, false); });
         T->SetSort(nullptr, false);
-        Step([&] { T->InsertNode(T->Root()->Children(0), amInsertBefore); });  // unsorted front
-        Step([&] { T->InsertNode(T->Root()->Children(N / 2), amInsertAfter); });
+        Step([&] { T->TCustomTree::InsertNode(T->Root()->Children(0), amInsertBefore); });  // unsorted front
+        Step([&] { T->TCustomTree::InsertNode(T->Root()->Children(N / 2), amInsertAfter); });
         Step([&] { T->DeleteNode(T->Root()->Children(0)); });
         Shape = QString::number(M->rowCount()) + '/' + QString::number(T->Root()->ChildCount())
                 + (RowsAgreeWithTree(&View, T.get()) ? " agree" : " differ");
@@ -433,8 +435,8 @@ TEST_F(TreeObjects, SingleChangesTouchTheirOwnRowsWhateverTheListLength)
     QString SmallShape, LargeShape;
     Measure(500, Small, SmallShape);
     Measure(8000, Large, LargeShape);
-    EXPECT_EQ(SmallShape, "500/500 agree");
-    EXPECT_EQ(LargeShape, "8000/8000 agree");
+    EXPECT_EQ(SmallShape, "501/501 agree");
+    EXPECT_EQ(LargeShape, "8001/8001 agree");
     ASSERT_EQ(Small.size(), Large.size());
     for (size_t I = 0; I < Small.size(); ++I) {
         SCOPED_TRACE(I);

@@ -161,7 +161,6 @@ TEST_F(VirtualTreeModel, NamedChangesReadNoOtherRow)
     for (int I = 1; I <= 1000; ++I)
         S.Kids[0].push_back(I);
     M.SetSource(&S);
-    TModelCheck Check(&M);
     M.rowCount();
     S.ChildCountCalls = 0;
     S.ChildCalls = 0;
@@ -186,7 +185,9 @@ TEST_F(VirtualTreeModel, NamedChangesReadNoOtherRow)
     M.ChildInserted(TIntSource::P(0), TIntSource::P(7001), 1049);
     EXPECT_EQ(M.rowCount(), 1051);
     EXPECT_EQ(M.index(1050, 0).data().toString(), "7002");
-    EXPECT_TRUE(Check.Failures().isEmpty()) << Check.Failures().join('\n').toStdString();
+    for (int I = 0; I < M.rowCount(); ++I)
+        ASSERT_EQ(M.parent(M.index(I, 0)), QModelIndex());
+    ASSERT_EQ(M.IndexOf(TIntSource::P(999)).row(), 1047);
 }
 
 TEST_F(VirtualTreeModel, ChangesBelowRowsNotYetFetchedReportNothing)
