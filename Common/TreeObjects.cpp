@@ -68,6 +68,13 @@ void TCustomVTTree::NodeListNotify(TCustomNodeList* List, TCustomNode* Node, TLi
         FBinding->ListNotify(Node, Action);
 }
 
+void TCustomVTTree::ChildOrderChanged()
+{
+    TCustomTree::ChildOrderChanged();
+    if (FBinding)
+        FBinding->OrderChanged();
+}
+
 void TCustomVTTree::DetachAll()
 {
     TCustomTree::DetachAll();
@@ -196,8 +203,32 @@ void TVirtualTreeBinding::ListNotify(TCustomNode* Node, TListNotification Action
     TCustomNode* Parent = Node ? Node->Parent() : nullptr;
     if (!Parent)
         return;
+    if (!FModel)
+        return;
+    if (Action != lnAdded) {
+        FModel->ChildRemoved(Parent, Node);
+        return;
+    }
+    if (!FModel->ChildrenFetched(Parent))
+        return;
+    // Nodes mostly arrive at either end; elsewhere the list finds them (by binary search when
+    // it is sorted).
+    const TCustomNodeList* L = Parent->ChildList();
+    const int Count = L ? L->Count() : 0;
+    int Index = -1;
+    if (Count > 0 && L->List().front() == Node)
+        Index = 0;
+    else if (Count > 0 && L->List().back() == Node)
+        Index = Count - 1;
+    else if (L)
+        Index = L->IndexOfNode(Node);
+    FModel->ChildInserted(Parent, Node, Index);
+}
+
+void TVirtualTreeBinding::OrderChanged()
+{
     if (FModel)
-        FModel->ChildrenChanged(Parent, Action == lnAdded ? nullptr : Node);
+        FModel->ChildrenReordered();
 }
 
 TVirtualTreeBinding* VirtualTreeBinding(TVirtualStringTree* VT)

@@ -8,7 +8,7 @@
 // A view shows a tree through a TVirtualTreeBinding: the view's model asks the binding for the
 // tree's structure, every view node is the tree node itself, and the binding follows every
 // change of the tree's child lists (add, insert, delete, move inside and between trees,
-// dissolve, clear) with exact row changes. The mapping routines answer absent on any mismatch;
+// dissolve, clear) with exact row changes, and a new sort with one layout change. The mapping routines answer absent on any mismatch;
 // they never fall back to an ancestor or to another node.
 
 #include "Common/Trees.h"
@@ -78,6 +78,7 @@ public:
     TCustomNode* NodeFactory(TCustomNode* Parent) override;
     const TExceptionClass& GetExceptionClass() const override;
     void NodeListNotify(TCustomNodeList* List, TCustomNode* Node, TListNotification Action) override;
+    void ChildOrderChanged() override;
     void DetachAll() override;
 
     // Verified: a node of another class raises EInvalidCast.
@@ -149,8 +150,11 @@ public:
     int NodeChildCount(PVirtualNode Node) const override;
     PVirtualNode NodeChild(PVirtualNode Node, int Index) const override;
 
-    // From the tree: a child list changed (Node added, extracted or deleted).
+    // From the tree: a child list changed (Node added, extracted or deleted); only that row
+    // is told.
     void ListNotify(TCustomNode* Node, TListNotification Action);
+    // From the tree: its lists were sorted anew.
+    void OrderChanged();
     void TreeDestroyed();
 
 private:

@@ -849,10 +849,16 @@ void TCustomTree::SetSort(TNodeCompare Compare, bool Descending)
     FSortDescending = Descending;
     TCustomNodeArray Nodes;
     FRoot->CollectSubtree(Nodes, true);
-    for (TCustomNode* N : Nodes)
-        if (TCustomNodeList* L = N->ChildList())
-            L->SetNodeCompare(Compare, Descending);
-    FCacheDirty = true;
+    {
+        // Told also when a compare raises half-way: the lists sorted so far have moved.
+        const auto Told = qScopeGuard([this] {
+            FCacheDirty = true;
+            ChildOrderChanged();
+        });
+        for (TCustomNode* N : Nodes)
+            if (TCustomNodeList* L = N->ChildList())
+                L->SetNodeCompare(Compare, Descending);
+    }
     UpdateNodeCache();
 }
 

@@ -431,6 +431,9 @@ public:
     // Hears every notification of the tree's child lists; a deletion reaches DoDeletion. A
     // move reports the moved node here as deleted from its old list (and then as added).
     virtual void NodeListNotify(TCustomNodeList* List, TCustomNode* Node, TListNotification Action);
+    // The child lists were put in a new order in place (a new sort): no node came or went and
+    // no list notification was sent. A view that mirrors the tree follows it here.
+    virtual void ChildOrderChanged() {}
     virtual TCustomNode* NodeFactory(TCustomNode* Parent);
     virtual void Changed(TCustomNode* Node, TTreeChangeKind Kind);
     virtual void WriteXMLHeader(TStrStream* TextStream);

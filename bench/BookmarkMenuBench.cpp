@@ -1,9 +1,9 @@
 // Building the bookmark menu of a user's bookmark file (WLX_BENCH_XBEL_BOOKMARKS bookmarks, 10,000
 // by default; 100,000 is the size of a large real file): the first level (the copy of the menu
 // folder with its links to the tree, and one item per top-level node), and opening one folder of
-// 50 folders and then one of its folders of 50 bookmarks. The baseline fills a plain QMenu with
-// the same shape (a submenu for every folder: 40 at the top, then 50 folders and 50 actions),
-// the least any menu of these items costs.
+// 50 folders and then one of its folders of 50 bookmarks. The baselines fill plain QMenus with
+// the same items (texts, and a submenu for every folder), timed in the same two parts, the least
+// any menu of these items costs.
 
 #include "bench/XBELGenerator.h"
 #include "bookmarks/BookmarkMenus.h"
@@ -12,6 +12,9 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -76,33 +79,99 @@ void BM_BookmarkMenuOpenFolder(benchmark::State& State)
     State.counters["OpenedItems"] = Items;
 }
 
-// The same shape in a plain QMenu: a submenu per top-level folder, in the first of them 50
-// submenus, in the first of those 50 actions.
-void BM_QMenuBaseline(benchmark::State& State)
+// What the bookmark menu shows, level by level, for the baseline to build the same: per item its
+// text and whether it opens a submenu. Group is the first folder of the top level, Folder the
+// first folder inside it, as the open-folder benchmark opens them.
+struct TMenuShape {
+    std::vector<std::pair<QString, bool>> Top, Group, Folder;
+};
+
+std::vector<std::pair<QString, bool>> LevelOf(const QMenu* M)
 {
-    const int Top = int(TLoadedMenu().Target.actions().size());
+    std::vector<std::pair<QString, bool>> Items;
+    for (QAction* A : M->actions()) {
+        auto* I = qobject_cast<TTBCustomItem*>(A);
+        Items.emplace_back(A->text(), I && I->SubMenu());
+    }
+    return Items;
+}
+
+const TMenuShape& MenuShape()
+{
+    static const TMenuShape Shape = [] {
+        TMenuShape S;
+        TLoadedMenu L;
+        L.Menu.Rebuild();
+        S.Top = LevelOf(&L.Target);
+        if (TTBCustomItem* Group = FirstSubmenu(&L.Target)) {
+            Q_EMIT Group->SubMenu()->aboutToShow();
+            S.Group = LevelOf(Group->SubMenu());
+            if (TTBCustomItem* Folder = FirstSubmenu(Group->SubMenu())) {
+                Q_EMIT Folder->SubMenu()->aboutToShow();
+                S.Folder = LevelOf(Folder->SubMenu());
+            }
+        }
+        return S;
+    }();
+    return Shape;
+}
+
+// Fills Menu with Items; answers the first submenu made.
+QMenu* FillLevel(QMenu* Menu, const std::vector<std::pair<QString, bool>>& Items)
+{
+    QMenu* First = nullptr;
+    for (const auto& [Text, Sub] : Items) {
+        if (Sub) {
+            QMenu* M = Menu->addMenu(Text);
+            First = First ? First : M;
+        } else
+            Menu->addAction(Text);
+    }
+    return First;
+}
+
+// The baselines build the same items in plain QMenus and time the same parts as the pair above:
+// the first level (the old items cleared, as a rebuild clears them), and then, the first level
+// built untimed, the group's items in its first submenu and the folder's in the group's first.
+void BM_QMenuBaselineFirstLevel(benchmark::State& State)
+{
+    const TMenuShape& Shape = MenuShape();
+    QMenu Menu;
     for (auto _ : State) {
-        QMenu Menu;
-        QMenu* First = nullptr;
-        for (int I = 0; I < Top; ++I) {
-            QMenu* Sub = Menu.addMenu(QStringLiteral("フォルダ %1").arg(I));
-            First = First ? First : Sub;
-        }
-        QMenu* Inner = nullptr;
-        for (int I = 0; First && I < 50; ++I) {
-            QMenu* Sub = First->addMenu(QStringLiteral("フォルダ %1").arg(I));
-            Inner = Inner ? Inner : Sub;
-        }
-        for (int I = 0; Inner && I < 50; ++I)
-            Inner->addAction(QStringLiteral("ブックマーク %1").arg(I));
+        Menu.clear();
+        FillLevel(&Menu, Shape.Top);
         benchmark::DoNotOptimize(Menu.actions().size());
     }
     SetXBELCounters(State);
-    State.counters["TopItems"] = Top;
+    State.counters["TopItems"] = double(Shape.Top.size());
+}
+
+void BM_QMenuBaselineOpenFolder(benchmark::State& State)
+{
+    const TMenuShape& Shape = MenuShape();
+    QMenu Menu;
+    int Items = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        Menu.clear();
+        QMenu* Group = FillLevel(&Menu, Shape.Top);
+        State.ResumeTiming();
+        if (!Group) {
+            State.SkipWithError("no folder in the menu");
+            break;
+        }
+        QMenu* Folder = FillLevel(Group, Shape.Group);
+        if (Folder)
+            FillLevel(Folder, Shape.Folder);
+        Items = int(Group->actions().size()) + (Folder ? int(Folder->actions().size()) : 0);
+    }
+    SetXBELCounters(State);
+    State.counters["OpenedItems"] = Items;
 }
 
 }  // namespace
 
 BENCHMARK(BM_BookmarkMenuFirstLevel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BookmarkMenuOpenFolder)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_QMenuBaseline)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_QMenuBaselineFirstLevel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_QMenuBaselineOpenFolder)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -4,11 +4,12 @@
 // written back in its own UTF-16 form, to memory and to a file.
 //
 // The goals for 100,000 bookmarks: the load within 1.5 times the scan, and the load's peak
-// resident memory under 110 MiB. The peak benchmark is registered first, so it runs before the
-// others have grown the heap; it resets the peak mark before each load and reports both the
+// resident memory under 110 MiB. The peak is measured in a fresh process per iteration (see
+// bench/ChildMeasure.h), so it reads the same whichever benchmarks ran before; it reports the
 // growth of the resident set during the load and the whole process's peak. The ratio benchmark
 // alternates a scan and a load in every iteration, so both see the same machine load.
 
+#include "bench/ChildMeasure.h"
 #include "bench/XBELGenerator.h"
 #include "bookmarks/BookmarkTrees.h"
 
@@ -53,58 +54,41 @@ void CheckItems(benchmark::State& State, TBookmarkMenuTree* T)
         State.SkipWithError("the loaded tree does not hold every bookmark");
 }
 
-// A field of /proc/self/status in bytes, -1 when it cannot be read.
-int64_t StatusBytes(const char* Field)
-{
-    QFile F(QStringLiteral("/proc/self/status"));
-    if (!F.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& Line : F.readAll().split('\n'))
-        if (Line.startsWith(Field))
-            return Line.mid(qstrlen(Field)).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
-}
-
-// Sets the peak mark (VmHWM) back to the current resident size.
-bool ResetPeak()
-{
-    QFile Reset(QStringLiteral("/proc/self/clear_refs"));
-    return Reset.open(QIODevice::WriteOnly) && Reset.write("5") == 1;
-}
-
+// One load in a process of its own, so that no earlier benchmark's heap takes it in.
 // LoadGrowthMiB: the peak resident set during the load minus the resident set before it (the
 // load reads the document's bytes in place, as a load from a file leaves them to the page cache).
 // ProcessPeakMiB: the whole process's peak during the load, the document and libraries included.
 // TreeMiB: what stays resident while the loaded tree is kept (freed heap given back first).
+TChildFigures MeasureLoadPeak()
+{
+    TChildFigures F;
+    const QByteArray& Bytes = BenchXBELDocument();
+    malloc_trim(0);
+    const bool CanReset = ResetPeak();
+    const int64_t Before = StatusBytes("VmRSS:");
+    const auto Start = std::chrono::steady_clock::now();
+    auto T = Load(Bytes);
+    const std::chrono::duration<double, std::milli> Ms = std::chrono::steady_clock::now() - Start;
+    const int64_t High = StatusBytes("VmHWM:");
+    malloc_trim(0);
+    const int64_t After = StatusBytes("VmRSS:");
+    if (!CanReset || Before < 0 || High < 0 || After < 0)
+        F.Error = QStringLiteral("no peak resident size");
+    else if (ItemCount(T.get()) != BenchXBELBookmarks())
+        F.Error = QStringLiteral("the loaded tree does not hold every bookmark");
+    F.Values = {{"LoadMs", Ms.count()},
+                {"LoadGrowthMiB", double(High - Before) / MiB},
+                {"ProcessPeakMiB", double(High) / MiB},
+                {"TreeMiB", double(After - Before) / MiB}};
+    return F;
+}
+[[maybe_unused]] const bool LoadPeakRegistered = RegisterChildMeasure("xbel-bookmark-load-peak", &MeasureLoadPeak);
+
+// Each iteration is one child; the time is the child's load alone, the counters the highest.
 void BM_BookmarkXBELLoadPeak(benchmark::State& State)
 {
-    const QByteArray& Bytes = BenchXBELDocument();
-    double Growth = 0, Peak = 0, Kept = 0;
-    for (auto _ : State) {
-        State.PauseTiming();
-        malloc_trim(0);
-        const bool CanReset = ResetPeak();
-        const int64_t Before = StatusBytes("VmRSS:");
-        State.ResumeTiming();
-        auto T = Load(Bytes);
-        benchmark::DoNotOptimize(T.get());
-        State.PauseTiming();
-        const int64_t High = StatusBytes("VmHWM:");
-        malloc_trim(0);
-        const int64_t After = StatusBytes("VmRSS:");
-        if (!CanReset || Before < 0 || High < 0 || After < 0)
-            State.SkipWithError("no peak resident size");
-        Growth = std::max(Growth, double(High - Before) / MiB);
-        Peak = std::max(Peak, double(High) / MiB);
-        Kept = std::max(Kept, double(After - Before) / MiB);
-        CheckItems(State, T.get());
-        T.reset();
-        State.ResumeTiming();
-    }
+    RunChildIterations(State, "xbel-bookmark-load-peak", "LoadMs");
     SetXBELCounters(State);
-    State.counters["LoadGrowthMiB"] = Growth;
-    State.counters["ProcessPeakMiB"] = Peak;
-    State.counters["TreeMiB"] = Kept;
 }
 
 void BM_BookmarkXBELScan(benchmark::State& State)
@@ -192,7 +176,7 @@ void BM_BookmarkXBELLoadSavedFile(benchmark::State& State)
 
 } // namespace
 
-BENCHMARK(BM_BookmarkXBELLoadPeak)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BookmarkXBELLoadPeak)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(BM_BookmarkXBELScan)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BookmarkXBELLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BookmarkXBELLoadPerScan)->Unit(benchmark::kMillisecond)->MinTime(4.0);

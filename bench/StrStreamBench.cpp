@@ -1,9 +1,11 @@
 // Reading a 50 MB text file line by line through TStrStream in UTF-8, Shift_JIS and UTF-16LE,
-// beside QTextStream::readLine and std::getline on the same files in the same run.
+// beside QTextStream::readLine (Shift_JIS: Qt's named decoder, which the stream cannot take)
+// and std::getline on the same files in the same run.
 #include "RUV/RuvStrStream.h"
 #include "platform/CodePage.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <benchmark/benchmark.h>
@@ -92,20 +94,60 @@ void BM_TStrStream_ReadLine(benchmark::State& State)
     Finish(State, Path, Lines, Units);
 }
 
+// Qt's text stream takes only the encodings of its own list, which has no Shift_JIS: that file
+// goes through the named QStringDecoder, a block at a time, cut into one QString per line as
+// readLine cuts them (without the CR LF). False when the decoder is missing or meets an error.
+bool ReadLinesDecoded(const QString& Path, const char* Encoding, int64_t& Lines, int64_t& Units)
+{
+    QFile F(Path);
+    QStringDecoder Decoder(Encoding);
+    if (!F.open(QIODevice::ReadOnly) || !Decoder.isValid())
+        return false;
+    QString Pending;
+    auto TakeLines = [&](bool AtEnd) {
+        qsizetype Start = 0;
+        for (qsizetype Nl; (Nl = Pending.indexOf(u'\n', Start)) >= 0; Start = Nl + 1) {
+            const qsizetype End = Nl > Start && Pending[Nl - 1] == u'\r' ? Nl - 1 : Nl;
+            const QString Line = Pending.mid(Start, End - Start);
+            Units += Line.size();
+            ++Lines;
+        }
+        if (AtEnd && Start < Pending.size()) {
+            Units += Pending.size() - Start;
+            ++Lines;
+            Start = Pending.size();
+        }
+        Pending.remove(0, Start);
+    };
+    for (QByteArray Block; !(Block = F.read(65536)).isEmpty();) {
+        Pending += Decoder.decode(Block);
+        TakeLines(false);
+    }
+    Pending += Decoder.decode(QByteArrayView());
+    TakeLines(true);
+    return !Decoder.hasError();
+}
+
 void BM_QTextStream_ReadLine(benchmark::State& State)
 {
     const int Which = int(State.range(0));
     const QString& Path = FileFor(Which);
     int64_t Lines = 0, Units = 0;
     for (auto _ : State) {
+        Lines = 0;
+        if (Which == 1) {
+            if (!ReadLinesDecoded(Path, "Shift_JIS", Lines, Units)) {
+                State.SkipWithError("Qt does not decode Shift_JIS here");
+                return;
+            }
+            continue;
+        }
         QFile F(Path);
         F.open(QIODevice::ReadOnly);
         QTextStream T(&F);
-        // Qt decodes no Shift_JIS of its own; that file is read as Latin-1 (bytes to units).
-        T.setEncoding(Which == 0 ? QStringConverter::Utf8 : Which == 1 ? QStringConverter::Latin1 : QStringConverter::Utf16LE);
+        T.setEncoding(Which == 0 ? QStringConverter::Utf8 : QStringConverter::Utf16LE);
         T.setAutoDetectUnicode(false);
         QString Line;
-        Lines = 0;
         while (T.readLineInto(&Line)) {
             Units += Line.size();
             ++Lines;

@@ -4,10 +4,11 @@
 //
 // The XBEL document has WLX_BENCH_XBEL_BOOKMARKS bookmarks (10,000 by default; 100,000 is the
 // size of a large real file). The peak benchmark reports the parse's peak memory, counted as the
-// growth of the resident set, against the file size.
+// growth of the resident set, against the file size, each parse in a fresh process.
 
 #include "Common/XMLTrees.h"
 #include "RUV/RuvHTTP.h"
+#include "bench/ChildMeasure.h"
 #include "bench/XBELGenerator.h"
 
 #include <QFile>
@@ -130,45 +131,33 @@ void BM_XBELXMLTreeLoadPerScan(benchmark::State& State)
     });
 }
 
-// Resident set size and its peak, in bytes (the peak after a reset through clear_refs).
-int64_t StatusBytes(const char* Field)
+// One parse in a process of its own, so that no earlier benchmark's heap takes it in: the
+// growth of the resident set at its peak against the file size.
+TChildFigures MeasureParsePeak()
 {
-    QFile F(QStringLiteral("/proc/self/status"));
-    if (!F.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& Line : F.readAll().split('\n'))
-        if (Line.startsWith(Field))
-            return Line.mid(qstrlen(Field)).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
+    TChildFigures F;
+    const QByteArray& Bytes = BenchXBELDocument();
+    malloc_trim(0);
+    const bool CanReset = ResetPeak();
+    const int64_t Before = StatusBytes("VmRSS:");
+    const auto Start = std::chrono::steady_clock::now();
+    auto T = TCustomTree::New<TXMLTree>();
+    TBenchBytesStream M(Bytes);
+    T->LoadFromStream(&M);
+    benchmark::DoNotOptimize(T->TopCount());
+    const std::chrono::duration<double, std::milli> Ms = std::chrono::steady_clock::now() - Start;
+    const int64_t Peak = StatusBytes("VmHWM:");
+    if (!CanReset || Before < 0 || Peak < 0)
+        F.Error = QStringLiteral("no peak resident size");
+    F.Values = {{"ParseMs", Ms.count()}, {"PeakPerFileByte", double(Peak - Before) / double(Bytes.size())}};
+    return F;
 }
+[[maybe_unused]] const bool ParsePeakRegistered = RegisterChildMeasure("xbel-xmltree-load-peak", &MeasureParsePeak);
 
 void BM_XBELXMLTreeLoadPeak(benchmark::State& State)
 {
-    const QByteArray& Bytes = BenchXBELDocument();
-    double Ratio = 0;
-    for (auto _ : State) {
-        State.PauseTiming();
-        malloc_trim(0);
-        QFile Reset(QStringLiteral("/proc/self/clear_refs"));
-        const bool CanReset = Reset.open(QIODevice::WriteOnly) && Reset.write("5") == 1;
-        Reset.close();
-        const int64_t Before = StatusBytes("VmRSS:");
-        State.ResumeTiming();
-        {
-            auto T = TCustomTree::New<TXMLTree>();
-            TBenchBytesStream M(Bytes);
-            T->LoadFromStream(&M);
-            benchmark::DoNotOptimize(T->TopCount());
-            State.PauseTiming();
-            const int64_t Peak = StatusBytes("VmHWM:");
-            if (!CanReset || Before < 0 || Peak < 0)
-                State.SkipWithError("no peak resident size");
-            Ratio = double(Peak - Before) / double(Bytes.size());
-        }
-        State.ResumeTiming();
-    }
+    RunChildIterations(State, "xbel-xmltree-load-peak", "ParseMs");
     SetXBELCounters(State);
-    State.counters["PeakPerFileByte"] = Ratio;
 }
 
 void SetBytes(benchmark::State& State)
@@ -254,7 +243,7 @@ void BM_TreeLoadAndSave(benchmark::State& State)
 
 BENCHMARK(BM_XBELQXmlStreamReaderScan)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_XBELXMLTreeLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_XBELXMLTreeLoadPeak)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_XBELXMLTreeLoadPeak)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 BENCHMARK(BM_XBELXMLTreeLoadPerScan)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 BENCHMARK(BM_QXmlStreamReaderScan)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_XMLTreeLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QStyle>
 
+#include <limits>
 #include <unordered_set>
 
 Qt::CheckState CheckStateToQt(TCheckState State)
@@ -36,10 +37,14 @@ TCheckState QtToCheckState(Qt::CheckState State)
 }
 
 // The model's copy of one node: its place (parent and row) and, once fetched, its children.
+// Index is exact below the parent's StaleFrom; rows from there on are renumbered when one of
+// them is asked for, so an insert or a removal at the front of a long list costs no pass over
+// the rows after it.
 struct TVirtualTreeModel::TRow {
     PVirtualNode Node = nullptr;
     TRow* Parent = nullptr;
     int Index = 0;
+    int StaleFrom = std::numeric_limits<int>::max();
     bool Populated = false;
     TCheckType CheckType = ctNone;
     TCheckState CheckState = csUncheckedNormal;
@@ -120,12 +125,29 @@ void TVirtualTreeModel::DropChildren(TRow* Row)
     }
     Row->Children.clear();
     Row->Populated = false;
+    Row->StaleFrom = std::numeric_limits<int>::max();
 }
 
-void TVirtualTreeModel::Renumber(TRow* Parent, int From)
+void TVirtualTreeModel::MarkStale(TRow* Parent, int From)
 {
-    for (size_t I = size_t(std::max(From, 0)); I < Parent->Children.size(); ++I)
-        Parent->Children[I]->Index = int(I);
+    Parent->StaleFrom = std::min(Parent->StaleFrom, From);
+}
+
+int TVirtualTreeModel::RowIndex(const TRow* Row) const
+{
+    TRow* P = Row->Parent;
+    if (Row->Index < P->StaleFrom)
+        return Row->Index;
+    for (size_t I = size_t(P->StaleFrom); I < P->Children.size(); ++I)
+        P->Children[I]->Index = int(I);
+    P->StaleFrom = std::numeric_limits<int>::max();
+    return Row->Index;
+}
+
+TVirtualTreeModel::TRow* TVirtualTreeModel::ParentRow(PVirtualNode Parent) const
+{
+    TRow* P = Parent == FRoot->Node ? FRoot.get() : RowOfNode(Parent);
+    return P && P->Populated && FSource ? P : nullptr;
 }
 
 void TVirtualTreeModel::RemoveRows(TRow* Parent, int First, int Last)
@@ -139,38 +161,93 @@ void TVirtualTreeModel::RemoveRows(TRow* Parent, int First, int Last)
             OnFreeNode(this, C->Node);
     }
     Parent->Children.erase(Parent->Children.begin() + First, Parent->Children.begin() + Last + 1);
-    Renumber(Parent, First);
+    MarkStale(Parent, First);
     endRemoveRows();
 }
 
-void TVirtualTreeModel::InsertRow(TRow* Parent, int Index, PVirtualNode Node)
+void TVirtualTreeModel::InsertRows(TRow* Parent, int Index, const PVirtualNode* Nodes, int Count)
 {
     // A node that comes from another list of this model leaves its old row first.
-    if (TRow* Old = RowOfNode(Node))
-        RemoveRows(Old->Parent, Old->Index, Old->Index);
-    beginInsertRows(IndexOfRow(Parent), Index, Index);
-    MakeRow(Node, Parent, Index);
-    Renumber(Parent, Index + 1);
+    for (int I = 0; I < Count; ++I)
+        if (TRow* Old = RowOfNode(Nodes[I])) {
+            const bool Before = Old->Parent == Parent && RowIndex(Old) < Index;
+            RemoveRows(Old->Parent, RowIndex(Old), RowIndex(Old));
+            if (Before)
+                --Index;
+        }
+    beginInsertRows(IndexOfRow(Parent), Index, Index + Count - 1);
+    for (int I = 0; I < Count; ++I)
+        MakeRow(Nodes[I], Parent, Index + I);
+    // The rows that were at Index and after keep their old numbers until asked for.
+    MarkStale(Parent, Index);
     endInsertRows();
 }
 
-void TVirtualTreeModel::MoveRow(TRow* Parent, int From, int To)
+void TVirtualTreeModel::ChildInserted(PVirtualNode Parent, PVirtualNode Node, int Index)
 {
-    const QModelIndex P = IndexOfRow(Parent);
-    // Qt counts the destination before the move: moving down lands before row To + 1.
-    beginMoveRows(P, From, From, P, To > From ? To + 1 : To);
-    auto Row = std::move(Parent->Children[size_t(From)]);
-    Parent->Children.erase(Parent->Children.begin() + From);
-    Parent->Children.insert(Parent->Children.begin() + To, std::move(Row));
-    Renumber(Parent, std::min(From, To));
-    endMoveRows();
+    TRow* P = ParentRow(Parent);
+    if (!P)
+        return;
+    if (const TRow* Known = RowOfNode(Node); Known && Known->Parent == P)
+        return;  // taken in already, with the rest of a batch
+    const int Count = int(P->Children.size());
+    // Anything but exactly this one node more (several nodes came in one step, a report went
+    // missing): bring the whole list in line.
+    if (Index < 0 || Index > Count || FSource->NodeChildCount(Parent) != Count + 1
+        || FSource->NodeChild(Parent, Index) != Node) {
+        ChildrenChanged(Parent);
+        return;
+    }
+    InsertRows(P, Index, &Node, 1);
 }
 
-void TVirtualTreeModel::ChildrenChanged(PVirtualNode Parent, PVirtualNode Gone)
+void TVirtualTreeModel::ChildRemoved(PVirtualNode Parent, PVirtualNode Node)
 {
-    TRow* P = Parent == FRoot->Node ? FRoot.get() : RowOfNode(Parent);
-    if (!P || !P->Populated || !FSource)
+    TRow* P = ParentRow(Parent);
+    if (!P)
         return;
+    TRow* R = RowOfNode(Node);
+    if (R && R->Parent == P) {
+        const int I = RowIndex(R);
+        RemoveRows(P, I, I);
+    }
+    if (FSource->NodeChildCount(Parent) != int(P->Children.size()))
+        ChildrenChanged(Parent, Node);
+}
+
+bool TVirtualTreeModel::ChildrenFetched(PVirtualNode Parent) const
+{
+    return ParentRow(Parent) != nullptr;
+}
+
+bool TVirtualTreeModel::TakeSourceOrder(TRow* P, const std::vector<PVirtualNode>& Order)
+{
+    auto& Old = P->Children;
+    if (Order.size() != Old.size())
+        return false;
+    for (size_t I = 0; I < Old.size(); ++I)
+        Old[I]->Index = int(I);
+    P->StaleFrom = std::numeric_limits<int>::max();
+    std::vector<std::unique_ptr<TRow>> New(Old.size());
+    for (size_t I = 0; I < Order.size(); ++I) {
+        TRow* R = RowOfNode(Order[I]);
+        if (!R || R->Parent != P || !Old[size_t(R->Index)]) {
+            // Not a permutation of the rows: put back what was taken and leave the order.
+            for (auto& Taken : New)
+                if (Taken)
+                    Old[size_t(Taken->Index)] = std::move(Taken);
+            return false;
+        }
+        New[I] = std::move(Old[size_t(R->Index)]);
+    }
+    Old.swap(New);
+    for (size_t I = 0; I < Old.size(); ++I)
+        Old[I]->Index = int(I);
+    return true;
+}
+
+std::vector<PVirtualNode> TVirtualTreeModel::SourceChildren(PVirtualNode Parent, PVirtualNode Gone) const
+{
     std::vector<PVirtualNode> Cur;
     const int N = FSource->NodeChildCount(Parent);
     Cur.reserve(size_t(N));
@@ -179,12 +256,63 @@ void TVirtualTreeModel::ChildrenChanged(PVirtualNode Parent, PVirtualNode Gone)
         if (C != Gone)
             Cur.push_back(C);
     }
+    return Cur;
+}
+
+void TVirtualTreeModel::ReorderRows(const std::vector<std::pair<TRow*, std::vector<PVirtualNode>>>& Lists,
+                                    std::vector<TRow*>* Mismatched)
+{
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList From = persistentIndexList();
+    for (const auto& [P, Order] : Lists)
+        if (!TakeSourceOrder(P, Order) && Mismatched)
+            Mismatched->push_back(P);
+    QModelIndexList To;
+    To.reserve(From.size());
+    for (const QModelIndex& I : From)
+        To.append(IndexOf(I.internalPointer(), I.column()));
+    changePersistentIndexList(From, To);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void TVirtualTreeModel::ChildrenReordered()
+{
+    if (!FSource)
+        return;
+    std::vector<std::pair<TRow*, std::vector<PVirtualNode>>> Lists;
+    std::vector<TRow*> Stack{FRoot.get()};
+    while (!Stack.empty()) {
+        TRow* P = Stack.back();
+        Stack.pop_back();
+        if (!P->Populated || !P->Node)
+            continue;
+        Lists.emplace_back(P, SourceChildren(P->Node, nullptr));
+        for (auto& C : P->Children)
+            Stack.push_back(C.get());
+    }
+    std::vector<TRow*> Mismatched;
+    ReorderRows(Lists, &Mismatched);
+    // Lists that gained or lost nodes besides the new order: compared one by one, outermost
+    // first (an inner list may go with its row on the way).
+    std::vector<PVirtualNode> Parents;
+    for (TRow* P : Mismatched)
+        Parents.push_back(P->Node);
+    for (PVirtualNode Parent : Parents)
+        ChildrenChanged(Parent);
+}
+
+void TVirtualTreeModel::ChildrenChanged(PVirtualNode Parent, PVirtualNode Gone)
+{
+    TRow* P = ParentRow(Parent);
+    if (!P)
+        return;
+    const std::vector<PVirtualNode> Cur = SourceChildren(Parent, Gone);
     auto& Old = P->Children;
 
     // The usual single changes at the end of a list, without comparing the whole list.
     if (Cur.size() == Old.size() + 1 && (Old.empty() || Cur[Cur.size() - 2] == Old.back()->Node)
         && !RowOfNode(Cur.back())) {
-        InsertRow(P, int(Old.size()), Cur.back());
+        InsertRows(P, int(Old.size()), &Cur.back(), 1);
         return;
     }
     if (Cur.size() + 1 == Old.size() && (Cur.empty() || Cur.back() == Old[Old.size() - 2]->Node)
@@ -206,7 +334,7 @@ void TVirtualTreeModel::ChildrenChanged(PVirtualNode Parent, PVirtualNode Gone)
         RemoveRows(P, First, I);
         I = First - 1;
     }
-    // 2. The remaining rows in the source's order.
+    // 2. The remaining rows in the source's order: one layout change when it differs.
     std::unordered_set<PVirtualNode> Kept;
     for (auto& R : Old)
         Kept.insert(R->Node);
@@ -214,18 +342,23 @@ void TVirtualTreeModel::ChildrenChanged(PVirtualNode Parent, PVirtualNode Gone)
     for (PVirtualNode C : Cur)
         if (Kept.count(C))
             Order.push_back(C);
-    for (int I = 0; I < int(Order.size()); ++I) {
-        if (Old[size_t(I)]->Node == Order[size_t(I)])
+    bool Same = true;
+    for (size_t I = 0; Same && I < Order.size(); ++I)
+        Same = Old[I]->Node == Order[I];
+    if (!Same)
+        ReorderRows({{P, Order}}, nullptr);
+    // 3. New nodes at their places, in runs.
+    for (int I = 0; I < int(Cur.size());) {
+        if (I < int(Old.size()) && Old[size_t(I)]->Node == Cur[size_t(I)]) {
+            ++I;
             continue;
-        int J = I + 1;
-        while (Old[size_t(J)]->Node != Order[size_t(I)])
-            ++J;
-        MoveRow(P, J, I);
+        }
+        int End = I + 1;
+        while (End < int(Cur.size()) && !Kept.count(Cur[size_t(End)]))
+            ++End;
+        InsertRows(P, I, &Cur[size_t(I)], End - I);
+        I = End;
     }
-    // 3. New nodes at their places.
-    for (int I = 0; I < int(Cur.size()); ++I)
-        if (I >= int(Old.size()) || Old[size_t(I)]->Node != Cur[size_t(I)])
-            InsertRow(P, I, Cur[size_t(I)]);
 }
 
 void TVirtualTreeModel::NodeChanged(PVirtualNode Node)
@@ -250,7 +383,7 @@ QModelIndex TVirtualTreeModel::IndexOfRow(const TRow* Row, int Column) const
 {
     if (!Row || Row == FRoot.get())
         return QModelIndex();
-    return createIndex(Row->Index, Column, Row->Node);
+    return createIndex(RowIndex(Row), Column, Row->Node);
 }
 
 QModelIndex TVirtualTreeModel::IndexOf(PVirtualNode Node, int Column) const

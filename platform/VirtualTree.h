@@ -31,10 +31,13 @@
 // Laziness: a row exists only once Qt asked for it. The children of a node are fetched from the
 // source the first time Qt asks for their count, an index below the node or whether it has
 // children; until then no change below it is reported. After that the model keeps its own copy
-// of the child list, so every change the owner reports (ChildrenChanged) is turned into exact
-// beginRemoveRows/beginMoveRows/beginInsertRows pairs, and Reset() is the only full reset.
-// The owner must report every change of a child list whose rows Qt knows before it frees a
-// node that was removed from it.
+// of the child list, so every change the owner reports is turned into exact row signals: an
+// insert or a removal it names (ChildInserted, ChildRemoved) into one beginInsertRows or
+// beginRemoveRows of that row alone, without looking at the rest of the list; a new order of
+// every list (ChildrenReordered, after a sort) into one layout change with the persistent
+// indexes moved along; any other change (ChildrenChanged) into removed runs, at most one layout
+// change and inserted runs. Reset() is the only full reset. The owner must report every change
+// of a child list whose rows Qt knows before it frees a node that was removed from it.
 
 #include <QAbstractItemModel>
 #include <QHash>
@@ -44,6 +47,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QImage;
@@ -104,9 +108,19 @@ public:
     void SetImages(std::vector<QPixmap> Images);
 
     // ---- Change reports of the owner
+    // Node came into Parent's list at Index (the source lists it there already). A report that
+    // does not fit (more than this node changed) compares the whole list instead.
+    void ChildInserted(PVirtualNode Parent, PVirtualNode Node, int Index);
+    // Node left Parent's list (the source no longer lists it; Node still exists).
+    void ChildRemoved(PVirtualNode Parent, PVirtualNode Node);
+    // Every list holds the same nodes as before in a new order (the owner sorted them).
+    void ChildrenReordered();
     // Brings the rows below Parent in line with the source. Gone is a node that has left the
     // list (it is not looked up in the source any more).
     void ChildrenChanged(PVirtualNode Parent, PVirtualNode Gone = nullptr);
+    // True when the rows below Parent are known, so that changes below it are reported; an
+    // owner may skip working out a report the model would not use.
+    bool ChildrenFetched(PVirtualNode Parent) const;
     // The row of Node shows new data.
     void NodeChanged(PVirtualNode Node);
     // Drops every row and asks the source again.
@@ -164,9 +178,19 @@ private:
     // Forgets Row's subtree (not Row itself), firing OnFreeNode for each.
     void DropChildren(TRow* Row);
     void RemoveRows(TRow* Parent, int First, int Last);
-    void InsertRow(TRow* Parent, int Index, PVirtualNode Node);
-    void MoveRow(TRow* Parent, int From, int To);
-    void Renumber(TRow* Parent, int From);
+    void InsertRows(TRow* Parent, int Index, const PVirtualNode* Nodes, int Count);
+    // Row's place among its siblings (renumbering the stale part of the list on the way).
+    int RowIndex(const TRow* Row) const;
+    // The indexes of Parent's rows from From on may be stale.
+    static void MarkStale(TRow* Parent, int From);
+    // Parent's row when its children are known and a source is set, else absent.
+    TRow* ParentRow(PVirtualNode Parent) const;
+    std::vector<PVirtualNode> SourceChildren(PVirtualNode Parent, PVirtualNode Gone) const;
+    // Puts P's rows in Order; false (order unchanged) when Order is not a permutation of them.
+    bool TakeSourceOrder(TRow* P, const std::vector<PVirtualNode>& Order);
+    // One layout change putting each list in its order; lists whose order did not fit are
+    // added to Mismatched.
+    void ReorderRows(const std::vector<std::pair<TRow*, std::vector<PVirtualNode>>>& Lists, std::vector<TRow*>* Mismatched);
     int EventColumn(int Column) const { return FColumns.empty() ? -1 : Column; }
 
     IVirtualTreeSource* FSource = nullptr;

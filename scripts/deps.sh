@@ -12,9 +12,20 @@ WLX_PACKAGES=(
   qt6-translations-l10n
 )
 
+# Optional groups, installed only when asked for by name: `wlx_install_deps bench` adds the
+# programs the start-up benchmark runs beside Wendlarix (Falkon hands a second start over to
+# the running one through the session bus, which the benchmark starts for each run).
+WLX_BENCH_PACKAGES=(falkon dbus-daemon)
+
 wlx_install_deps() {
-  local missing=() p
-  for p in "${WLX_PACKAGES[@]}"; do
+  local missing=() p wanted=("${WLX_PACKAGES[@]}") group
+  for group in "$@"; do
+    case "$group" in
+      bench) wanted+=("${WLX_BENCH_PACKAGES[@]}") ;;
+      *) echo "wlx_install_deps: unknown group '$group'" >&2; return 2 ;;
+    esac
+  done
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

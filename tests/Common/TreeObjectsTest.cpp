@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QTemporaryDir>
 
 namespace {
@@ -275,6 +276,176 @@ TEST_F(TreeObjects, StoredStatesShowInTheView)
     EXPECT_FALSE(VT.visualRect(M->index(0, 0, M->index(0, 0))).isValid());
     QTemporaryDir Dir;
     EXPECT_TRUE(Shot.save(Dir.filePath("states.png")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sorting and the cost of single changes
+
+int CompareTexts(const TCustomNode* A, const TCustomNode* B)
+{
+    return QString::compare(static_cast<const TTextNode*>(A)->Text, static_cast<const TTextNode*>(B)->Text);
+}
+
+// Counts what the model asks the binding for, so a test sees how much of a list a change reads.
+class TCountingBinding : public TVirtualTreeBinding {
+public:
+    using TVirtualTreeBinding::TVirtualTreeBinding;
+    mutable int ChildReads = 0;
+    PVirtualNode NodeChild(PVirtualNode Node, int Index) const override
+    {
+        ++ChildReads;
+        return TVirtualTreeBinding::NodeChild(Node, Index);
+    }
+};
+
+// The model's signals by kind; Rows adds up the rows each insert or removal names.
+struct TSignalCount {
+    int Inserted = 0, Removed = 0, Moved = 0, Layouts = 0, Resets = 0, Rows = 0;
+    explicit TSignalCount(QAbstractItemModel* M)
+    {
+        QObject::connect(M, &QAbstractItemModel::rowsInserted, M, [this](const QModelIndex&, int F, int L) {
+            ++Inserted;
+            Rows += L - F + 1;
+        });
+        QObject::connect(M, &QAbstractItemModel::rowsRemoved, M, [this](const QModelIndex&, int F, int L) {
+            ++Removed;
+            Rows += L - F + 1;
+        });
+        QObject::connect(M, &QAbstractItemModel::rowsMoved, M, [this] { ++Moved; });
+        QObject::connect(M, &QAbstractItemModel::layoutChanged, M, [this] { ++Layouts; });
+        QObject::connect(M, &QAbstractItemModel::modelReset, M, [this] { ++Resets; });
+    }
+    void Clear() { *this = TSignalCount(); }
+
+private:
+    TSignalCount() = default;
+};
+
+// Every fetched row shows the node that the row path names in the tree.
+bool RowsAgreeWithTree(TVirtualStringTree* VT, TCustomTree* Tree, const QModelIndex& P = QModelIndex())
+{
+    TVirtualTreeModel* M = VT->Model();
+    for (int I = 0; I < M->rowCount(P); ++I) {
+        const QModelIndex C = M->index(I, 0, P);
+        if (M->NodeOf(C) != VirtualNodeToTreeNode(VT, C, Tree))
+            return false;
+        if (VT->isExpanded(C) && !RowsAgreeWithTree(VT, Tree, C))
+            return false;
+    }
+    return true;
+}
+
+TEST_F(TreeObjects, SortIsOneLayoutChangeAndTheRowsFollowIt)
+{
+    const QStringList Texts{"m", "c", "x", "a", "q", "f"};
+    TTextNode* Folder = nullptr;
+    for (const QString& T : Texts) {
+        TTextNode* N = Tree->Add(nullptr, T);
+        if (T == "q")
+            Folder = N;
+    }
+    for (const QString& T : {"q3", "q1", "q2"})
+        Tree->Add(Folder, T);
+    VT.resize(200, 300);
+    LoadVirtualTree(Tree.get(), &VT);
+    TVirtualTreeModel* M = VT.Model();
+    TModelCheck Check(M);
+    VT.setExpanded(TreeNodeToVirtualNode(Tree.get(), Folder, &VT), true);
+    TCustomNode* Current = Tree->Root()->Children(2);  // "x"
+    VT.selectionModel()->setCurrentIndex(TreeNodeToVirtualNode(Tree.get(), Current, &VT),
+                                         QItemSelectionModel::ClearAndSelect);
+    ASSERT_EQ(ViewShape(M), "m c x a q(q3 q1 q2) f");
+    TSignalCount Count(M);
+
+    struct TCase {
+        TNodeCompare Compare;
+        bool Descending;
+        const char* Shape;
+    };
+    const TCase Cases[] = {
+        {&CompareTexts, false, "a c f m q(q1 q2 q3) x"},
+        {&CompareTexts, true, "x q(q3 q2 q1) m f c a"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Shape);
+        Count.Clear();
+        Tree->SetSort(C.Compare, C.Descending);
+        ASSERT_EQ(TreeShape(Tree->Root()), C.Shape);
+        EXPECT_EQ(Count.Layouts, 1);
+        EXPECT_EQ(Count.Moved + Count.Inserted + Count.Removed + Count.Resets, 0);
+        // Row 0 shows the node the tree has first, and so does every other row.
+        EXPECT_EQ(M->index(0, 0).data().toString(), QString(C.Shape).left(1));
+        EXPECT_TRUE(RowsAgreeWithTree(&VT, Tree.get()));
+        EXPECT_EQ(ViewShape(M), C.Shape);
+        // The view's own indexes went along: the current row and the expanded folder.
+        EXPECT_EQ(M->NodeOf(VT.selectionModel()->currentIndex()), Current);
+        EXPECT_TRUE(VT.isExpanded(TreeNodeToVirtualNode(Tree.get(), Folder, &VT)));
+    }
+
+    // After the sort the next change is one row, in its sorted place.
+    Count.Clear();
+    Tree->Add(nullptr, "b");
+    EXPECT_EQ(ViewShape(M), TreeShape(Tree->Root()));
+    EXPECT_EQ(M->rowCount(), 7);
+    EXPECT_EQ(Count.Inserted, 1);
+    EXPECT_EQ(Count.Rows, 1);
+    EXPECT_EQ(Count.Moved + Count.Removed + Count.Layouts + Count.Resets, 0);
+    EXPECT_TRUE(Check.Failures().isEmpty()) << Check.Failures().join('\n').toStdString();
+}
+
+// Each change of a shown list of N rows costs the same whatever N: its own row in the signals
+// and a fixed number of reads of the list. Reading the whole list per change (or reordering it
+// row by row after a sort) shows as counts that grow with N.
+TEST_F(TreeObjects, SingleChangesTouchTheirOwnRowsWhateverTheListLength)
+{
+    struct TCost {
+        int Rows = 0, Signals = 0, Reads = 0;
+        bool operator==(const TCost&) const = default;
+    };
+    auto Measure = [](int N, std::vector<TCost>& Costs, QString& Shape) {
+        auto T = TCustomTree::New<TTextTree>();
+        for (int I = N; I > 0; --I)
+            T->Add(nullptr, QStringLiteral("%1").arg(I, 6, 10, QLatin1Char('0')));
+        TVirtualStringTree View;
+        auto* B = new TCountingBinding(&View, T.get());
+        TVirtualTreeModel* M = View.Model();
+        M->rowCount();
+        TSignalCount Count(M);
+        auto Step = [&](auto&& Change) {
+            Count.Clear();
+            B->ChildReads = 0;
+            Change();
+            Costs.push_back({Count.Rows, Count.Inserted + Count.Removed + Count.Moved + Count.Layouts + Count.Resets,
+                             B->ChildReads});
+        };
+        T->SetSort(&CompareTexts, false);
+        Step([&] { T->Add(nullptr, "x"); });  // placed while its key is empty: the front
+        Step([&] { T->DeleteNode(T->Root()->Children(N / 3)); });
+        // Into a list the view has not fetched (one row leaves), and back into its sorted place.
+        Step([&] { T->MoveTo(T->Root()->Children(1), T->Root()->Children(0), amAddChildLast, false); });
+        Step([&] { T->MoveTo(T->Root()->Children(0)->Children(0), nullptr, amAddChildLast, false); });
+        T->SetSort(nullptr, false);
+        Step([&] { T->TCustomTree::InsertNode(T->Root()->Children(0), amInsertBefore); });  // unsorted front
+        Step([&] { T->TCustomTree::InsertNode(T->Root()->Children(N / 2), amInsertAfter); });
+        Step([&] { T->DeleteNode(T->Root()->Children(0)); });
+        Shape = QString::number(M->rowCount()) + '/' + QString::number(T->Root()->ChildCount())
+                + (RowsAgreeWithTree(&View, T.get()) ? " agree" : " differ");
+    };
+    std::vector<TCost> Small, Large;
+    QString SmallShape, LargeShape;
+    Measure(500, Small, SmallShape);
+    Measure(8000, Large, LargeShape);
+    EXPECT_EQ(SmallShape, "501/501 agree");
+    EXPECT_EQ(LargeShape, "8001/8001 agree");
+    ASSERT_EQ(Small.size(), Large.size());
+    for (size_t I = 0; I < Small.size(); ++I) {
+        SCOPED_TRACE(I);
+        EXPECT_EQ(Large[I].Rows, Small[I].Rows);
+        EXPECT_EQ(Large[I].Signals, Small[I].Signals);
+        EXPECT_EQ(Large[I].Reads, Small[I].Reads);
+        EXPECT_LE(Large[I].Signals, 2);  // one row signal; a move between lists two
+        EXPECT_LE(Large[I].Reads, 2);
+    }
 }
 
 } // namespace

@@ -16,6 +16,7 @@ namespace {
 struct TIntSource : IVirtualTreeSource {
     std::map<intptr_t, std::vector<intptr_t>> Kids;
     mutable int ChildCountCalls = 0;
+    mutable int ChildCalls = 0;
     static PVirtualNode P(intptr_t N) { return reinterpret_cast<PVirtualNode>(N + 1); }
     static intptr_t N(PVirtualNode P) { return reinterpret_cast<intptr_t>(P) - 1; }
     PVirtualNode RootNode() const override { return P(0); }
@@ -25,7 +26,11 @@ struct TIntSource : IVirtualTreeSource {
         auto It = Kids.find(N(Node));
         return It == Kids.end() ? 0 : int(It->second.size());
     }
-    PVirtualNode NodeChild(PVirtualNode Node, int Index) const override { return P(Kids.at(N(Node))[size_t(Index)]); }
+    PVirtualNode NodeChild(PVirtualNode Node, int Index) const override
+    {
+        ++ChildCalls;
+        return P(Kids.at(N(Node))[size_t(Index)]);
+    }
 };
 
 QStringList Texts(TVirtualTreeModel& M, const QModelIndex& Parent = QModelIndex())
@@ -112,6 +117,77 @@ TEST_F(VirtualTreeModel, ReportedChangesKeepTheTesterQuiet)
     M.Reset();
     EXPECT_EQ(Texts(M), QStringList({"4", "6"}));
     EXPECT_TRUE(Check.Failures().isEmpty()) << Check.Failures().join('\n').toStdString();
+}
+
+// A new order of a long list is one layout change, not a move per row, and Qt's own indexes
+// (the persistent ones a view keeps) go with their rows.
+TEST_F(VirtualTreeModel, ReorderIsOneLayoutChange)
+{
+    constexpr int N = 2000;
+    for (int I = 1; I <= N; ++I)
+        S.Kids[0].push_back(I);
+    S.Kids[7] = {9001, 9002};
+    M.SetSource(&S);
+    M.rowCount();
+    M.rowCount(M.index(6, 0));
+    const QPersistentModelIndex Seven = M.index(6, 0);
+    const QPersistentModelIndex Child = M.index(1, 0, Seven);
+    int Moved = 0, Layouts = 0;
+    QObject::connect(&M, &QAbstractItemModel::rowsMoved, &M, [&] { ++Moved; });
+    QObject::connect(&M, &QAbstractItemModel::layoutChanged, &M, [&] { ++Layouts; });
+
+    std::reverse(S.Kids[0].begin(), S.Kids[0].end());
+    M.ChildrenChanged(TIntSource::P(0));
+    EXPECT_EQ((std::pair{Moved, Layouts}), (std::pair{0, 1}));
+    EXPECT_EQ(M.index(0, 0).data().toString(), QString::number(N));
+    EXPECT_EQ(Seven.row(), N - 7);
+    EXPECT_EQ(M.NodeOf(Seven), TIntSource::P(7));
+    EXPECT_EQ(M.NodeOf(Child), TIntSource::P(9002));
+
+    // The same through the report of a sort: every known list at once.
+    std::sort(S.Kids[0].begin(), S.Kids[0].end());
+    std::reverse(S.Kids[7].begin(), S.Kids[7].end());
+    M.ChildrenReordered();
+    EXPECT_EQ((std::pair{Moved, Layouts}), (std::pair{0, 2}));
+    EXPECT_EQ(Seven.row(), 6);
+    EXPECT_EQ(Child.row(), 0);
+    EXPECT_EQ(Texts(M, Seven), QStringList({"9002", "9001"}));
+}
+
+// An insert or a removal the owner names touches its own row only: nothing else of the list is
+// read, and row numbers stay right after many changes at the front.
+TEST_F(VirtualTreeModel, NamedChangesReadNoOtherRow)
+{
+    for (int I = 1; I <= 1000; ++I)
+        S.Kids[0].push_back(I);
+    M.SetSource(&S);
+    M.rowCount();
+    S.ChildCountCalls = 0;
+    S.ChildCalls = 0;
+    for (int K = 0; K < 50; ++K) {
+        S.Kids[0].insert(S.Kids[0].begin(), 5000 + K);
+        M.ChildInserted(TIntSource::P(0), TIntSource::P(5000 + K), 0);
+    }
+    const PVirtualNode Gone = TIntSource::P(500);
+    S.Kids[0].erase(std::find(S.Kids[0].begin(), S.Kids[0].end(), 500));
+    M.ChildRemoved(TIntSource::P(0), Gone);
+    // At most a count and the named node per report, no walk over the list.
+    EXPECT_LE(S.ChildCountCalls, 51);
+    EXPECT_LE(S.ChildCalls, 50);
+    EXPECT_EQ(M.rowCount(), 1049);
+    EXPECT_EQ(M.index(0, 0).data().toString(), "5049");
+    EXPECT_EQ(M.IndexOf(TIntSource::P(1)).row(), 50);
+    EXPECT_EQ(M.IndexOf(TIntSource::P(1000)).row(), 1048);
+    EXPECT_FALSE(M.IndexOf(Gone).isValid());
+    // A report that does not fit (two nodes came, one named) brings the whole list in line.
+    S.Kids[0].push_back(7001);
+    S.Kids[0].push_back(7002);
+    M.ChildInserted(TIntSource::P(0), TIntSource::P(7001), 1049);
+    EXPECT_EQ(M.rowCount(), 1051);
+    EXPECT_EQ(M.index(1050, 0).data().toString(), "7002");
+    for (int I = 0; I < M.rowCount(); ++I)
+        ASSERT_EQ(M.parent(M.index(I, 0)), QModelIndex());
+    ASSERT_EQ(M.IndexOf(TIntSource::P(999)).row(), 1047);
 }
 
 TEST_F(VirtualTreeModel, ChangesBelowRowsNotYetFetchedReportNothing)
