@@ -44,12 +44,12 @@ bool IsScriptLocation(const QString& URL)
 
 TBrowserSiteNode* TformMain::SiteNodeOfBrowser(const TEmbeddedWB* Browser) const
 {
-    if (!OpenPagesTree || !Browser)
+    if (!FStores->OpenPagesTree() || !Browser)
         return nullptr;
     const auto It = FSitePages.find(Browser);
     if (It == FSitePages.end())
         return nullptr;
-    for (TCustomVTNode* N = OpenPagesTree->GetFirst(); N; N = OpenPagesTree->GetNext(N))
+    for (TCustomVTNode* N = FStores->OpenPagesTree()->GetFirst(); N; N = FStores->OpenPagesTree()->GetNext(N))
         if (auto* Site = dynamic_cast<TBrowserSiteNode*>(N); Site && Site->Browser == It->second.get())
             return Site;
     return nullptr;
@@ -59,9 +59,9 @@ TBrowserSiteNode* TformMain::SiteNodeOfBrowser(const TEmbeddedWB* Browser) const
 // (FreeGroupTrees); outside that span there is no group to answer.
 TBrowserGroupNode* TformMain::DefaultGroupNode()
 {
-    if (!OpenPagesTree)
+    if (!FStores->OpenPagesTree())
         return nullptr;
-    const std::vector<TCustomNode*>& Top = OpenPagesTree->Root()->ChildList()->List();
+    const std::vector<TCustomNode*>& Top = FStores->OpenPagesTree()->Root()->ChildList()->List();
     // The pointer is only compared until it is known to be in the tree.
     if (DefaultGroup && std::find(Top.begin(), Top.end(), DefaultGroup) != Top.end())
         return DefaultGroup;
@@ -70,7 +70,7 @@ TBrowserGroupNode* TformMain::DefaultGroupNode()
         static_cast<TBrowserGroupNode*>(Top.front())->Title == MainTexts::DefaultGroupName)
         DefaultGroup = static_cast<TBrowserGroupNode*>(Top.front());
     else
-        DefaultGroup = OpenPagesTree->AddGroup(MainTexts::DefaultGroupName);
+        DefaultGroup = FStores->OpenPagesTree()->AddGroup(MainTexts::DefaultGroupName);
     return DefaultGroup;
 }
 
@@ -89,13 +89,13 @@ void TformMain::BindSiteNode(TBrowserSiteNode* Site, TEmbeddedWB* Browser)
 
 void TformMain::AddSiteNode(TEmbeddedWB* Browser, const QString& Caption)
 {
-    if (FDestroying || !Browser || !OpenPagesTree || SiteNodeOfBrowser(Browser))
+    if (FDestroying || !Browser || !FStores->OpenPagesTree() || SiteNodeOfBrowser(Browser))
         return;
     TBrowserGroupNode* Group = GetTargetGroupNode();
     TBrowserSiteNode* Site;
     {
-        const QScopedValueRollback<int32_t> KeepClassID(OpenPagesTree->CurrentClassID, 1);
-        Site = static_cast<TBrowserSiteNode*>(OpenPagesTree->AddChild(Group));
+        const QScopedValueRollback<int32_t> KeepClassID(FStores->OpenPagesTree()->CurrentClassID, 1);
+        Site = static_cast<TBrowserSiteNode*>(FStores->OpenPagesTree()->AddChild(Group));
     }
     BindSiteNode(Site, Browser);
     const QString Title = Browser->DocumentTitle();
@@ -113,7 +113,7 @@ bool TformMain::FindSiteNodeOfPage(TEmbeddedWB* Page, TBrowserGroupNode*& Node, 
         return true;
     }
     if (Mode == 1) {
-        OpenPagesTree->DeleteNode(Site);
+        FStores->OpenPagesTree()->DeleteNode(Site);
         return true;
     }
     Node = Site;
@@ -151,20 +151,20 @@ TEmbeddedWB* TformMain::OpenPageForSite(TBrowserSiteNode* Site)
 
 void TformMain::OpenGroup(TBrowserGroupNode* Group)
 {
-    if (!Group || !OpenPagesTree || !GroupsTree)
+    if (!Group || !FStores->OpenPagesTree() || !FStores->GroupsTree())
         return;
-    OpenPagesTree->BeginUpdate();
-    GroupsTree->BeginUpdate();
+    FStores->OpenPagesTree()->BeginUpdate();
+    FStores->GroupsTree()->BeginUpdate();
     const auto End = qScopeGuard([&] {
-        GroupsTree->EndUpdate();
-        OpenPagesTree->EndUpdate();
+        FStores->GroupsTree()->EndUpdate();
+        FStores->OpenPagesTree()->EndUpdate();
     });
-    TCustomVTNode* Before = OpenPagesTree->FactoryNodeAttached() ? OpenPagesTree->FactoryNode() : nullptr;
+    TCustomVTNode* Before = FStores->OpenPagesTree()->FactoryNodeAttached() ? FStores->OpenPagesTree()->FactoryNode() : nullptr;
     TBrowserGroupNode* Copy;
     {
-        const QScopedValueRollback<int32_t> KeepClassID(OpenPagesTree->CurrentClassID, 0);
-        Copy = static_cast<TBrowserGroupNode*>(Before ? OpenPagesTree->InsertNode(Before, amInsertBefore)
-                                                      : OpenPagesTree->AddChild(nullptr));
+        const QScopedValueRollback<int32_t> KeepClassID(FStores->OpenPagesTree()->CurrentClassID, 0);
+        Copy = static_cast<TBrowserGroupNode*>(Before ? FStores->OpenPagesTree()->InsertNode(Before, amInsertBefore)
+                                                      : FStores->OpenPagesTree()->AddChild(nullptr));
     }
     Copy->Assign(Group);
     Copy->SetExpanded(true);
@@ -203,9 +203,9 @@ void TformMain::OpenSitesInOrder(const std::vector<TBrowserSiteNode*>& Sites)
 // the placeholder are made sure in every case.
 void TformMain::RestoreLastBrowsers()
 {
-    if (!OpenPagesTree)
+    if (!FStores->OpenPagesTree())
         return;
-    TStartupOptions* Startup = Options ? Options->Startup.get() : nullptr;
+    TStartupOptions* Startup = Options() ? Options()->Startup.get() : nullptr;
     const QString FileName = DataPath().isEmpty() ? QString() : DataPath() + SLastWnd;
     const bool Restore = Startup && Startup->GetBoolean(OptionIndex::StartupRestoreLastBrowser) &&
                          (!Startup->GetBoolean(OptionIndex::StartupNoRestoreIfParamExists) || FArgs.isEmpty()) &&
@@ -214,11 +214,11 @@ void TformMain::RestoreLastBrowsers()
                          !FileName.isEmpty() && QFileInfo(FileName).isFile();
     if (Restore) {
         DefaultGroup = nullptr;
-        if (!OpenPagesTree->Load(FileName))
+        if (!FStores->OpenPagesTree()->Load(FileName))
             qCWarning(lcGroups).noquote() << "open pages not completely read:" << FileName
-                                           << OpenPagesTree->StoreFile().LoadError();
+                                           << FStores->OpenPagesTree()->StoreFile().LoadError();
         std::vector<TBrowserSiteNode*> Sites;
-        for (TCustomVTNode* N = OpenPagesTree->GetFirst(); N; N = OpenPagesTree->GetNext(N))
+        for (TCustomVTNode* N = FStores->OpenPagesTree()->GetFirst(); N; N = FStores->OpenPagesTree()->GetNext(N))
             if (auto* Site = dynamic_cast<TBrowserSiteNode*>(N))
                 Sites.push_back(Site);
         OpenSitesInOrder(Sites);
@@ -226,6 +226,6 @@ void TformMain::RestoreLastBrowsers()
     TBrowserGroupNode* Default = DefaultGroupNode();
     Default->SetExpanded(true);
     Default->Selected = true;
-    OpenPagesTree->AddFactoryNode();
-    OpenPagesTree->AttachFactoryNode();
+    FStores->OpenPagesTree()->AddFactoryNode();
+    FStores->OpenPagesTree()->AttachFactoryNode();
 }

@@ -30,13 +30,13 @@ void TformMain::WebSearch(TSearchEngineNode* Engine, const QString& Text)
         return;
     bool Opened = false;
     if (IsSearchGroup(*Engine)) {
-        if (SearchEngineTree)
-            for (TSearchEngineNode* Member : SearchGroupMembers(*SearchEngineTree, *Engine))
+        if (FStores->SearchEngineTree())
+            for (TSearchEngineNode* Member : SearchGroupMembers(*FStores->SearchEngineTree(), *Engine))
                 Opened = SearchInNewPage(Member, Text) != nullptr || Opened;
     } else {
         Opened = SearchInNewPage(Engine, Text) != nullptr;
     }
     // One search is one entry, also for a group; nothing opened, nothing recorded.
-    if (Opened && SearchTextTree && !Text.isEmpty())
-        SearchTextTree->AddSearchText(Text, Engine);
+    if (Opened && FStores->SearchTextTree() && !Text.isEmpty())
+        FStores->SearchTextTree()->AddSearchText(Text, Engine);
 }

@@ -49,9 +49,9 @@ QString ResolveScriptName(const QString& ScriptsPath, const QString& Name, bool 
 
 bool TformMain::IsIgnoredURL(const QString& URL)
 {
-    if (!Options->Browser->GetBoolean(OptionIndex::BrowserIgnoreURLEnabled))
+    if (!Options()->Browser->GetBoolean(OptionIndex::BrowserIgnoreURLEnabled))
         return false;
-    return FIgnoreURLs.Matches(Options->Browser->IgnoreURLs, URL);
+    return FIgnoreURLs.Matches(Options()->Browser->IgnoreURLs, URL);
 }
 
 TEmbeddedWB* TformMain::GetBrowserForNavigate()

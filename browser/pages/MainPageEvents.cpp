@@ -2,6 +2,7 @@
 // suppression, navigate lock, bookmark visits), new windows, document completion, progress,
 // status texts, titles, close requests by script, script errors and the teardown of a page.
 #include "browser/window/Main.h"
+#include "browser/frame/MainStatusBar.h"
 
 #include "RUV/RuvDateTime.h"
 #include "RUV/RuvStrings.h"
@@ -16,7 +17,6 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStatusBar>
 #include <QWebEngineNavigationRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineScript>
@@ -91,7 +91,7 @@ void TformMain::BrowserBeforeNavigate2(TEmbeddedWB* Sender, const QUrl& URL, int
         DropIfTabless();
         return;
     }
-    TGeneralOptions* General = Options->General.get();
+    TGeneralOptions* General = Options()->General.get();
     if (URL.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0 && General->GetBoolean(GeneralUseMailer)) {
         const QRegularExpressionMatch M = MailPattern().match(U);
         if (M.hasMatch()) {
@@ -102,7 +102,7 @@ void TformMain::BrowserBeforeNavigate2(TEmbeddedWB* Sender, const QUrl& URL, int
             return;
         }
     }
-    if (States && !States->ToolBar && Options->Browser->Security->GetBoolean(SecurityKillPopup) && !IsExceptedPopup(States)) {
+    if (States && !States->ToolBar && Options()->Browser->Security->GetBoolean(SecurityKillPopup) && !IsExceptedPopup(States)) {
         Cancel = true;
         CountBlockedPopup();
         DropIfTabless();
@@ -138,7 +138,7 @@ void TformMain::BrowserBeforeNavigate2(TEmbeddedWB* Sender, const QUrl& URL, int
 
 bool TformMain::IsExceptedPopup(const TBrowserStates* States) const
 {
-    const TWideStringList& List = Options->Browser->Security->ExceptKillPopup;
+    const TWideStringList& List = Options()->Browser->Security->ExceptKillPopup;
     const QString Location = States->Browser()->LocationURL();
     return (!Location.isEmpty() && List.IndexOf(Location) >= 0) ||
            (!States->OpenerURL.isEmpty() && List.IndexOf(States->OpenerURL) >= 0);
@@ -152,7 +152,7 @@ bool TformMain::RunMailer(const QString& Address)
         qWarning("refused mail address %s", qPrintable(Address));
         return false;
     }
-    TGeneralOptions* General = Options->General.get();
+    TGeneralOptions* General = Options()->General.get();
     TWideStringList Items;
     SplitCommandLine(General->GetString(OptionIndex::GeneralMailerParams), Items);
     QStringList Args;
@@ -185,8 +185,8 @@ void TformMain::BrowserDocumentComplete(TEmbeddedWB* Sender, const QUrl& URL, bo
         return;
     if (Sender == FActiveBrowser)
         States->Read = true;
-    if (Options->Browser->GetBoolean(BrowserIgnoreTitleEnabled) &&
-        FIgnoreTitles.Matches(Options->Browser->IgnoreTitles, Sender->DocumentTitle())) {
+    if (Options()->Browser->GetBoolean(BrowserIgnoreTitleEnabled) &&
+        FIgnoreTitles.Matches(Options()->Browser->IgnoreTitles, Sender->DocumentTitle())) {
         if (!CloseQueue.Contains(Sender))
             CloseQueue.Add(Sender);
         return;
@@ -201,8 +201,8 @@ void TformMain::BrowserDocumentComplete(TEmbeddedWB* Sender, const QUrl& URL, bo
         }
         States->LastCompleteTime = Now();
     }
-    if (!States->ScriptAfterLoad.isEmpty() && Options->General->GetBoolean(GeneralAllowScriptAtDocumentComplete) &&
-        Options->General->GetBoolean(GeneralAllowScript)) {
+    if (!States->ScriptAfterLoad.isEmpty() && Options()->General->GetBoolean(GeneralAllowScriptAtDocumentComplete) &&
+        Options()->General->GetBoolean(GeneralAllowScript)) {
         const QString Path = std::exchange(States->ScriptAfterLoad, QString());
         if (RunScriptFile)
             RunScriptFile(Sender, Path);
@@ -230,31 +230,16 @@ void TformMain::BrowserProgressChange(TEmbeddedWB* Sender, int Progress)
 {
     if (Sender != FActiveBrowser)
         return;
-    const int Max = 100;
-    if (Max == ProgressMax && Progress == ProgressPosition)
-        return;
-    if (ProgressMax > 0 && std::lround(double(ProgressPosition) / ProgressMax * 100) == std::lround(double(Progress) / Max * 100))
-        return;
-    ProgressMax = Max;
-    if (Progress < Max) {
-        ProgressText.clear();
-        ProgressPosition = Progress;
-    } else {
-        ProgressPosition = 0;
-        ProgressText = QStringLiteral("完了");
-    }
+    FStatusBar->ShowProgress(Progress);
 }
 
 void TformMain::BrowserStatusTextChange(TEmbeddedWB* Sender, const QString& Text)
 {
-    if (Sender != FActiveBrowser || StatusMessageTicks > 0)
+    if (Sender != FActiveBrowser || FStatusBar->MessageShown())
         return;
-    if (Options->Browser->GetBoolean(OptionIndex::BrowserStatusTextOnlyURL) && !Text.contains(QLatin1String("://")))
+    if (Options()->Browser->GetBoolean(OptionIndex::BrowserStatusTextOnlyURL) && !Text.contains(QLatin1String("://")))
         return;
-    if (StatusText == Text)
-        return;
-    StatusText = Text;
-    stbarMain->showMessage(Text);
+    FStatusBar->ShowStatusText(Text);
 }
 
 void TformMain::BrowserTitleChange(TEmbeddedWB* Sender, const QString& Text)
@@ -283,9 +268,7 @@ void TformMain::BrowserScriptError(TEmbeddedWB*, int, const QString& Message)
 
 void TformMain::ShowStatusMessage(const QString& Text, int Seconds)
 {
-    StatusText = Text;
-    StatusMessageTicks = Seconds;
-    stbarMain->showMessage(Text);
+    FStatusBar->ShowMessage(Text, Seconds);
 }
 
 void TformMain::RepaintTab(TEmbeddedWB* Browser)

@@ -63,7 +63,7 @@ TEmbeddedWB* TformMain::CreateBrowser()
     using namespace OptionIndex;
     if (FDestroying)
         return nullptr;
-    TBrowserOptions* BO = Options->Browser.get();
+    TBrowserOptions* BO = Options()->Browser.get();
     // The limit counts tabs: pages without a tab are freed by the housekeeping timer.
     if (BO->GetBoolean(BrowserMaxBrowserCountEnabled) && tabsBrowser->Tabs()->Count() >= BO->GetInteger(BrowserMaxBrowserCount))
         return nullptr;
@@ -96,7 +96,7 @@ TEmbeddedWB* TformMain::CreateBrowser()
 int TformMain::NewTabIndex() const
 {
     const int Active = tabsBrowser->ActiveIndex();
-    switch (Options->Browser->Tab->GetInteger(OptionIndex::TabNewTabPosition)) {
+    switch (Options()->Browser->Tab->GetInteger(OptionIndex::TabNewTabPosition)) {
     case 1:
         return 0;
     case 2:
@@ -128,7 +128,7 @@ void TformMain::AddBrowserTab(TEmbeddedWB* Browser, const QString& Caption, int 
     if (LayerManager->CurrentLayer() && !LayerManager->CurrentLayer()->Contains(Browser))
         LayerManager->CurrentLayer()->Add(Browser);
     UpdateStripVisibility();
-    if (!HadActive || Options->Browser->GetBoolean(OptionIndex::BrowserActiveNewTab))
+    if (!HadActive || Options()->Browser->GetBoolean(OptionIndex::BrowserActiveNewTab))
         ActivateBrowserTab(Index);
 }
 
@@ -144,7 +144,7 @@ void TformMain::ActivateBrowserTab(int Index)
 
 void TformMain::UpdateStripVisibility()
 {
-    const bool Always = Options->Browser->Tab->GetBoolean(OptionIndex::TabDisplayAlways);
+    const bool Always = Options()->Browser->Tab->GetBoolean(OptionIndex::TabDisplayAlways);
     tabsBrowser->setVisible(tabsBrowser->Tabs()->Count() > 1 || (Always && tabsBrowser->Tabs()->Count() > 0));
     tabsBrowserLayer->setVisible(tabsBrowserLayer->Tabs()->Count() > 1);
 }
@@ -163,7 +163,7 @@ void TformMain::CloseBrowserTab(int Index, bool SelectLeft)
 
     if (Index == tabsBrowser->ActiveIndex()) {
         int Next = -1;
-        const int Position = Options->Browser->Tab->GetInteger(OptionIndex::TabNextActiveTabPosition);
+        const int Position = Options()->Browser->Tab->GetInteger(OptionIndex::TabNextActiveTabPosition);
         if (SelectLeft || Position == 0) {
             Next = Index - 1;
             if (Next < 0 && Tabs->Count() > 1)
@@ -181,7 +181,7 @@ void TformMain::CloseBrowserTab(int Index, bool SelectLeft)
         States->FreeInternalObjects();
     DestroyBrowser(B);
 
-    if (!Options->Browser->Tab->GetBoolean(OptionIndex::TabDisplayAlways))
+    if (!Options()->Browser->Tab->GetBoolean(OptionIndex::TabDisplayAlways))
         tabsBrowser->setVisible(Tabs->Count() > 1);
     if (!HasActiveHTMLDocument())
         AddressText.clear();

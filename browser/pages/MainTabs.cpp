@@ -2,6 +2,7 @@
 // each tab with its page's state, the configurable mouse actions on tabs, the caption hint,
 // dragging a tab as an address, and switching layers.
 #include "browser/window/Main.h"
+#include "browser/frame/MainStatusBar.h"
 
 #include "browser/pages/BrowserStates.h"
 #include "browser/pages/EmbeddedWB.h"
@@ -20,7 +21,6 @@
 #include <QPainter>
 #include <QScopeGuard>
 #include <QStackedWidget>
-#include <QStatusBar>
 #include <QTimer>
 #include <QToolTip>
 
@@ -130,7 +130,7 @@ void TformMain::CreatePageComponents()
     tabsBrowser->OnGetPopupMenu = [this](TObject*, int, const QPoint& Pt, QMenu*& Result) {
         Result = nullptr;
         FMousePos = Pt;
-        TabMouseAction(Options->Browser->Tab->GetInteger(OptionIndex::TabRightClickAction));
+        TabMouseAction(Options()->Browser->Tab->GetInteger(OptionIndex::TabRightClickAction));
     };
     tabsBrowser->setMouseTracking(true);
     FTabStripInput = new TTabStripInput(this);
@@ -187,9 +187,7 @@ void TformMain::tabsBrowserChange(TObject* Sender)
         tabsBrowser->InvalidateTab(Index);
         UpdateCaption();
     }
-    ProgressPosition = 0;
-    ProgressText = QStringLiteral("完了");
-    stbarMain->update();
+    FStatusBar->ShowProgressDone();
 }
 
 // The strip's update begun here is ended by the change handler; one that no change follows (a
@@ -290,7 +288,7 @@ void TformMain::actionBrowserNavigateLockExecute()
 
 void TformMain::tabsBrowserDblClick(const QPoint&)
 {
-    TabMouseAction(Options->Browser->Tab->GetInteger(OptionIndex::TabDoubleClickAction));
+    TabMouseAction(Options()->Browser->Tab->GetInteger(OptionIndex::TabDoubleClickAction));
 }
 
 void TformMain::tabsBrowserMouseDown(Qt::MouseButton Button, const QPoint& Pt)
@@ -303,7 +301,7 @@ void TformMain::tabsBrowserMouseUp(Qt::MouseButton Button, const QPoint&)
 {
     DragStart = QPoint(-1, -1);
     if (Button == Qt::MiddleButton && tabsBrowser->Tabs()->Count() > 0)
-        TabMouseAction(Options->Browser->Tab->GetInteger(OptionIndex::TabWheelClickAction));
+        TabMouseAction(Options()->Browser->Tab->GetInteger(OptionIndex::TabWheelClickAction));
 }
 
 void TformMain::tabsBrowserMouseMove(const QPoint& Pt)

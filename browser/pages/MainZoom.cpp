@@ -3,6 +3,7 @@
 // scripts neither see nor change them; the words reach the page as JSON data and the marks are
 // built node by node, never from markup.
 #include "browser/window/Main.h"
+#include "browser/frame/MainStatusBar.h"
 
 #include "RUV/RuvImages.h"
 #include "RUV/RuvStrings.h"
@@ -15,7 +16,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStatusBar>
 #include <QWebEngineScript>
 
 namespace {
@@ -99,7 +99,7 @@ void TformMain::RunZoomScript(const QString& Script)
         if (!V.isValid() || V.isNull() || Page != FActiveBrowser)
             return;
         FZoomText = V.toString();
-        stbarMain->update();
+        FStatusBar->update();
     });
 }
 
@@ -128,7 +128,7 @@ void TformMain::HighlightWords(TEmbeddedWB* Browser, const QString& Words)
         if (Word.isEmpty())
             continue;
         Items.append(QJsonObject{{QStringLiteral("w"), Word},
-                                 {QStringLiteral("c"), ColorToHexText(Options->Color->GetColor(Colour++))}});
+                                 {QStringLiteral("c"), ColorToHexText(Options()->Color->GetColor(Colour++))}});
     }
     if (!Items.isEmpty())
         Browser->page()->runJavaScript(

@@ -2,6 +2,7 @@
 
 #include "RUV/RuvAppInstances.h"
 #include "browser/pages/BrowserStates.h"
+#include "browser/frame/MainStatusBar.h"
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/window/MainTexts.h"
 #include "controls/FlatTabs.h"
@@ -11,12 +12,11 @@
 #include <QCloseEvent>
 #include <QShowEvent>
 #include <QStackedWidget>
-#include <QStatusBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
 TformMain::TformMain(QWebEngineProfile* Profile, const QStringList& Args, QWidget* Parent, const QString& BlockName)
-    : QMainWindow(Parent), FProfile(Profile), FArgs(Args), FBlockName(BlockName)
+    : QMainWindow(Parent), FStores(std::make_unique<TMainStores>([this] { return DataPath(); })), FProfile(Profile), FArgs(Args), FBlockName(BlockName)
 {
     setObjectName(QStringLiteral("formMain"));
     setWindowTitle(MainTexts::ApplicationTitle);
@@ -36,9 +36,15 @@ TformMain::TformMain(QWebEngineProfile* Profile, const QStringList& Args, QWidge
     Layout->addWidget(tabsBrowserLayer);
     Layout->addWidget(tabsBrowser);
     Layout->addWidget(pageBrowser, 1);
-    setCentralWidget(panelBrowser);
-    stbarMain = statusBar();
-    stbarMain->setObjectName(QStringLiteral("stbarMain"));
+    // The status bar is the project's own panel bar, below the pages.
+    auto* Central = new QWidget(this);
+    auto* Column = new QVBoxLayout(Central);
+    Column->setContentsMargins(0, 0, 0, 0);
+    Column->setSpacing(0);
+    FStatusBar = new TMainStatusBar(Central);
+    Column->addWidget(panelBrowser, 1);
+    Column->addWidget(FStatusBar);
+    setCentralWidget(Central);
     CreateToolbars();
     CreateThemeActions();
     CreatePageComponents();
@@ -90,7 +96,7 @@ void TformMain::WMInstanceParams(const QStringList& Lines)
         return;
     }
     // General/ActivateIfGetParams: the window comes to the front before the pages open.
-    if (Options && Options->General->GetBoolean(5)) {
+    if (Options() && Options()->General->GetBoolean(5)) {
         if (isMinimized())
             showNormal();
         raise();

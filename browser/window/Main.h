@@ -6,9 +6,8 @@
 #include "browser/pages/BrowserLists.h"
 #include "browser/window/MainServices.h"
 #include "browser/pages/PatternList.h"
-#include "bookmarks/BookmarkTrees.h"
+#include "browser/stores/MainStores.h"
 #include "bookmarks/BrowserGroups.h"
-#include "bookmarks/HistoryLists.h"
 #include "bookmarks/SearchTexts.h"
 #include "settings/WendlarixOptions.h"
 
@@ -29,7 +28,7 @@ class QToolBar;
 class TIniTree;
 class TTBItemTree;
 struct TToolbarArrangement;
-class QStatusBar;
+class TMainStatusBar;
 class QTimer;
 class QWebEngineProfile;
 class TEmbeddedWB;
@@ -116,14 +115,11 @@ public:
     TActiveOrderList ActiveOrder;
     std::unique_ptr<TBrowserLayerManager> LayerManager;
     TBrowserTabStates TabStates;
-    int StatusMessageTicks = 0;
     bool NewWindowRequested = false;
     bool AddressBarMenuRebuild = false;
     QPoint DragStart{-1, -1};
     // The address box's text (the box itself belongs to the tool bars).
     QString AddressText;
-    // Status panel 0's hint.
-    QString StatusText;
 
     // The bookmark editor's modified state and save, called by the housekeeping timer (the
     // bookmark tree whose items are marked visited is BookmarkTree()).
@@ -136,10 +132,6 @@ public:
     QString ScriptsPath;
     // Runs a script file after a page's load (nil: scripts are not run).
     std::function<void(TEmbeddedWB* Browser, const QString& Path)> RunScriptFile;
-    // The progress gauge of the status bar.
-    int ProgressPosition = 0;
-    int ProgressMax = 0;
-    QString ProgressText;
     // Builds the drag data of a tab: the address as uri-list and text, the title with it, and a
     // mark of this process's tab strip.
     class QMimeData* CreateTabMimeData(int Index) const;
@@ -152,8 +144,10 @@ public:
     // Closes the window as a termination request does: every save runs, no question is asked.
     void Terminate();
     // The bookmark tree of the bookmark file; absent until the first activation.
-    TBookmarkMenuTree* BookmarkTree() const { return FBookmarkTree.get(); }
-    QString BookmarkFileName() const { return FBookmarkFile; }
+    TBookmarkMenuTree* BookmarkTree() const { return FStores->BookmarkTree(); }
+    QString BookmarkFileName() const { return FStores->BookmarkFileName(); }
+    // The options, the bookmark tree and the stores of bookmarks/ with their load and save steps.
+    TMainStores& Stores() const { return *FStores; }
 
     // The questions of the life cycle, answered here by tests; by default the boxes are shown.
     // ExecuteDialog runs a confirmation box and answers its result; AskQuitWithoutSaving
@@ -168,25 +162,16 @@ public:
     TImageList* imgsBrowserState = nullptr;
     QMenu* pmenuTabsBrowser = nullptr;
     QStackedWidget* pageBrowser = nullptr;
-    QStatusBar* stbarMain = nullptr;
+    // The status bar: the hint and message panel, the progress gauge and the other panels.
+    TMainStatusBar* StatusBar() const { return FStatusBar; }
 
     // --- what the other parts ask of the window
     QString DataPath() const override;
-    TWendlarixOptions* MainOptions() const override { return Options.get(); }
+    TWendlarixOptions* MainOptions() const override { return FStores->Options(); }
     QAction* FindAction(const QString& Name) const override;
     QWidget* ThemeControl(const QString& Name) const override;
     TSideBarCaptionResources* SideBarCaptionResources() override { return FSideBarCaption.get(); }
 
-    // The live options, from the window's creation on.
-    std::unique_ptr<TWendlarixOptions> Options;
-    // The stores of the data folder, from the window's creation on (the group trees until its
-    // destruction); the search texts name engines of the search-engine tree, which outlives them.
-    std::unique_ptr<TSearchEngineTree> SearchEngineTree;
-    std::unique_ptr<TSearchTextTree> SearchTextTree;
-    std::unique_ptr<TBrowserHistoryList> HistoryList;
-    std::unique_ptr<TBrowserRecentryList> RecentryList;
-    std::unique_ptr<TBrowserGroupTree> OpenPagesTree;
-    std::unique_ptr<TBrowserGroupTree> GroupsTree;
 
     // --- toolbars (MainToolbars.cpp)
     // The command source: its actions are the main menu, submenus as QAction::menu().
@@ -262,6 +247,9 @@ public:
     void WebSearch(TSearchEngineNode* Engine, const QString& Text);
 
 private:
+    // The live options, from the window's creation on.
+    TWendlarixOptions* Options() const { return FStores->Options(); }
+    std::unique_ptr<TMainStores> FStores;
     void BindSiteNode(TBrowserSiteNode* Site, TEmbeddedWB* Browser);
     // A tabbed page without a site node gets one under GetTargetGroupNode, titled with the
     // document title, else Caption (the tab's), else the page's address.
@@ -395,6 +383,7 @@ private:
     QString FBlockName;
     std::unique_ptr<TFirstInstance> InstanceRegistry;
     QTimer* FHousekeepingTimer = nullptr;
+    TMainStatusBar* FStatusBar = nullptr;
     std::vector<TEmbeddedWB*> FBrowsers;
     std::unordered_map<const TEmbeddedWB*, std::unique_ptr<TBrowserStates>> FStates;
     TEmbeddedWB* FActiveBrowser = nullptr;
@@ -411,10 +400,6 @@ private:
     std::vector<QStringList> FQueuedHandOffs;
     QMetaObject::Connection FActivateHandler;
     std::unique_ptr<TSideBarCaptionResources> FSideBarCaption;
-    std::unique_ptr<TBookmarkMenuTree> FBookmarkTree;
-    QString FBookmarkFile;
-    // The bookmark file could not be read: it is left as it is at close.
-    bool FBookmarkLoadFailed = false;
     bool FTerminating = false;
     int NextPageID = 1;
     bool FActivateInitDone = false;

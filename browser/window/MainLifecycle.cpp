@@ -3,6 +3,7 @@
 // is filled where it stands.
 #include "browser/window/Main.h"
 #include "browser/window/MainOptionIndexes.h"
+#include "browser/stores/StoreSteps.h"
 
 #include "RUV/RuvAppInstances.h"
 #include "browser/pages/EmbeddedWB.h"
@@ -27,93 +28,10 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcMain, "wendlarix.main")
-
 const QString SHeaders = QStringLiteral("headers.dat");
-const QString SSearchEngine = QStringLiteral("SearchEngine.xml");
-const QString SSearchText = QStringLiteral("SearchText.xml");
-const QString SHistory = QStringLiteral("History.dat");
-const QString SHistoryXML = QStringLiteral("History.xml");
-const QString SRecentry = QStringLiteral("Recentry.xml");
-const QString SGroups = QStringLiteral("Groups.xml");
-const QString SLastWnd = QStringLiteral("LastWnd.xml");
-const QString SDefaultBookmark = QStringLiteral("Bookmark.xml");
-const QString SSearchEngineBmp = QStringLiteral("SearchEngine.bmp");
-const QString SDefaultShortCut = QStringLiteral("DefaultShortCut.ini");
 const QString SDoNotShowAgain = QStringLiteral("今後このメッセージを表示しない");
 const QString SBookmarkNotSaved =
     QStringLiteral("ブックマークファイル %1 を保存できませんでした。\n%2\n\n保存せずに終了しますか？");
-
-QString MessageOf(const std::exception& E)
-{
-    if (auto* Ex = dynamic_cast<const Exception*>(&E))
-        return Ex->Message();
-    return QString::fromUtf8(E.what());
-}
-
-// Runs one loader or save of the life cycle: what it raises is logged and the next step runs,
-// so one damaged file neither stops the window from coming up nor keeps the others unsaved.
-template <class F>
-bool Step(const QString& What, F&& Fn)
-{
-    try {
-        Fn();
-        return true;
-    } catch (const std::exception& E) {
-        qCWarning(lcMain).noquote() << What << ":" << MessageOf(E);
-    } catch (...) {
-        qCWarning(lcMain).noquote() << What << ": unknown error";
-    }
-    return false;
-}
-
-// Bookmark files with these extensions are XBEL, any other the binary tree stream.
-bool IsXBELFileName(const QString& FileName)
-{
-    const QString Ext = QFileInfo(FileName).suffix().toLower();
-    return Ext == QLatin1String("xml") || Ext == QLatin1String("htm") || Ext == QLatin1String("html");
-}
-
-// A shipped default copied into the data folder byte for byte, only when the data folder has
-// no file of that name.
-void CopyDefaultWhenMissing(const QString& Target, const QString& DefaultName)
-{
-    if (QFileInfo::exists(Target))
-        return;
-    const QString Source = DefaultFilesDir() + DefaultName;
-    if (!QFileInfo(Source).isFile())
-        return;
-    if (!QFile::copy(Source, Target))
-        qCWarning(lcMain).noquote() << "cannot copy" << Source << "to" << Target;
-}
-
-// Loads FileName into Store when the file exists. What cannot be read is logged and the store
-// keeps what it read; such a file is copied to "<name>.bak" before the store first writes it.
-template <class S, class F>
-void LoadStore(S& Store, const QString& FileName, F&& Load)
-{
-    if (!QFileInfo(FileName).isFile())
-        return;
-    Step(QStringLiteral("not loaded: ") + FileName, [&] {
-        if (!Load(Store, FileName))
-            qCWarning(lcMain).noquote() << "not read completely:" << FileName << ":" << Store.StoreFile().LoadError();
-    });
-}
-
-template <class S>
-void LoadStore(S& Store, const QString& FileName)
-{
-    LoadStore(Store, FileName, [](S& St, const QString& Name) { return St.Load(Name); });
-}
-
-// Writes Store as FileName on its own: a failure is logged and does not keep the next file of
-// the same step from being written.
-template <class S>
-void SaveStore(S* Store, const QString& FileName)
-{
-    if (Store)
-        Step(QStringLiteral("not saved: ") + FileName, [&] { Store->Save(FileName); });
-}
 
 // The views whose column headers headers.dat keeps: every tree view of the window.
 QList<QTreeView*> HeaderTrees(QWidget* Window)
@@ -158,24 +76,9 @@ void TformMain::FormCreate()
 
 // SearchEngine.xml of the data folder, else the shipped default, which is read but not copied:
 // the data folder gets its own file when the window closes.
-void TformMain::CreateSearchEngines()
-{
-    SearchEngineTree = TCustomTree::New<TSearchEngineTree>();
-    SearchTextTree = TCustomTree::New<TSearchTextTree>();
-    SearchTextTree->EngineTree = SearchEngineTree.get();
-    if (DataPath().isEmpty())
-        return;
-    QString FileName = DataPath() + SSearchEngine;
-    if (!QFileInfo(FileName).isFile())
-        FileName = DefaultFilesDir() + SSearchEngine + u'$';
-    LoadStore(*SearchEngineTree, FileName);
-}
+void TformMain::CreateSearchEngines() { FStores->CreateSearchEngines(); }
 void TformMain::CreateLayerManager() {}
-void TformMain::CreateHistoryLists()
-{
-    HistoryList = std::make_unique<TBrowserHistoryList>();
-    RecentryList = std::make_unique<TBrowserRecentryList>();
-}
+void TformMain::CreateHistoryLists() { FStores->CreateHistoryLists(); }
 void TformMain::LoadPopupMenus() {}
 void TformMain::CreateSideBarCaptionResources()
 {
@@ -202,13 +105,7 @@ void TformMain::InstallMessageHooks() {}
 // not read before they are written again.
 void TformMain::CreateOptions()
 {
-    Options = std::make_unique<TWendlarixOptions>();
-    Options->Browser->Mouse->FindAction = [this](const QString& Name) { return FindAction(Name); };
-    if (!DataPath().isEmpty())
-        Step(QStringLiteral("options not loaded"), [&] { Options->LoadFromFile(OptionsFileName()); });
-    // The recently-closed menu is built from the list once the options stand.
-    if (RecentryList)
-        RecentryList->Changed = true;
+    FStores->CreateOptions(OptionsFileName(), [this](const QString& Name) { return FindAction(Name); });
 }
 void TformMain::LoadPlugins() {}
 void TformMain::RegisterDropTargets() {}
@@ -224,26 +121,12 @@ void TformMain::ApplyDefaultSecurities() {}
 
 // The search engines' image strip comes from the shipped defaults when the data folder has
 // none; the strip itself is read by the search-engine menu.
-void TformMain::LoadSearchEngineImages()
-{
-    if (!DataPath().isEmpty())
-        CopyDefaultWhenMissing(DataPath() + SSearchEngineBmp, SSearchEngineBmp);
-}
+void TformMain::LoadSearchEngineImages() { FStores->CopySearchEngineImages(); }
 
 // The default shortcut table: the data folder's, else the shipped one, which is then copied
 // into the data folder byte for byte. The tables themselves are read by the shortcut manager.
-void TformMain::LoadShortcuts()
-{
-    if (!DataPath().isEmpty())
-        CopyDefaultWhenMissing(DataPath() + SDefaultShortCut, SDefaultShortCut + u'$');
-}
-void TformMain::CreateGroupTrees()
-{
-    OpenPagesTree = TCustomTree::New<TBrowserGroupTree>();
-    GroupsTree = TCustomTree::New<TBrowserGroupTree>();
-    if (!DataPath().isEmpty())
-        LoadStore(*GroupsTree, DataPath() + SGroups);
-}
+void TformMain::LoadShortcuts() { FStores->CopyDefaultShortcuts(); }
+void TformMain::CreateGroupTrees() { FStores->CreateGroupTrees(); }
 
 // The window takes hand-offs from its creation on; those that come before the first activation
 // wait in a queue, so a second start in that span loses nothing.
@@ -303,51 +186,11 @@ void TformMain::StartHousekeepingTimer()
 // The bookmark file named by the options (a bare name lies in the data folder), Bookmark.xml
 // by default. A file that cannot be read leaves an empty tree, keeps a ".bad" copy beside it
 // and is not written at close, so nothing of it is lost.
-void TformMain::OpenBookmarkMenus()
-{
-    FBookmarkTree = TCustomTree::New<TBookmarkMenuTree>();
-    FBookmarkLoadFailed = false;
-    if (DataPath().isEmpty() || !Options)
-        return;
-    QString Name = Options->Bookmark->GetString(0).trimmed();
-    Name.replace(u'\\', u'/');
-    if (Name.isEmpty())
-        Name = SDefaultBookmark;
-    FBookmarkFile = QFileInfo(Name).isRelative() ? DataPath() + Name : Name;
-    if (!QFileInfo(FBookmarkFile).isFile())
-        return;
-    const bool Loaded = Step(QStringLiteral("bookmarks not loaded: ") + FBookmarkFile, [&] {
-        if (IsXBELFileName(FBookmarkFile))
-            FBookmarkTree->LoadFromXMLFile(FBookmarkFile);
-        else
-            FBookmarkTree->LoadFromFile(FBookmarkFile);
-    });
-    if (Loaded)
-        return;
-    FBookmarkLoadFailed = true;
-    FBookmarkTree->Clear();
-    const QString Bad = FBookmarkFile + QStringLiteral(".bad");
-    QFile::remove(Bad);
-    if (!QFile::copy(FBookmarkFile, Bad))
-        qCWarning(lcMain).noquote() << "cannot copy" << FBookmarkFile << "to" << Bad;
-}
+void TformMain::OpenBookmarkMenus() { FStores->OpenBookmarks(); }
 // History.dat; a data folder without one takes in an XML history, which is then kept as
 // History.dat from the next close on.
-void TformMain::LoadHistory()
-{
-    if (DataPath().isEmpty() || !HistoryList)
-        return;
-    if (QFileInfo(DataPath() + SHistory).isFile())
-        LoadStore(*HistoryList, DataPath() + SHistory);
-    else
-        LoadStore(*HistoryList, DataPath() + SHistoryXML,
-                  [](TBrowserHistoryList& L, const QString& Name) { return L.Import(Name); });
-}
-void TformMain::LoadRecentlyClosed()
-{
-    if (!DataPath().isEmpty() && RecentryList)
-        LoadStore(*RecentryList, DataPath() + SRecentry);
-}
+void TformMain::LoadHistory() { FStores->LoadHistory(); }
+void TformMain::LoadRecentlyClosed() { FStores->LoadRecentlyClosed(); }
 void TformMain::FillActionHints() {}
 
 void TformMain::UpdateCaption()
@@ -371,11 +214,11 @@ void TformMain::InstallActivateHandlers()
 
 void TformMain::RestoreWindowState()
 {
-    if (!Options)
+    if (!Options())
         return;
-    Options->Tree()->SelectSection(QStringLiteral("Main"));
+    Options()->Tree()->SelectSection(QStringLiteral("Main"));
     // 0 normal, 1 minimised, 2 maximised; anything else is taken as the nearest of these.
-    switch (std::clamp(Options->Tree()->ReadInteger(QStringLiteral("WindowState"), 0), 0, 2)) {
+    switch (std::clamp(Options()->Tree()->ReadInteger(QStringLiteral("WindowState"), 0), 0, 2)) {
     case 1:
         setWindowState(Qt::WindowMinimized);
         break;
@@ -387,11 +230,7 @@ void TformMain::RestoreWindowState()
     }
 }
 // After the search engines, whose titles the texts name.
-void TformMain::LoadSearchText()
-{
-    if (!DataPath().isEmpty() && SearchTextTree)
-        LoadStore(*SearchTextTree, DataPath() + SSearchText);
-}
+void TformMain::LoadSearchText() { FStores->LoadSearchText(); }
 
 // Without arguments the start-up addresses open when they are switched on; both are opened
 // from a copy, so a page opened on the way cannot change the stored list or its order.
@@ -402,11 +241,11 @@ void TformMain::OpenArguments()
         OpenURLs(Args);
         return;
     }
-    if (!Options || !Options->Startup->GetBoolean(OptionIndex::StartupURLEnabled))
+    if (!Options() || !Options()->Startup->GetBoolean(OptionIndex::StartupURLEnabled))
         return;
     QStringList URLs;
-    for (int I = 0; I < Options->Startup->StartupURLs.Count(); ++I)
-        URLs.append(Options->Startup->StartupURLs.Strings(I));
+    for (int I = 0; I < Options()->Startup->StartupURLs.Count(); ++I)
+        URLs.append(Options()->Startup->StartupURLs.Strings(I));
     OpenURLs(URLs);
 }
 
@@ -438,27 +277,10 @@ void TformMain::Terminate()
 // written never makes quitting impossible, nor loses the edits on a stray Enter).
 bool TformMain::SaveBookmarkFile()
 {
-    if (!FBookmarkTree || FBookmarkFile.isEmpty())
-        return true;
-    if (FBookmarkLoadFailed) {
-        qCWarning(lcMain).noquote() << "bookmarks not saved: the file could not be read at start:" << FBookmarkFile;
-        return true;
-    }
     QString Error;
-    try {
-        QDir().mkpath(QFileInfo(FBookmarkFile).absolutePath());
-        if (IsXBELFileName(FBookmarkFile))
-            FBookmarkTree->SaveToXMLFile(FBookmarkFile);
-        else
-            FBookmarkTree->SaveToFile(FBookmarkFile);
+    if (FStores->SaveBookmarkFile(Error) || FTerminating)
         return true;
-    } catch (const std::exception& E) {
-        Error = MessageOf(E);
-    }
-    qCWarning(lcMain).noquote() << "bookmarks not saved:" << FBookmarkFile << ":" << Error;
-    if (FTerminating)
-        return true;
-    const QString Text = SBookmarkNotSaved.arg(FBookmarkFile, Error);
+    const QString Text = SBookmarkNotSaved.arg(FStores->BookmarkFileName(), Error);
     if (AskQuitWithoutSaving)
         return AskQuitWithoutSaving(Text);
     return QMessageBox::question(this, MainTexts::ConfirmCaption, Text, QMessageBox::Yes | QMessageBox::No,
@@ -467,7 +289,7 @@ bool TformMain::SaveBookmarkFile()
 
 bool TformMain::ConfirmTerminate()
 {
-    if (FTerminating || !Options || !Options->Confirm->GetBoolean(0))
+    if (FTerminating || !Options() || !Options()->Confirm->GetBoolean(0))
         return true;
     TCheckMessageDialog Dialog(this);
     Dialog.SetButtons(MsgDlgButton(mbYes) | MsgDlgButton(mbNo));
@@ -477,7 +299,7 @@ bool TformMain::ConfirmTerminate()
     Dialog.SetChecked(false);
     Dialog.SetText({QString(MainTexts::QuitQuestion).replace(QLatin1String("%s"), MainTexts::ApplicationTitle)});
     const int Answer = ExecuteDialog ? ExecuteDialog(Dialog) : Dialog.Execute();
-    Options->Confirm->SetBoolean(0, !Dialog.Checked());
+    Options()->Confirm->SetBoolean(0, !Dialog.Checked());
     return Answer == mrYes;
 }
 
@@ -488,7 +310,7 @@ void TformMain::FormClose()
          {&TformMain::StopAllPages, &TformMain::SaveGroups, &TformMain::CloseBookmarkMenus, &TformMain::SaveTreeHeaders,
           &TformMain::SaveLayout, &TformMain::SaveOptions, &TformMain::SaveFormData, &TformMain::SaveToolbars,
           &TformMain::SaveHistoryLists, &TformMain::SaveSearchEngines})
-        ::Step(QStringLiteral("not saved"), [&] { (this->*Step)(); });
+        RunStoreStep(QStringLiteral("not saved"), [&] { (this->*Step)(); });
 }
 
 void TformMain::StopAllPages()
@@ -497,13 +319,7 @@ void TformMain::StopAllPages()
         B->stop();
 }
 
-void TformMain::SaveGroups()
-{
-    if (DataPath().isEmpty())
-        return;
-    SaveStore(GroupsTree.get(), DataPath() + SGroups);
-    SaveStore(OpenPagesTree.get(), DataPath() + SLastWnd);
-}
+void TformMain::SaveGroups() { FStores->SaveGroups(); }
 void TformMain::CloseBookmarkMenus() {}
 void TformMain::SaveTreeHeaders()
 {
@@ -512,29 +328,13 @@ void TformMain::SaveTreeHeaders()
 }
 void TformMain::SaveLayout() {}
 // The options file and the options' side files, each written on its own.
-void TformMain::SaveOptions()
-{
-    if (Options && !DataPath().isEmpty())
-        Options->SaveToFile(OptionsFileName());
-}
+void TformMain::SaveOptions() { FStores->SaveOptions(OptionsFileName()); }
 
 // Forms.dat is one of the options' side files and was written with them.
 void TformMain::SaveFormData() {}
 void TformMain::SaveToolbars() { SaveToolbarsTo(QString(), nullptr); }
-void TformMain::SaveHistoryLists()
-{
-    if (DataPath().isEmpty())
-        return;
-    SaveStore(RecentryList.get(), DataPath() + SRecentry);
-    SaveStore(HistoryList.get(), DataPath() + SHistory);
-}
-void TformMain::SaveSearchEngines()
-{
-    if (DataPath().isEmpty())
-        return;
-    SaveStore(SearchEngineTree.get(), DataPath() + SSearchEngine);
-    SaveStore(SearchTextTree.get(), DataPath() + SSearchText);
-}
+void TformMain::SaveHistoryLists() { FStores->SaveHistoryLists(); }
+void TformMain::SaveSearchEngines() { FStores->SaveSearchEngines(); }
 
 // --- destruction
 
@@ -573,11 +373,7 @@ void TformMain::FreeHousekeepingTimer()
 
 void TformMain::DeletePrivacyInfo() {}
 // The pages bound to the open-pages tree are closed by now.
-void TformMain::FreeGroupTrees()
-{
-    OpenPagesTree.reset();
-    GroupsTree.reset();
-}
+void TformMain::FreeGroupTrees() { FStores->FreeGroupTrees(); }
 
 void TformMain::CloseBookmarkEditor() {}
 

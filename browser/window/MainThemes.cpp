@@ -3,6 +3,7 @@
 #include "browser/window/Main.h"
 #include "browser/window/MainOptionIndexes.h"
 
+#include "browser/frame/MainStatusBar.h"
 #include "controls/FlatTabs.h"
 #include "platform/AppException.h"
 #include "settings/DataModule.h"
@@ -26,6 +27,7 @@ public:
     {
         panelBrowser = Window.panelBrowser;
         tabsBrowser = Window.tabsBrowser;
+        stbarMain = Window.StatusBar();
         SideBarCaptionResources = Window.SideBarCaptionResources();
     }
     QString ThemeFolder() const override
@@ -69,7 +71,7 @@ void TformMain::CreateThemeActions()
 // fails is reported and the window comes up all the same.
 void TformMain::LoadTheme()
 {
-    if (Options && !Options->Startup->GetBoolean(OptionIndex::StartupThemeLoadEnabled))
+    if (Options() && !Options()->Startup->GetBoolean(OptionIndex::StartupThemeLoadEnabled))
         return;
     GuardedCall([this] { LoadCurrentTheme(); });
 }
@@ -87,11 +89,11 @@ void TformMain::actionThemeEditExecute()
 {
     if (!FThemeEditor) {
         auto* Editor = new TformThemeEditor(ThemeTargets(), this);
-        if (Options)
-            Editor->LoadSettings(Options.get());
+        if (Options())
+            Editor->LoadSettings(Options());
         Editor->OnClose = [this](TformThemeEditor* Sender) {
-            if (Options)
-                Sender->SaveSettings(Options.get());
+            if (Options())
+                Sender->SaveSettings(Options());
         };
         const QString Folder = ThemeTargets().ThemeFolder();
         if (!Folder.isEmpty())

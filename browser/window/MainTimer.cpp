@@ -4,18 +4,17 @@
 // counterpart here: Qt never delivers them.)
 #include "browser/window/Main.h"
 
+#include "browser/frame/MainStatusBar.h"
 #include "browser/pages/BrowserStates.h"
 #include "browser/pages/EmbeddedWB.h"
 #include "controls/FlatTabs.h"
 
 #include <QPointer>
-#include <QStatusBar>
 #include <QTime>
 
 void TformMain::HousekeepingTimer()
 {
-    if (StatusMessageTicks > 0)
-        --StatusMessageTicks;
+    FStatusBar->Tick();
 
     // Closing one page takes it out of every list, so the queue is worked off from a copy.
     const std::vector<TEmbeddedWB*> Queue = CloseQueue.List();
@@ -59,5 +58,5 @@ void TformMain::HousekeepingTimer()
 void TformMain::CountBlockedPopup()
 {
     ++FBlockedPopupCount;
-    stbarMain->update();
+    FStatusBar->update();
 }

@@ -36,8 +36,8 @@ protected:
     }
     static void EnableRestore(TformMain& Main)
     {
-        Main.Options->Startup->SetBoolean(OptionIndex::StartupRestoreLastBrowser, true);
-        Main.Options->Confirm->SetBoolean(0, false);
+        Main.MainOptions()->Startup->SetBoolean(OptionIndex::StartupRestoreLastBrowser, true);
+        Main.MainOptions()->Confirm->SetBoolean(0, false);
     }
 };
 
@@ -55,7 +55,7 @@ TEST_F(MainGroupsTest, RestartRestoresTheLastPagesInOrder)
         auto Main = NewWindow();
         EnableRestore(*Main);
         Main->show();
-        Main->Options->Browser->Tab->SetInteger(4, 4);
+        Main->MainOptions()->Browser->Tab->SetInteger(4, 4);
         Main->OpenURLs(QStringList{Blank("a"), Blank("b"), Blank("c")});
         ASSERT_EQ(Main->tabsBrowser->Tabs()->Count(), 3);
         TBrowserGroupNode* Node = nullptr;
@@ -79,7 +79,7 @@ TEST_F(MainGroupsTest, RestartRestoresTheLastPagesInOrder)
     ASSERT_TRUE(QFileInfo(LastWnd).isFile());
 
     auto Again = NewWindow();
-    EXPECT_TRUE(Again->Options->Startup->GetBoolean(OptionIndex::StartupRestoreLastBrowser));
+    EXPECT_TRUE(Again->MainOptions()->Startup->GetBoolean(OptionIndex::StartupRestoreLastBrowser));
     Again->show();
     ASSERT_EQ(Again->BrowserCount(), 2);
     EXPECT_EQ(Again->Browser(0)->NavigatedURL().toString(), Blank("a"));
@@ -87,7 +87,7 @@ TEST_F(MainGroupsTest, RestartRestoresTheLastPagesInOrder)
     ASSERT_EQ(Again->tabsBrowser->Tabs()->Count(), 2);
     EXPECT_EQ(TabURLs(*Again), (QStringList{Blank("a"), Blank("d")}));
 
-    TBrowserGroupTree* Tree = Again->OpenPagesTree.get();
+    TBrowserGroupTree* Tree = Again->Stores().OpenPagesTree();
     ASSERT_EQ(Tree->Root()->ChildCount(), 2);
     EXPECT_EQ(Tree->Root()->Children(0), Again->DefaultGroup);
     EXPECT_EQ(Tree->Root()->Children(1), Tree->FactoryNode());
@@ -115,12 +115,12 @@ TEST_F(MainGroupsTest, RestoreSkipsScriptAndIgnoredAddressesAndMakesSureOfTheDef
     {
         auto Main = NewWindow();
         EnableRestore(*Main);
-        Main->Options->Browser->SetBoolean(13, true);
-        Main->Options->Browser->IgnoreURLs.Add(QStringLiteral("#ads"));
+        Main->MainOptions()->Browser->SetBoolean(13, true);
+        Main->MainOptions()->Browser->IgnoreURLs.Add(QStringLiteral("#ads"));
         Main->show();
         ASSERT_EQ(Main->BrowserCount(), 1);
         EXPECT_EQ(Main->Browser(0)->NavigatedURL().toString(), Blank("keep"));
-        TBrowserGroupTree* Tree = Main->OpenPagesTree.get();
+        TBrowserGroupTree* Tree = Main->Stores().OpenPagesTree();
         ASSERT_EQ(Tree->Root()->ChildCount(), 3);
         const TCustomNode* Work = Tree->Root()->Children(0);
         EXPECT_EQ(Entries(Work), (QStringList{"js=javascript:document.title='ran'", "ad=" + Blank("ads"), "keep=" + Blank("keep")}));
@@ -137,7 +137,7 @@ TEST_F(MainGroupsTest, RestoreSkipsScriptAndIgnoredAddressesAndMakesSureOfTheDef
     WithArgs->show();
     ASSERT_EQ(WithArgs->BrowserCount(), 1);
     EXPECT_EQ(WithArgs->Browser(0)->NavigatedURL().toString(), Blank("arg"));
-    TBrowserGroupTree* Tree = WithArgs->OpenPagesTree.get();
+    TBrowserGroupTree* Tree = WithArgs->Stores().OpenPagesTree();
     ASSERT_EQ(Tree->Root()->ChildCount(), 2);
     EXPECT_EQ(Tree->Root()->Children(0), WithArgs->DefaultGroup);
     ASSERT_EQ(WithArgs->DefaultGroup->ChildCount(), 1);
@@ -152,7 +152,7 @@ TEST_F(MainGroupsTest, OpenGroupCopiesTheGroupAndOpensItsSites)
 {
     auto Main = NewWindow();
     Main->show();
-    TBrowserGroupTree* Saved = Main->GroupsTree.get();
+    TBrowserGroupTree* Saved = Main->Stores().GroupsTree();
     ASSERT_NE(Saved, nullptr);
     TBrowserGroupNode* Group = Saved->AddGroup(QStringLiteral("Reading"));
     AddSite(Saved, Group, QStringLiteral("One"), Blank("one"));
@@ -163,7 +163,7 @@ TEST_F(MainGroupsTest, OpenGroupCopiesTheGroupAndOpensItsSites)
     AddSite(Saved, Group, QStringLiteral("Three"), Blank("three"));
 
     Main->OpenGroup(Group);
-    TBrowserGroupTree* Open = Main->OpenPagesTree.get();
+    TBrowserGroupTree* Open = Main->Stores().OpenPagesTree();
     ASSERT_EQ(Open->Root()->ChildCount(), 3);
     EXPECT_EQ(Open->Root()->Children(2), Open->FactoryNode());
     auto* Copy = static_cast<TBrowserGroupNode*>(Open->Root()->Children(1));

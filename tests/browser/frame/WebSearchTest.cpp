@@ -59,14 +59,13 @@ protected:
     std::unique_ptr<TformMain> SearchWindow()
     {
         auto Main = NewWindow();
-        Main->SearchEngineTree = std::move(Engines);
-        Main->SearchTextTree = std::move(Texts);
+        Main->Stores().ReplaceSearchTrees(std::move(Engines), std::move(Texts));
         return Main;
     }
     static QStringList History(TformMain& Main)
     {
         QStringList R;
-        for (int I = 0; TSearchTextNode* N = Main.SearchTextTree->GetItem(I); ++I)
+        for (int I = 0; TSearchTextNode* N = Main.Stores().SearchTextTree()->GetItem(I); ++I)
             R.append(N->Text + u'@' + (N->Engine ? N->Engine->Title : QString()));
         return R;
     }
@@ -149,8 +148,8 @@ TEST_F(MainSearchTest, GroupSearchOpensOnePagePerEngineAndRecordsOnce)
     EXPECT_EQ(History(*Main), QStringList{"x@ABC"});
 
     Main->CloseAllPages();
-    Main->Options->Browser->SetBoolean(14, true);
-    Main->Options->Browser->SetInteger(3, 0);
+    Main->MainOptions()->Browser->SetBoolean(14, true);
+    Main->MainOptions()->Browser->SetInteger(3, 0);
     Main->WebSearch(Group, QStringLiteral("y"));
     EXPECT_EQ(Main->BrowserCount(), 0);
     EXPECT_EQ(History(*Main), QStringList{"x@ABC"});

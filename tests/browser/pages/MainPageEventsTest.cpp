@@ -69,7 +69,7 @@ TEST_F(MainPageEventsTest, PopupsAreBlockedAndCountedUnlessTheOpenerIsExcepted)
     Server.Page("/opener", "<html><head><title>Opener</title></head><body></body></html>");
     Server.Page("/pop", "<html><head><title>Pop</title></head><body></body></html>");
     auto Main = NewWindow();
-    ASSERT_TRUE(Main->Options->Browser->Security->GetBoolean(KillPopupIndex));
+    ASSERT_TRUE(Main->MainOptions()->Browser->Security->GetBoolean(KillPopupIndex));
     TEmbeddedWB* Opener = Main->OpenURL(Server.URL("/opener"), nullptr, true);
     ASSERT_TRUE(Loaded(*Main, Opener, "Opener"));
 
@@ -81,7 +81,7 @@ TEST_F(MainPageEventsTest, PopupsAreBlockedAndCountedUnlessTheOpenerIsExcepted)
     }));
     EXPECT_EQ(Main->tabsBrowser->Tabs()->Count(), 1);
 
-    Main->Options->Browser->Security->ExceptKillPopup.Add(Server.URL("/opener"));
+    Main->MainOptions()->Browser->Security->ExceptKillPopup.Add(Server.URL("/opener"));
     Eval(Opener, "window.open('/pop', 'y', 'toolbar=no'); 1");
     ASSERT_TRUE(WaitUntil([&] { return Main->tabsBrowser->Tabs()->Count() == 2; }));
     ASSERT_TRUE(WaitUntil([&] { return Server.Count("/pop") == 1; }));
@@ -95,9 +95,9 @@ TEST_F(MainPageEventsTest, IgnoredAddressesCloseTheirPages)
     TPageServer Server;
     Server.Page("/keep", "<html><head><title>Keep</title></head><body><a id=l href='/ads/1'>x</a></body></html>");
     auto Main = NewWindow();
-    Main->Options->Browser->SetBoolean(13, true);
-    Main->Options->Browser->IgnoreURLs.Add(QStringLiteral("(unclosed"));
-    Main->Options->Browser->IgnoreURLs.Add(QStringLiteral("/ads/"));
+    Main->MainOptions()->Browser->SetBoolean(13, true);
+    Main->MainOptions()->Browser->IgnoreURLs.Add(QStringLiteral("(unclosed"));
+    Main->MainOptions()->Browser->IgnoreURLs.Add(QStringLiteral("/ads/"));
     TEmbeddedWB* Keep = Main->OpenURL(Server.URL("/keep"), nullptr, true);
     ASSERT_TRUE(Loaded(*Main, Keep, "Keep"));
 
@@ -136,9 +136,9 @@ TEST_F(MainPageEventsTest, MailAddressesGoToTheMailerAndOtherAddressesLoad)
     }
     QFile::setPermissions(Script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     auto Main = NewWindow();
-    Main->Options->General->SetBoolean(4, true);
-    Main->Options->General->SetString(0, Script);
-    Main->Options->General->SetString(1, QStringLiteral("--compose \"to=%M\" mailto:%M"));
+    Main->MainOptions()->General->SetBoolean(4, true);
+    Main->MainOptions()->General->SetString(0, Script);
+    Main->MainOptions()->General->SetString(1, QStringLiteral("--compose \"to=%M\" mailto:%M"));
     TEmbeddedWB* Page = Main->OpenURL(Server.URL("/?m=x@y.com"), nullptr, true);
     ASSERT_TRUE(Loaded(*Main, Page, "Mail"));
     EXPECT_EQ(Page->LocationURL(), Server.URL("/?m=x@y.com"));

@@ -22,7 +22,7 @@ protected:
             R.append(Blank(N));
         return R;
     }
-    static void SetTabOption(TformMain& Main, int Index, int Value) { Main.Options->Browser->Tab->SetInteger(Index, Value); }
+    static void SetTabOption(TformMain& Main, int Index, int Value) { Main.MainOptions()->Browser->Tab->SetInteger(Index, Value); }
     // Three tabs a, b, c with the one at Active shown.
     static void ThreeTabs(TformMain& Main, int Active)
     {
@@ -64,7 +64,7 @@ TEST_F(MainPagesTest, BatchesKeepListOrderForEveryTabPosition)
     for (const Case& C : Cases) {
         ThreeTabs(*Main, 1);
         SetTabOption(*Main, NewTabPosition, C.Position);
-        Main->Options->Browser->SetBoolean(ActiveNewTab, C.Activate);
+        Main->MainOptions()->Browser->SetBoolean(ActiveNewTab, C.Activate);
         Main->OpenURLs(Blanks({"n0", "n1", "n2"}));
         EXPECT_EQ(TabURLs(*Main), C.Expected) << C.Position << ' ' << C.Activate;
         EXPECT_EQ(ActiveName(*Main), QLatin1String(C.Active)) << C.Position << ' ' << C.Activate;
@@ -108,7 +108,7 @@ TEST_F(MainPagesTest, ClosingTheActiveTabBringsTheConfiguredOneForward)
     EXPECT_EQ(Main->tabsBrowser->Tabs()->Count(), 1);
     Main->BrowserStatesOf(Tab(*Main, 0))->NavigateLock = false;
 
-    Main->Options->Browser->Tab->SetBoolean(DisplayAlways, false);
+    Main->MainOptions()->Browser->Tab->SetBoolean(DisplayAlways, false);
     Main->AddressText = QStringLiteral("about:blank#a");
     Main->CloseBrowserTab(0, false);
     EXPECT_EQ(Main->tabsBrowser->Tabs()->Count(), 0);
@@ -160,7 +160,7 @@ TEST_F(MainPagesTest, PageLimitNewOrCurrentPageAndScriptAddresses)
     for (const char* P : {"/1", "/2", "/3", "/4"})
         Server.Page(P, QByteArray("<html><head><title>T") + (P + 1) + "</title></head><body></body></html>");
     auto Main = NewWindow();
-    Main->Options->Browser->SetInteger(MaxBrowserCount, 2);
+    Main->MainOptions()->Browser->SetInteger(MaxBrowserCount, 2);
     TWideStringList List;
     List.AddStrings(QStringList{Server.URL("/1"), Server.URL("/2"), Server.URL("/3")});
     auto* Data = new TBookmarkItemData;
@@ -206,8 +206,8 @@ TEST_F(MainPagesTest, ScriptSuffixAndBareWords)
     Main->ScriptsPath = Data.filePath("scripts");
     QStringList Ran;
     Main->RunScriptFile = [&](TEmbeddedWB*, const QString& Path) { Ran.append(Path); };
-    Main->Options->General->SetBoolean(0, true);
-    Main->Options->General->SetBoolean(1, true);
+    Main->MainOptions()->General->SetBoolean(0, true);
+    Main->MainOptions()->General->SetBoolean(1, true);
 
     TEmbeddedWB* B = Main->CreateBrowser();
     Main->NavigateBrowser(B, Server.URL("/page<script=x.js>") + QStringLiteral("  \t"));

@@ -201,7 +201,7 @@ TEST_F(MainTest, FirstStartCopiesDefaultsOnlyWhenMissing)
     {
         TformMain Main(Profile, {});
         Main.show();
-        EXPECT_NE(Main.SearchEngineTree->FindByTitle(QStringLiteral("Shipped engine")), nullptr);
+        EXPECT_NE(Main.Stores().SearchEngineTree()->FindByTitle(QStringLiteral("Shipped engine")), nullptr);
         EXPECT_EQ(ReadFileBytes(D.Data + "SearchEngine.bmp"), "BM-default-strip");
         EXPECT_EQ(ReadFileBytes(D.Data + "DefaultShortCut.ini"), "[Shortcuts]\r\ndefault\r\n");
         EXPECT_FALSE(QFileInfo::exists(D.Data + "SearchEngine.xml"));
@@ -218,8 +218,8 @@ TEST_F(MainTest, FirstStartCopiesDefaultsOnlyWhenMissing)
     {
         TformMain Main(Profile, {});
         Main.show();
-        EXPECT_NE(Main.SearchEngineTree->FindByTitle(QStringLiteral("Shipped engine")), nullptr);
-        EXPECT_EQ(Main.SearchEngineTree->FindByTitle(QStringLiteral("Newer shipped engine")), nullptr);
+        EXPECT_NE(Main.Stores().SearchEngineTree()->FindByTitle(QStringLiteral("Shipped engine")), nullptr);
+        EXPECT_EQ(Main.Stores().SearchEngineTree()->FindByTitle(QStringLiteral("Newer shipped engine")), nullptr);
         EXPECT_EQ(ReadFileBytes(D.Data + "DefaultShortCut.ini"), "mine");
         EXPECT_EQ(ReadFileBytes(D.Data + "SearchEngine.bmp"), "BM-newer-default");
     }
@@ -238,14 +238,14 @@ TEST_F(MainTest, StoresWrittenAtCloseAreReadByTheNextWindow)
         auto V = std::make_unique<TBrowserHistoryRec>();
         V->Title = QStringLiteral("Visited");
         V->URL = Visited;
-        Main.HistoryList->AddVisit(std::move(V));
+        Main.Stores().HistoryList()->AddVisit(std::move(V));
         auto R = std::make_unique<TBrowserRecentryRec>();
         R->Title = QStringLiteral("Closed");
         R->URL = Closed;
         R->LastVisit = Now();
-        Main.RecentryList->AddRecord(std::move(R));
-        Main.GroupsTree->AddGroup(QStringLiteral("Saved group"));
-        Main.SearchTextTree->AddSearchText(QStringLiteral("AT&T <x>"), nullptr);
+        Main.Stores().RecentryList()->AddRecord(std::move(R));
+        Main.Stores().GroupsTree()->AddGroup(QStringLiteral("Saved group"));
+        Main.Stores().SearchTextTree()->AddSearchText(QStringLiteral("AT&T <x>"), nullptr);
         Main.Terminate();
     }
     EXPECT_TRUE(ReadFileBytes(D.Data + "History.dat").startsWith(HistoryMagic));
@@ -255,13 +255,13 @@ TEST_F(MainTest, StoresWrittenAtCloseAreReadByTheNextWindow)
     TformMain Main(Profile, {});
     Main.show();
     int Index = -1;
-    EXPECT_TRUE(Main.HistoryList->Find(Visited, Index));
-    EXPECT_EQ(Main.HistoryList->Count(), 1);
-    EXPECT_EQ(Main.RecentryList->IndexOfURL(Closed), 0);
-    ASSERT_GE(Main.GroupsTree->Root()->ChildCount(), 1);
-    EXPECT_EQ(static_cast<TBrowserGroupNode*>(Main.GroupsTree->Root()->Children(0))->Title, QStringLiteral("Saved group"));
-    ASSERT_NE(Main.SearchTextTree->GetItem(0), nullptr);
-    EXPECT_EQ(Main.SearchTextTree->GetItem(0)->Text, QStringLiteral("AT&T <x>"));
+    EXPECT_TRUE(Main.Stores().HistoryList()->Find(Visited, Index));
+    EXPECT_EQ(Main.Stores().HistoryList()->Count(), 1);
+    EXPECT_EQ(Main.Stores().RecentryList()->IndexOfURL(Closed), 0);
+    ASSERT_GE(Main.Stores().GroupsTree()->Root()->ChildCount(), 1);
+    EXPECT_EQ(static_cast<TBrowserGroupNode*>(Main.Stores().GroupsTree()->Root()->Children(0))->Title, QStringLiteral("Saved group"));
+    ASSERT_NE(Main.Stores().SearchTextTree()->GetItem(0), nullptr);
+    EXPECT_EQ(Main.Stores().SearchTextTree()->GetItem(0)->Text, QStringLiteral("AT&T <x>"));
 }
 
 // Without History.dat the XML history is taken in and stored as History.dat at close, the XML
@@ -297,7 +297,7 @@ TEST_F(MainTest, HistoryIsImportedWhenMissingAndAnUnreadableOneIsKept)
         {
             TformMain Main(Profile, {});
             Main.show();
-            EXPECT_EQ(Main.HistoryList->Count(), C.Count);
+            EXPECT_EQ(Main.Stores().HistoryList()->Count(), C.Count);
             Main.Terminate();
         }
         EXPECT_TRUE(ReadFileBytes(D.Data + "History.dat").startsWith(HistoryMagic));
@@ -305,7 +305,7 @@ TEST_F(MainTest, HistoryIsImportedWhenMissingAndAnUnreadableOneIsKept)
         EXPECT_EQ(ReadFileBytes(D.Data + "History.xml"), C.XML);
         TformMain Main(Profile, {});
         Main.show();
-        EXPECT_EQ(Main.HistoryList->Count(), C.Count);
+        EXPECT_EQ(Main.Stores().HistoryList()->Count(), C.Count);
     }
 }
 
@@ -317,14 +317,14 @@ TEST_F(MainTest, OptionsBookmarksAndHeadersAreStoredAtCloseAndReadAtStart)
     {
         TformMain Main(Profile, {});
         Main.show();
-        ASSERT_NE(Main.Options, nullptr);
+        ASSERT_NE(Main.MainOptions(), nullptr);
         ASSERT_NE(Main.BookmarkTree(), nullptr);
         EXPECT_EQ(Main.OptionsFileName(), D.Data + "Wendlarix.ini");
         EXPECT_EQ(Main.BookmarkFileName(), D.Data + "Bookmark.xml");
         EXPECT_EQ(MainServices(), &Main);
-        EXPECT_EQ(MainServices()->MainOptions(), Main.Options.get());
-        Main.Options->Confirm->SetBoolean(0, false);
-        Main.Options->General->SetBoolean(5, true);
+        EXPECT_EQ(MainServices()->MainOptions(), Main.MainOptions());
+        Main.MainOptions()->Confirm->SetBoolean(0, false);
+        Main.MainOptions()->General->SetBoolean(5, true);
         Main.BookmarkTree()->AddNode(nullptr, amAddChildLast, ntFolder)->SetCaption(QStringLiteral("Ordner"));
         EXPECT_TRUE(Main.close());
     }
@@ -334,8 +334,8 @@ TEST_F(MainTest, OptionsBookmarksAndHeadersAreStoredAtCloseAndReadAtStart)
         EXPECT_TRUE(QFileInfo::exists(D.Data + QLatin1String(Name))) << Name;
     TformMain Again(Profile, {});
     Again.show();
-    EXPECT_FALSE(Again.Options->Confirm->GetBoolean(0));
-    EXPECT_TRUE(Again.Options->General->GetBoolean(5));
+    EXPECT_FALSE(Again.MainOptions()->Confirm->GetBoolean(0));
+    EXPECT_TRUE(Again.MainOptions()->General->GetBoolean(5));
     ASSERT_NE(Again.BookmarkTree()->GetFirstNode(), nullptr);
     EXPECT_EQ(Again.BookmarkTree()->GetFirstNode()->GetCaption(), QStringLiteral("Ordner"));
 }
@@ -352,7 +352,7 @@ TEST_F(MainTest, BookmarkFileThatFailedToLoadIsNotOverwritten)
         TformMain Main(Profile, {});
         Main.show();
         ASSERT_NE(Main.BookmarkTree(), nullptr);
-        Main.Options->Confirm->SetBoolean(0, false);
+        Main.MainOptions()->Confirm->SetBoolean(0, false);
         Main.BookmarkTree()->AddNode(nullptr, amAddChildLast, ntFolder)->SetCaption(QStringLiteral("neu"));
         EXPECT_TRUE(Main.close());
     }
@@ -370,7 +370,7 @@ TEST_F(MainTest, CloseQueryAsksAboutAnUnsavedBookmarkFileAndTheQuit)
     // A file where the bookmark file's folder should be: no one can write there, root neither.
     EXPECT_TRUE(WriteFileBytes(D.Data + "blocked", "x"));
     TformMain Main(Profile, {});
-    Main.Options->Bookmark->SetString(0, D.Data + "blocked/Bookmark.xml");
+    Main.MainOptions()->Bookmark->SetString(0, D.Data + "blocked/Bookmark.xml");
     Main.show();
     QStringList Asked;
     bool Quit = false;
@@ -397,13 +397,13 @@ TEST_F(MainTest, CloseQueryAsksAboutAnUnsavedBookmarkFileAndTheQuit)
     Quit = true;
     EXPECT_FALSE(Main.close());
     EXPECT_EQ(Confirms, 1);
-    EXPECT_TRUE(Main.Options->Confirm->GetBoolean(0));
+    EXPECT_TRUE(Main.MainOptions()->Confirm->GetBoolean(0));
 
     Answer = mrYes;
     Tick = true;
     EXPECT_TRUE(Main.close());
     EXPECT_EQ(Confirms, 2);
-    EXPECT_FALSE(Main.Options->Confirm->GetBoolean(0));
+    EXPECT_FALSE(Main.MainOptions()->Confirm->GetBoolean(0));
 }
 
 // Without arguments the start-up addresses open when they are switched on, in their order, and
@@ -418,7 +418,7 @@ TEST_F(MainTest, StartupAddressesOpenOnlyWithoutArguments)
         TformMain Main(Profile, {});
         Main.show();
         EXPECT_EQ(NavigatedURLs(Main), QStringList({Server.URL("/s1"), Server.URL("/s2")}));
-        Main.Options->Confirm->SetBoolean(0, false);
+        Main.MainOptions()->Confirm->SetBoolean(0, false);
         EXPECT_TRUE(Main.close());
     }
     TWideStringList Stored;
@@ -439,7 +439,7 @@ TEST_F(MainTest, HandOffRestoresTheWindowOnlyWhenAskedTo)
     TformMain Main(Profile, {});
     Main.show();
     for (const bool Activate : {false, true}) {
-        Main.Options->General->SetBoolean(5, Activate);
+        Main.MainOptions()->General->SetBoolean(5, Activate);
         Main.showMinimized();
         ASSERT_TRUE(Main.isMinimized());
         Main.WMInstanceParams({Server.URL("/m")});

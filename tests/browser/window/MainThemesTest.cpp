@@ -24,7 +24,7 @@ TEST_F(MainThemesTest, TheCurrentThemeIsAppliedAtTheFirstActivation)
         EXPECT_TRUE(WriteFileBytes(D.Data + QStringLiteral("theme/theme.ini"), "[BrowserTab]\r\nColors.BackgroundColor=$00112233\r\n"));
         auto Main = NewWindow();
         const TColor Before = Main->tabsBrowser->Colors()->BackgroundColor();
-        Main->Options->Startup->SetBoolean(OptionIndex::StartupThemeLoadEnabled, Enabled);
+        Main->MainOptions()->Startup->SetBoolean(OptionIndex::StartupThemeLoadEnabled, Enabled);
         Main->show();
         ASSERT_TRUE(Main->ActivateInitDone());
         EXPECT_EQ(Main->tabsBrowser->Colors()->BackgroundColor(), Enabled ? TColor(0x112233) : Before) << Enabled;
@@ -56,7 +56,7 @@ TEST_F(MainThemesTest, ThemeEditorOpensOnceAndStoresItsSettingsWhenClosed)
     Editor->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(Main->ThemeEditor(), nullptr);
-    TIniTree* Tree = Main->Options->Tree();
+    TIniTree* Tree = Main->MainOptions()->Tree();
     Tree->SelectSection(QStringLiteral("ThemeEditor"));
     EXPECT_FALSE(Tree->ReadString(QStringLiteral("Placement"), QString()).isEmpty());
     Main->Terminate();

@@ -1,6 +1,8 @@
 #include "browser/pages/BrowserStates.h"
+#include "browser/frame/MainStatusBar.h"
 #include "support/MainWindowFixture.h"
 
+#include <future>
 #include <thread>
 
 namespace {
@@ -42,12 +44,12 @@ TEST_F(MainTimerTest, BookmarksAreSavedOncePerTenSecondSlot)
         TickAt(S);
     EXPECT_EQ(Saves, (std::vector<int>{21, 30, 0}));
 
-    Main->StatusMessageTicks = 2;
+    Main->StatusBar()->ShowMessage(QStringLiteral("message"), 2);
     Main->HousekeepingTimer();
-    EXPECT_EQ(Main->StatusMessageTicks, 1);
+    EXPECT_EQ(Main->StatusBar()->MessageTicks(), 1);
     Main->HousekeepingTimer();
     Main->HousekeepingTimer();
-    EXPECT_EQ(Main->StatusMessageTicks, 0);
+    EXPECT_EQ(Main->StatusBar()->MessageTicks(), 0);
 }
 
 // A queued page that is still loading is stopped and closed at a later tick; a locked one leaves
@@ -56,10 +58,13 @@ TEST_F(MainTimerTest, CloseQueueStopsBusyPagesAndSparesLockedOnes)
 {
     TPageServer Server;
     Server.Page("/fast", "<html><head><title>Fast</title></head><body></body></html>");
-    TTestServer Slow([](TTestConn& C) {
+    // The slow page answers once the test has seen it busy, however long the other loads take.
+    std::promise<void> Release;
+    std::shared_future<void> Released = Release.get_future().share();
+    TTestServer Slow([Released](TTestConn& C) {
         if (C.ReadHead().isEmpty())
             return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        Released.wait_for(std::chrono::seconds(60));
         C.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     });
     auto Main = NewWindow();
@@ -78,6 +83,7 @@ TEST_F(MainTimerTest, CloseQueueStopsBusyPagesAndSparesLockedOnes)
     Main->HousekeepingTimer();
     EXPECT_EQ(Main->CloseQueue.List(), std::vector<TEmbeddedWB*>{Busy});
     EXPECT_EQ(Main->tabsBrowser->Tabs()->Count(), 3);
+    Release.set_value();
     ASSERT_TRUE(WaitUntil([&] { return !Busy->page()->isLoading(); }, 20000));
     Main->HousekeepingTimer();
     EXPECT_EQ(Main->CloseQueue.Count(), 0);
