@@ -1,7 +1,7 @@
 // Fetching a 20 MB body from a loopback server through the program's HTTP client, plain and
 // gzip-encoded, beside curl fetching the same URL in the same run.
 #include "support/Deflate.h"
-#include "browser/HTTPSend.h"
+#include "net/HTTPSend.h"
 #include "support/TestServer.h"
 
 #include <benchmark/benchmark.h>

@@ -2,8 +2,8 @@
 // work done with 20 plain web views. Each iteration is one round; the counters give the time per
 // page and the resident size after each of the first five rounds' closing, so growth from round
 // to round shows.
-#include "browser/EmbeddedWB.h"
-#include "browser/Main.h"
+#include "browser/pages/EmbeddedWB.h"
+#include "browser/window/Main.h"
 #include "support/TestServer.h"
 #include "support/WaitUntil.h"
 

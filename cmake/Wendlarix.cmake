@@ -10,20 +10,14 @@ set(WLX_PAGE_TEST_FOLDERS browser)
 
 # The layering of the folders (scripts/check-layers.sh) is checked before any library builds:
 # every library depends on the check, which reruns whenever a source file changes.
-file(GLOB_RECURSE WLX_LAYER_SOURCES CONFIGURE_DEPENDS
-     ${CMAKE_CURRENT_SOURCE_DIR}/platform/*.h ${CMAKE_CURRENT_SOURCE_DIR}/platform/*.cpp
-     ${CMAKE_CURRENT_SOURCE_DIR}/RUV/*.h ${CMAKE_CURRENT_SOURCE_DIR}/RUV/*.cpp
-     ${CMAKE_CURRENT_SOURCE_DIR}/Common/*.h ${CMAKE_CURRENT_SOURCE_DIR}/Common/*.cpp
-     ${CMAKE_CURRENT_SOURCE_DIR}/settings/*.h ${CMAKE_CURRENT_SOURCE_DIR}/settings/*.cpp
-     ${CMAKE_CURRENT_SOURCE_DIR}/controls/*.h ${CMAKE_CURRENT_SOURCE_DIR}/controls/*.cpp
-     ${CMAKE_CURRENT_SOURCE_DIR}/themes/*.h ${CMAKE_CURRENT_SOURCE_DIR}/themes/*.cpp
-     ${CMAKE_CURRENT_SOURCE_DIR}/bookmarks/*.h ${CMAKE_CURRENT_SOURCE_DIR}/bookmarks/*.cpp
-     ${CMAKE_CURRENT_SOURCE_DIR}/browser/*.h ${CMAKE_CURRENT_SOURCE_DIR}/browser/*.cpp
-     ${CMAKE_CURRENT_SOURCE_DIR}/converter/*.h ${CMAKE_CURRENT_SOURCE_DIR}/converter/*.cpp
-     ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp
-     ${CMAKE_CURRENT_SOURCE_DIR}/bench/*.h ${CMAKE_CURRENT_SOURCE_DIR}/bench/*.cpp
-     ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.h ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp
-     ${CMAKE_CURRENT_SOURCE_DIR}/docs/*.h ${CMAKE_CURRENT_SOURCE_DIR}/docs/*.cpp)
+# The layered folders, lowest first; scripts/check-layers.sh holds the same order.
+set(WLX_LAYER_FOLDERS platform RUV Common net settings controls themes bookmarks browser converter)
+set(WLX_LAYER_PATTERNS "")
+foreach(d ${WLX_LAYER_FOLDERS} tests bench fuzz docs)
+  list(APPEND WLX_LAYER_PATTERNS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp)
+endforeach()
+# GLOB_RECURSE: the subfolders of a folder (browser/pages/, tests/browser/pages/) are checked too.
+file(GLOB_RECURSE WLX_LAYER_SOURCES CONFIGURE_DEPENDS ${WLX_LAYER_PATTERNS})
 add_custom_command(
     OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/wlx_layers.stamp
     COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scripts/check-layers.sh ${CMAKE_CURRENT_SOURCE_DIR}
@@ -93,20 +87,30 @@ function(wlx_library name)
   set(WLX_LIBS ${WLX_LIBS} ${name} CACHE INTERNAL "")
 endfunction()
 
+# tests/<folder>/ and every subfolder of it (tests/browser/pages/ ...) make test_<folder>;
+# fixtures/ folders hold data, not sources.
 function(wlx_test folder)
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${folder}/*.cpp
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${folder}/*.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/tests/${folder}/*.h)
+  list(FILTER srcs EXCLUDE REGEX "/fixtures/")
+  # The converter's sample plug-ins are modules of their own (see CMakeLists.txt).
+  list(FILTER srcs EXCLUDE REGEX "/tests/converter/plugins/")
   set(has_cpp ${srcs})
   list(FILTER has_cpp INCLUDE REGEX "\\.cpp$")
-  if(NOT has_cpp OR NOT TARGET ${folder})
+  set_property(GLOBAL APPEND PROPERTY WLX_TEST_FOLDERS ${folder})
+  if(NOT has_cpp)
     return()
+  endif()
+  if(NOT TARGET ${folder})
+    message(FATAL_ERROR "tests/${folder}/ holds tests but there is no library ${folder} to test")
   endif()
   set(t test_${folder})
   add_executable(${t} ${srcs} ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/TestMain.cpp)
   target_link_libraries(${t} PRIVATE ${folder} GTest::gtest GTest::gmock Qt6::Test)
   target_include_directories(${t} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_compile_definitions(${t} PRIVATE
-      WLX_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/${folder}/fixtures")
+      WLX_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/${folder}/fixtures"
+      WLX_SOURCE_ROOT="${CMAKE_CURRENT_SOURCE_DIR}")
   target_precompile_headers(${t} PRIVATE ${WLX_PCH_HEADERS} <gtest/gtest.h>)
   wlx_autogen_follows_sources(${t})
   add_test(NAME ${folder} COMMAND ${t})
@@ -118,6 +122,23 @@ function(wlx_test folder)
     list(APPEND env "ASAN_OPTIONS=detect_leaks=1")
   endif()
   set_tests_properties(${folder} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+endfunction()
+
+# Fails the configure when a test source lies where no test executable takes it: directly in
+# tests/, or in tests/<name>/ for a name that wlx_test was not called with. Together with the
+# recursive glob of wlx_test this leaves no place where a test would silently not run. The
+# check itself is cmake/CheckTestFolders.cmake, which the ctest test_folders_check also runs
+# against a tree with a stray test to see it fail.
+function(wlx_check_test_folders)
+  get_property(folders GLOBAL PROPERTY WLX_TEST_FOLDERS)
+  set(WLX_CHECK_ROOT ${CMAKE_CURRENT_SOURCE_DIR})
+  set(WLX_CHECK_FOLDERS ${folders})
+  include(${CMAKE_CURRENT_SOURCE_DIR}/cmake/CheckTestFolders.cmake)
+  string(REPLACE ";" "," folder_list "${folders}")
+  add_test(NAME test_folders_check
+           COMMAND ${CMAKE_COMMAND} -DWLX_SELF_TEST=ON -DWLX_CHECK_FOLDERS=${folder_list}
+                   -DWLX_CHECK_SCRATCH=${CMAKE_CURRENT_BINARY_DIR}/test_folders_check
+                   -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CheckTestFolders.cmake)
 endfunction()
 
 function(wlx_bench)

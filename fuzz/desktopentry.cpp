@@ -1,6 +1,6 @@
 // The program name of a desktop entry, as the question before handing an address to another
 // program shows it: never longer than its bound, never a control character in it.
-#include "browser/OutsideSchemes.h"
+#include "browser/pages/OutsideSchemes.h"
 
 #include "fuzz/FuzzSupport.h"
 

@@ -2,7 +2,7 @@
 // written into the decoder in the pieces a socket might deliver. Errors the decoder raises are
 // expected; anything else the sanitizers see is a finding.
 
-#include "browser/GzipStream.h"
+#include "net/GzipStream.h"
 #include "platform/Classes.h"
 
 #include <algorithm>

@@ -4,9 +4,9 @@
 // until close, gzip decoding and the cookie jar all see it. Failures and decoder errors are
 // expected; anything the sanitizers see is a finding.
 
-#include "browser/Cookies.h"
-#include "browser/GzipStream.h"
-#include "browser/HTTPSend.h"
+#include "net/Cookies.h"
+#include "net/GzipStream.h"
+#include "net/HTTPSend.h"
 #include "platform/Classes.h"
 
 #include <sys/socket.h>

@@ -2,7 +2,7 @@
 // (bytes as Latin-1, as the client reads them), handed to the jar for a named host and for an
 // address host; the jar is then asked for cookies and written to and read from its stream form.
 
-#include "browser/Cookies.h"
+#include "net/Cookies.h"
 #include "platform/Classes.h"
 
 #include <QList>

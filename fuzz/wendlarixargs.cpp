@@ -1,7 +1,7 @@
 // Wendlarix's command line: the input is the arguments, separated by NUL bytes (UTF-8). Options
 // are never taken for addresses: before the first "--" no address begins with "-", every
 // argument is an option, that "--" or an address, and the addresses keep their order.
-#include "browser/WendlarixProgram.h"
+#include "browser/window/WendlarixProgram.h"
 
 #include "fuzz/FuzzSupport.h"
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a header of a layer above its own. The layers, lowest first:
-#   platform <- RUV <- Common <- settings <- controls <- themes <- bookmarks <- browser
+#   platform <- RUV <- Common <- net <- settings <- controls <- themes <- bookmarks <- browser
 # converter sees platform, RUV, Common and controls; tests/<folder> sees what <folder> sees plus
 # tests/support; docs/shots (the screenshot programs) see what the converter sees, and settings and themes; bench and fuzz see
-# everything. Every quoted include names its folder ("RUV/RuvStrings.h"); moc's own output
+# everything. Subfolders (browser/pages/, tests/browser/pages/) belong to their folder's layer.
+# Every quoted include names its folder ("RUV/RuvStrings.h"); moc's own output
 # ("Foo.moc") is the one exception. Test fixtures and fuzz corpora are data, not sources.
 # Usage: check-layers.sh [SOURCE_ROOT [STAMP_FILE]]; the stamp is written when all is well.
 set -euo pipefail
@@ -12,7 +13,7 @@ stamp=${2:-}
 cd "$root"
 
 dirs=()
-for d in platform RUV Common settings controls themes bookmarks browser converter tests bench fuzz docs; do
+for d in platform RUV Common net settings controls themes bookmarks browser converter tests bench fuzz docs; do
   [[ -d $d ]] && dirs+=("$d")
 done
 
@@ -20,7 +21,7 @@ done
 { grep -rn -E --include='*.h' --include='*.cpp' --exclude-dir=fixtures --exclude-dir=corpus '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "${dirs[@]}" || [[ $? -eq 1 ]]; } |
 awk '
 BEGIN {
-  n = split("platform RUV Common settings controls themes bookmarks browser", chain, " ")
+  n = split("platform RUV Common net settings controls themes bookmarks browser", chain, " ")
   for (i = 1; i <= n; i++) {
     may[chain[i]] = ""
     for (j = 1; j <= i; j++) may[chain[i]] = may[chain[i]] " " chain[j]
@@ -29,7 +30,7 @@ BEGIN {
   known["converter"] = 1; known["support"] = 1; known["fuzz"] = 1; known["bench"] = 1
   may["converter"] = " platform RUV Common controls converter"
   may["docs"] = may["converter"] " settings themes docs"; known["docs"] = 1
-  everything = " platform RUV Common settings controls themes bookmarks browser converter support fuzz bench"
+  everything = " platform RUV Common net settings controls themes bookmarks browser converter support fuzz bench"
   may["bench"] = everything; may["fuzz"] = everything; may["support"] = everything
   bad = 0
 }

@@ -3,8 +3,8 @@
 // one WebEngine profile for the suite (pages go before it), and a loopback server whose pages
 // are looked up by path. Request paths are recorded with their query bytes as they arrived.
 
-#include "browser/EmbeddedWB.h"
-#include "browser/Main.h"
+#include "browser/pages/EmbeddedWB.h"
+#include "browser/window/Main.h"
 #include "controls/FlatTabs.h"
 #include "support/TestServer.h"
 #include "support/WaitUntil.h"

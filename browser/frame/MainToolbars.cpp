@@ -1,0 +1,255 @@
+// The main window's toolbars: the command source and the standard toolbar, the toolbar popup
+// menu, loading and saving the arrangement (Toolbar.ini and presets), the command filter, the
+// visibility toggles of user toolbars, and the customizer run between a snapshot and its
+// restore.
+#include "browser/window/Main.h"
+
+#include "Common/IniTrees.h"
+#include "RUV/RuvPaths.h"
+#include "browser/window/MainTexts.h"
+#include "controls/TBXToolbarCustomizer.h"
+#include "controls/uToolbarCustomizer.h"
+#include "platform/AppException.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMenu>
+#include <QToolBar>
+#include <algorithm>
+
+namespace {
+
+const QString PresetExtension = QStringLiteral(".tbp");
+
+// A preset name names a file of the data folder and nothing else.
+bool IsPresetName(const QString& Name)
+{
+    return !Name.isEmpty() && Name != QLatin1String(".") && Name != QLatin1String("..") && !Name.contains(u'/')
+           && !Name.contains(u'\\');
+}
+
+} // namespace
+
+void TformMain::CreateToolbars()
+{
+    toolbarMainMenu = new QToolBar(QStringLiteral("メニュー"), this);
+    toolbarMainMenu->setObjectName(QStringLiteral("toolbarMainMenu"));
+    addToolBar(Qt::TopToolBarArea, toolbarMainMenu);
+    addToolBarBreak(Qt::TopToolBarArea);
+    toolbarBrowser = new QToolBar(QStringLiteral("標準ツールバー"), this);
+    toolbarBrowser->setObjectName(QStringLiteral("toolbarBrowser"));
+    SetToolbarTag(toolbarBrowser, 1);
+    addToolBar(Qt::TopToolBarArea, toolbarBrowser);
+
+    actionToolbarShowLabel = new QAction(QStringLiteral("ラベルを表示する(&L)"), this);
+    actionToolbarShowLabel->setObjectName(QStringLiteral("actionToolbarShowLabel"));
+    actionToolbarShowLabel->setCheckable(true);
+    actionToolbarSetup = new QAction(QStringLiteral("カスタマイズ(&C)"), this);
+    actionToolbarSetup->setObjectName(QStringLiteral("actionToolbarSetup"));
+    actionToolbarSetup->setStatusTip(QStringLiteral("ツールバーのカスタマイズを行います"));
+    connect(actionToolbarSetup, &QAction::triggered, this, [this] { GuardedCall([this] { actionToolbarSetupExecute(); }); });
+    actionToolbarSaveAs = new QAction(QStringLiteral("ツールバー設定の保存(&S)..."), this);
+    actionToolbarSaveAs->setObjectName(QStringLiteral("actionToolbarSaveAs"));
+    connect(actionToolbarSaveAs, &QAction::triggered, this, [this] { GuardedCall([this] { actionToolbarSaveAsExecute(); }); });
+
+    pmenuToolBar = new QMenu(this);
+    pmenuToolBar->setObjectName(QStringLiteral("pmenuToolBar"));
+    mitemUserToolbarVisibilityToggles = pmenuToolBar->addMenu(QStringLiteral("ユーザーツールバー(&U)"));
+    mitemUserToolbarVisibilityToggles->setObjectName(QStringLiteral("mitemUserToolbarVisibilityToggles"));
+    mitemUserToolbarVisibilityToggles->menuAction()->setVisible(false);
+    pmenuToolBar->addAction(actionToolbarShowLabel);
+    pmenuToolBar->addSeparator();
+    mitemToolbarPresetList = pmenuToolBar->addMenu(QStringLiteral("プリセット(&P)"));
+    mitemToolbarPresetList->setObjectName(QStringLiteral("mitemToolbarPresetList"));
+    connect(mitemToolbarPresetList, &QMenu::aboutToShow, this, &TformMain::mitemToolbarPresetListPopup);
+    pmenuToolBar->addAction(actionToolbarSaveAs);
+    pmenuToolBar->addSeparator();
+    pmenuToolBar->addAction(actionToolbarSetup);
+    AttachToolbarPopup(toolbarMainMenu);
+    AttachToolbarPopup(toolbarBrowser);
+}
+
+void TformMain::AttachToolbarPopup(QToolBar* Toolbar)
+{
+    Toolbar->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Toolbar, &QWidget::customContextMenuRequested, this, [this, Toolbar](const QPoint& Pos) {
+        FPopupToolbar = Toolbar;
+        pmenuToolBar->popup(Toolbar->mapToGlobal(Pos));
+    });
+}
+
+QString TformMain::ToolbarFolder() const
+{
+    QString Data = ToolbarDataPath.isEmpty() ? DataPath() : ToolbarDataPath;
+    if (!Data.isEmpty() && !Data.endsWith(u'/'))
+        Data += u'/';
+    return Data;
+}
+
+QString TformMain::ResolveToolbarFile(const QString& FileName) const
+{
+    // Without a data folder a bare name has no place: nothing is read or written.
+    const QString Data = ToolbarFolder();
+    if (Data.isEmpty() && !QString(FileName).replace(u'\\', u'/').contains(u'/'))
+        return QString();
+    return ResolveToolbarFileName(FileName, Data);
+}
+
+TToolbarArrangement TformMain::ToolbarArrangement()
+{
+    TToolbarArrangement A;
+    A.Form = this;
+    A.MainMenu = toolbarMainMenu;
+    A.StandardToolbar = toolbarBrowser;
+    A.ShowLabelAction = actionToolbarShowLabel;
+    A.Launchers = LaunchMenu;
+    A.OnFilterItem = [this](TTBItemTree* Sender, QAction* Item, bool& Accept) { AcceptToolbarCommand(Sender, Item, Accept); };
+    A.OnToolbarCreated = [this](QToolBar* Toolbar) { AttachToolbarPopup(Toolbar); };
+    return A;
+}
+
+void TformMain::LoadToolbars(const QString& FileName, TIniTree* Tree)
+{
+    const bool MainFile = !Tree && FileName.isEmpty();
+    std::unique_ptr<TIniTree> Own;
+    try {
+        if (!Tree) {
+            const QString Path = ResolveToolbarFile(FileName);
+            if (Path.isEmpty() || !QFileInfo(Path).isFile())
+                return;
+            Own = TCustomTree::New<TIniTree>();
+            Own->MergeOnLoad = false;
+            Own->LoadFromFile(Path);
+            Tree = Own.get();
+        }
+        LoadToolbarsFromTree(ToolbarArrangement(), Tree);
+    } catch (...) {
+        if (MainFile)
+            FToolbarsLoadFailed = true;
+        throw;
+    }
+    if (MainFile)
+        FToolbarsLoadFailed = false;
+    RebuildToolbarToggles();
+}
+
+void TformMain::SaveToolbarsTo(const QString& FileName, TIniTree* Tree)
+{
+    if (!Tree && FileName.isEmpty() && FToolbarsLoadFailed)
+        return;
+    std::unique_ptr<TIniTree> Own;
+    QString Path;
+    if (!Tree) {
+        Path = ResolveToolbarFile(FileName);
+        if (Path.isEmpty())
+            return;
+        Own = TCustomTree::New<TIniTree>();
+        Tree = Own.get();
+    }
+    SaveToolbarsToTree(ToolbarArrangement(), Tree);
+    if (Own)
+        Own->SaveToFile(Path);
+}
+
+std::vector<QToolBar*> TformMain::GetCustomizableToolbars()
+{
+    return ::GetCustomizableToolbars(this);
+}
+
+void TformMain::AcceptToolbarCommand(TTBItemTree*, QAction* Item, bool& Accept)
+{
+    const TTBCommandKey Key = GetItemTag(Item);
+    if (Key.IsLauncher()) {
+        ITBLaunchers::TNodeInfo Info;
+        Accept = LaunchMenu && LaunchMenu->Describe(Key.Launcher, Info) && Info.Type != ITBLaunchers::ltSeparator;
+        return;
+    }
+    // The items the bookmark and launcher menus generate are no commands.
+    Accept = TMainServices::AcceptToolbarCommand(Key.Id) && !Item->property("GeneratedMenuItem").toBool();
+}
+
+void TformMain::RebuildToolbarToggles()
+{
+    mitemUserToolbarVisibilityToggles->clear();
+    std::vector<QToolBar*> User;
+    for (QToolBar* Toolbar : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+        if (Toolbar->objectName().isEmpty() && !Toolbar->isFloating() && toolBarArea(Toolbar) != Qt::NoToolBarArea)
+            User.push_back(Toolbar);
+    std::stable_sort(User.begin(), User.end(),
+                     [](QToolBar* A, QToolBar* B) { return A->windowTitle().localeAwareCompare(B->windowTitle()) < 0; });
+    for (QToolBar* Toolbar : User) {
+        QAction* Toggle = Toolbar->toggleViewAction();
+        Toggle->setText(Toolbar->windowTitle());
+        mitemUserToolbarVisibilityToggles->addAction(Toggle);
+    }
+    mitemUserToolbarVisibilityToggles->menuAction()->setVisible(!User.empty());
+}
+
+QStringList TformMain::ListPresetNames(const QString& Pattern)
+{
+    TWideStringList Names;
+    ::ListPresetNames(Pattern, Names);
+    QStringList List;
+    for (int I = 0; I < Names.Count(); ++I)
+        List << Names.Strings(I);
+    return List;
+}
+
+void TformMain::mitemToolbarPresetListPopup()
+{
+    mitemToolbarPresetList->clear();
+    const QString Data = ToolbarFolder();
+    if (Data.isEmpty())
+        return;
+    for (const QString& Name : ListPresetNames(Data + u'*' + PresetExtension)) {
+        QAction* Item = mitemToolbarPresetList->addAction(QString(Name).replace(u'&', QStringLiteral("&&")));
+        connect(Item, &QAction::triggered, this, [this, Data, Name] {
+            try {
+                LoadToolbars(Data + Name + PresetExtension, nullptr);
+            } catch (const std::exception& E) {
+                ApplicationHandleException(E);
+            }
+        });
+    }
+}
+
+void TformMain::actionToolbarSetupExecute()
+{
+    QToolBar* Initial = FPopupToolbar;
+    FPopupToolbar = nullptr;
+    auto Snapshot = TCustomTree::New<TIniTree>();
+    SaveToolbarsTo(QString(), Snapshot.get());
+    TformToolbarCustomizer Dialog(this);
+    const TToolbarArrangement A = ToolbarArrangement();
+    Dialog.Filter = A.OnFilterItem;
+    Dialog.OnToolbarCreated = A.OnToolbarCreated;
+    const std::vector<QToolBar*> Toolbars = GetCustomizableToolbars();
+    if (std::find(Toolbars.begin(), Toolbars.end(), Initial) == Toolbars.end())
+        Initial = nullptr;
+    const bool Accepted = Dialog.Execute(toolbarMainMenu, Toolbars, Initial);
+    if (Accepted || !Dialog.Modified())
+        RebuildToolbarToggles();
+    else
+        LoadToolbars(QString(), Snapshot.get());
+}
+
+void TformMain::actionToolbarSaveAsExecute()
+{
+    const QString Data = ToolbarFolder();
+    if (Data.isEmpty())
+        return;
+    const QStringList Presets = ListPresetNames(Data + u'*' + PresetExtension);
+    QString Name;
+    bool Ok = false;
+    if (OnToolbarPresetNameQuery) {
+        Ok = OnToolbarPresetNameQuery(Presets, Name);
+    } else {
+        Name = QInputDialog::getItem(this, MainTexts::ToolbarSaveCaption, MainTexts::ToolbarSaveText, Presets, 0, true, &Ok);
+    }
+    Name = Name.trimmed();
+    if (!Ok || !IsPresetName(Name))
+        return;
+    SaveToolbarsTo(Data + Name + PresetExtension, nullptr);
+}

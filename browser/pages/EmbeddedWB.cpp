@@ -1,0 +1,534 @@
+#include "browser/pages/EmbeddedWB.h"
+
+#include "browser/pages/OutsideSchemes.h"
+#include "platform/AppException.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QWebEngineFindTextResult>
+#include <QWebEngineNavigationRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineSettings>
+#include <array>
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcHost, "wendlarix.host")
+
+using DL = TDownloadControlOption;
+using UI = TUserInterfaceOption;
+
+// The document host's constant of every member, in member order.
+constexpr std::array<uint32_t, DownloadControlOptionCount> DownloadControlConstants = {
+    0x10, 0x20, 0x40, 0x80, 0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000, 0x4000, 0x8000, 0x10000, 0x20000, 0x40000,
+    0x10000000, 0x20000000, 0x40000000, 0x80000000};
+constexpr std::array<uint32_t, UserInterfaceOptionCount> HostFlagConstants = {
+    0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x40, 0x80, 0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000, 0x4000, 0x10000, 0x20000};
+
+template <size_t N>
+int32_t ValueOf(uint32_t Set, const std::array<uint32_t, N>& Constants)
+{
+    uint32_t V = 0;
+    for (size_t I = 0; I < N; ++I)
+        if (Set & (1u << I))
+            V |= Constants[I];
+    return int32_t(V);
+}
+
+std::atomic<bool> GlobalOffline{false};
+
+bool Has(TDownloadControlOptions Set, DL Option)
+{
+    return (Set & OptionBit(Option)) != 0;
+}
+
+// Addresses that leave this machine; the offline switch stops these.
+bool IsNetworkURL(const QUrl& URL)
+{
+    const QString S = URL.scheme().toLower();
+    return S == QLatin1String("http") || S == QLatin1String("https") || S == QLatin1String("ftp") ||
+           S == QLatin1String("ws") || S == QLatin1String("wss");
+}
+
+// The securities kept in a set of download switches; the other switches stay as they are.
+TDownloadControlOptions WithSecurities(TDownloadControlOptions Set, uint32_t Securities)
+{
+    const auto Allowed = [&](TBrowserSecurity S) { return (Securities & SecurityBit(S)) != 0; };
+    const std::pair<DL, bool> Members[] = {
+        {DL::DLCTL_DLIMAGES, Allowed(bsDownloadImage)},      {DL::DLCTL_BGSOUNDS, Allowed(bsSound)},
+        {DL::DLCTL_VIDEOS, Allowed(bsVideo)},                {DL::DLCTL_NO_SCRIPTS, !Allowed(bsScript)},
+        {DL::DLCTL_NO_JAVA, !Allowed(bsJava)},               {DL::DLCTL_NO_RUNACTIVEXCTLS, !Allowed(bsRunActiveX)},
+        {DL::DLCTL_NO_DLACTIVEXCTLS, !Allowed(bsDownloadActiveX)},
+    };
+    for (const auto& [Option, On] : Members)
+        Set = On ? Set | OptionBit(Option) : Set & ~OptionBit(Option);
+    return Set;
+}
+
+// The frame elements of the document, read in the program's own script world so that the
+// page's switches and scripts do not change the answer.
+const QString FramesScript = QStringLiteral("document.querySelectorAll('frame,iframe')");
+
+}  // namespace
+
+int32_t DownloadControlValueOf(TDownloadControlOptions Options)
+{
+    return ValueOf(Options, DownloadControlConstants);
+}
+
+int32_t HostFlagsValueOf(TUserInterfaceOptions Options)
+{
+    return ValueOf(Options, HostFlagConstants);
+}
+
+bool TEmbeddedWBInterceptor::Allows(TDownloadControlOptions Options, QWebEngineUrlRequestInfo::ResourceType Type,
+                                    const QUrl& URL)
+{
+    using R = QWebEngineUrlRequestInfo;
+    const bool Offline = TEmbeddedWB::IsGlobalOffline() || Has(Options, DL::DLCTL_OFFLINE) ||
+                         Has(Options, DL::DLCTL_FORCEOFFLINE);
+    if (Offline && IsNetworkURL(URL))
+        return false;
+    switch (Type) {
+    case R::ResourceTypeScript:
+        return !Has(Options, DL::DLCTL_NO_SCRIPTS);
+    case R::ResourceTypeImage:
+    case R::ResourceTypeFavicon:
+        return Has(Options, DL::DLCTL_DLIMAGES);
+    case R::ResourceTypeMedia:
+        // The engine does not tell sound from video: media load while either is allowed.
+        return Has(Options, DL::DLCTL_VIDEOS) || Has(Options, DL::DLCTL_BGSOUNDS);
+    case R::ResourceTypeObject:
+    case R::ResourceTypePluginResource:
+        return !Has(Options, DL::DLCTL_NO_DLACTIVEXCTLS) &&
+               !(Has(Options, DL::DLCTL_NO_JAVA) && Has(Options, DL::DLCTL_NO_RUNACTIVEXCTLS));
+    case R::ResourceTypeSubFrame:
+        return !Has(Options, DL::DLCTL_NO_FRAMEDOWNLOAD);
+    default:
+        return true;
+    }
+}
+
+void TEmbeddedWBInterceptor::interceptRequest(QWebEngineUrlRequestInfo& Info)
+{
+    const TDownloadControlOptions Options = FOptions;
+    if (!Allows(Options, Info.resourceType(), Info.requestUrl())) {
+        Info.block(true);
+        return;
+    }
+    if (Has(Options, DL::DLCTL_PRAGMA_NO_CACHE) || Has(Options, DL::DLCTL_RESYNCHRONIZE)) {
+        Info.setHttpHeader("Pragma", "no-cache");
+        Info.setHttpHeader("Cache-Control", "no-cache");
+    }
+}
+
+TEmbeddedWBPage::TEmbeddedWBPage(QWebEngineProfile* Profile, TEmbeddedWB* Owner)
+    : QWebEnginePage(Profile, Owner), FOwner(Owner)
+{
+}
+
+void TEmbeddedWBPage::javaScriptAlert(const QUrl& SecurityOrigin, const QString& Msg)
+{
+    if (!FOwner->Silent())
+        QWebEnginePage::javaScriptAlert(SecurityOrigin, Msg);
+}
+
+bool TEmbeddedWBPage::javaScriptConfirm(const QUrl& SecurityOrigin, const QString& Msg)
+{
+    return FOwner->Silent() ? false : QWebEnginePage::javaScriptConfirm(SecurityOrigin, Msg);
+}
+
+bool TEmbeddedWBPage::javaScriptPrompt(const QUrl& SecurityOrigin, const QString& Msg, const QString& DefaultValue,
+                                       QString* Result)
+{
+    return FOwner->Silent() ? false : QWebEnginePage::javaScriptPrompt(SecurityOrigin, Msg, DefaultValue, Result);
+}
+
+void TEmbeddedWBPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel Level, const QString& Message,
+                                               int LineNumber, const QString& SourceID)
+{
+    if (Level != ErrorMessageLevel || !FOwner->OnScriptError)
+        return;
+    TEmbeddedWB::Guard([&] { FOwner->OnScriptError(FOwner, LineNumber, Message); });
+}
+
+bool TEmbeddedWBPage::acceptNavigationRequest(const QUrl& URL, NavigationType Type, bool IsMainFrame)
+{
+    if (Type == NavigationTypeReload && IsMainFrame && FOwner->OnRefresh) {
+        bool Cancel = false;
+        TEmbeddedWB::Guard([&] { FOwner->OnRefresh(FOwner, EmbeddedWBCommands::IDM_REFRESH, Cancel); });
+        if (Cancel)
+            return false;
+    }
+    if (!IsPageScheme(URL))
+        FOwner->ArmOutsideHandOff(URL);
+    return QWebEnginePage::acceptNavigationRequest(URL, Type, IsMainFrame);
+}
+
+TEmbeddedWB::TEmbeddedWB(QWebEngineProfile* Profile, QWidget* Parent)
+    : QWebEngineView(Parent), FPage(new TEmbeddedWBPage(Profile, this)), FInterceptor(new TEmbeddedWBInterceptor(this))
+{
+    setPage(FPage);
+    FPage->setUrlRequestInterceptor(FInterceptor);
+    FDownloadOptions = WithSecurities(FDownloadOptions, FSecurities);
+    FDownloadControlValue = DownloadControlValueOf(FDownloadOptions);
+    FHostFlagsValue = HostFlagsValueOf(FUserInterfaceOptions);
+    ApplyDownloadOptions();
+    ApplyUserInterfaceOptions();
+    connect(FPage, &QWebEnginePage::titleChanged, this, [this](const QString& Title) {
+        if (OnTitleChange)
+            Guard([&] { OnTitleChange(this, Title); });
+    });
+    connect(FPage, &QWebEnginePage::loadStarted, this, [this] { FComplete = false; });
+    connect(FPage, &QWebEnginePage::loadFinished, this, [this](bool Ok) {
+        FComplete = Ok;
+        if (OnDocumentComplete)
+            Guard([&] { OnDocumentComplete(this, FPage->url(), Ok); });
+    });
+    connect(FPage, &QWebEnginePage::windowCloseRequested, this, [this] { Guard([&] { WindowCloseRequested(); }); });
+}
+
+TEmbeddedWB::~TEmbeddedWB()
+{
+    // No engine callback reaches a half-destroyed control; the page, a child of the view, goes
+    // with it.
+    OnTitleChange = nullptr;
+    OnDocumentComplete = nullptr;
+    OnCloseQuery = nullptr;
+    OnScriptError = nullptr;
+    OnClose = nullptr;
+    OnSaveAsFileName = nullptr;
+    OnViewSource = nullptr;
+    OnShowInternetOptions = nullptr;
+    OnRefresh = nullptr;
+    FPage->disconnect(this);
+    // The page goes before its interceptor.
+    FPage->setUrlRequestInterceptor(nullptr);
+}
+
+void TEmbeddedWB::HandleException(const std::exception& E)
+{
+    ApplicationHandleException(E);
+}
+
+void TEmbeddedWB::HandleUnknown()
+{
+    ApplicationHandleException(std::runtime_error("unknown exception in a page event"));
+}
+
+QUrl TEmbeddedWB::AddressToURL(const QString& Address, const QString& WorkingDirectory)
+{
+    // Without AssumeLocalFile a relative name is a file only when it exists; "host.name/x"
+    // and "host:port" become http addresses, an address with a scheme stays as it is.
+    return QUrl::fromUserInput(Address, WorkingDirectory);
+}
+
+void TEmbeddedWB::NavigateTo(const QString& URL)
+{
+    FNavigatedURL = AddressToURL(URL, QDir::currentPath());
+    load(FNavigatedURL);
+}
+
+QString TEmbeddedWB::DocumentTitle() const
+{
+    return FPage->title();
+}
+
+void TEmbeddedWB::SetSecurities(uint32_t Value)
+{
+    FSecurities = Value & AllBrowserSecurities;
+    SetDownloadOptions(WithSecurities(FDownloadOptions, FSecurities));
+}
+
+void TEmbeddedWB::SetDownloadOptions(TDownloadControlOptions Value)
+{
+    Value &= (1u << DownloadControlOptionCount) - 1;
+    if (Value == FDownloadOptions)
+        return;
+    FDownloadOptions = Value;
+    FDownloadControlValue = DownloadControlValueOf(Value);
+    ApplyDownloadOptions();
+    Q_EMIT AmbientPropertyChange(DISPID_AMBIENT_DLCONTROL);
+    // The engine applies switches at the next load.
+    if (UpdateOnChange && HasDocument())
+        reload();
+}
+
+void TEmbeddedWB::SetUserInterfaceOptions(TUserInterfaceOptions Value)
+{
+    FUserInterfaceOptions = Value & ((1u << UserInterfaceOptionCount) - 1);
+    FHostFlagsValue = HostFlagsValueOf(FUserInterfaceOptions);
+    ApplyUserInterfaceOptions();
+    Q_EMIT AmbientPropertyChange(DISPID_AMBIENT_DLCONTROL);
+}
+
+void TEmbeddedWB::ApplyDownloadOptions()
+{
+    const TDownloadControlOptions O = FDownloadOptions;
+    FInterceptor->SetOptions(O);
+    QWebEngineSettings* S = FPage->settings();
+    S->setAttribute(QWebEngineSettings::JavascriptEnabled, !Has(O, DL::DLCTL_NO_SCRIPTS));
+    S->setAttribute(QWebEngineSettings::AutoLoadImages, Has(O, DL::DLCTL_DLIMAGES));
+    // Plug-ins stand where Java and ActiveX stood.
+    S->setAttribute(QWebEngineSettings::PluginsEnabled,
+                    !(Has(O, DL::DLCTL_NO_JAVA) && Has(O, DL::DLCTL_NO_RUNACTIVEXCTLS)));
+    S->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture,
+                    !Has(O, DL::DLCTL_BGSOUNDS) && !Has(O, DL::DLCTL_VIDEOS));
+}
+
+void TEmbeddedWB::ApplyUserInterfaceOptions()
+{
+    FPage->settings()->setAttribute(QWebEngineSettings::ShowScrollBars,
+                                    (FUserInterfaceOptions & OptionBit(UI::SCROLL_NO)) == 0);
+}
+
+bool TEmbeddedWB::IsGlobalOffline()
+{
+    return GlobalOffline;
+}
+
+void TEmbeddedWB::SetGlobalOffline(bool Offline)
+{
+    GlobalOffline = Offline;
+}
+
+bool TEmbeddedWB::HasDocument() const
+{
+    return !FPage->url().isEmpty();
+}
+
+// --- document commands
+
+void TEmbeddedWB::InvokeCommand(bool InWebBrowserGroup, int CmdID, int ExecOpt, QVariant& In, QVariant& Out)
+{
+    using namespace EmbeddedWBCommands;
+    if (!HasDocument())
+        return;
+    try {
+        if (!InWebBrowserGroup && CmdID == OLECMDID_SAVEAS) {
+            const QString Suggested = QFileInfo(FPage->url().path()).fileName();
+            const QString Name = OnSaveAsFileName ? OnSaveAsFileName(this, Suggested)
+                                                  : QFileDialog::getSaveFileName(this, QStringLiteral("名前を付けて保存"),
+                                                                                 Suggested);
+            if (!Name.isEmpty())
+                SaveAs(Name);
+        } else if (!InWebBrowserGroup && CmdID == OLECMDID_PROPERTIES) {
+            ShowPageProperties();
+        } else if (InWebBrowserGroup && CmdID == IDM_FIND) {
+            ShowFindDialog();
+        } else if (InWebBrowserGroup && CmdID == IDM_VIEWSOURCE) {
+            ViewSource();
+        } else if (InWebBrowserGroup && CmdID == IDM_INTERNETOPTIONS) {
+            if (OnShowInternetOptions)
+                OnShowInternetOptions(this);
+        }
+    } catch (const std::exception& E) {
+        qCWarning(lcHost).noquote() << "command" << CmdID << "failed:" << E.what();
+    } catch (...) {
+        qCWarning(lcHost).noquote() << "command" << CmdID << "failed";
+    }
+}
+
+void TEmbeddedWB::ShowSaveAsDialog()
+{
+    QVariant In, Out;
+    InvokeCommand(false, EmbeddedWBCommands::OLECMDID_SAVEAS, 0, In, Out);
+}
+
+void TEmbeddedWB::ShowInternetOptions()
+{
+    QVariant In, Out;
+    InvokeCommand(true, EmbeddedWBCommands::IDM_INTERNETOPTIONS, 0, In, Out);
+}
+
+void TEmbeddedWB::SaveAs(const QString& FileName)
+{
+    FPage->save(FileName, QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
+}
+
+void TEmbeddedWB::ViewSource()
+{
+    if (!HasDocument())
+        return;
+    const QUrl Source(QStringLiteral("view-source:") + FPage->url().toString());
+    if (OnViewSource)
+        OnViewSource(this, Source);
+    else
+        load(Source);
+}
+
+void TEmbeddedWB::ShowPageProperties()
+{
+    if (!HasDocument())
+        return;
+    delete FPropertiesDialog;
+    auto* D = new QDialog(this);
+    D->setAttribute(Qt::WA_DeleteOnClose);
+    D->setWindowTitle(QStringLiteral("プロパティ"));
+    auto* Form = new QFormLayout(D);
+    const auto Field = [&](const QString& Caption, const QString& Value, const char* Name) {
+        auto* L = new QLabel(Value, D);
+        L->setObjectName(QLatin1String(Name));
+        L->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        Form->addRow(Caption, L);
+    };
+    Field(QStringLiteral("タイトル:"), DocumentTitle(), "labelTitle");
+    Field(QStringLiteral("アドレス:"), FPage->url().toString(), "labelAddress");
+    Field(QStringLiteral("セキュリティ:"), BrowserSecuritiesToText(TBrowserSecurities(FSecurities)), "labelSecurities");
+    auto* Buttons = new QDialogButtonBox(QDialogButtonBox::Ok, D);
+    connect(Buttons, &QDialogButtonBox::accepted, D, &QDialog::accept);
+    Form->addRow(Buttons);
+    FPropertiesDialog = D;
+    D->show();
+}
+
+void TEmbeddedWB::ShowFindDialog()
+{
+    if (!HasDocument())
+        return;
+    if (!FFindBar)
+        CreateFindBar();
+    FFindBar->show();
+    FFindBar->raise();
+    FFindEdit->setFocus();
+    FFindEdit->selectAll();
+}
+
+// The find bar lies over the bottom of the page: a text box (Enter finds the next match,
+// Shift+Enter the one before), the two directions and a close button (Escape closes as well).
+void TEmbeddedWB::CreateFindBar()
+{
+    FFindBar = new QWidget(this);
+    FFindBar->setObjectName(QStringLiteral("FindBar"));
+    FFindBar->setAutoFillBackground(true);
+    auto* Row = new QHBoxLayout(FFindBar);
+    Row->setContentsMargins(4, 2, 4, 2);
+    Row->addWidget(new QLabel(QStringLiteral("検索:"), FFindBar));
+    FFindEdit = new QLineEdit(FFindBar);
+    FFindEdit->setObjectName(QStringLiteral("editFind"));
+    Row->addWidget(FFindEdit, 1);
+    const auto Button = [&](const QString& Caption, const char* Name, auto Slot) {
+        auto* B = new QToolButton(FFindBar);
+        B->setText(Caption);
+        B->setObjectName(QLatin1String(Name));
+        connect(B, &QToolButton::clicked, this, [Slot] { Guard(Slot); });
+        Row->addWidget(B);
+    };
+    Button(QStringLiteral("前を検索"), "btnFindPrevious", [this] { FindText(FFindEdit->text(), true); });
+    Button(QStringLiteral("次を検索"), "btnFindNext", [this] { FindText(FFindEdit->text(), false); });
+    Button(QStringLiteral("閉じる"), "btnFindClose", [this] {
+        FindText(QString(), false);
+        FFindBar->hide();
+        setFocus();
+    });
+    connect(FFindEdit, &QLineEdit::returnPressed, this, [this] {
+        Guard([&] { FindText(FFindEdit->text(), QGuiApplication::keyboardModifiers() & Qt::ShiftModifier); });
+    });
+    FFindBar->resize(width(), FFindBar->sizeHint().height());
+    FFindBar->move(0, height() - FFindBar->height());
+}
+
+void TEmbeddedWB::resizeEvent(QResizeEvent* Event)
+{
+    QWebEngineView::resizeEvent(Event);
+    if (FFindBar) {
+        FFindBar->resize(width(), FFindBar->sizeHint().height());
+        FFindBar->move(0, height() - FFindBar->height());
+    }
+}
+
+void TEmbeddedWB::FindText(const QString& Text, bool Backward, const std::function<void(bool Found)>& Found)
+{
+    const QWebEnginePage::FindFlags Flags = Backward ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags();
+    QPointer<TEmbeddedWB> Self(this);
+    FPage->findText(Text, Flags, [Self, Found](const QWebEngineFindTextResult& R) {
+        if (Self && Found)
+            Guard([&] { Found(R.numberOfMatches() > 0); });
+    });
+}
+
+// --- frames
+
+void TEmbeddedWB::FrameCount(const std::function<void(int Count)>& Result)
+{
+    if (!FComplete) {
+        Guard([&] { Result(0); });
+        return;
+    }
+    QPointer<TEmbeddedWB> Self(this);
+    FPage->runJavaScript(FramesScript + QStringLiteral(".length"), QWebEngineScript::ApplicationWorld,
+                         [Self, Result](const QVariant& V) {
+                             if (Self)
+                                 Guard([&] { Result(V.toInt()); });
+                         });
+}
+
+void TEmbeddedWB::GetFrame(int Index, const std::function<void(const QUrl& URL)>& Result)
+{
+    if (!FComplete || Index < 0) {
+        Guard([&] { Result(QUrl()); });
+        return;
+    }
+    // A frame of another origin keeps its address to itself; its element's address answers.
+    const QString Script = QStringLiteral("(function(){var f=%1[%2];if(!f)return '';"
+                                          "try{return f.contentWindow.location.href;}catch(e){return f.src||'';}})()")
+                               .arg(FramesScript)
+                               .arg(Index);
+    QPointer<TEmbeddedWB> Self(this);
+    FPage->runJavaScript(Script, QWebEngineScript::ApplicationWorld, [Self, Result](const QVariant& V) {
+        if (Self)
+            Guard([&] { Result(QUrl(V.toString())); });
+    });
+}
+
+// The engine hands an address it cannot show to the desktop as soon as every listener of the
+// request has let it pass. This listener is connected anew for each such request, so it comes
+// after the window's guard (ignore list, mailer); what the guard lets through it takes from the
+// engine and hands on only when the user agrees, outside the engine's call.
+void TEmbeddedWB::ArmOutsideHandOff(const QUrl& URL)
+{
+    QObject::disconnect(FOutsideConnection);
+    FOutsideConnection = connect(FPage, &QWebEnginePage::navigationRequested, this, [this, URL](QWebEngineNavigationRequest& R) {
+        QObject::disconnect(FOutsideConnection);
+        if (R.url() != URL ||
+            R.property("action").toInt() != int(QWebEngineNavigationRequest::AcceptRequest))
+            return;
+        R.reject();
+        QTimer::singleShot(0, this, [this, URL] {
+            Guard([&] { OutsideSchemes().Open(window(), URL, OutsideAnswers); });
+        });
+    });
+}
+
+void TEmbeddedWB::WindowCloseRequested()
+{
+    bool CanClose = true;
+    if (OnCloseQuery)
+        OnCloseQuery(this, CanClose);
+    // A refused close keeps the page.
+    if (CanClose && OnClose)
+        OnClose(this);
+}
+
+void TEmbeddedWB::SetZoom(int Value)
+{
+    static const double Factors[] = {0.7, 0.85, 1.0, 1.15, 1.3};
+    FTextSize = std::clamp(Value, ZoomRangeLow(), ZoomRangeHigh());
+    setZoomFactor(Factors[FTextSize]);
+}

@@ -1,0 +1,306 @@
+// The main window's handlers of page events: the navigation guard (ignore list, mailer, pop-up
+// suppression, navigate lock, bookmark visits), new windows, document completion, progress,
+// status texts, titles, close requests by script, script errors and the teardown of a page.
+#include "browser/window/Main.h"
+#include "browser/frame/MainStatusBar.h"
+
+#include "RUV/RuvDateTime.h"
+#include "RUV/RuvStrings.h"
+#include "bookmarks/BookmarkTrees.h"
+#include "browser/pages/BrowserStates.h"
+#include "browser/pages/EmbeddedWB.h"
+#include "browser/window/MainOptionIndexes.h"
+#include "controls/FlatTabs.h"
+#include "platform/WideStrings.h"
+#include "settings/WendlarixOptions.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QWebEngineNavigationRequest>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEngineScript>
+#include <cmath>
+
+namespace {
+
+const QRegularExpression& MailPattern()
+{
+    static const QRegularExpression R(QStringLiteral("[_a-zA-Z\\d\\-\\.]+@[_a-zA-Z\\d\\-]+(\\.[_a-zA-Z\\d\\-]+)+"));
+    return R;
+}
+
+}  // namespace
+
+// --- attaching
+
+void TformMain::AttachPageEvents(TEmbeddedWB* B)
+{
+    connect(B->page(), &QWebEnginePage::navigationRequested, this, [this, B](QWebEngineNavigationRequest& R) {
+        bool Cancel = false;
+        TEmbeddedWB::Guard([&] { BrowserBeforeNavigate2(B, R.url(), R.navigationType(), R.isMainFrame(), Cancel); });
+        if (Cancel)
+            R.reject();
+    });
+    connect(B->page(), &QWebEnginePage::newWindowRequested, this, [this, B](QWebEngineNewWindowRequest& R) {
+        TEmbeddedWB::Guard([&] { BrowserNewWindow2(B, R); });
+    });
+    B->OnCloseQuery = [this](TEmbeddedWB* Sender, bool& CanClose) { BrowserCloseQuery(Sender, CanClose); };
+    B->OnScriptError = [this](TEmbeddedWB* Sender, int Line, const QString& Message) {
+        BrowserScriptError(Sender, Line, Message);
+    };
+}
+
+void TformMain::AttachTabEvents(TEmbeddedWB* B)
+{
+    B->OnTitleChange = [this](TEmbeddedWB* Sender, const QString& Text) { BrowserTitleChange(Sender, Text); };
+    B->OnDocumentComplete = [this](TEmbeddedWB* Sender, const QUrl& URL, bool Ok) {
+        BrowserDocumentComplete(Sender, URL, Ok);
+    };
+    connect(B->page(), &QWebEnginePage::loadProgress, this,
+            [this, B](int P) { TEmbeddedWB::Guard([&] { BrowserProgressChange(B, P); }); });
+    connect(B->page(), &QWebEnginePage::linkHovered, this,
+            [this, B](const QString& URL) { TEmbeddedWB::Guard([&] { BrowserStatusTextChange(B, URL); }); });
+    connect(B->page(), &QWebEnginePage::urlChanged, this, [this, B](const QUrl&) {
+        if (TBrowserStates* S = BrowserStatesOf(B))
+            S->NavigateComplete2();
+    });
+    connect(B->page(), &QWebEnginePage::loadStarted, this, [this, B] { RepaintTab(B); });
+}
+
+// --- navigation guard
+
+void TformMain::BrowserBeforeNavigate2(TEmbeddedWB* Sender, const QUrl& URL, int Type, bool IsMainFrame, bool& Cancel)
+{
+    using namespace OptionIndex;
+    using NT = QWebEngineNavigationRequest;
+    TBrowserStates* States = BrowserStatesOf(Sender);
+    const QString U = URL.toString();
+    // The load the window itself started (typed, bookmark, command line) is no page's choice.
+    const bool Own = States && IsMainFrame && Type == NT::TypedNavigation && States->OwnNavigationPending;
+    if (States && IsMainFrame && Type == NT::TypedNavigation)
+        States->OwnNavigationPending = false;
+    // A page that never got a tab and is refused its first address would stay hidden for good.
+    const auto DropIfTabless = [&] {
+        if (IsMainFrame && BrowserTabIndex(Sender) < 0 && !CloseQueue.Contains(Sender))
+            CloseQueue.Add(Sender);
+    };
+
+    if (IsIgnoredURL(U)) {
+        Cancel = true;
+        DropIfTabless();
+        return;
+    }
+    TGeneralOptions* General = Options()->General.get();
+    if (URL.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0 && General->GetBoolean(GeneralUseMailer)) {
+        const QRegularExpressionMatch M = MailPattern().match(U);
+        if (M.hasMatch()) {
+            if (!General->GetString(GeneralMailerPath).isEmpty())
+                RunMailer(M.captured(0));
+            Cancel = true;
+            DropIfTabless();
+            return;
+        }
+    }
+    if (States && !States->ToolBar && Options()->Browser->Security->GetBoolean(SecurityKillPopup) && !IsExceptedPopup(States)) {
+        Cancel = true;
+        CountBlockedPopup();
+        DropIfTabless();
+        return;
+    }
+    // A locked page keeps its place: its own link, typed and form navigations go to a new page.
+    // Frames load in place, and a form without query text (a POST, whose data a new page could
+    // not carry) is sent in place too.
+    const bool Redirectable = Type == NT::LinkClickedNavigation || (Type == NT::TypedNavigation && !Own) ||
+                              (Type == NT::FormSubmittedNavigation && URL.hasQuery());
+    if (States && States->NavigateLock && IsMainFrame && Redirectable) {
+        if (TEmbeddedWB* B = CreateBrowser())
+            NavigateBrowser(B, U, false);
+        Cancel = true;
+        return;
+    }
+    if (TBookmarkMenuTree* Tree = BookmarkTree()) {
+        for (TBaseBookmarkNode* N = Tree->GetFirstNode(); N; N = Tree->GetNextNode(N))
+            if (N->GetNodeType() == ntItem) {
+                auto* Item = static_cast<TBookmarkItemNode*>(N);
+                if (Item->Href.compare(U, Qt::CaseInsensitive) == 0)
+                    Item->MarkVisited();
+            }
+    }
+    if (!IsMainFrame)
+        return;
+    if (States)
+        States->Document.clear();
+    AddBrowserTab(Sender, U);
+    if (!Cancel && States)
+        States->Read = false;
+}
+
+bool TformMain::IsExceptedPopup(const TBrowserStates* States) const
+{
+    const TWideStringList& List = Options()->Browser->Security->ExceptKillPopup;
+    const QString Location = States->Browser()->LocationURL();
+    return (!Location.isEmpty() && List.IndexOf(Location) >= 0) ||
+           (!States->OpenerURL.isEmpty() && List.IndexOf(States->OpenerURL) >= 0);
+}
+
+// The mailer gets an argument list, never a shell line; the address is one argument and never
+// passes for an option.
+bool TformMain::RunMailer(const QString& Address)
+{
+    if (Address.startsWith(u'-')) {
+        qWarning("refused mail address %s", qPrintable(Address));
+        return false;
+    }
+    TGeneralOptions* General = Options()->General.get();
+    TWideStringList Items;
+    SplitCommandLine(General->GetString(OptionIndex::GeneralMailerParams), Items);
+    QStringList Args;
+    for (int I = 0; I < Items.Count(); ++I)
+        Args.append(Dequote(Items.Strings(I)).replace(QLatin1String("%M"), Address));
+    return QProcess::startDetached(General->GetString(OptionIndex::GeneralMailerPath), Args,
+                                   QCoreApplication::applicationDirPath());
+}
+
+void TformMain::BrowserNewWindow2(TEmbeddedWB* Sender, QWebEngineNewWindowRequest& Request)
+{
+    NewWindowRequested = true;
+    TEmbeddedWB* B = CreateBrowser();
+    // Without a page the request stays unanswered and no window opens.
+    if (!B)
+        return;
+    TBrowserStates* States = BrowserStatesOf(B);
+    States->ToolBar = Request.destination() != QWebEngineNewWindowRequest::InNewDialog;
+    States->OpenerURL = Sender->LocationURL();
+    Request.openIn(B->page());
+}
+
+// --- document and progress
+
+void TformMain::BrowserDocumentComplete(TEmbeddedWB* Sender, const QUrl& URL, bool)
+{
+    using namespace OptionIndex;
+    TBrowserStates* States = BrowserStatesOf(Sender);
+    if (!States)
+        return;
+    if (Sender == FActiveBrowser)
+        States->Read = true;
+    if (Options()->Browser->GetBoolean(BrowserIgnoreTitleEnabled) &&
+        FIgnoreTitles.Matches(Options()->Browser->IgnoreTitles, Sender->DocumentTitle())) {
+        if (!CloseQueue.Contains(Sender))
+            CloseQueue.Add(Sender);
+        return;
+    }
+    const QString Address = Sender->LocationURL();
+    const QString Event = URL.toString();
+    if (!Sender->page()->isLoading() && !Address.startsWith(QLatin1String("about:")) && !Event.isEmpty() &&
+        (Event == Address || Address.startsWith(QLatin1String("file:")))) {
+        if (Sender == FActiveBrowser) {
+            AddressText = Address;
+            UpdateCaption();
+        }
+        States->LastCompleteTime = Now();
+    }
+    if (!States->ScriptAfterLoad.isEmpty() && Options()->General->GetBoolean(GeneralAllowScriptAtDocumentComplete) &&
+        Options()->General->GetBoolean(GeneralAllowScript)) {
+        const QString Path = std::exchange(States->ScriptAfterLoad, QString());
+        if (RunScriptFile)
+            RunScriptFile(Sender, Path);
+    }
+    States->RestoreTravelLog();
+    tabsBrowser->update();
+
+    // The document's kind arrives from the page; highlighting waits for it.
+    const bool Http = Event.left(4).toLower() == QLatin1String("http");
+    // A page being deleted answers its pending scripts with an invalid value.
+    Sender->page()->runJavaScript(QStringLiteral("document.contentType"), QWebEngineScript::ApplicationWorld,
+                                  [this, Sender, Http](const QVariant& V) {
+                                      TBrowserStates* S = V.isValid() ? BrowserStatesOf(Sender) : nullptr;
+                                      if (!S)
+                                          return;
+                                      TEmbeddedWB::Guard([&] {
+                                          S->Document = V.toString();
+                                          if (Http && S->Highlight)
+                                              HighlightWords(Sender, S->HighlightText);
+                                      });
+                                  });
+}
+
+void TformMain::BrowserProgressChange(TEmbeddedWB* Sender, int Progress)
+{
+    if (Sender != FActiveBrowser)
+        return;
+    FStatusBar->ShowProgress(Progress);
+}
+
+void TformMain::BrowserStatusTextChange(TEmbeddedWB* Sender, const QString& Text)
+{
+    if (Sender != FActiveBrowser || FStatusBar->MessageShown())
+        return;
+    if (Options()->Browser->GetBoolean(OptionIndex::BrowserStatusTextOnlyURL) && !Text.contains(QLatin1String("://")))
+        return;
+    FStatusBar->ShowStatusText(Text);
+}
+
+void TformMain::BrowserTitleChange(TEmbeddedWB* Sender, const QString& Text)
+{
+    const int Tab = BrowserTabIndex(Sender);
+    if (Tab < 0 || tabsBrowser->Tabs()->Strings(Tab) == Text)
+        return;
+    tabsBrowser->Tabs()->SetStrings(Tab, Text);
+    if (TBrowserSiteNode* Site = SiteNodeOfBrowser(Sender))
+        Site->SetCaption(Text);
+    if (Sender == FActiveBrowser)
+        UpdateCaption();
+}
+
+void TformMain::BrowserCloseQuery(TEmbeddedWB* Sender, bool& CanClose)
+{
+    CanClose = false;
+    if (!CloseQueue.Contains(Sender))
+        CloseQueue.Add(Sender);
+}
+
+void TformMain::BrowserScriptError(TEmbeddedWB*, int, const QString& Message)
+{
+    ShowStatusMessage(Message, 3);
+}
+
+void TformMain::ShowStatusMessage(const QString& Text, int Seconds)
+{
+    FStatusBar->ShowMessage(Text, Seconds);
+}
+
+void TformMain::RepaintTab(TEmbeddedWB* Browser)
+{
+    const int Tab = BrowserTabIndex(Browser);
+    if (Tab >= 0)
+        tabsBrowser->InvalidateTab(Tab);
+}
+
+// --- teardown
+
+void TformMain::BrowserDestroy(TEmbeddedWB* Browser)
+{
+    Browser->OnTitleChange = nullptr;
+    Browser->OnDocumentComplete = nullptr;
+    Browser->OnCloseQuery = nullptr;
+    Browser->OnScriptError = nullptr;
+    Browser->OnClose = nullptr;
+    Browser->page()->disconnect(this);
+    Browser->disconnect(this);
+    // The state goes at the end, after everything that still reads it.
+    auto Node = FStates.extract(Browser);
+
+    const int Tab = BrowserTabIndex(Browser);
+    if (Tab >= 0)
+        tabsBrowser->Tabs()->Delete(Tab);
+    ActiveOrder.Remove(Browser);
+    RemoveSiteNode(Browser);
+    LayerManager->RemoveBrowser(Browser);
+    CloseQueue.Remove(Browser);
+    if (FActiveBrowser == Browser) {
+        SetActiveBrowser(nullptr);
+        UpdateCaption();
+    }
+}

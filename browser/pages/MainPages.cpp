@@ -1,0 +1,220 @@
+// Pages of the main window: the lookups between pages, tabs and page states, page creation with
+// the page settings of the options, tabs, closing, and the activation order.
+#include "browser/window/Main.h"
+
+#include "browser/pages/BrowserStates.h"
+#include "browser/pages/EmbeddedWB.h"
+#include "browser/window/MainOptionIndexes.h"
+#include "controls/FlatTabs.h"
+#include "settings/WendlarixOptions.h"
+
+#include <QApplication>
+#include <QStackedWidget>
+#include <QWebEngineSettings>
+#include <algorithm>
+
+// --- lookups
+
+TBrowserStates* TformMain::BrowserStatesOf(const TEmbeddedWB* Browser) const
+{
+    const auto It = FStates.find(Browser);
+    return It == FStates.end() ? nullptr : It->second.get();
+}
+
+int TformMain::BrowserTabIndex(const TEmbeddedWB* Browser) const
+{
+    if (!tabsBrowser || !Browser)
+        return -1;
+    return tabsBrowser->Tabs()->IndexOfObject(Browser);
+}
+
+bool TformMain::HasActiveDocument() const
+{
+    const TBrowserStates* S = BrowserStatesOf(FActiveBrowser);
+    return S && !S->Document.isEmpty();
+}
+
+bool TformMain::HasActiveHTMLDocument() const
+{
+    const TBrowserStates* S = BrowserStatesOf(FActiveBrowser);
+    return S && (S->Document == QLatin1String("text/html") || S->Document == QLatin1String("application/xhtml+xml"));
+}
+
+void TformMain::CollectBrowsers(std::vector<TEmbeddedWB*>& List) const
+{
+    for (int I = 0; I < tabsBrowser->Tabs()->Count(); ++I)
+        List.push_back(static_cast<TEmbeddedWB*>(tabsBrowser->Tabs()->Objects(I)));
+}
+
+bool TformMain::IsBrowserFocused() const
+{
+    if (!FActiveBrowser)
+        return false;
+    for (QWidget* W = QApplication::focusWidget(); W; W = W->parentWidget())
+        if (qobject_cast<TEmbeddedWB*>(W))
+            return true;
+    return false;
+}
+
+// --- creation
+
+TEmbeddedWB* TformMain::CreateBrowser()
+{
+    using namespace OptionIndex;
+    if (FDestroying)
+        return nullptr;
+    TBrowserOptions* BO = Options()->Browser.get();
+    // The limit counts tabs: pages without a tab are freed by the housekeeping timer.
+    if (BO->GetBoolean(BrowserMaxBrowserCountEnabled) && tabsBrowser->Tabs()->Count() >= BO->GetInteger(BrowserMaxBrowserCount))
+        return nullptr;
+    TEmbeddedWB* Parent = FActiveBrowser;
+
+    auto* B = new TEmbeddedWB(FProfile, pageBrowser);
+    B->setObjectName(QStringLiteral("Browser%1").arg(NextPageID));
+    FBrowsers.push_back(B);
+    ActiveOrder.Add(B);
+    auto& States = FStates[B];
+    States = std::make_unique<TBrowserStates>(B, NextPageID++);
+    pageBrowser->addWidget(B);
+
+    // Script dialogs stay silent in silent mode and while dialogs are suppressed.
+    TBrowserSecurityOptions* SO = BO->Security.get();
+    B->SetSilent(SO->GetBoolean(SecuritySilentMode) || SO->GetBoolean(SecurityAntiDialog) || BO->GetBoolean(BrowserSilent));
+    // Windows a script opens reach the pop-up rules of this window instead of the engine's
+    // own blocker.
+    B->page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    AttachPageEvents(B);
+    B->OutsideAnswers = Options->Tree();
+
+    const TBrowserStates* ParentStates = BrowserStatesOf(Parent);
+    if (Parent && SO->GetBoolean(SecurityInherit) && ParentStates && !ParentStates->SecurityCustomized)
+        B->SetSecurities(Parent->Securities());
+    else
+        B->SetSecurities(SO->GetDefaultSecurities());
+    return B;
+}
+
+int TformMain::NewTabIndex() const
+{
+    const int Active = tabsBrowser->ActiveIndex();
+    switch (Options()->Browser->Tab->GetInteger(OptionIndex::TabNewTabPosition)) {
+    case 1:
+        return 0;
+    case 2:
+        return std::max(Active, 0);
+    case 3:
+        return Active < 0 ? 0 : Active + 1;
+    default:
+        return tabsBrowser->Tabs()->Count();
+    }
+}
+
+void TformMain::AddBrowserTab(TEmbeddedWB* Browser, const QString& Caption, int Index)
+{
+    if (!Browser || BrowserTabIndex(Browser) >= 0)
+        return;
+    TBrowserStates* States = BrowserStatesOf(Browser);
+    if (States && !States->HasInternalObjects()) {
+        States->CreateInternalObjects();
+        AttachTabEvents(Browser);
+    }
+    const QString Text = Caption.isEmpty() ? Browser->LocationURL() : Caption;
+    if (Index < 0)
+        Index = NewTabIndex();
+    Index = std::clamp(Index, 0, tabsBrowser->Tabs()->Count());
+    const bool HadActive = FActiveBrowser != nullptr;
+    tabsBrowser->Tabs()->InsertObject(Index, Text, Browser);
+    AddSiteNode(Browser, Text);
+    // A page belongs to the layer it was opened in, so it comes back with that layer.
+    if (LayerManager->CurrentLayer() && !LayerManager->CurrentLayer()->Contains(Browser))
+        LayerManager->CurrentLayer()->Add(Browser);
+    UpdateStripVisibility();
+    if (!HadActive || Options()->Browser->GetBoolean(OptionIndex::BrowserActiveNewTab))
+        ActivateBrowserTab(Index);
+}
+
+void TformMain::ActivateBrowserTab(int Index)
+{
+    if (Index < 0 || Index >= tabsBrowser->Tabs()->Count())
+        return;
+    if (tabsBrowser->ActiveIndex() == Index)
+        tabsBrowserChange(nullptr);
+    else
+        tabsBrowser->SetActiveIndex(Index);
+}
+
+void TformMain::UpdateStripVisibility()
+{
+    const bool Always = Options()->Browser->Tab->GetBoolean(OptionIndex::TabDisplayAlways);
+    tabsBrowser->setVisible(tabsBrowser->Tabs()->Count() > 1 || (Always && tabsBrowser->Tabs()->Count() > 0));
+    tabsBrowserLayer->setVisible(tabsBrowserLayer->Tabs()->Count() > 1);
+}
+
+// --- closing
+
+void TformMain::CloseBrowserTab(int Index, bool SelectLeft)
+{
+    TTabWideStringList* Tabs = tabsBrowser->Tabs();
+    if (Index < 0 || Index >= Tabs->Count())
+        return;
+    auto* B = static_cast<TEmbeddedWB*>(Tabs->Objects(Index));
+    TBrowserStates* States = BrowserStatesOf(B);
+    if (States && States->NavigateLock)
+        return;
+
+    if (Index == tabsBrowser->ActiveIndex()) {
+        int Next = -1;
+        const int Position = Options()->Browser->Tab->GetInteger(OptionIndex::TabNextActiveTabPosition);
+        if (SelectLeft || Position == 0) {
+            Next = Index - 1;
+            if (Next < 0 && Tabs->Count() > 1)
+                Next = 1;
+        } else if (Position == 1) {
+            Next = Index + 1 < Tabs->Count() ? Index + 1 : Index - 1;
+        } else if (Position == 2) {
+            Next = BrowserTabIndex(ActiveOrder.PreviousBrowser());
+        }
+        if (Next >= 0)
+            tabsBrowser->SetActiveIndex(Next);
+    }
+
+    if (States)
+        States->FreeInternalObjects();
+    DestroyBrowser(B);
+
+    if (!Options()->Browser->Tab->GetBoolean(OptionIndex::TabDisplayAlways))
+        tabsBrowser->setVisible(Tabs->Count() > 1);
+    if (!HasActiveHTMLDocument())
+        AddressText.clear();
+}
+
+void TformMain::CloseAllPages()
+{
+    for (auto& [B, S] : FStates)
+        S->NavigateLock = false;
+    while (tabsBrowser->Tabs()->Count() > 0)
+        CloseBrowserTab(tabsBrowser->Tabs()->Count() - 1, false);
+    // Pages that never got a tab (blocked pop-ups, ignored addresses) go too.
+    while (!FBrowsers.empty())
+        DestroyBrowser(FBrowsers.back());
+}
+
+void TformMain::DestroyBrowser(TEmbeddedWB* Browser)
+{
+    const auto It = std::find(FBrowsers.begin(), FBrowsers.end(), Browser);
+    if (It == FBrowsers.end())
+        return;
+    BrowserDestroy(Browser);
+    FBrowsers.erase(std::find(FBrowsers.begin(), FBrowsers.end(), Browser));
+    pageBrowser->removeWidget(Browser);
+    delete Browser;
+}
+
+void TformMain::SetActiveBrowser(TEmbeddedWB* Browser)
+{
+    FActiveBrowser = Browser;
+    if (!Browser) {
+        pageBrowser->setCurrentIndex(0);
+        FZoomText.clear();
+    }
+}

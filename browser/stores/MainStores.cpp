@@ -1,0 +1,266 @@
+// The main window's stores and their load and save steps in the data folder.
+#include "browser/stores/MainStores.h"
+
+#include "browser/stores/StoreSteps.h"
+#include "settings/DataModule.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+Q_LOGGING_CATEGORY(lcMain, "wendlarix.main")
+
+namespace {
+
+const QString SSearchEngine = QStringLiteral("SearchEngine.xml");
+const QString SSearchText = QStringLiteral("SearchText.xml");
+const QString SHistory = QStringLiteral("History.dat");
+const QString SHistoryXML = QStringLiteral("History.xml");
+const QString SRecentry = QStringLiteral("Recentry.xml");
+const QString SGroups = QStringLiteral("Groups.xml");
+const QString SLastWnd = QStringLiteral("LastWnd.xml");
+const QString SDefaultBookmark = QStringLiteral("Bookmark.xml");
+const QString SSearchEngineBmp = QStringLiteral("SearchEngine.bmp");
+const QString SDefaultShortCut = QStringLiteral("DefaultShortCut.ini");
+
+// Bookmark files with these extensions are XBEL, any other the binary tree stream.
+bool IsXBELFileName(const QString& FileName)
+{
+    const QString Ext = QFileInfo(FileName).suffix().toLower();
+    return Ext == QLatin1String("xml") || Ext == QLatin1String("htm") || Ext == QLatin1String("html");
+}
+
+// A shipped default copied into the data folder byte for byte, only when the data folder has
+// no file of that name.
+void CopyDefaultWhenMissing(const QString& Target, const QString& DefaultName)
+{
+    if (QFileInfo::exists(Target))
+        return;
+    const QString Source = DefaultFilesDir() + DefaultName;
+    if (!QFileInfo(Source).isFile())
+        return;
+    if (!QFile::copy(Source, Target))
+        qCWarning(lcMain).noquote() << "cannot copy" << Source << "to" << Target;
+}
+
+// Loads FileName into Store when the file exists. What cannot be read is logged and the store
+// keeps what it read; such a file is copied to "<name>.bak" before the store first writes it.
+template <class S, class F>
+void LoadStore(S& Store, const QString& FileName, F&& Load)
+{
+    if (!QFileInfo(FileName).isFile())
+        return;
+    RunStoreStep(QStringLiteral("not loaded: ") + FileName, [&] {
+        if (!Load(Store, FileName))
+            qCWarning(lcMain).noquote() << "not read completely:" << FileName << ":" << Store.StoreFile().LoadError();
+    });
+}
+
+template <class S>
+void LoadStore(S& Store, const QString& FileName)
+{
+    LoadStore(Store, FileName, [](S& St, const QString& Name) { return St.Load(Name); });
+}
+
+// Writes Store as FileName on its own: a failure is logged and does not keep the next file of
+// the same step from being written.
+template <class S>
+void SaveStore(S* Store, const QString& FileName)
+{
+    if (Store)
+        RunStoreStep(QStringLiteral("not saved: ") + FileName, [&] { Store->Save(FileName); });
+}
+
+}  // namespace
+
+TMainStores::TMainStores(std::function<QString()> DataPath) : FDataPath(std::move(DataPath)) {}
+
+TMainStores::~TMainStores() = default;
+
+void TMainStores::ReplaceSearchTrees(std::unique_ptr<TSearchEngineTree> Engines, std::unique_ptr<TSearchTextTree> Texts)
+{
+    FSearchTextTree.reset();
+    FSearchEngineTree = std::move(Engines);
+    FSearchTextTree = std::move(Texts);
+}
+
+// --- creation
+
+void TMainStores::CreateSearchEngines()
+{
+    FSearchEngineTree = TCustomTree::New<TSearchEngineTree>();
+    FSearchTextTree = TCustomTree::New<TSearchTextTree>();
+    FSearchTextTree->EngineTree = FSearchEngineTree.get();
+    const QString Data = FDataPath();
+    if (Data.isEmpty())
+        return;
+    QString FileName = Data + SSearchEngine;
+    if (!QFileInfo(FileName).isFile())
+        FileName = DefaultFilesDir() + SSearchEngine + u'$';
+    LoadStore(*FSearchEngineTree, FileName);
+}
+
+void TMainStores::CreateHistoryLists()
+{
+    FHistoryList = std::make_unique<TBrowserHistoryList>();
+    FRecentryList = std::make_unique<TBrowserRecentryList>();
+}
+
+// The options file keeps one name whatever the program file is called. A file that cannot be
+// read is logged and the defaults stand; the options' own files keep a copy of what they could
+// not read before they are written again.
+void TMainStores::CreateOptions(const QString& OptionsFile, std::function<QAction*(const QString&)> FindAction)
+{
+    FOptions = std::make_unique<TWendlarixOptions>();
+    FOptions->Browser->Mouse->FindAction = std::move(FindAction);
+    if (!FDataPath().isEmpty())
+        RunStoreStep(QStringLiteral("options not loaded"), [&] { FOptions->LoadFromFile(OptionsFile); });
+    // The recently-closed menu is built from the list once the options stand.
+    if (FRecentryList)
+        FRecentryList->Changed = true;
+}
+
+void TMainStores::CopySearchEngineImages()
+{
+    if (!FDataPath().isEmpty())
+        CopyDefaultWhenMissing(FDataPath() + SSearchEngineBmp, SSearchEngineBmp);
+}
+
+void TMainStores::CopyDefaultShortcuts()
+{
+    if (!FDataPath().isEmpty())
+        CopyDefaultWhenMissing(FDataPath() + SDefaultShortCut, SDefaultShortCut + u'$');
+}
+
+void TMainStores::CreateGroupTrees()
+{
+    FOpenPagesTree = TCustomTree::New<TBrowserGroupTree>();
+    FGroupsTree = TCustomTree::New<TBrowserGroupTree>();
+    if (!FDataPath().isEmpty())
+        LoadStore(*FGroupsTree, FDataPath() + SGroups);
+}
+
+// --- first activation
+
+void TMainStores::OpenBookmarks()
+{
+    FBookmarkTree = TCustomTree::New<TBookmarkMenuTree>();
+    FBookmarkLoadFailed = false;
+    const QString Data = FDataPath();
+    if (Data.isEmpty() || !FOptions)
+        return;
+    QString Name = FOptions->Bookmark->GetString(0).trimmed();
+    Name.replace(u'\\', u'/');
+    if (Name.isEmpty())
+        Name = SDefaultBookmark;
+    FBookmarkFile = QFileInfo(Name).isRelative() ? Data + Name : Name;
+    if (!QFileInfo(FBookmarkFile).isFile())
+        return;
+    const bool Loaded = RunStoreStep(QStringLiteral("bookmarks not loaded: ") + FBookmarkFile, [&] {
+        if (IsXBELFileName(FBookmarkFile))
+            FBookmarkTree->LoadFromXMLFile(FBookmarkFile);
+        else
+            FBookmarkTree->LoadFromFile(FBookmarkFile);
+    });
+    if (Loaded)
+        return;
+    FBookmarkLoadFailed = true;
+    FBookmarkTree->Clear();
+    const QString Bad = FBookmarkFile + QStringLiteral(".bad");
+    QFile::remove(Bad);
+    if (!QFile::copy(FBookmarkFile, Bad))
+        qCWarning(lcMain).noquote() << "cannot copy" << FBookmarkFile << "to" << Bad;
+}
+
+// History.dat; a data folder without one takes in an XML history, which is then kept as
+// History.dat from the next close on.
+void TMainStores::LoadHistory()
+{
+    const QString Data = FDataPath();
+    if (Data.isEmpty() || !FHistoryList)
+        return;
+    if (QFileInfo(Data + SHistory).isFile())
+        LoadStore(*FHistoryList, Data + SHistory);
+    else
+        LoadStore(*FHistoryList, Data + SHistoryXML,
+                  [](TBrowserHistoryList& L, const QString& Name) { return L.Import(Name); });
+}
+
+void TMainStores::LoadRecentlyClosed()
+{
+    if (!FDataPath().isEmpty() && FRecentryList)
+        LoadStore(*FRecentryList, FDataPath() + SRecentry);
+}
+
+void TMainStores::LoadSearchText()
+{
+    if (!FDataPath().isEmpty() && FSearchTextTree)
+        LoadStore(*FSearchTextTree, FDataPath() + SSearchText);
+}
+
+// --- close
+
+bool TMainStores::SaveBookmarkFile(QString& Error)
+{
+    if (!FBookmarkTree || FBookmarkFile.isEmpty())
+        return true;
+    if (FBookmarkLoadFailed) {
+        qCWarning(lcMain).noquote() << "bookmarks not saved: the file could not be read at start:" << FBookmarkFile;
+        return true;
+    }
+    try {
+        QDir().mkpath(QFileInfo(FBookmarkFile).absolutePath());
+        if (IsXBELFileName(FBookmarkFile))
+            FBookmarkTree->SaveToXMLFile(FBookmarkFile);
+        else
+            FBookmarkTree->SaveToFile(FBookmarkFile);
+        return true;
+    } catch (const std::exception& E) {
+        Error = StoreErrorMessage(E);
+    }
+    qCWarning(lcMain).noquote() << "bookmarks not saved:" << FBookmarkFile << ":" << Error;
+    return false;
+}
+
+void TMainStores::SaveGroups()
+{
+    const QString Data = FDataPath();
+    if (Data.isEmpty())
+        return;
+    SaveStore(FGroupsTree.get(), Data + SGroups);
+    SaveStore(FOpenPagesTree.get(), Data + SLastWnd);
+}
+
+// The options file and the options' side files, each written on its own.
+void TMainStores::SaveOptions(const QString& OptionsFile)
+{
+    if (FOptions && !FDataPath().isEmpty())
+        FOptions->SaveToFile(OptionsFile);
+}
+
+void TMainStores::SaveHistoryLists()
+{
+    const QString Data = FDataPath();
+    if (Data.isEmpty())
+        return;
+    SaveStore(FRecentryList.get(), Data + SRecentry);
+    SaveStore(FHistoryList.get(), Data + SHistory);
+}
+
+void TMainStores::SaveSearchEngines()
+{
+    const QString Data = FDataPath();
+    if (Data.isEmpty())
+        return;
+    SaveStore(FSearchEngineTree.get(), Data + SSearchEngine);
+    SaveStore(FSearchTextTree.get(), Data + SSearchText);
+}
+
+// --- destruction
+
+// The pages bound to the open-pages tree are closed by now.
+void TMainStores::FreeGroupTrees()
+{
+    FOpenPagesTree.reset();
+    FGroupsTree.reset();
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The stores of the main window: the live options, the bookmark tree of the bookmark file, the
+// search engines and search texts, the history and recently-closed lists, and the open-pages and
+// saved-group trees, with the steps that load and save them in the data folder. Each loader
+// stands on its own: a file that cannot be read is logged and the others still load; a
+// bookmark file that could not be read is not written over at close.
+
+#include "bookmarks/BookmarkTrees.h"
+#include "bookmarks/BrowserGroups.h"
+#include "bookmarks/HistoryLists.h"
+#include "bookmarks/SearchTexts.h"
+#include "settings/WendlarixOptions.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QAction;
+
+class TMainStores {
+public:
+    // DataPath answers the data folder with "/" (empty: none, so nothing is read or written).
+    explicit TMainStores(std::function<QString()> DataPath);
+    ~TMainStores();
+    TMainStores(const TMainStores&) = delete;
+    TMainStores& operator=(const TMainStores&) = delete;
+
+    // The stores; each is absent until its creation step ran (the group trees again after
+    // FreeGroupTrees, the bookmark tree until OpenBookmarks).
+    TWendlarixOptions* Options() const { return FOptions.get(); }
+    TSearchEngineTree* SearchEngineTree() const { return FSearchEngineTree.get(); }
+    TSearchTextTree* SearchTextTree() const { return FSearchTextTree.get(); }
+    TBrowserHistoryList* HistoryList() const { return FHistoryList.get(); }
+    TBrowserRecentryList* RecentryList() const { return FRecentryList.get(); }
+    TBrowserGroupTree* OpenPagesTree() const { return FOpenPagesTree.get(); }
+    TBrowserGroupTree* GroupsTree() const { return FGroupsTree.get(); }
+    TBookmarkMenuTree* BookmarkTree() const { return FBookmarkTree.get(); }
+    // The bookmark file as the options name it, with its folder; empty before OpenBookmarks.
+    QString BookmarkFileName() const { return FBookmarkFile; }
+
+    // Puts Engines and Texts (which names engines of Engines) in place of the search trees, as a
+    // test that builds its own engines does.
+    void ReplaceSearchTrees(std::unique_ptr<TSearchEngineTree> Engines, std::unique_ptr<TSearchTextTree> Texts);
+
+    // --- creation steps
+    // SearchEngine.xml of the data folder, else the shipped default (read, not copied).
+    void CreateSearchEngines();
+    void CreateHistoryLists();
+    // The options from OptionsFile (not read without a data folder); FindAction answers the
+    // window's actions by name for the mouse options.
+    void CreateOptions(const QString& OptionsFile, std::function<QAction*(const QString&)> FindAction);
+    // The search engines' image strip (read by the search-engine menu) from the shipped
+    // defaults when the data folder has none.
+    void CopySearchEngineImages();
+    // The default shortcut table (read by the shortcut manager): the data folder's, else the
+    // shipped one, which is then copied into the data folder byte for byte.
+    void CopyDefaultShortcuts();
+    void CreateGroupTrees();
+
+    // --- first-activation steps
+    // The bookmark file the options name (Bookmark.xml by default); one that cannot be read
+    // leaves an empty tree, a ".bad" copy beside it and is not written at close.
+    void OpenBookmarks();
+    void LoadHistory();
+    void LoadRecentlyClosed();
+    // After the search engines, whose titles the texts name.
+    void LoadSearchText();
+
+    // --- close steps
+    // Writes the bookmark file; false with Error when it could not be written. Nothing to write
+    // (no tree, no file, or a file that could not be read at start) answers true.
+    bool SaveBookmarkFile(QString& Error);
+    void SaveGroups();
+    void SaveOptions(const QString& OptionsFile);
+    void SaveHistoryLists();
+    void SaveSearchEngines();
+
+    // --- destruction step
+    void FreeGroupTrees();
+
+private:
+    std::function<QString()> FDataPath;
+    std::unique_ptr<TWendlarixOptions> FOptions;
+    // Freed in the reverse order: the search texts name engines of the search-engine tree,
+    // which outlives them.
+    std::unique_ptr<TSearchEngineTree> FSearchEngineTree;
+    std::unique_ptr<TSearchTextTree> FSearchTextTree;
+    std::unique_ptr<TBrowserHistoryList> FHistoryList;
+    std::unique_ptr<TBrowserRecentryList> FRecentryList;
+    std::unique_ptr<TBrowserGroupTree> FOpenPagesTree;
+    std::unique_ptr<TBrowserGroupTree> FGroupsTree;
+    std::unique_ptr<TBookmarkMenuTree> FBookmarkTree;
+    QString FBookmarkFile;
+    bool FBookmarkLoadFailed = false;
+};

@@ -1,0 +1,397 @@
+// The life cycle of the main window: the ordered steps of creation, first activation, close and
+// destruction. Empty steps belong to parts of the window that are not in the program yet; each
+// is filled where it stands.
+#include "browser/window/Main.h"
+#include "browser/window/MainOptionIndexes.h"
+#include "browser/stores/StoreSteps.h"
+
+#include "RUV/RuvAppInstances.h"
+#include "browser/pages/EmbeddedWB.h"
+#include "browser/window/MainTexts.h"
+#include "Common/VTUtils.h"
+#include "controls/FlatTabs.h"
+#include "controls/MsgDlg.h"
+#include "platform/AppException.h"
+#include "settings/DataModule.h"
+#include "settings/SideFiles.h"
+#include "settings/WendlarixOptions.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QStackedWidget>
+#include <QTimer>
+#include <algorithm>
+
+namespace {
+
+const QString SHeaders = QStringLiteral("headers.dat");
+const QString SDoNotShowAgain = QStringLiteral("今後このメッセージを表示しない");
+const QString SBookmarkNotSaved =
+    QStringLiteral("ブックマークファイル %1 を保存できませんでした。\n%2\n\n保存せずに終了しますか？");
+
+// The views whose column headers headers.dat keeps: every tree view of the window.
+QList<QTreeView*> HeaderTrees(QWidget* Window)
+{
+    QList<QTreeView*> Trees;
+    CollectVirtualTrees(Window, Trees);
+    return Trees;
+}
+
+}  // namespace
+
+// --- creation
+
+void TformMain::FormCreate()
+{
+    // The other parts reach the window from here on, before its options exist.
+    SetMainServices(this);
+    CreateSearchEngines();
+    CreateLayerManager();
+    CreateHistoryLists();
+    LoadPopupMenus();
+    CreateSideBarCaptionResources();
+    EnsureDataSubfolders();
+    CreateBookmarkEditor();
+    CreateSecurityZones();
+    LoadSearchEngineImages();
+    CreateGestureManager();
+    CreateTrayIcon();
+    CreateTabStates();
+    InstallMessageHooks();
+    CreateOptions();
+    // Plug-ins see the options from their first call, so they load after them.
+    LoadPlugins();
+    RegisterDropTargets();
+    CreateHousekeepingTimer();
+    ApplyDefaultSecurities();
+    NextPageID = 1;
+    LoadShortcuts();
+    CreateGroupTrees();
+    ListenForHandOffs();
+}
+
+// SearchEngine.xml of the data folder, else the shipped default, which is read but not copied:
+// the data folder gets its own file when the window closes.
+void TformMain::CreateSearchEngines() { FStores->CreateSearchEngines(); }
+void TformMain::CreateLayerManager() {}
+void TformMain::CreateHistoryLists() { FStores->CreateHistoryLists(); }
+void TformMain::LoadPopupMenus() {}
+void TformMain::CreateSideBarCaptionResources()
+{
+    FSideBarCaption = std::make_unique<TSideBarCaptionResources>();
+}
+void TformMain::EnsureDataSubfolders()
+{
+    const QString Data = DataPath();
+    if (Data.isEmpty())
+        return;
+    for (const char* Sub : {"css", "scripts"})
+        if (!QDir().mkpath(Data + QLatin1String(Sub)))
+            qCWarning(lcMain).noquote() << "cannot create" << Data + QLatin1String(Sub);
+    ScriptsPath = Data + QStringLiteral("scripts");
+}
+void TformMain::CreateBookmarkEditor() {}
+void TformMain::CreateSecurityZones() {}
+void TformMain::CreateGestureManager() {}
+void TformMain::CreateTrayIcon() {}
+void TformMain::CreateTabStates() {}
+void TformMain::InstallMessageHooks() {}
+// The options file keeps one name whatever the program file is called. A file that cannot be
+// read is logged and the defaults stand; the options' own files keep a copy of what they could
+// not read before they are written again.
+void TformMain::CreateOptions()
+{
+    FStores->CreateOptions(OptionsFileName(), [this](const QString& Name) { return FindAction(Name); });
+}
+void TformMain::LoadPlugins() {}
+void TformMain::RegisterDropTargets() {}
+
+void TformMain::CreateHousekeepingTimer()
+{
+    FHousekeepingTimer = new QTimer(this);
+    FHousekeepingTimer->setInterval(1000);
+    connect(FHousekeepingTimer, &QTimer::timeout, this, [this] { TEmbeddedWB::Guard([&] { HousekeepingTimer(); }); });
+}
+
+void TformMain::ApplyDefaultSecurities() {}
+
+// The search engines' image strip comes from the shipped defaults when the data folder has
+// none; the strip itself is read by the search-engine menu.
+void TformMain::LoadSearchEngineImages() { FStores->CopySearchEngineImages(); }
+
+// The default shortcut table: the data folder's, else the shipped one, which is then copied
+// into the data folder byte for byte. The tables themselves are read by the shortcut manager.
+void TformMain::LoadShortcuts() { FStores->CopyDefaultShortcuts(); }
+void TformMain::CreateGroupTrees() { FStores->CreateGroupTrees(); }
+
+// The window takes hand-offs from its creation on; those that come before the first activation
+// wait in a queue, so a second start in that span loses nothing.
+void TformMain::ListenForHandOffs()
+{
+    InstanceRegistry = TFirstInstance::Take(FBlockName);
+    InstanceRegistry->OnParams = [this](const QStringList& Lines) { WMInstanceParams(Lines); };
+    InstanceRegistry->Activated();
+}
+
+// --- first activation
+
+void TformMain::FormActivateInit()
+{
+    HideSiteCaption();
+    RegisterInstance();
+    DockBookmarkEditor();
+    LoadTreeHeaders();
+    StartHousekeepingTimer();
+    OpenBookmarkMenus();
+    LoadHistory();
+    LoadRecentlyClosed();
+    FillActionHints();
+    UpdateCaption();
+    AskDefaultBrowser();
+    RestoreLastBrowsers();
+    LoadCustomToolbars();
+    InstallActivateHandlers();
+    RestoreWindowState();
+    LoadTheme();
+    LoadSearchText();
+    OpenArguments();
+    OpenQueuedHandOffs();
+}
+
+void TformMain::HideSiteCaption() {}
+
+void TformMain::RegisterInstance()
+{
+    if (InstanceRegistry)
+        InstanceRegistry->Activated();
+}
+
+void TformMain::DockBookmarkEditor() {}
+void TformMain::LoadTreeHeaders()
+{
+    if (!DataPath().isEmpty())
+        ::LoadTreeHeaders(DataPath() + SHeaders, HeaderTrees(this));
+}
+
+void TformMain::StartHousekeepingTimer()
+{
+    if (FHousekeepingTimer)
+        FHousekeepingTimer->start();
+}
+
+// The bookmark file named by the options (a bare name lies in the data folder), Bookmark.xml
+// by default. A file that cannot be read leaves an empty tree, keeps a ".bad" copy beside it
+// and is not written at close, so nothing of it is lost.
+void TformMain::OpenBookmarkMenus() { FStores->OpenBookmarks(); }
+// History.dat; a data folder without one takes in an XML history, which is then kept as
+// History.dat from the next close on.
+void TformMain::LoadHistory() { FStores->LoadHistory(); }
+void TformMain::LoadRecentlyClosed() { FStores->LoadRecentlyClosed(); }
+void TformMain::FillActionHints() {}
+
+void TformMain::UpdateCaption()
+{
+    auto* B = qobject_cast<TEmbeddedWB*>(pageBrowser->currentWidget());
+    const QString Title = B ? B->DocumentTitle() : QString();
+    setWindowTitle(Title.isEmpty() ? MainTexts::ApplicationTitle : Title + QStringLiteral(" - ") + MainTexts::ApplicationTitle);
+}
+
+void TformMain::AskDefaultBrowser() {}
+void TformMain::LoadCustomToolbars() { LoadToolbars(QString(), nullptr); }
+
+// Every activation makes this window the target of the next hand-off.
+void TformMain::InstallActivateHandlers()
+{
+    FActivateHandler = connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState S) {
+        if (S == Qt::ApplicationActive && InstanceRegistry)
+            TEmbeddedWB::Guard([&] { InstanceRegistry->Activated(); });
+    });
+}
+
+void TformMain::RestoreWindowState()
+{
+    if (!Options())
+        return;
+    Options()->Tree()->SelectSection(QStringLiteral("Main"));
+    // 0 normal, 1 minimised, 2 maximised; anything else is taken as the nearest of these.
+    switch (std::clamp(Options()->Tree()->ReadInteger(QStringLiteral("WindowState"), 0), 0, 2)) {
+    case 1:
+        setWindowState(Qt::WindowMinimized);
+        break;
+    case 2:
+        setWindowState(Qt::WindowMaximized);
+        break;
+    default:
+        break;
+    }
+}
+// After the search engines, whose titles the texts name.
+void TformMain::LoadSearchText() { FStores->LoadSearchText(); }
+
+// Without arguments the start-up addresses open when they are switched on; both are opened
+// from a copy, so a page opened on the way cannot change the stored list or its order.
+void TformMain::OpenArguments()
+{
+    if (!FArgs.isEmpty()) {
+        const QStringList Args = FArgs;
+        OpenURLs(Args);
+        return;
+    }
+    if (!Options() || !Options()->Startup->GetBoolean(OptionIndex::StartupURLEnabled))
+        return;
+    QStringList URLs;
+    for (int I = 0; I < Options()->Startup->StartupURLs.Count(); ++I)
+        URLs.append(Options()->Startup->StartupURLs.Strings(I));
+    OpenURLs(URLs);
+}
+
+void TformMain::OpenQueuedHandOffs()
+{
+    std::vector<QStringList> Queued;
+    Queued.swap(FQueuedHandOffs);
+    for (const QStringList& Lines : Queued)
+        OpenURLs(Lines);
+}
+
+// --- close
+
+bool TformMain::FormCloseQuery()
+{
+    if (!SaveBookmarkFile())
+        return false;
+    return ConfirmTerminate();
+}
+
+void TformMain::Terminate()
+{
+    FTerminating = true;
+    close();
+}
+
+// True when the window may close: the file was saved, there was nothing to save, or the user
+// chose to quit without saving (the question defaults to No: a bookmark file that cannot be
+// written never makes quitting impossible, nor loses the edits on a stray Enter).
+bool TformMain::SaveBookmarkFile()
+{
+    QString Error;
+    if (FStores->SaveBookmarkFile(Error) || FTerminating)
+        return true;
+    const QString Text = SBookmarkNotSaved.arg(FStores->BookmarkFileName(), Error);
+    if (AskQuitWithoutSaving)
+        return AskQuitWithoutSaving(Text);
+    return QMessageBox::question(this, MainTexts::ConfirmCaption, Text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool TformMain::ConfirmTerminate()
+{
+    if (FTerminating || !Options() || !Options()->Confirm->GetBoolean(0))
+        return true;
+    TCheckMessageDialog Dialog(this);
+    Dialog.SetButtons(MsgDlgButton(mbYes) | MsgDlgButton(mbNo));
+    Dialog.SetDialogType(mtConfirmation);
+    Dialog.SetTitle(MainTexts::ConfirmCaption);
+    Dialog.SetCheckCaption(SDoNotShowAgain);
+    Dialog.SetChecked(false);
+    Dialog.SetText({QString(MainTexts::QuitQuestion).replace(QLatin1String("%s"), MainTexts::ApplicationTitle)});
+    const int Answer = ExecuteDialog ? ExecuteDialog(Dialog) : Dialog.Execute();
+    Options()->Confirm->SetBoolean(0, !Dialog.Checked());
+    return Answer == mrYes;
+}
+
+// Each save runs on its own: one that fails is reported and the others still run.
+void TformMain::FormClose()
+{
+    for (void (TformMain::*Step)() :
+         {&TformMain::StopAllPages, &TformMain::SaveGroups, &TformMain::CloseBookmarkMenus, &TformMain::SaveTreeHeaders,
+          &TformMain::SaveLayout, &TformMain::SaveOptions, &TformMain::SaveFormData, &TformMain::SaveToolbars,
+          &TformMain::SaveHistoryLists, &TformMain::SaveSearchEngines})
+        RunStoreStep(QStringLiteral("not saved"), [&] { (this->*Step)(); });
+}
+
+void TformMain::StopAllPages()
+{
+    for (TEmbeddedWB* B : FBrowsers)
+        B->stop();
+}
+
+void TformMain::SaveGroups() { FStores->SaveGroups(); }
+void TformMain::CloseBookmarkMenus() {}
+void TformMain::SaveTreeHeaders()
+{
+    if (!DataPath().isEmpty())
+        ::SaveTreeHeaders(DataPath() + SHeaders, HeaderTrees(this));
+}
+void TformMain::SaveLayout() {}
+// The options file and the options' side files, each written on its own.
+void TformMain::SaveOptions() { FStores->SaveOptions(OptionsFileName()); }
+
+// Forms.dat is one of the options' side files and was written with them.
+void TformMain::SaveFormData() {}
+void TformMain::SaveToolbars() { SaveToolbarsTo(QString(), nullptr); }
+void TformMain::SaveHistoryLists() { FStores->SaveHistoryLists(); }
+void TformMain::SaveSearchEngines() { FStores->SaveSearchEngines(); }
+
+// --- destruction
+
+// The pages close before the trees that list them are freed.
+void TformMain::FormDestroy()
+{
+    for (void (TformMain::*Step)() :
+         {&TformMain::DetachActivateHandlers, &TformMain::FreePlugins, &TformMain::LeaveInstanceRegistry,
+          &TformMain::FreeHousekeepingTimer, &TformMain::DeletePrivacyInfo, &TformMain::CloseAllPages,
+          &TformMain::FreeGroupTrees, &TformMain::CloseBookmarkEditor})
+        TEmbeddedWB::Guard([&] { (this->*Step)(); });
+    if (MainServices() == this)
+        SetMainServices(nullptr);
+}
+
+void TformMain::DetachActivateHandlers()
+{
+    disconnect(FActivateHandler);
+}
+
+void TformMain::FreePlugins() {}
+
+void TformMain::LeaveInstanceRegistry()
+{
+    if (InstanceRegistry) {
+        InstanceRegistry->Close();
+        InstanceRegistry.reset();
+    }
+}
+
+void TformMain::FreeHousekeepingTimer()
+{
+    delete FHousekeepingTimer;
+    FHousekeepingTimer = nullptr;
+}
+
+void TformMain::DeletePrivacyInfo() {}
+// The pages bound to the open-pages tree are closed by now.
+void TformMain::FreeGroupTrees() { FStores->FreeGroupTrees(); }
+
+void TformMain::CloseBookmarkEditor() {}
+
+// --- what the other parts ask of the window
+
+QString TformMain::DataPath() const
+{
+    // No data module (a window made by a test): no folder, so nothing is read or written.
+    const TDataModule1* D = TDataModule1::Instance();
+    return D ? D->DataPath : QString();
+}
+
+QAction* TformMain::FindAction(const QString& Name) const
+{
+    return Name.isEmpty() ? nullptr : findChild<QAction*>(Name);
+}
+
+QWidget* TformMain::ThemeControl(const QString& Name) const
+{
+    return Name.isEmpty() ? nullptr : findChild<QWidget*>(Name);
+}

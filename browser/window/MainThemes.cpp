@@ -1,0 +1,114 @@
+// The main window's theme: what a theme styles of the window, the current theme applied at the
+// first activation, and the theme editor opened from the tools menu.
+#include "browser/window/Main.h"
+#include "browser/window/MainOptionIndexes.h"
+
+#include "browser/frame/MainStatusBar.h"
+#include "controls/FlatTabs.h"
+#include "platform/AppException.h"
+#include "settings/DataModule.h"
+#include "settings/SideFiles.h"
+#include "themes/LocalThemes.h"
+#include "themes/uThemeEditor.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+// The window's components as the theme processors see them. The theme folder is the data
+// module's; without a data module (a window made by a test) there is none.
+class TMainThemeTargets : public TThemeTargets {
+public:
+    explicit TMainThemeTargets(TformMain& Window)
+    {
+        panelBrowser = Window.panelBrowser;
+        tabsBrowser = Window.tabsBrowser;
+        stbarMain = Window.StatusBar();
+        SideBarCaptionResources = Window.SideBarCaptionResources();
+    }
+    QString ThemeFolder() const override
+    {
+        const TDataModule1* D = TDataModule1::Instance();
+        return D ? D->ThemePath : QString();
+    }
+    // The folder that holds the shipped defaults ("default/").
+    QString ProgramFolder() const override
+    {
+        QString Defaults = DefaultFilesDir();
+        Defaults.chop(1);
+        return QFileInfo(Defaults).path() + u'/';
+    }
+};
+
+} // namespace
+
+TThemeTargets& TformMain::ThemeTargets()
+{
+    if (!FThemeTargets)
+        FThemeTargets = std::make_unique<TMainThemeTargets>(*this);
+    return *FThemeTargets;
+}
+
+void TformMain::CreateThemeActions()
+{
+    actionThemeEdit = new QAction(QStringLiteral("テーマの編集(&E)..."), this);
+    actionThemeEdit->setObjectName(QStringLiteral("actionThemeEdit"));
+    actionThemeEdit->setStatusTip(QStringLiteral("テーマを編集します"));
+    connect(actionThemeEdit, &QAction::triggered, this, [this] { GuardedCall([this] { actionThemeEditExecute(); }); });
+    mitemTools = new QMenu(QStringLiteral("ツール(&T)"), this);
+    mitemTools->setObjectName(QStringLiteral("mitemTools"));
+    mitemTools->addAction(actionThemeEdit);
+    toolbarMainMenu->addAction(mitemTools->menuAction());
+    if (auto* Button = qobject_cast<QToolButton*>(toolbarMainMenu->widgetForAction(mitemTools->menuAction())))
+        Button->setPopupMode(QToolButton::InstantPopup);
+}
+
+// The current theme, at the first activation when the start-up options ask for it. A theme that
+// fails is reported and the window comes up all the same.
+void TformMain::LoadTheme()
+{
+    if (Options() && !Options()->Startup->GetBoolean(OptionIndex::StartupThemeLoadEnabled))
+        return;
+    GuardedCall([this] { LoadCurrentTheme(); });
+}
+
+void TformMain::LoadCurrentTheme()
+{
+    TThemeTargets& Targets = ThemeTargets();
+    if (!Targets.ThemeFolder().isEmpty())
+        ::LoadCurrentTheme(Targets);
+}
+
+// One editor at a time: made on the first use, shown again while it is open; it stores its
+// settings into the options and frees itself when it closes. A theme.ini the editor cannot read
+// frees the unshown editor with its dialogs, and the error goes on to the error box.
+void TformMain::actionThemeEditExecute()
+{
+    if (!FThemeEditor) {
+        auto Editor = std::make_unique<TformThemeEditor>(ThemeTargets(), this);
+        if (Options())
+            Editor->LoadSettings(Options());
+        Editor->OnClose = [this](TformThemeEditor* Sender) {
+            if (Options())
+                Sender->SaveSettings(Options());
+        };
+        const QString Folder = ThemeTargets().ThemeFolder();
+        if (!Folder.isEmpty())
+            Editor->LoadTheme(Folder + QStringLiteral("theme.ini"));
+        FThemeEditor = Editor.release();
+    }
+    FThemeEditor->show();
+    FThemeEditor->raise();
+    FThemeEditor->activateWindow();
+}
+
+TformThemeEditor* TformMain::ThemeEditor() const
+{
+    return static_cast<TformThemeEditor*>(FThemeEditor.data());
+}

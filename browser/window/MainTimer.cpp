@@ -1,0 +1,62 @@
+// The 1-second housekeeping of the main window: the status message hold, the close queue,
+// automatic refresh, the bookmark save every 10 seconds and the address-bar menu rebuild.
+// (The class library's application hook that swallowed two internal key messages has no
+// counterpart here: Qt never delivers them.)
+#include "browser/window/Main.h"
+
+#include "browser/frame/MainStatusBar.h"
+#include "browser/pages/BrowserStates.h"
+#include "browser/pages/EmbeddedWB.h"
+#include "controls/FlatTabs.h"
+
+#include <QPointer>
+#include <QTime>
+
+void TformMain::HousekeepingTimer()
+{
+    FStatusBar->Tick();
+
+    // Closing one page takes it out of every list, so the queue is worked off from a copy.
+    const std::vector<TEmbeddedWB*> Queue = CloseQueue.List();
+    for (TEmbeddedWB* B : Queue) {
+        if (!CloseQueue.Contains(B))
+            continue;
+        if (B->page()->isLoading()) {
+            B->stop();
+            continue;
+        }
+        CloseQueue.Remove(B);
+        const int Tab = BrowserTabIndex(B);
+        if (Tab >= 0)
+            CloseBrowserTab(Tab, false);
+        else
+            DestroyBrowser(B);
+    }
+
+    if (HasActiveHTMLDocument()) {
+        std::vector<TEmbeddedWB*> Pages;
+        CollectBrowsers(Pages);
+        for (TEmbeddedWB* B : Pages) {
+            TBrowserStates* S = BrowserStatesOf(B);
+            if (S && !S->Document.isEmpty() && S->AutoRefreshInterval > 0 && S->AutoRefreshTick())
+                B->reload();
+        }
+    }
+
+    // A save is due in every 10-second slot in which the bookmarks were modified; comparing
+    // slots instead of looking for second 0, 10, ... keeps a late tick from skipping one.
+    const int Seconds = ClockSeconds ? ClockSeconds() : QTime::currentTime().second();
+    const int Slot = Seconds / 10;
+    if (Slot != FLastSaveSlot && (FLastSaveSlot >= 0 || Seconds % 10 == 0) && IsBookmarkModified &&
+        IsBookmarkModified() && SaveBookmark)
+        SaveBookmark();
+    FLastSaveSlot = Slot;
+
+    AddressBarMenuRebuild = false;
+}
+
+void TformMain::CountBlockedPopup()
+{
+    ++FBlockedPopupCount;
+    FStatusBar->update();
+}

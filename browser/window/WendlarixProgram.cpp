@@ -1,0 +1,252 @@
+#include "browser/window/WendlarixProgram.h"
+
+#include "RUV/RuvAppInstances.h"
+#include "browser/window/AppTranslations.h"
+#include "browser/window/Main.h"
+#include "browser/window/MainTexts.h"
+#include "platform/AppException.h"
+#include "platform/InstanceIpc.h"
+#include "settings/DataModule.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProxyStyle>
+#include <QScopeGuard>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QWebEngineProfile>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+QStringList AbsoluteArguments(const QStringList& Args, const QString& Cwd)
+{
+    QStringList R;
+    R.reserve(Args.size());
+    const QDir Dir(Cwd);
+    for (const QString& A : Args) {
+        // "C:" or "x:" style single letters are no schemes here; "http:" and "file:" are.
+        const bool HasScheme = QUrl(A).scheme().size() > 1;
+        if (!A.isEmpty() && !HasScheme && QFileInfo(A).isRelative() && QFileInfo::exists(Dir.filePath(A)))
+            R.append(QDir::cleanPath(Dir.absoluteFilePath(A)));
+        else
+            R.append(A);
+    }
+    return R;
+}
+
+TWendlarixCommandLine ParseWendlarixCommandLine(const QStringList& Args)
+{
+    TWendlarixCommandLine R;
+    bool OptionsEnded = false;
+    for (const QString& A : Args) {
+        if (OptionsEnded || !A.startsWith(u'-'))
+            R.Addresses.append(A);
+        else if (A == QLatin1String("--"))
+            OptionsEnded = true;
+        else if (A == QLatin1String("-h") || A == QLatin1String("--help"))
+            R.Help = true;
+        else
+            R.Unknown.append(A);
+    }
+    return R;
+}
+
+QString WendlarixUsage()
+{
+    return QStringLiteral(
+        "使い方: wendlarix [-h | --help] [--] [URL またはファイル]...\n"
+        "アドレス、ファイル名、\"javascript:\" をそれぞれ一つのページに開きます。\n"
+        "Wendlarix が動いているときは、その Wendlarix に渡して終了します。\n"
+        "\n"
+        "  -h, --help  この説明を表示して終了します\n"
+        "  --          これより後の引数はすべてアドレスかファイル名です\n");
+}
+
+namespace {
+
+bool IsSameOrInside(const QString& Path, const QString& Folder)
+{
+    return Path == Folder || Path.startsWith(Folder + u'/');
+}
+
+}  // namespace
+
+std::unique_ptr<QWebEngineProfile> CreateEngineProfile(const QString& DataPath, const QString& Name)
+{
+    // The engine makes a named profile's default folder (under the user's data folder) the
+    // moment the profile exists, before its storage path can be set, and writes its preferences
+    // there soon after the path moves. The folders it made go again before the path moves, so
+    // that write finds no folder: a stray folder in the place of the per-user data folder would
+    // be taken as the data folder at the next start.
+    const QString Default = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                                            QStringLiteral("/QtWebEngine/") + Name);
+    const QString Data = QDir::cleanPath(DataPath);
+    QStringList Missing;  // from the deepest folder up, none of them the data folder's own
+    for (QString P = Default; !P.isEmpty() && P != QLatin1String("/") && !QFileInfo::exists(P); P = QFileInfo(P).path())
+        if (!IsSameOrInside(P, Data) && !IsSameOrInside(Data, P))
+            Missing.append(P);
+    auto Profile = std::make_unique<QWebEngineProfile>(Name);
+    for (const QString& P : Missing)
+        if (QFileInfo(P).isDir() && !QDir().rmdir(P))
+            qWarning("%s was made by the web engine and is not empty; left alone", qPrintable(P));
+    Profile->setPersistentStoragePath(DataPath + QStringLiteral("QtWebEngine"));
+    Profile->setCachePath(DataPath + QStringLiteral("QtWebEngine/Cache"));
+    return Profile;
+}
+
+namespace {
+
+// Tool tips: shown after 1.5 s, again after 0.5 s when moving between items.
+class THintStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint Hint, const QStyleOption* Option, const QWidget* Widget,
+                  QStyleHintReturn* ReturnData) const override
+    {
+        if (Hint == SH_ToolTip_WakeUpDelay)
+            return 1500;
+        if (Hint == SH_ToolTip_FallAsleepDelay)
+            return 500;
+        return QProxyStyle::styleHint(Hint, Option, Widget, ReturnData);
+    }
+};
+
+int TermPipe[2] = {-1, -1};
+
+void TermHandler(int)
+{
+    const char C = 1;
+    [[maybe_unused]] const ssize_t N = ::write(TermPipe[1], &C, 1);
+}
+
+// SIGTERM closes the main window as the user would, with every close-time save.
+void InstallTerminationHandler(TformMain* Main)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, TermPipe) != 0)
+        return;
+    auto* Notifier = new QSocketNotifier(TermPipe[0], QSocketNotifier::Read, Main);
+    QObject::connect(Notifier, &QSocketNotifier::activated, Main, [Main, Notifier] {
+        char C;
+        [[maybe_unused]] const ssize_t N = ::read(TermPipe[0], &C, 1);
+        Notifier->setEnabled(false);
+        Main->Terminate();
+    });
+    struct sigaction Sa {};
+    Sa.sa_handler = TermHandler;
+    sigemptyset(&Sa.sa_mask);
+    Sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &Sa, nullptr);
+}
+
+// The system's program refused to run outside one platform family; on this one it always runs.
+bool PlatformSupported()
+{
+    return true;
+}
+
+// Hand-offs are taken from the moment this process is the first instance: the registry is
+// opened and the socket listens now, and what comes before the window exists (during the
+// data-folder dialog of a first start too) waits for the window, which takes the registry over.
+void ListenFromTheStart()
+{
+    auto Early = std::make_unique<TFirstInstance>();
+    Early->Activated();
+    TFirstInstance::SetProcessInstance(std::move(Early));
+}
+
+// Options are answered here and never handed on. The usage needs no display, so it is printed
+// before the application object exists; an unknown option is found after the application took
+// its own. Returns the exit code when the program ends here, else -1.
+int AnswerHelp(int argc, char** argv)
+{
+    QStringList Raw;
+    for (int I = 1; I < argc; ++I)
+        Raw.append(QString::fromLocal8Bit(argv[I]));
+    if (!ParseWendlarixCommandLine(Raw).Help)
+        return -1;
+    std::fputs(WendlarixUsage().toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
+int RefuseUnknownOptions(const TWendlarixCommandLine& Line)
+{
+    if (Line.Unknown.isEmpty())
+        return -1;
+    for (const QString& O : Line.Unknown)
+        std::fprintf(stderr, "wendlarix: unknown option %s\n", O.toLocal8Bit().constData());
+    std::fputs(WendlarixUsage().toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+    return 2;
+}
+
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// The web engine's own library keeps objects of its threads until the process ends; the leak
+// check at exit reports them against it, and so are the font cache blocks it has fontconfig
+// keep. Only these two libraries are exempt.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libQt6WebEngineCore.so\n"
+           "leak:libfontconfig.so\n";
+}
+#endif
+
+int WendlarixMain(int argc, char** argv)
+{
+    if (const int Code = AnswerHelp(argc, argv); Code >= 0)
+        return Code;
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication App(argc, argv);
+    const TWendlarixCommandLine Line = ParseWendlarixCommandLine(QCoreApplication::arguments().mid(1));
+    if (const int Code = RefuseUnknownOptions(Line); Code >= 0)
+        return Code;
+    return RunWendlarix(AbsoluteArguments(Line.Addresses, QDir::currentPath()));
+}
+
+int RunWendlarix(const QStringList& Args, const QString& ProgPath)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Quendrel"));
+    QCoreApplication::setApplicationName(MainTexts::ApplicationTitle);
+    QGuiApplication::setApplicationDisplayName(MainTexts::ApplicationTitle);
+    LoadAppTranslations();
+    // What a handler catches is shown in an error box and the program runs on.
+    InstallApplicationErrorBox();
+    // Held for the life of the process: it tells later starts that this one runs.
+    TNamedMutex Mutex(QStringLiteral("hWendlarix"));
+    switch (SecondStart(Mutex, Args)) {
+    case TSecondStart::HandedOff:
+        return 0;
+    case TSecondStart::Failed:
+        return SecondStartFailedExitCode;
+    case TSecondStart::Run:
+        break;
+    }
+    ListenFromTheStart();
+    // Whatever the window did not take goes before the application does.
+    const auto DropRegistry = qScopeGuard([] { TFirstInstance::SetProcessInstance(nullptr); });
+    if (!PlatformSupported())
+        return 0;
+
+    qApp->setStyle(new THintStyle);
+    // Chooses the data folder; a cancelled choice ends the program here. Nothing is written
+    // before it (the runtime folder's lock and socket aside).
+    TDataModule1 DataModule;
+    DataModule.DataModuleCreate(ProgPath);
+    // The engine keeps its cookies, cache and local storage inside the data folder too.
+    const std::unique_ptr<QWebEngineProfile> Profile = CreateEngineProfile(DataModule.DataPath);
+    int Result = 0;
+    {
+        TformMain Main(Profile.get(), Args);
+        InstallTerminationHandler(&Main);
+        Main.show();
+        Result = QApplication::exec();
+    }
+    return Result;
+}

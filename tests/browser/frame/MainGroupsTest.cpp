@@ -1,0 +1,199 @@
+#include "bookmarks/BrowserGroups.h"
+#include "browser/window/MainOptionIndexes.h"
+#include "support/DataFolder.h"
+#include "settings/WendlarixOptions.h"
+#include "support/MainWindowFixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+class MainGroupsTest : public MainWindowFixture {
+protected:
+    static QString Blank(const char* Name) { return QStringLiteral("about:blank#") + QLatin1String(Name); }
+
+    // The titles of Group's children, with the addresses of the sites ("title=location").
+    static QStringList Entries(const TCustomNode* Group)
+    {
+        QStringList R;
+        for (int I = 0; I < Group->ChildCount(); ++I) {
+            const TCustomNode* C = Group->Children(I);
+            if (auto* Site = dynamic_cast<const TBrowserSiteNode*>(C))
+                R.append(Site->Title + u'=' + Site->GetLocation());
+            else
+                R.append(static_cast<const TBrowserGroupNode*>(C)->Title);
+        }
+        return R;
+    }
+    static TBrowserSiteNode* AddSite(TBrowserGroupTree* Tree, TCustomNode* Parent, const QString& Title, const QString& URL)
+    {
+        Tree->CurrentClassID = 1;
+        auto* Site = static_cast<TBrowserSiteNode*>(Tree->TCustomTree::AddChild(Parent));
+        Site->Title = Title;
+        Site->Location = URL;
+        return Site;
+    }
+    static void EnableRestore(TformMain& Main)
+    {
+        Main.MainOptions()->Startup->SetBoolean(OptionIndex::StartupRestoreLastBrowser, true);
+        Main.MainOptions()->Confirm->SetBoolean(0, false);
+    }
+};
+
+}  // namespace
+
+// Pages opened in a window become site nodes of the default group in tab order; a closed page
+// leaves the tree; a page that navigated elsewhere is kept with its current address. The next
+// window with restoring on opens them again in that order, bound to their entries, with the
+// placeholder last.
+TEST_F(MainGroupsTest, RestartRestoresTheLastPagesInOrder)
+{
+    TDataFolder D;
+    const QString LastWnd = D.Data + "LastWnd.xml";
+    {
+        auto Main = NewWindow();
+        EnableRestore(*Main);
+        Main->show();
+        Main->MainOptions()->Browser->Tab->SetInteger(4, 4);
+        Main->OpenURLs(QStringList{Blank("a"), Blank("b"), Blank("c")});
+        ASSERT_EQ(Main->tabsBrowser->Tabs()->Count(), 3);
+        TBrowserGroupNode* Node = nullptr;
+        ASSERT_TRUE(Main->FindSiteNodeOfPage(Tab(*Main, 1), Node, 0));
+        ASSERT_NE(Node, nullptr);
+        EXPECT_EQ(Node, Main->SiteNodeOfBrowser(Tab(*Main, 1)));
+        EXPECT_EQ(Node->Parent(), Main->DefaultGroup);
+
+        Main->CloseBrowserTab(1, false);
+        Main->NavigateBrowser(Tab(*Main, 1), Blank("d"));
+        ASSERT_TRUE(WaitUntil([&] { return Tab(*Main, 1)->LocationURL() == Blank("d"); }));
+        const TCustomNode* Default = Main->DefaultGroup;
+        ASSERT_NE(Default, nullptr);
+        EXPECT_EQ(Entries(Default).size(), 2);
+        EXPECT_TRUE(Entries(Default).value(0).endsWith(u'=' + Blank("a")));
+        EXPECT_TRUE(Entries(Default).value(1).endsWith(u'=' + Blank("d")));
+        ASSERT_FALSE(QFileInfo::exists(LastWnd));
+        EXPECT_TRUE(Main->close());
+    }
+    // The close-time save of the open pages wrote it.
+    ASSERT_TRUE(QFileInfo(LastWnd).isFile());
+
+    auto Again = NewWindow();
+    EXPECT_TRUE(Again->MainOptions()->Startup->GetBoolean(OptionIndex::StartupRestoreLastBrowser));
+    Again->show();
+    ASSERT_EQ(Again->BrowserCount(), 2);
+    EXPECT_EQ(Again->Browser(0)->NavigatedURL().toString(), Blank("a"));
+    EXPECT_EQ(Again->Browser(1)->NavigatedURL().toString(), Blank("d"));
+    ASSERT_EQ(Again->tabsBrowser->Tabs()->Count(), 2);
+    EXPECT_EQ(TabURLs(*Again), (QStringList{Blank("a"), Blank("d")}));
+
+    TBrowserGroupTree* Tree = Again->Stores().OpenPagesTree();
+    ASSERT_EQ(Tree->Root()->ChildCount(), 2);
+    EXPECT_EQ(Tree->Root()->Children(0), Again->DefaultGroup);
+    EXPECT_EQ(Tree->Root()->Children(1), Tree->FactoryNode());
+    EXPECT_TRUE(Again->DefaultGroup->GetExpanded());
+    // Each page keeps the entry it was opened for: none got a second one on its first load.
+    EXPECT_EQ(Again->DefaultGroup->ChildCount(), 2);
+    EXPECT_EQ(Again->SiteNodeOfBrowser(Again->Browser(0)), Again->DefaultGroup->Children(0));
+    EXPECT_EQ(Again->SiteNodeOfBrowser(Again->Browser(1)), Again->DefaultGroup->Children(1));
+}
+
+// A stored script address and an ignored one open no page and stay in the file's tree; when the
+// first group is not "標準" a default group is appended. With arguments and NoRestoreIfParamExists
+// nothing is restored, and the default group is there all the same.
+TEST_F(MainGroupsTest, RestoreSkipsScriptAndIgnoredAddressesAndMakesSureOfTheDefaultGroup)
+{
+    TDataFolder D;
+    {
+        auto Tree = TCustomTree::New<TBrowserGroupTree>();
+        TBrowserGroupNode* Work = Tree->AddGroup(QStringLiteral("Work"));
+        AddSite(Tree.get(), Work, QStringLiteral("js"), QStringLiteral("javascript:document.title='ran'"));
+        AddSite(Tree.get(), Work, QStringLiteral("ad"), Blank("ads"));
+        AddSite(Tree.get(), Work, QStringLiteral("keep"), Blank("keep"));
+        Tree->Save(D.Data + "LastWnd.xml");
+    }
+    {
+        auto Main = NewWindow();
+        EnableRestore(*Main);
+        Main->MainOptions()->Browser->SetBoolean(13, true);
+        Main->MainOptions()->Browser->IgnoreURLs.Add(QStringLiteral("#ads"));
+        Main->show();
+        ASSERT_EQ(Main->BrowserCount(), 1);
+        EXPECT_EQ(Main->Browser(0)->NavigatedURL().toString(), Blank("keep"));
+        TBrowserGroupTree* Tree = Main->Stores().OpenPagesTree();
+        ASSERT_EQ(Tree->Root()->ChildCount(), 3);
+        const TCustomNode* Work = Tree->Root()->Children(0);
+        EXPECT_EQ(Entries(Work), (QStringList{"js=javascript:document.title='ran'", "ad=" + Blank("ads"), "keep=" + Blank("keep")}));
+        EXPECT_EQ(Tree->Root()->Children(1), Main->DefaultGroup);
+        EXPECT_EQ(Main->DefaultGroup->Title, QStringLiteral("標準"));
+        EXPECT_TRUE(Main->DefaultGroup->Selected);
+        EXPECT_EQ(Tree->Root()->Children(2), Tree->FactoryNode());
+        EXPECT_TRUE(Main->close());
+    }
+
+    auto WithArgs = std::make_unique<TformMain>(Profile, QStringList{Blank("arg")}, nullptr,
+                                                QStringLiteral("wlx-groups-args.appinst"));
+    EnableRestore(*WithArgs);
+    WithArgs->show();
+    ASSERT_EQ(WithArgs->BrowserCount(), 1);
+    EXPECT_EQ(WithArgs->Browser(0)->NavigatedURL().toString(), Blank("arg"));
+    TBrowserGroupTree* Tree = WithArgs->Stores().OpenPagesTree();
+    ASSERT_EQ(Tree->Root()->ChildCount(), 2);
+    EXPECT_EQ(Tree->Root()->Children(0), WithArgs->DefaultGroup);
+    ASSERT_EQ(WithArgs->DefaultGroup->ChildCount(), 1);
+    EXPECT_EQ(WithArgs->SiteNodeOfBrowser(WithArgs->Browser(0)), WithArgs->DefaultGroup->Children(0));
+}
+
+// A saved group opens as a copy before the placeholder: the copy and its nodes keep the saved
+// titles and addresses in their order and are expanded, and every site opens a page bound to its
+// copy (a nested group's sites too). A closing page takes its entry out; a page without one is
+// answered with the default group.
+TEST_F(MainGroupsTest, OpenGroupCopiesTheGroupAndOpensItsSites)
+{
+    auto Main = NewWindow();
+    Main->show();
+    TBrowserGroupTree* Saved = Main->Stores().GroupsTree();
+    ASSERT_NE(Saved, nullptr);
+    TBrowserGroupNode* Group = Saved->AddGroup(QStringLiteral("Reading"));
+    AddSite(Saved, Group, QStringLiteral("One"), Blank("one"));
+    Saved->CurrentClassID = 0;
+    auto* Inner = static_cast<TBrowserGroupNode*>(Saved->TCustomTree::AddChild(Group));
+    Inner->Title = QStringLiteral("Inner");
+    AddSite(Saved, Inner, QStringLiteral("Two"), Blank("two"));
+    AddSite(Saved, Group, QStringLiteral("Three"), Blank("three"));
+
+    Main->OpenGroup(Group);
+    TBrowserGroupTree* Open = Main->Stores().OpenPagesTree();
+    ASSERT_EQ(Open->Root()->ChildCount(), 3);
+    EXPECT_EQ(Open->Root()->Children(2), Open->FactoryNode());
+    auto* Copy = static_cast<TBrowserGroupNode*>(Open->Root()->Children(1));
+    EXPECT_EQ(Copy->Title, QStringLiteral("Reading"));
+    EXPECT_TRUE(Copy->GetExpanded());
+    ASSERT_EQ(Entries(Copy), (QStringList{"One=" + Blank("one"), "Inner", "Three=" + Blank("three")}));
+    EXPECT_TRUE(static_cast<TCustomVTNode*>(Copy->Children(1))->GetExpanded());
+    EXPECT_EQ(Entries(Copy->Children(1)), (QStringList{"Two=" + Blank("two")}));
+    // The saved group stays as it was.
+    EXPECT_EQ(Group->ChildCount(), 3);
+
+    ASSERT_EQ(Main->BrowserCount(), 3);
+    const QStringList Expected{Blank("one"), Blank("two"), Blank("three")};
+    const TCustomNode* Sites[] = {Copy->Children(0), Copy->Children(1)->Children(0), Copy->Children(2)};
+    for (int I = 0; I < 3; ++I) {
+        EXPECT_EQ(Main->Browser(I)->NavigatedURL().toString(), Expected[I]);
+        EXPECT_EQ(Main->SiteNodeOfBrowser(Main->Browser(I)), Sites[I]) << I;
+    }
+    EXPECT_EQ(TabURLs(*Main), Expected);
+    EXPECT_EQ(Entries(Main->DefaultGroup), QStringList());
+
+    TEmbeddedWB* Second = Main->Browser(1);
+    Main->CloseBrowserTab(Main->BrowserTabIndex(Second), false);
+    EXPECT_EQ(Entries(Copy->Children(1)), QStringList());
+
+    TEmbeddedWB* Bare = Main->CreateBrowser();
+    TBrowserGroupNode* Node = nullptr;
+    EXPECT_TRUE(Main->FindSiteNodeOfPage(Bare, Node, 1));
+    EXPECT_EQ(Node, Main->DefaultGroup);
+    EXPECT_TRUE(Main->FindSiteNodeOfPage(Main->Browser(0), Node, 1));
+    EXPECT_EQ(Node, nullptr);
+    EXPECT_EQ(Entries(Copy), (QStringList{"Inner", "Three=" + Blank("three")}));
+}

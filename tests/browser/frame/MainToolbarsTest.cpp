@@ -1,0 +1,239 @@
+// The main window's toolbar side: the command filter, Toolbar.ini and presets in the data
+// folder, the visibility toggles of user toolbars, a damaged Toolbar.ini that is not written
+// over, and the customizer run between snapshot and restore.
+#include "browser/window/Main.h"
+
+#include "Common/IniTrees.h"
+#include "RUV/RuvClasses.h"
+#include "controls/TBXToolbarCustomizer.h"
+#include "controls/uToolbarCustomizer.h"
+#include "support/MainWindowFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+#include <QWebEngineProfile>
+
+namespace {
+
+class TLaunchers : public ITBLaunchers {
+public:
+    int Folder = 0, Separator = 0;
+    bool Describe(TTBLauncherRef Node, TNodeInfo& Info) const override
+    {
+        if (Node != &Folder && Node != &Separator)
+            return false;
+        Info = TNodeInfo();
+        Info.Type = Node == &Folder ? ltFolder : ltSeparator;
+        Info.Caption = Node == &Folder ? QStringLiteral("ツール") : QString();
+        return true;
+    }
+    std::vector<TTBLauncherRef> Nodes() const override { return {&Folder, &Separator}; }
+};
+
+class MainToolbarsTest : public MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        Main = std::make_unique<TformMain>(Profile, QStringList(), nullptr, QStringLiteral("wlx-toolbars-test.appinst"));
+        Main->ToolbarDataPath = Data.path();
+        // A menu of a few commands, and the designed standard toolbar.
+        auto* Go = new QMenu(QStringLiteral("移動(&G)"), Main.get());
+        SetItemTag(Go->menuAction(), TTBCommandKey{12000});
+        for (auto [Id, Caption] : {std::pair{12030, "前に戻る(&B)"}, {12031, "次に進む(&O)"}, {12032, "ホーム(&H)"}}) {
+            QAction* A = Go->addAction(QString::fromUtf8(Caption));
+            SetItemTag(A, TTBCommandKey{Id});
+        }
+        Main->toolbarMainMenu->addAction(Go->menuAction());
+        auto Tree = TCustomTree::New<TTBItemTree>();
+        Tree->BuildFromToolbar(Main->toolbarMainMenu);
+        for (int32_t Id : {12030, 12031}) {
+            int Index;
+            ASSERT_TRUE(Tree->ItemList()->Find(TTBCommandKey{Id}, Index));
+            Main->toolbarBrowser->addAction(CreateToolbarItem(Main.get(), Tree->ItemNodes(Index), 0));
+        }
+    }
+
+    QByteArray Arrangement()
+    {
+        auto Tree = TCustomTree::New<TIniTree>();
+        Main->SaveToolbarsTo(QString(), Tree.get());
+        TMemoryStream M;
+        Tree->SaveToStream(&M);
+        return M.Bytes();
+    }
+
+    QStringList Captions(QToolBar* T)
+    {
+        QStringList R;
+        for (QAction* A : T->actions())
+            R << (A->isSeparator() ? QStringLiteral("-") : A->text());
+        return R;
+    }
+
+    // Runs the customizer modally, with Drive acting on it once it is up.
+    void RunCustomizer(const std::function<void(TformToolbarCustomizer*)>& Drive)
+    {
+        auto* Poll = new QTimer(Main.get());
+        QObject::connect(Poll, &QTimer::timeout, Main.get(), [Poll, Drive] {
+            auto* D = qobject_cast<TformToolbarCustomizer*>(QApplication::activeModalWidget());
+            if (!D)
+                return;
+            Poll->stop();
+            Poll->deleteLater();
+            Drive(D);
+        });
+        Poll->start(10);
+        Main->actionToolbarSetupExecute();
+    }
+
+    QTemporaryDir Data;
+    std::unique_ptr<TformMain> Main;
+};
+
+} // namespace
+
+TEST_F(MainToolbarsTest, AcceptToolbarCommandTakesCommandsAndLauncherNodes)
+{
+    TLaunchers L;
+    auto Accept = [&](const TTBCommandKey& Key, bool Generated = false) {
+        QAction A;
+        SetItemTag(&A, Key);
+        A.setProperty("GeneratedMenuItem", Generated);
+        bool R = false;
+        Main->AcceptToolbarCommand(nullptr, &A, R);
+        return R;
+    };
+    EXPECT_FALSE(Accept(TTBCommandKey{9999}));
+    EXPECT_TRUE(Accept(TTBCommandKey{10000}));
+    EXPECT_FALSE(Accept(TTBCommandKey{12030}, true));
+    EXPECT_FALSE(Accept(TTBCommandKey{0, &L.Folder}));  // no launcher menu yet
+    Main->LaunchMenu = &L;
+    EXPECT_TRUE(Accept(TTBCommandKey{0, &L.Folder}));
+    EXPECT_FALSE(Accept(TTBCommandKey{0, &L.Separator}));
+    int Stranger = 0;
+    EXPECT_FALSE(Accept(TTBCommandKey{0, &Stranger}));
+}
+
+TEST_F(MainToolbarsTest, ToolbarIniAndPresetsLiveInTheDataFolder)
+{
+    // No Toolbar.ini: the designed toolbar stays.
+    Main->LoadToolbars(QString(), nullptr);
+    EXPECT_EQ(Captions(Main->toolbarBrowser), (QStringList{QStringLiteral("前に戻る(&B)"), QStringLiteral("次に進む(&O)")}));
+
+    Main->SaveToolbarsTo(QString(), nullptr);
+    ASSERT_TRUE(QFile::exists(Data.filePath(QStringLiteral("Toolbar.ini"))));
+
+    // Save as a preset; names that are no file of the data folder are refused.
+    QStringList Offered;
+    QString Answer = QStringLiteral(" Mine ");
+    Main->OnToolbarPresetNameQuery = [&](const QStringList& Presets, QString& Name) {
+        Offered = Presets;
+        Name = Answer;
+        return true;
+    };
+    Main->actionToolbarSaveAsExecute();
+    EXPECT_TRUE(QFile::exists(Data.filePath(QStringLiteral("Mine.tbp"))));
+    for (const char* Bad : {"../Outside", "a/b", ".."}) {
+        Answer = QString::fromLatin1(Bad);
+        Main->actionToolbarSaveAsExecute();
+    }
+    Answer = QStringLiteral("Other");
+    Main->actionToolbarSaveAsExecute();
+    EXPECT_EQ(Offered, (QStringList{QStringLiteral("Mine")}));
+    EXPECT_EQ(QDir(Data.path()).entryList({QStringLiteral("*.tbp")}, QDir::Files),
+              (QStringList{QStringLiteral("Mine.tbp"), QStringLiteral("Other.tbp")}));
+    EXPECT_FALSE(QFile::exists(Data.filePath(QStringLiteral("../Outside.tbp"))));
+
+    // A preset with a user toolbar; the menu lists the presets and loads the chosen one.
+    QFile Preset(Data.filePath(QStringLiteral("B&W.tbp")));
+    ASSERT_TRUE(Preset.open(QIODevice::WriteOnly));
+    Preset.write("<toolbarBrowser.Items>\r\n12032: h\r\n<toolbarCustom1.Items>\r\n12030: b\r\n---\r\n"
+                 "[toolbarCustom1]\r\nName=Zeta\r\n[toolbarCustom2]\r\nName=Alpha\r\n");
+    Preset.close();
+    QDir(Data.path()).mkdir(QStringLiteral("folder.tbp"));
+    EXPECT_EQ(TformMain::ListPresetNames(Data.filePath(QStringLiteral("*.tbp"))),
+              (QStringList{QStringLiteral("B&W"), QStringLiteral("Mine"), QStringLiteral("Other")}));
+    Main->mitemToolbarPresetListPopup();
+    const QList<QAction*> Items = Main->mitemToolbarPresetList->actions();
+    ASSERT_EQ(Items.size(), 3);
+    EXPECT_EQ(Items[0]->text(), QStringLiteral("B&&W"));
+    Items[0]->trigger();
+    EXPECT_EQ(Captions(Main->toolbarBrowser), (QStringList{QStringLiteral("ホーム(&H)")}));
+    const auto Toolbars = Main->GetCustomizableToolbars();
+    ASSERT_EQ(Toolbars.size(), 3u);
+    EXPECT_EQ(Captions(Toolbars[1]), (QStringList{QStringLiteral("前に戻る(&B)"), "-"}));
+
+    // The toggles of the user toolbars, sorted by caption.
+    QStringList Toggles;
+    for (QAction* A : Main->mitemUserToolbarVisibilityToggles->actions())
+        Toggles << A->text();
+    EXPECT_EQ(Toggles, (QStringList{QStringLiteral("Alpha"), QStringLiteral("Zeta")}));
+    EXPECT_TRUE(Main->mitemUserToolbarVisibilityToggles->menuAction()->isVisible());
+
+    // Mine.tbp holds the first arrangement again.
+    Items[1]->trigger();
+    EXPECT_EQ(Captions(Main->toolbarBrowser), (QStringList{QStringLiteral("前に戻る(&B)"), QStringLiteral("次に進む(&O)")}));
+    EXPECT_EQ(Main->GetCustomizableToolbars().size(), 1u);
+    EXPECT_FALSE(Main->mitemUserToolbarVisibilityToggles->menuAction()->isVisible());
+}
+
+// A Toolbar.ini that could not be applied is kept: the close-time save skips it, while an
+// explicit save still writes.
+TEST_F(MainToolbarsTest, FailedLoadIsNotWrittenOverAtClose)
+{
+    QFile File(Data.filePath(QStringLiteral("Toolbar.ini")));
+    ASSERT_TRUE(File.open(QIODevice::WriteOnly));
+    File.write("<toolbarBrowser.Items>\r\n12032: h\r\n");
+    File.close();
+    auto* Stray = new QAction(QStringLiteral("stray"), Main.get());
+    SetItemTag(Stray, TTBCommandKey{77777});
+    Main->toolbarBrowser->addAction(Stray);
+    EXPECT_THROW(Main->LoadToolbars(QString(), nullptr), ETBItemTree);
+    EXPECT_EQ(Main->toolbarBrowser->actions().size(), 3);
+    Main->SaveToolbarsTo(QString(), nullptr);
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    EXPECT_EQ(File.readAll(), QByteArray("<toolbarBrowser.Items>\r\n12032: h\r\n"));
+    File.close();
+    Main->SaveToolbarsTo(QStringLiteral("Copy.ini"), nullptr);
+    EXPECT_TRUE(QFile::exists(Data.filePath(QStringLiteral("Copy.ini"))));
+}
+
+TEST_F(MainToolbarsTest, CustomizerCancelRestoresTheSnapshotAndOKKeeps)
+{
+    const QByteArray Before = Arrangement();
+    // Cancelled after changes: the arrangement comes back exactly.
+    RunCustomizer([](TformToolbarCustomizer* D) {
+        D->comboCategories->setCurrentIndex(0);
+        D->SelectCommandRow(2);  // Home
+        D->actionAddExecute();
+        D->reject();
+    });
+    EXPECT_EQ(Arrangement(), Before);
+
+    // The toolbar the popup menu was opened on comes first; OK keeps the changes.
+    Main->toolbarBrowser->customContextMenuRequested(QPoint(1, 1));
+    Main->pmenuToolBar->hide();
+    QToolBar* Shown = nullptr;
+    RunCustomizer([&](TformToolbarCustomizer* D) {
+        Shown = D->CurrentToolbar();
+        D->InputQuery = [](const QString&, const QString&, QString& Value) {
+            Value = QStringLiteral("Mine");
+            return true;
+        };
+        D->actionToolbarAddExecute();
+        D->accept();
+    });
+    EXPECT_EQ(Shown, Main->toolbarBrowser);
+    EXPECT_EQ(Main->GetCustomizableToolbars().size(), 2u);
+    ASSERT_EQ(Main->mitemUserToolbarVisibilityToggles->actions().size(), 1);
+    EXPECT_EQ(Main->mitemUserToolbarVisibilityToggles->actions().at(0)->text(), QStringLiteral("Mine"));
+}

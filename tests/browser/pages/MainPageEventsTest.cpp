@@ -1,0 +1,170 @@
+#include "bookmarks/BookmarkTrees.h"
+#include "browser/pages/BrowserStates.h"
+#include "settings/WendlarixOptions.h"
+#include "support/MainWindowFixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWebEngineSettings>
+
+namespace {
+
+class MainPageEventsTest : public MainWindowFixture {};
+
+constexpr int KillPopupIndex = 6;
+
+}  // namespace
+
+// A page opened with a bookmark's lock loads itself and its frame in place; a link clicked in it
+// opens a new tab and the locked page stays where it is; a frame it sends elsewhere loads in
+// place, a link with a page-chosen script suffix runs nothing.
+TEST_F(MainPageEventsTest, LockedPageOpensLinksInNewTabsWhileFramesLoadInPlace)
+{
+    TPageServer Server;
+    Server.Page("/locked", "<html><head><title>Locked</title></head><body>"
+                           "<a id=l href='/target'>go</a><a id=s href='/target2<script=x.js>'>s</a>"
+                           "<iframe id=f src='/frame'></iframe></body></html>");
+    Server.Page("/frame", "<html><body>frame</body></html>");
+    Server.Page("/frame2", "<html><body>frame two</body></html>");
+    Server.Page("/target", "<html><head><title>Target</title></head><body></body></html>");
+    auto Main = NewWindow();
+    TBookmarkItemData Data;
+    Data.UseOptions = true;
+    Data.NavigateLock = true;
+    Data.Securities = AllBrowserSecurities;
+    TEmbeddedWB* Locked = Main->OpenURL(Server.URL("/locked"), &Data, true);
+    ASSERT_TRUE(Locked);
+    ASSERT_TRUE(Loaded(*Main, Locked, "Locked"));
+    ASSERT_TRUE(WaitUntil([&] { return Server.Count("/frame") == 1; }));
+    EXPECT_TRUE(Main->BrowserStatesOf(Locked)->NavigateLock);
+    EXPECT_EQ(Main->tabsBrowser->Tabs()->Count(), 1);
+    EXPECT_EQ(Main->TabImageIndex(0), 3);  // locked and read
+
+    Eval(Locked, "document.getElementById('f').contentWindow.location = '/frame2'; 1");
+    ASSERT_TRUE(WaitUntil([&] { return Server.Count("/frame2") == 1; }));
+    Eval(Locked, "document.getElementById('l').click(); 1");
+    ASSERT_TRUE(WaitUntil([&] { return Main->tabsBrowser->Tabs()->Count() == 2; }));
+    TEmbeddedWB* Opened = Tab(*Main, 1) == Locked ? Tab(*Main, 0) : Tab(*Main, 1);
+    ASSERT_TRUE(Loaded(*Main, Opened, "Target"));
+    EXPECT_EQ(Locked->LocationURL(), Server.URL("/locked"));
+    EXPECT_EQ(Main->tabsBrowser->Tabs()->Count(), 2);
+
+    // The suffix a page chose is no script of the user's: the address before it loads, nothing
+    // is kept to run.
+    Eval(Locked, "document.getElementById('s').click(); 1");
+    ASSERT_TRUE(WaitUntil([&] { return Main->tabsBrowser->Tabs()->Count() == 3; }));
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto R = Server.Requests.Items();
+        return std::any_of(R.begin(), R.end(), [](const QByteArray& T) { return T.startsWith("/target2"); });
+    }));
+    for (int I = 0; I < 3; ++I)
+        EXPECT_TRUE(Main->BrowserStatesOf(Tab(*Main, I))->ScriptAfterLoad.isEmpty());
+}
+
+// With KillPopup on, a window a script opens with toolbar=no is refused before it asks for its
+// address and counted; the page made for it goes. An opener on the exception list may open it.
+TEST_F(MainPageEventsTest, PopupsAreBlockedAndCountedUnlessTheOpenerIsExcepted)
+{
+    TPageServer Server;
+    Server.Page("/opener", "<html><head><title>Opener</title></head><body></body></html>");
+    Server.Page("/pop", "<html><head><title>Pop</title></head><body></body></html>");
+    auto Main = NewWindow();
+    ASSERT_TRUE(Main->MainOptions()->Browser->Security->GetBoolean(KillPopupIndex));
+    TEmbeddedWB* Opener = Main->OpenURL(Server.URL("/opener"), nullptr, true);
+    ASSERT_TRUE(Loaded(*Main, Opener, "Opener"));
+
+    Eval(Opener, "window.open('/pop', 'x', 'toolbar=no'); 1");
+    ASSERT_TRUE(WaitUntil([&] { return Main->BlockedPopupCount() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] {
+        Main->HousekeepingTimer();
+        return Main->BrowserCount() == 1;
+    }));
+    EXPECT_EQ(Main->tabsBrowser->Tabs()->Count(), 1);
+
+    Main->MainOptions()->Browser->Security->ExceptKillPopup.Add(Server.URL("/opener"));
+    Eval(Opener, "window.open('/pop', 'y', 'toolbar=no'); 1");
+    ASSERT_TRUE(WaitUntil([&] { return Main->tabsBrowser->Tabs()->Count() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return Server.Count("/pop") == 1; }));
+    EXPECT_EQ(Main->BlockedPopupCount(), 1);
+}
+
+// An ignored address closes its page: a new page never gets a tab and goes at the next tick, an
+// active page navigated to one closes at the next tick. A bad pattern of the list is skipped.
+TEST_F(MainPageEventsTest, IgnoredAddressesCloseTheirPages)
+{
+    TPageServer Server;
+    Server.Page("/keep", "<html><head><title>Keep</title></head><body><a id=l href='/ads/1'>x</a></body></html>");
+    auto Main = NewWindow();
+    Main->MainOptions()->Browser->SetBoolean(13, true);
+    Main->MainOptions()->Browser->IgnoreURLs.Add(QStringLiteral("(unclosed"));
+    Main->MainOptions()->Browser->IgnoreURLs.Add(QStringLiteral("/ads/"));
+    TEmbeddedWB* Keep = Main->OpenURL(Server.URL("/keep"), nullptr, true);
+    ASSERT_TRUE(Loaded(*Main, Keep, "Keep"));
+
+    EXPECT_TRUE(Main->OpenURL(Server.URL("/ads/2"), nullptr, true));
+    EXPECT_EQ(Main->BrowserCount(), 2);
+    Main->HousekeepingTimer();
+    EXPECT_EQ(Main->BrowserCount(), 1);
+
+    // A link to an ignored address is refused in place.
+    // The page's request sent after the click has arrived: the link has been decided by then.
+    Eval(Keep, "document.getElementById('l').click(); 1");
+    Eval(Keep, "fetch('/sentinel'); 1");
+    ASSERT_TRUE(WaitUntil([&] { return Server.Count("/sentinel") == 1; }));
+    EXPECT_EQ(Keep->LocationURL(), Server.URL("/keep"));
+
+    Main->NavigateBrowser(Keep, Server.URL("/ads/3"));
+    EXPECT_EQ(Main->tabsBrowser->Tabs()->Count(), 1);
+    Main->HousekeepingTimer();
+    EXPECT_EQ(Main->tabsBrowser->Tabs()->Count(), 0);
+    EXPECT_EQ(Main->BrowserCount(), 0);
+    EXPECT_EQ(Server.Count("/ads/1") + Server.Count("/ads/2") + Server.Count("/ads/3"), 0);
+}
+
+// A mail address goes to the mailer as one argument of its parameters; an address that only
+// holds a mail-like text loads as a page.
+TEST_F(MainPageEventsTest, MailAddressesGoToTheMailerAndOtherAddressesLoad)
+{
+    TPageServer Server;
+    Server.Page("/", "<html><head><title>Mail</title></head><body><a id=m href='mailto:a@b.cd'>m</a>"
+                      "<a id=d href='mailto:--help@b.cd'>d</a></body></html>");
+    QTemporaryDir Dir;
+    const QString Log = Dir.filePath("log");
+    const QString Script = Dir.filePath("mailer.sh");
+    {
+        QFile F(Script);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done >> \"" + Log.toUtf8() + "\"\n");
+    }
+    QFile::setPermissions(Script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    auto Main = NewWindow();
+    Main->MainOptions()->General->SetBoolean(4, true);
+    Main->MainOptions()->General->SetString(0, Script);
+    Main->MainOptions()->General->SetString(1, QStringLiteral("--compose \"to=%M\" mailto:%M"));
+    TEmbeddedWB* Page = Main->OpenURL(Server.URL("/?m=x@y.com"), nullptr, true);
+    ASSERT_TRUE(Loaded(*Main, Page, "Mail"));
+    EXPECT_EQ(Page->LocationURL(), Server.URL("/?m=x@y.com"));
+
+    // The engine hands a page's mail link on only after a user's click; the test stands in
+    // for the click by letting every unknown scheme through.
+    Page->page()->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
+    Eval(Page, "document.getElementById('m').click(); 1");
+    ASSERT_TRUE(WaitUntil([&] { return QFile(Log).size() > 0; }, 20000));
+    QFile F(Log);
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    EXPECT_EQ(F.readAll(), QByteArray("[--compose]\n[to=a@b.cd]\n[mailto:a@b.cd]\n"));
+    EXPECT_EQ(Page->LocationURL(), Server.URL("/?m=x@y.com"));
+
+    // An address that would pass for an option of the mailer is refused (and not loaded): by the
+    // time the page's later request has arrived it has been decided, and the mail link clicked
+    // after that reaches the mailer while the refused one never does.
+    Eval(Page, "document.getElementById('d').click(); 1");
+    Eval(Page, "fetch('/sentinel'); 1");
+    ASSERT_TRUE(WaitUntil([&] { return Server.Count("/sentinel") == 1; }));
+    Eval(Page, "document.getElementById('m').click(); 1");
+    ASSERT_TRUE(WaitUntil([&] { return QFile(Log).size() >= 80; }, 20000));
+    QFile Again(Log);
+    ASSERT_TRUE(Again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Again.readAll(), QByteArray("[--compose]\n[to=a@b.cd]\n[mailto:a@b.cd]\n").repeated(2));
+    EXPECT_EQ(Page->LocationURL(), Server.URL("/?m=x@y.com"));
+}

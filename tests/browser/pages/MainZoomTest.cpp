@@ -1,0 +1,80 @@
+#include "browser/pages/BrowserStates.h"
+#include "support/MainWindowFixture.h"
+
+namespace {
+
+class MainZoomTest : public MainWindowFixture {
+protected:
+    static int Number(const QVariant& V) { return V.isValid() ? V.toInt() : -1; }
+};
+
+const char* const Dangerous = "<img/src=x/onerror=window.ran=1>'\"z";
+
+}  // namespace
+
+// The body zoom steps from 100 when the page has none, is set absolutely, never goes to 0 or
+// below, and reads a percentage the page wrote itself.
+TEST_F(MainZoomTest, ZoomStepsAndSetsTheBodyZoom)
+{
+    TPageServer Server;
+    Server.Page("/z", "<html><head><title>Z</title></head><body>text</body></html>");
+    auto Main = NewWindow();
+    TEmbeddedWB* B = Main->OpenURL(Server.URL("/z"), nullptr, true);
+    ASSERT_TRUE(Loaded(*Main, B, "Z"));
+    ASSERT_TRUE(WaitUntil([&] { return Main->HasActiveHTMLDocument(); }));
+
+    const auto Expect = [&](const char* Text, double Factor) {
+        EXPECT_TRUE(WaitUntil([&] { return Main->ZoomText() == QLatin1String(Text); }, 20000))
+            << Main->ZoomText().toStdString() << " for " << Text;
+        EXPECT_DOUBLE_EQ(Eval(B, "parseFloat(document.body.style.zoom)").toDouble(), Factor) << Text;
+    };
+    Main->ZoomBy(10);
+    Expect("1.10", 1.1);
+    Main->ZoomBy(10);
+    Expect("1.20", 1.2);
+    Main->SetZoom(150);
+    Expect("1.50", 1.5);
+    Main->ZoomBy(-1000);
+    Expect("0.01", 0.01);
+    Eval(B, "document.body.style.zoom = '150%'; 1");
+    Main->ZoomBy(10);
+    Expect("1.60", 1.6);
+}
+
+// Words are marked in the page and its frames, each in its colour, a quoted phrase as one word
+// and an empty word taking no colour; a word holding markup and quotes is found as text and
+// runs nothing. The marks come back after a reload.
+TEST_F(MainZoomTest, HighlightingMarksWordsAsTextOnly)
+{
+    TPageServer Server;
+    Server.Page("/h", "<html><head><title>H</title></head><body><p id=p>one two words three</p>"
+                      "<p>a &lt;img/src=x/onerror=window.ran=1&gt;'\"z b &lt;img/src=x/onerror=window.ran=1&gt;'\"z</p>"
+                      "<iframe id=f src='/inner'></iframe></body></html>");
+    Server.Page("/inner", "<html><body>inner two words</body></html>");
+    auto Main = NewWindow();
+    TEmbeddedWB* B = Main->OpenURL(Server.URL("/h"), nullptr, true);
+    ASSERT_TRUE(Loaded(*Main, B, "H"));
+    ASSERT_TRUE(WaitUntil([&] { return Server.Count("/inner") == 1 && Main->HasActiveHTMLDocument(); }));
+
+    const QString Words = QStringLiteral("\"two words\" \"\" ") + QString::fromUtf8(Dangerous);
+    Main->HighlightWords(B, Words);
+    const QString Count = QStringLiteral("document.querySelectorAll('span#Wendlarix').length");
+    const QString FrameCount =
+        QStringLiteral("document.getElementById('f').contentDocument.querySelectorAll('span#Wendlarix').length");
+    ASSERT_TRUE(WaitUntil([&] { return Number(Eval(B, Count)) == 3; }, 20000)) << Number(Eval(B, Count));
+    EXPECT_EQ(Number(Eval(B, FrameCount)), 1);
+    const QStringList Marks = Eval(B, "Array.from(document.querySelectorAll('span#Wendlarix'))"
+                                      ".map(function (s) { return s.textContent + '|' + s.getAttribute('style'); })")
+                                  .toStringList();
+    EXPECT_EQ(Marks, QStringList({QStringLiteral("two words|background-color: #80FFFF"),
+                                  QString::fromUtf8(Dangerous) + QStringLiteral("|background-color: #FFFF80"),
+                                  QString::fromUtf8(Dangerous) + QStringLiteral("|background-color: #FFFF80")}));
+    EXPECT_EQ(Eval(B, "document.getElementsByTagName('img').length").toInt(), 0);
+    EXPECT_EQ(Eval(B, "typeof window.ran").toString(), QStringLiteral("undefined"));
+    EXPECT_TRUE(Main->BrowserStatesOf(B)->Highlight);
+    EXPECT_EQ(Main->BrowserStatesOf(B)->HighlightText, Words);
+
+    B->reload();
+    ASSERT_TRUE(WaitUntil([&] { return Number(Eval(B, Count)) == 3; }, 20000));
+    EXPECT_EQ(Eval(B, "typeof window.ran").toString(), QStringLiteral("undefined"));
+}

@@ -1,0 +1,405 @@
+#include "browser/window/WendlarixProgram.h"
+
+#include "RUV/RuvSysInfo.h"
+#include "settings/SelectDataPathForm.h"
+#include "support/TestServer.h"
+#include "support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QDirIterator>
+#include <QProcess>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWebEngineProfile>
+
+#include <csignal>
+
+namespace {
+
+// The program with a home, data and runtime folder of its own.
+class TProgram {
+public:
+    // With WithData the data folder exists, so the program does not ask where to put it; else
+    // the home is empty, as a new user's is.
+    explicit TProgram(bool WithData = true)
+    {
+        const QString Root = FDir.path();
+        QDir(Root).mkpath(QStringLiteral("runtime"));
+        QDir(Root).mkpath(WithData ? QStringLiteral("home/.local/share/Quendrel/Wendlarix") : QStringLiteral("home"));
+        QFile::setPermissions(Root + QStringLiteral("/runtime"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        FEnv = QProcessEnvironment::systemEnvironment();
+        FEnv.insert(QStringLiteral("HOME"), Root + QStringLiteral("/home"));
+        FEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), Root + QStringLiteral("/runtime"));
+        FEnv.insert(QStringLiteral("XDG_DATA_HOME"), Root + QStringLiteral("/home/.local/share"));
+        FEnv.insert(QStringLiteral("XDG_CONFIG_HOME"), Root + QStringLiteral("/home/.config"));
+        FEnv.insert(QStringLiteral("XDG_CACHE_HOME"), Root + QStringLiteral("/home/.cache"));
+    }
+    ~TProgram()
+    {
+        for (QProcess* P : FRunning) {
+            P->kill();
+            P->waitForFinished();
+            delete P;
+        }
+    }
+    QProcess* Start(const QStringList& Args, const QString& Program = QStringLiteral(WLX_WENDLARIX_EXE),
+                    QProcess::ProcessChannelMode Channels = QProcess::ForwardedChannels)
+    {
+        auto* P = new QProcess;
+        P->setProcessEnvironment(FEnv);
+        P->setWorkingDirectory(FDir.path());
+        P->setProcessChannelMode(Channels);
+        P->start(Program, Args);
+        FRunning.push_back(P);
+        return P;
+    }
+    QProcessEnvironment& Env() { return FEnv; }
+    // The exit code of a run that ended normally; -1 when it crashed or did not end in time.
+    static int Finish(QProcess* P, int Ms = 180000)
+    {
+        if (!WaitUntil([&] { return P->state() == QProcess::NotRunning; }, Ms))
+            return -1;
+        return P->exitStatus() == QProcess::NormalExit ? P->exitCode() : -1;
+    }
+    QString Root() const { return FDir.path(); }
+    QString Data() const { return FDir.path() + QStringLiteral("/home/.local/share/Quendrel/Wendlarix/"); }
+    // Every file and folder under Rel, relative to the root.
+    QStringList Tree(const QString& Rel) const
+    {
+        QStringList R;
+        QDirIterator It(FDir.path() + u'/' + Rel, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (It.hasNext())
+            R.append(It.next().mid(FDir.path().size() + 1));
+        R.sort();
+        return R;
+    }
+
+private:
+    QTemporaryDir FDir;
+    QProcessEnvironment FEnv;
+    std::vector<QProcess*> FRunning;
+};
+
+}  // namespace
+
+TEST(WendlarixProgramTest, RelativeFileArgumentsBecomeAbsolute)
+{
+    QTemporaryDir Dir;
+    QDir(Dir.path()).mkpath(QStringLiteral("sub"));
+    QFile F(Dir.path() + QStringLiteral("/sub/page.html"));
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    F.close();
+    const QString Sub = Dir.path() + QStringLiteral("/sub");
+    const std::pair<QString, QString> Cases[] = {
+        {QStringLiteral("sub/page.html"), Sub + QStringLiteral("/page.html")},
+        {QStringLiteral("./sub/../sub/page.html"), Sub + QStringLiteral("/page.html")},
+        {QStringLiteral("sub"), Sub},
+        {QStringLiteral("missing.html"), QStringLiteral("missing.html")},
+        {QStringLiteral("example.com"), QStringLiteral("example.com")},
+        {QStringLiteral("http://example.com/sub"), QStringLiteral("http://example.com/sub")},
+        {QStringLiteral("javascript:alert(1)"), QStringLiteral("javascript:alert(1)")},
+        {Sub + QStringLiteral("/page.html"), Sub + QStringLiteral("/page.html")},
+        {QString(), QString()},
+    };
+    QStringList Args, Expected;
+    for (const auto& [Arg, Want] : Cases) {
+        Args.append(Arg);
+        Expected.append(Want);
+    }
+    EXPECT_EQ(AbsoluteArguments(Args, Dir.path()), Expected);
+}
+
+// The program started for real: its page is fetched, a second start hands its two addresses
+// over and ends with 0, one without arguments ends with 0 and fetches nothing, and SIGTERM
+// ends the first instance normally with exit code 0, without a question and with every state
+// file written into the data folder, where the engine keeps its own storage too.
+TEST(WendlarixProgramTest, RunsHandsOffAndEndsOnSigterm)
+{
+    TRecorder Paths;
+    TTestServer Server([&](TTestConn& C) {
+        const QByteArray Head = C.ReadHead();
+        if (Head.isEmpty())
+            return;
+        const QByteArray Path = Head.split(' ').value(1);
+        // The engine fetches icons on its own schedule; only the pages count.
+        if (!Path.contains("favicon"))
+            Paths.Add(Path);
+        const QByteArray Body = "<html><head><title>t</title></head><body></body></html>";
+        C.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+               QByteArray::number(Body.size()) + "\r\n\r\n" + Body);
+    });
+    auto Count = [&](const QByteArray& Path) {
+        const auto R = Paths.Items();
+        return std::count(R.begin(), R.end(), Path);
+    };
+    const QString Base = QString::fromLatin1(Server.Base());
+
+    TProgram Program;
+    QProcess* First = Program.Start({Base + QStringLiteral("/first")});
+    ASSERT_TRUE(WaitUntil([&] { return Count("/first") == 1; }));
+
+    // A second start may come while the first is still coming up; it is queued there.
+    EXPECT_EQ(TProgram::Finish(Program.Start({Base + QStringLiteral("/a"), Base + QStringLiteral("/b")})), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Count("/a") == 1 && Count("/b") == 1; }));
+
+    const size_t Before = Paths.Items().size();
+    EXPECT_EQ(TProgram::Finish(Program.Start({})), 0);
+    // Hand-offs are taken in order: once a later one has opened, the one without arguments has
+    // had its turn.
+    EXPECT_EQ(TProgram::Finish(Program.Start({Base + QStringLiteral("/c")})), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Count("/c") == 1; }));
+    EXPECT_EQ(Paths.Items().size(), Before + 1);
+    EXPECT_EQ(First->state(), QProcess::Running);
+
+    EXPECT_FALSE(QFileInfo::exists(Program.Data() + QStringLiteral("Wendlarix.ini")));
+    EXPECT_FALSE(QFileInfo::exists(Program.Data() + QStringLiteral("SearchEngine.xml")));
+    ::kill(pid_t(First->processId()), SIGTERM);
+    EXPECT_EQ(TProgram::Finish(First), 0);
+    for (const char* Name : {"Wendlarix.ini", "headers.dat", "Bookmark.xml", "StartupURL.ini", "SecurityGroup.ini",
+                             "ProxyList.ini", "UserAgent.ini", "IgnoreURL.ini", "IgnoreTitle.ini", "ExceptKillPopup.ini",
+                             "QtWebEngine", "History.dat", "Recentry.xml", "Groups.xml", "LastWnd.xml",
+                             "SearchEngine.xml", "SearchText.xml"})
+        EXPECT_TRUE(QFileInfo::exists(Program.Data() + QLatin1String(Name))) << Name;
+    QFile History(Program.Data() + QStringLiteral("History.dat"));
+    EXPECT_TRUE(History.open(QIODevice::ReadOnly));
+    EXPECT_EQ(History.read(8), QByteArray::fromHex("42484C5702303031"));
+    EXPECT_FALSE(QFileInfo::exists(Program.Root() + QStringLiteral("/home/.local/share/Wendlarix")));
+}
+
+// Options are answered by the program and never taken for addresses: the usage needs no display
+// and no running instance; an unknown option is refused before anything starts.
+TEST(WendlarixProgramTest, CommandLineOptionsAreNotAddresses)
+{
+    const struct {
+        QStringList Args;
+        bool Help;
+        QStringList Unknown, Addresses;
+    } Cases[] = {
+        {{u"http://a/"_qs, u"b.html"_qs}, false, {}, {u"http://a/"_qs, u"b.html"_qs}},
+        {{u"--help"_qs}, true, {}, {}},
+        {{u"x"_qs, u"-h"_qs}, true, {}, {u"x"_qs}},
+        {{u"--bogus"_qs, u"-"_qs, u"y"_qs}, false, {u"--bogus"_qs, u"-"_qs}, {u"y"_qs}},
+        {{u"--"_qs, u"--help"_qs, u"-x.html"_qs, u"--"_qs}, false, {}, {u"--help"_qs, u"-x.html"_qs, u"--"_qs}},
+        {{u""_qs, u"javascript:alert(1)"_qs}, false, {}, {u""_qs, u"javascript:alert(1)"_qs}},
+    };
+    for (const auto& C : Cases) {
+        const TWendlarixCommandLine L = ParseWendlarixCommandLine(C.Args);
+        EXPECT_EQ(L.Help, C.Help) << C.Args.join(u' ').toStdString();
+        EXPECT_EQ(L.Unknown, C.Unknown) << C.Args.join(u' ').toStdString();
+        EXPECT_EQ(L.Addresses, C.Addresses) << C.Args.join(u' ').toStdString();
+    }
+
+    TProgram Program;
+    // No display at all: the usage is printed all the same.
+    Program.Env().insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    Program.Env().remove(QStringLiteral("DISPLAY"));
+    Program.Env().remove(QStringLiteral("WAYLAND_DISPLAY"));
+    QProcess* Help = Program.Start({QStringLiteral("--help")}, QStringLiteral(WLX_WENDLARIX_EXE), QProcess::SeparateChannels);
+    EXPECT_EQ(TProgram::Finish(Help), 0);
+    EXPECT_TRUE(QString::fromLocal8Bit(Help->readAllStandardOutput()).contains(u"--help"_qs));
+    Program.Env().insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess* Bogus = Program.Start({QStringLiteral("--bogus")}, QStringLiteral(WLX_WENDLARIX_EXE), QProcess::SeparateChannels);
+    EXPECT_EQ(TProgram::Finish(Bogus), 2);
+    EXPECT_TRUE(Bogus->readAllStandardError().contains("--bogus"));
+    EXPECT_FALSE(QFileInfo::exists(Program.Root() + QStringLiteral("/runtime/hWendlarix.lock")));
+}
+
+// The engine's profile keeps everything inside the data folder, also when that is the portable
+// folder beside the program: nothing appears in the place of the per-user data folder.
+TEST(WendlarixProgramTest, EngineProfileLeavesNothingOutsideTheDataFolder)
+{
+    QTemporaryDir Root;
+    const QByteArray OldData = qgetenv("XDG_DATA_HOME");
+    const auto Restore = qScopeGuard([&] {
+        OldData.isEmpty() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", OldData);
+    });
+    qputenv("XDG_DATA_HOME", QFile::encodeName(Root.path() + QStringLiteral("/share")));
+    const QString Data = Root.path() + QStringLiteral("/prog/user/taro/");
+    ASSERT_TRUE(QDir().mkpath(Data));
+    {
+        const std::unique_ptr<QWebEngineProfile> Profile = CreateEngineProfile(Data, QStringLiteral("WlxProfileTest"));
+        EXPECT_EQ(Profile->persistentStoragePath(), Data + QStringLiteral("QtWebEngine"));
+        EXPECT_EQ(Profile->cachePath(), Data + QStringLiteral("QtWebEngine/Cache"));
+        EXPECT_FALSE(Profile->isOffTheRecord());
+    }
+    EXPECT_FALSE(QFileInfo::exists(Root.path() + QStringLiteral("/share"))) << "the engine's default folder stayed";
+}
+
+namespace {
+
+// Serves a titled page for every path and records the paths (icons left out).
+class TPathServer {
+public:
+    TPathServer()
+        : FServer([this](TTestConn& C) {
+              const QByteArray Head = C.ReadHead();
+              if (Head.isEmpty())
+                  return;
+              const QByteArray Path = Head.split(' ').value(1);
+              if (!Path.contains("favicon"))
+                  Paths.Add(Path);
+              const QByteArray Body = "<html><head><title>t</title></head><body></body></html>";
+              C.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                     QByteArray::number(Body.size()) + "\r\n\r\n" + Body);
+          })
+    {
+    }
+    QString URL(const QString& Path) const { return QString::fromLatin1(FServer.Base()) + Path; }
+    int Count(const QString& Path)
+    {
+        const auto R = Paths.Items();
+        return int(std::count(R.begin(), R.end(), Path.toLatin1()));
+    }
+    TRecorder Paths;
+
+private:
+    TTestServer FServer;
+};
+
+}  // namespace
+
+// Thirty second starts inside the first one's start-up: each ends with 0 and every address opens
+// once in the one instance that runs.
+TEST(WendlarixProgramTest, SecondStartsDuringTheStartUpAreNotLost)
+{
+    TPathServer Server;
+    TProgram Program;
+    std::vector<QProcess*> Starts{Program.Start({Server.URL(QStringLiteral("/first"))})};
+    for (int I = 0; I < 30; ++I)
+        Starts.push_back(Program.Start({Server.URL(QStringLiteral("/s%1").arg(I))}));
+    // Every start but the one that runs ends, handing its address over.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return std::count_if(Starts.begin(), Starts.end(), [](QProcess* P) { return P->state() == QProcess::NotRunning; }) ==
+                   30;
+        },
+        300000));
+    QProcess* Running = nullptr;
+    for (QProcess* P : Starts) {
+        if (P->state() != QProcess::NotRunning)
+            Running = P;
+        else
+            EXPECT_EQ(P->exitStatus() == QProcess::NormalExit ? P->exitCode() : -1, 0);
+    }
+    ASSERT_NE(Running, nullptr);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (int I = 0; I < 30; ++I)
+                if (Server.Count(QStringLiteral("/s%1").arg(I)) == 0)
+                    return false;
+            return Server.Count(QStringLiteral("/first")) == 1;
+        },
+        300000));
+    ::kill(pid_t(Running->processId()), SIGTERM);
+    EXPECT_EQ(TProgram::Finish(Running), 0);
+    for (int I = 0; I < 30; ++I)
+        EXPECT_EQ(Server.Count(QStringLiteral("/s%1").arg(I)), 1) << I;
+}
+
+// The program of the first-start test, run inside this executable so that it can answer the
+// data-folder dialog: when the dialog shows, it writes down what the home and program folders
+// hold, waits for the go file, chooses the folder beside the program and presses OK.
+TEST(WendlarixProgramHelper, FirstStart)
+{
+    const QString Prog = qEnvironmentVariable("WLX_PROGRAM_HELPER_PROG");
+    if (Prog.isEmpty())
+        GTEST_SKIP() << "runs only as the program of the first-start test";
+    const QString Root = qEnvironmentVariable("WLX_PROGRAM_HELPER_ROOT");
+    auto* Timer = new QTimer(qApp);
+    bool Seen = false;
+    QObject::connect(Timer, &QTimer::timeout, Timer, [&, Timer] {
+        auto* Form = qobject_cast<TformSelectDataPath*>(QApplication::activeModalWidget());
+        if (!Form)
+            return;
+        if (!Seen) {
+            Seen = true;
+            QStringList Found;
+            for (const QString& Rel : {QStringLiteral("home"), QStringLiteral("prog")}) {
+                QDirIterator It(Root + u'/' + Rel, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                                QDirIterator::Subdirectories);
+                while (It.hasNext())
+                    Found.append(It.next());
+            }
+            QFile Snapshot(Root + QStringLiteral("/snapshot.txt"));
+            Snapshot.open(QIODevice::WriteOnly);
+            Snapshot.write(Found.join(u'\n').toUtf8() + "\n-- end --\n");
+        }
+        if (!QFileInfo::exists(Root + QStringLiteral("/go")))
+            return;
+        Timer->stop();
+        Form->checkExePath->setChecked(true);
+        QTest::keyClick(Form, Qt::Key_Return);
+    });
+    Timer->start(20);
+    const QStringList Args = qEnvironmentVariable("WLX_PROGRAM_HELPER_ARGS").split(u'\n');
+    const int R = RunWendlarix(Args, Prog);
+    delete Timer;
+    std::printf("program-result=%d\n", R);
+    std::fflush(stdout);
+}
+
+// A new user's first start: nothing is written before the data folder is chosen, second starts
+// while the dialog is open are kept and open once it is answered, and the folder chosen (here
+// the portable one beside the program) is the only one the run writes: nothing appears in the
+// place of the per-user folder, which the next start would take.
+TEST(WendlarixProgramTest, FirstStartWritesOnlyTheChosenFolderAndKeepsSecondStarts)
+{
+    TPathServer Server;
+    TProgram Program(false);
+    const QString Prog = Program.Root() + QStringLiteral("/prog/");
+    ASSERT_TRUE(QDir().mkpath(Prog));
+    Program.Env().insert(QStringLiteral("WLX_PROGRAM_HELPER_PROG"), Prog);
+    Program.Env().insert(QStringLiteral("WLX_PROGRAM_HELPER_ROOT"), Program.Root());
+    Program.Env().insert(QStringLiteral("WLX_PROGRAM_HELPER_ARGS"), Server.URL(QStringLiteral("/first")));
+    // The program of this run is this executable; it may not leave leaks of the engine.
+    Program.Env().insert(QStringLiteral("ASAN_OPTIONS"), qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0"));
+    QProcess* First = Program.Start({QStringLiteral("--gtest_filter=WendlarixProgramHelper.FirstStart")},
+                                    QCoreApplication::applicationFilePath(), QProcess::SeparateChannels);
+    const QString Snapshot = Program.Root() + QStringLiteral("/snapshot.txt");
+    ASSERT_TRUE(WaitUntil([&] {
+        QFile F(Snapshot);
+        return F.open(QIODevice::ReadOnly) && F.readAll().endsWith("-- end --\n");
+    }, 300000)) << First->readAllStandardError().constData();
+    QFile F(Snapshot);
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    EXPECT_EQ(F.readAll(), QByteArray("\n-- end --\n"));
+
+    // The dialog is open: second starts are taken and wait for the window.
+    Program.Env().remove(QStringLiteral("ASAN_OPTIONS"));
+    std::vector<QProcess*> Seconds;
+    for (int I = 0; I < 5; ++I)
+        Seconds.push_back(Program.Start({Server.URL(QStringLiteral("/d%1").arg(I))}));
+    for (QProcess* P : Seconds)
+        EXPECT_EQ(TProgram::Finish(P), 0);
+    EXPECT_EQ(Program.Tree(QStringLiteral("home")), QStringList());
+    EXPECT_EQ(Program.Tree(QStringLiteral("prog")), QStringList());
+    QFile Go(Program.Root() + QStringLiteral("/go"));
+    ASSERT_TRUE(Go.open(QIODevice::WriteOnly));
+    Go.close();
+
+    ASSERT_TRUE(WaitUntil([&] {
+        for (int I = 0; I < 5; ++I)
+            if (Server.Count(QStringLiteral("/d%1").arg(I)) != 1)
+                return false;
+        return Server.Count(QStringLiteral("/first")) == 1;
+    }, 300000));
+    ::kill(pid_t(First->processId()), SIGTERM);
+    ASSERT_EQ(TProgram::Finish(First), 0);
+    EXPECT_TRUE(First->readAllStandardOutput().contains("program-result=0"));
+    const QString Data = Prog + QStringLiteral("user/") + GetUserNameStr() + u'/';
+    for (const char* Name : {"Wendlarix.ini", "LastWnd.xml", "QtWebEngine"})
+        EXPECT_TRUE(QFileInfo::exists(Data + QLatin1String(Name))) << Name;
+    EXPECT_EQ(Program.Tree(QStringLiteral("home/.local/share")).join(u'\n').toStdString(), "");
+}
