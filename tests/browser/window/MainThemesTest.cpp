@@ -90,6 +90,8 @@ TEST_F(MainThemesTest, DamagedThemeFileShowsTheErrorAndLeavesNoWindow)
         const QString ThemeFile = D.Data + QStringLiteral("theme/theme.ini");
         EXPECT_TRUE(WriteFileBytes(ThemeFile, C.Bytes));
         auto Main = NewWindow();
+        // The editor's own path is under test: the first activation does not load the theme.
+        Main->MainOptions()->Startup->SetBoolean(OptionIndex::StartupThemeLoadEnabled, false);
         Main->show();
         const QList<QWidget*> Windows = QApplication::topLevelWidgets();
         const QSet<QWidget*> Before(Windows.begin(), Windows.end());
