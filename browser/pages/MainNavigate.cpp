@@ -160,7 +160,7 @@ void TformMain::NavigateBrowser(TEmbeddedWB* Browser, const QString& URL, bool T
             Script = ResolveScriptName(ScriptsPath, Name, Trusted);
             U = U.left(P);
         } else if (!U.isEmpty() && !U.contains(QLatin1String("://")) && !U.contains(u'.') && !QFileInfo::exists(U)) {
-            U = TypedWordsSearchURL(U, Options->CurrentSearchEngine);
+            U = TypedWordsSearchURL(U, Options()->CurrentSearchEngine);
         }
     }
     const int Tab = BrowserTabIndex(Browser);

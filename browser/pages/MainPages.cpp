@@ -84,7 +84,7 @@ TEmbeddedWB* TformMain::CreateBrowser()
     // own blocker.
     B->page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     AttachPageEvents(B);
-    B->OutsideAnswers = Options->Tree();
+    B->OutsideAnswers = Options()->Tree();
 
     const TBrowserStates* ParentStates = BrowserStatesOf(Parent);
     if (Parent && SO->GetBoolean(SecurityInherit) && ParentStates && !ParentStates->SecurityCustomized)

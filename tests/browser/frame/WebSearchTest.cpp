@@ -176,9 +176,9 @@ TEST_F(MainSearchTest, TypedWordsSearchTheCurrentEngine)
     EXPECT_EQ(TypedWordsSearchURL(QStringLiteral("two words"), Engine), Server.URL("/find?q=two+words&from=address"));
 
     auto Main = SearchWindow();
-    Main->Options->CurrentSearchEngine = Engine;
+    Main->MainOptions()->CurrentSearchEngine = Engine;
     TEmbeddedWB* B = Main->CreateBrowser();
     Main->NavigateBrowser(B, QStringLiteral("wendlarixword"));
     EXPECT_TRUE(WaitUntil([&] { return Server.Count("/find?q=wendlarixword&from=address") == 1; }));
-    Main->Options->CurrentSearchEngine = nullptr;
+    Main->MainOptions()->CurrentSearchEngine = nullptr;
 }
