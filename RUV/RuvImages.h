@@ -50,7 +50,7 @@ int32_t CountBitmapColors(const QImage& Bitmap);
 // above any toolbar strip, far below what a tall or a very wide picture would make the list
 // allocate (every cell is as tall as the strip and as wide as it is tall).
 constexpr int MaxImageStripCells = 4096;
-constexpr int64_t MaxImageStripPixels = int64_t(4) * 1024 * 1024;
+constexpr int64_t MaxImageStripPixels = int64_t(16) * 1024 * 1024;
 
 // Replaces the list's images with the square cells (height x height) of the bitmap file. MaskColor
 // clNone picks the mask colour from the bitmap's corners. A narrower last cell is padded with the

@@ -418,12 +418,14 @@ void TWideStringList::LoadFromStream(TStream* Stream)
         Data.resize(Stream->Read(Data.data(), int32_t(Data.size())));
     QString Text;
     if (Data.startsWith("\xFF\xFE"))
-        Text = QString::fromUtf16(reinterpret_cast<const char16_t*>(Data.constData() + 2), (Data.size() - 2) / 2);
+        // The units as they stand: a first line beginning with U+FEFF or U+FFFE is text, not a
+        // second byte-order mark.
+        Text = QString(reinterpret_cast<const QChar*>(Data.constData() + 2), (Data.size() - 2) / 2);
     else if (Data.startsWith("\xFE\xFF")) {
         QByteArray Swapped = Data.mid(2);
         for (qsizetype I = 0; I + 1 < Swapped.size(); I += 2)
             std::swap(Swapped[I], Swapped[I + 1]);
-        Text = QString::fromUtf16(reinterpret_cast<const char16_t*>(Swapped.constData()), Swapped.size() / 2);
+        Text = QString(reinterpret_cast<const QChar*>(Swapped.constData()), Swapped.size() / 2);
     } else if (Data.startsWith("\xEF\xBB\xBF"))
         Text = QString::fromUtf8(Data.mid(3));
     else if (IsUTF8Text(Data))

@@ -420,11 +420,10 @@ TEST_F(ImageStrips, StripsBeyondTheCellLimitsAreRefused)
         {MaxImageStripCells, 1, "PNG", false},
         {MaxImageStripCells + 1, 1, "PNG", true},
         {1000000, 1, "BMP", true},
-        {16, 2048, "PNG", false},
-        {16, 2049, "PNG", true},
+        {16, 4097, "PNG", true},
         {16, 12000, "PNG", true},
-        {2 * 1024, 1024, "PNG", false},
-        {5 * 1024 - 1, 1024, "PNG", true},
+        {4 * 1024, 1024, "PNG", false},
+        {5 * 2048 - 1, 2048, "PNG", true},
     };
     for (const auto& C : Cases) {
         QImage I(C.W, C.H, QImage::Format_RGB32);

@@ -120,7 +120,11 @@ TEST(AppException, ErrorBoxShowsTheMessageOnceAndTheProgramGoesOn)
     EXPECT_EQ(Seen.Caption, QStringLiteral("Wendlarix"));
     EXPECT_EQ(Seen.Icon, QMessageBox::Critical);
     EXPECT_EQ(Seen.Parent, &Window);
-    EXPECT_EQ(Logged, (QStringList{"EListError テーマを読めません", "while the box is open"}));
+    // (The platform plug-in may log its own warnings around the box.)
+    const qsizetype First = Logged.indexOf(QStringLiteral("EListError テーマを読めません"));
+    const qsizetype Second = Logged.indexOf(QStringLiteral("while the box is open"));
+    EXPECT_TRUE(First >= 0 && Second > First) << Logged.join(u'|').toStdString();
+    EXPECT_EQ(Logged.filter(QStringLiteral("テーマを読めません")).size(), 1);
     // The box is gone with the handler's return.
     for (QWidget* W : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<QMessageBox*>(W), nullptr);

@@ -51,6 +51,22 @@ TEST(WideStringList, FileRoundTripAndAnsiFallback)
     EXPECT_EQ(R.ToStringList(), (QStringList{QStringLiteral("日本"), QStringLiteral("q")}));
 }
 
+// A first line that begins with U+FEFF or U+FFFE is text: it reads back as it was saved.
+TEST(WideStringList, FirstLineBeginningWithAByteOrderMarkReadsBack)
+{
+    QTemporaryDir D;
+    const QString Name = D.filePath(QStringLiteral("l.txt"));
+    for (const char16_t First : {u'\uFEFF', u'\uFFFE'}) {
+        TWideStringList L;
+        L.Add(QString(QChar(First)) + QStringLiteral("a.xbel"));
+        L.Add(QStringLiteral("b"));
+        L.SaveToFile(Name);
+        TWideStringList R;
+        R.LoadFromFile(Name);
+        EXPECT_EQ(R.ToStringList(), L.ToStringList()) << int(First);
+    }
+}
+
 // Editors write UTF-8 without a byte-order mark; such a file must not turn into mojibake, and
 // a Shift_JIS file that is no valid UTF-8 still reads as Shift_JIS.
 TEST(WideStringList, FileWithoutBomReadsUtf8WhenItIsUtf8)

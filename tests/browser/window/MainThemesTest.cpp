@@ -111,7 +111,7 @@ TEST_F(MainThemesTest, DamagedThemeFileShowsTheErrorAndLeavesNoWindow)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
         ASSERT_EQ(Shown.size(), 2) << C.Name;
-        EXPECT_TRUE(Shown[0].contains(QStringLiteral("ファイルが壊れています"))) << C.Name << Shown[0];
+        EXPECT_TRUE(Shown[0].contains(QStringLiteral("ファイルが壊れています"))) << C.Name << Shown[0].toStdString();
         EXPECT_EQ(Main->ThemeEditor(), nullptr) << C.Name;
         const QList<QWidget*> After = QApplication::topLevelWidgets();
         EXPECT_EQ(QSet<QWidget*>(After.begin(), After.end()), Before) << C.Name;
