@@ -58,7 +58,7 @@ TEST_F(MainLifecycleTest, DamagedFilesOfTheStartNeitherStopItNorAreLost)
         {"History.dat", QByteArray::fromHex("42484C570230303105000000")},
         {"Recentry.xml", ForeignXML},
         {"Bookmark.xml", ForeignXML},
-        {"headers.dat", QByteArray("\x00\x00\x00\x07garbage\xff\xff\xff\xff", 19)},
+        {"headers.dat", QByteArray("\x00\x00\x00\x07garbage\xff\xff\xff\xff", 15)},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
