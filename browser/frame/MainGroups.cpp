@@ -222,6 +222,14 @@ void TformMain::RestoreLastBrowsers()
             if (auto* Site = dynamic_cast<TBrowserSiteNode*>(N))
                 Sites.push_back(Site);
         OpenSitesInOrder(Sites);
+    } else if (!FileName.isEmpty() && QFileInfo(FileName).isFile()) {
+        // Read though not reopened, so a file that cannot be read is kept as LastWnd.xml.bak
+        // when this run's pages replace it at close, as every other store keeps its own.
+        if (!FStores->OpenPagesTree()->Load(FileName))
+            qCWarning(lcGroups).noquote() << "open pages not completely read:" << FileName
+                                           << FStores->OpenPagesTree()->StoreFile().LoadError();
+        FStores->OpenPagesTree()->Clear();
+        DefaultGroup = nullptr;
     }
     TBrowserGroupNode* Default = DefaultGroupNode();
     Default->SetExpanded(true);

@@ -146,6 +146,7 @@ void TMainStores::OpenBookmarks()
 {
     FBookmarkTree = TCustomTree::New<TBookmarkMenuTree>();
     FBookmarkLoadFailed = false;
+    FBookmarkBackedUp = false;
     const QString Data = FDataPath();
     if (Data.isEmpty() || !FOptions)
         return;
@@ -210,6 +211,15 @@ bool TMainStores::SaveBookmarkFile(QString& Error)
     }
     try {
         QDir().mkpath(QFileInfo(FBookmarkFile).absolutePath());
+        // The first save of a run over an existing file keeps its old bytes as "<name>.bak", as
+        // the bookmark menu's save does: the user's file may be in another encoding or form.
+        if (!FBookmarkBackedUp && QFileInfo::exists(FBookmarkFile)) {
+            const QString Backup = FBookmarkFile + QStringLiteral(".bak");
+            QFile::remove(Backup);
+            if (!QFile::copy(FBookmarkFile, Backup))
+                throw EFCreateError(QStringLiteral("Cannot create file \"%1\".").arg(Backup));
+            FBookmarkBackedUp = true;
+        }
         if (IsXBELFileName(FBookmarkFile))
             FBookmarkTree->SaveToXMLFile(FBookmarkFile);
         else

@@ -92,4 +92,5 @@ private:
     std::unique_ptr<TBookmarkMenuTree> FBookmarkTree;
     QString FBookmarkFile;
     bool FBookmarkLoadFailed = false;
+    bool FBookmarkBackedUp = false;
 };

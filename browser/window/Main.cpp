@@ -1,6 +1,9 @@
 #include "browser/window/Main.h"
 
 #include "RUV/RuvAppInstances.h"
+#include "RUV/RuvDateTime.h"
+#include "browser/stores/StoreSteps.h"
+#include "browser/window/MainOptionIndexes.h"
 #include "browser/pages/BrowserStates.h"
 #include "browser/frame/MainStatusBar.h"
 #include "browser/pages/EmbeddedWB.h"
@@ -102,5 +105,41 @@ void TformMain::WMInstanceParams(const QStringList& Lines)
         raise();
         activateWindow();
     }
-    OpenURLs(Lines);
+    OpenHandOff(Lines);
+}
+
+// A hand-off opens its pages up to the page limit. The addresses it refuses are not lost: they
+// go to the recently-closed list, and the status bar says how many could not be opened.
+void TformMain::OpenHandOff(const QStringList& Lines)
+{
+    TWideStringList List;
+    List.AddStrings(Lines);
+    OpenURLs(List);
+    TBrowserOptions* BO = Options() ? Options()->Browser.get() : nullptr;
+    if (!BO || !BO->GetBoolean(OptionIndex::BrowserMaxBrowserCountEnabled) ||
+        tabsBrowser->Tabs()->Count() < BO->GetInteger(OptionIndex::BrowserMaxBrowserCount))
+        return;
+    QStringList Refused;
+    for (int I = 0; I < List.Count(); ++I) {
+        const QString URL = List.Strings(I).trimmed();
+        if (!List.Objects(I) && !URL.isEmpty() && !URL.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive) &&
+            !IsIgnoredURL(URL))
+            Refused.append(URL);
+    }
+    if (Refused.isEmpty())
+        return;
+    if (TBrowserRecentryList* Recentry = FStores->RecentryList()) {
+        // In reverse, so the first refused address stands first in the list.
+        for (auto It = Refused.crbegin(); It != Refused.crend(); ++It) {
+            auto Rec = std::make_unique<TBrowserRecentryRec>();
+            Rec->Title = *It;
+            Rec->URL = *It;
+            Rec->LastVisit = Now();
+            Recentry->AddRecord(std::move(Rec));
+        }
+        Recentry->Changed = true;
+    }
+    qCWarning(lcMain).noquote() << Refused.size() << "pages not opened: the page limit is reached";
+    if (FStatusBar)
+        FStatusBar->ShowMessage(MainTexts::PagesNotOpened.arg(Refused.size()), 10);
 }

@@ -139,6 +139,8 @@ public:
 
     // The hand-off of a second start: its arguments, in order.
     void WMInstanceParams(const QStringList& Lines);
+    // Opens a handed-off list of addresses; what the page limit refuses is kept (see Main.cpp).
+    void OpenHandOff(const QStringList& Lines);
 
     bool ActivateInitDone() const { return FActivateInitDone; }
     // Closes the window as a termination request does: every save runs, no question is asked.
@@ -401,6 +403,8 @@ private:
     QMetaObject::Connection FActivateHandler;
     std::unique_ptr<TSideBarCaptionResources> FSideBarCaption;
     bool FTerminating = false;
+    // The close question (the unsaved bookmark file, the quit question) is open.
+    bool FInCloseQuery = false;
     int NextPageID = 1;
     bool FActivateInitDone = false;
     bool FClosed = false;

@@ -17,6 +17,8 @@
 #include "settings/WendlarixOptions.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QScopedValueRollback>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -49,29 +51,21 @@ void TformMain::FormCreate()
 {
     // The other parts reach the window from here on, before its options exist.
     SetMainServices(this);
-    CreateSearchEngines();
-    CreateLayerManager();
-    CreateHistoryLists();
-    LoadPopupMenus();
-    CreateSideBarCaptionResources();
-    EnsureDataSubfolders();
-    CreateBookmarkEditor();
-    CreateSecurityZones();
-    LoadSearchEngineImages();
-    CreateGestureManager();
-    CreateTrayIcon();
-    CreateTabStates();
-    InstallMessageHooks();
-    CreateOptions();
-    // Plug-ins see the options from their first call, so they load after them.
-    LoadPlugins();
-    RegisterDropTargets();
-    CreateHousekeepingTimer();
-    ApplyDefaultSecurities();
+    // Each step runs on its own: one that raises (a damaged file) is logged and the window still
+    // comes up; a store whose file failed keeps it from being written over at close.
+    for (void (TformMain::*Step)() :
+         {&TformMain::CreateSearchEngines, &TformMain::CreateLayerManager, &TformMain::CreateHistoryLists,
+          &TformMain::LoadPopupMenus, &TformMain::CreateSideBarCaptionResources, &TformMain::EnsureDataSubfolders,
+          &TformMain::CreateBookmarkEditor, &TformMain::CreateSecurityZones, &TformMain::LoadSearchEngineImages,
+          &TformMain::CreateGestureManager, &TformMain::CreateTrayIcon, &TformMain::CreateTabStates,
+          &TformMain::InstallMessageHooks, &TformMain::CreateOptions,
+          // Plug-ins see the options from their first call, so they load after them.
+          &TformMain::LoadPlugins, &TformMain::RegisterDropTargets, &TformMain::CreateHousekeepingTimer,
+          &TformMain::ApplyDefaultSecurities})
+        RunStoreStep(QStringLiteral("start step failed"), [&] { (this->*Step)(); });
     NextPageID = 1;
-    LoadShortcuts();
-    CreateGroupTrees();
-    ListenForHandOffs();
+    for (void (TformMain::*Step)() : {&TformMain::LoadShortcuts, &TformMain::CreateGroupTrees, &TformMain::ListenForHandOffs})
+        RunStoreStep(QStringLiteral("start step failed"), [&] { (this->*Step)(); });
 }
 
 // SearchEngine.xml of the data folder, else the shipped default, which is read but not copied:
@@ -141,25 +135,17 @@ void TformMain::ListenForHandOffs()
 
 void TformMain::FormActivateInit()
 {
-    HideSiteCaption();
-    RegisterInstance();
-    DockBookmarkEditor();
-    LoadTreeHeaders();
-    StartHousekeepingTimer();
-    OpenBookmarkMenus();
-    LoadHistory();
-    LoadRecentlyClosed();
-    FillActionHints();
-    UpdateCaption();
-    AskDefaultBrowser();
-    RestoreLastBrowsers();
-    LoadCustomToolbars();
-    InstallActivateHandlers();
-    RestoreWindowState();
-    LoadTheme();
-    LoadSearchText();
-    OpenArguments();
-    OpenQueuedHandOffs();
+    // As at creation, every step on its own: a file that cannot be read is reported, its store
+    // marked not loaded, and the other steps still run.
+    for (void (TformMain::*Step)() :
+         {&TformMain::HideSiteCaption, &TformMain::RegisterInstance, &TformMain::DockBookmarkEditor,
+          &TformMain::LoadTreeHeaders, &TformMain::StartHousekeepingTimer, &TformMain::OpenBookmarkMenus,
+          &TformMain::LoadHistory, &TformMain::LoadRecentlyClosed, &TformMain::FillActionHints,
+          &TformMain::UpdateCaption, &TformMain::AskDefaultBrowser, &TformMain::RestoreLastBrowsers,
+          &TformMain::LoadCustomToolbars, &TformMain::InstallActivateHandlers, &TformMain::RestoreWindowState,
+          &TformMain::LoadTheme, &TformMain::LoadSearchText, &TformMain::OpenArguments,
+          &TformMain::OpenQueuedHandOffs})
+        RunStoreStep(QStringLiteral("start step failed"), [&] { (this->*Step)(); });
 }
 
 void TformMain::HideSiteCaption() {}
@@ -201,7 +187,12 @@ void TformMain::UpdateCaption()
 }
 
 void TformMain::AskDefaultBrowser() {}
-void TformMain::LoadCustomToolbars() { LoadToolbars(QString(), nullptr); }
+// Toolbar.ini; one that cannot be read is named in the log, the toolbars keep their defaults and
+// the file is not written at close.
+void TformMain::LoadCustomToolbars()
+{
+    RunStoreStep(QStringLiteral("not loaded: ") + ResolveToolbarFile(QString()), [&] { LoadToolbars(QString(), nullptr); });
+}
 
 // Every activation makes this window the target of the next hand-off.
 void TformMain::InstallActivateHandlers()
@@ -254,22 +245,37 @@ void TformMain::OpenQueuedHandOffs()
     std::vector<QStringList> Queued;
     Queued.swap(FQueuedHandOffs);
     for (const QStringList& Lines : Queued)
-        OpenURLs(Lines);
+        OpenHandOff(Lines);
 }
 
 // --- close
 
 bool TformMain::FormCloseQuery()
 {
-    if (!SaveBookmarkFile())
+    const QScopedValueRollback<bool> InQuery(FInCloseQuery, true);
+    // A termination that comes while a question is open answers it: the window closes.
+    if (!SaveBookmarkFile() && !FTerminating)
         return false;
-    return ConfirmTerminate();
+    return ConfirmTerminate() || FTerminating;
 }
 
+// The end of the session (SIGTERM): the window closes with every save, whatever dialog is open.
+// The open dialogs are dismissed; when the close question is one of them, the close that asked
+// it goes on, since a second close of a closing window does nothing.
 void TformMain::Terminate()
 {
     FTerminating = true;
-    close();
+    for (int I = 0; I < 16; ++I) {
+        QWidget* Modal = QApplication::activeModalWidget();
+        if (!Modal)
+            break;
+        if (auto* Dialog = qobject_cast<QDialog*>(Modal))
+            Dialog->reject();
+        else
+            Modal->close();
+    }
+    if (!FInCloseQuery)
+        close();
 }
 
 // True when the window may close: the file was saved, there was nothing to save, or the user

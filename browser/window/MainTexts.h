@@ -35,6 +35,8 @@ inline const QString ExtContextMenuTitle = QStringLiteral("拡張コンテキス
 inline const QString BrowserTabMenuTitle = QStringLiteral("ブラウザタブメニュー");
 
 inline const QString ApplicationTitle = QStringLiteral("Wendlarix");
+// The status-bar message of a hand-off whose pages the page limit refused; %1 is their count.
+inline const QString PagesNotOpened = QStringLiteral("%1 件のページを開けませんでした");
 // Kept as the system words it; the platform check always passes, so it is never shown.
 inline const QString SorryCaption = QStringLiteral("Sorry");
 inline const QString SorryText = QStringLiteral("\"Wendlarix\" is only supported on the WindowsNT platforrm.");

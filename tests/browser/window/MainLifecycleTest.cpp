@@ -1,0 +1,190 @@
+// The main window's start and close with the files of the data folder, and hand-offs that meet
+// the page limit.
+#include "browser/window/Main.h"
+
+#include "browser/frame/MainStatusBar.h"
+#include "browser/pages/EmbeddedWB.h"
+#include "browser/window/MainOptionIndexes.h"
+#include "controls/MsgDlg.h"
+#include "support/DataFolder.h"
+#include "support/MainWindowFixture.h"
+#include "support/StoreTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+namespace {
+
+class MainLifecycleTest : public MainWindowFixture {
+protected:
+    std::unique_ptr<TformMain> NewWindowWith(const QStringList& Args)
+    {
+        static int Serial = 0;
+        return std::make_unique<TformMain>(Profile, Args, nullptr,
+                                           QStringLiteral("wlx-test-life-%1.appinst").arg(++Serial));
+    }
+};
+
+QByteArray Utf16LEWithoutBOM(const QString& Text)
+{
+    return QByteArray(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
+}
+
+// An XML file of another program: no root element of ours.
+const QByteArray ForeignXML = "<?xml version=\"1.0\"?><html><body>not ours</body></html>";
+
+}  // namespace
+
+// Every file the start reads, damaged: the window still comes up and runs the steps after the
+// failing one (the argument page opens), and at close the damaged bytes are not lost: the file
+// stays as it was, or it is kept beside the new one as "<name>.bak" or "<name>.bad".
+TEST_F(MainLifecycleTest, DamagedFilesOfTheStartNeitherStopItNorAreLost)
+{
+    TPageServer Server;
+    Server.Page("/after", "<html><head><title>after</title></head><body></body></html>");
+    const QByteArray Ini = Utf16LEWithoutBOM(QStringLiteral("[MainMenu]\r\nItem=1\r\n"));
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+    } Cases[] = {
+        {"Toolbar.ini", Ini},
+        {"Wendlarix.ini", Ini},
+        {"LastWnd.xml", ForeignXML},
+        {"Groups.xml", ForeignXML},
+        {"SearchEngine.xml", ForeignXML},
+        {"SearchText.xml", ForeignXML},
+        // The magic and a count of five records, none of which follows.
+        {"History.dat", QByteArray::fromHex("42484C570230303105000000")},
+        {"Recentry.xml", ForeignXML},
+        {"Bookmark.xml", ForeignXML},
+        {"headers.dat", QByteArray("\x00\x00\x00\x07garbage\xff\xff\xff\xff", 15)},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TDataFolder D;
+        const QString File = D.Data + QLatin1String(C.Name);
+        ASSERT_TRUE(WriteFileBytes(File, C.Bytes));
+        {
+            auto Main = NewWindowWith({Server.URL("/after")});
+            Main->show();
+            EXPECT_TRUE(Main->ActivateInitDone());
+            ASSERT_EQ(Main->BrowserCount(), 1);
+            EXPECT_TRUE(Loaded(*Main, Main->Browser(0), QStringLiteral("after")));
+            Main->Terminate();
+        }
+        const bool Kept = ReadFileBytes(File) == C.Bytes || ReadFileBytes(File + ".bak") == C.Bytes ||
+                          ReadFileBytes(File + ".bad") == C.Bytes;
+        EXPECT_TRUE(Kept);
+        // The other stores were written as usual.
+        if (QLatin1String(C.Name) != QLatin1String("Wendlarix.ini")) {
+            EXPECT_TRUE(QFileInfo::exists(D.Data + "Wendlarix.ini"));
+        }
+        if (QLatin1String(C.Name) != QLatin1String("SearchEngine.xml")) {
+            EXPECT_TRUE(QFileInfo::exists(D.Data + "SearchEngine.xml"));
+        }
+    }
+}
+
+// The window keeps the user's bookmark file as "<name>.bak" before its first save of a run
+// rewrites it (here a UTF-8 file written again in the window's own form), as the menu's save does.
+TEST_F(MainLifecycleTest, BookmarkFileSavedByTheWindowKeepsTheUsersBytes)
+{
+    TDataFolder D;
+    const QByteArray Users = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\">"
+                             "<bookmark href=\"http://127.0.0.1/a\"><title>Caf\xc3\xa9</title></bookmark></xbel>\n";
+    ASSERT_TRUE(WriteFileBytes(D.Data + "Bookmark.xml", Users));
+    {
+        auto Main = NewWindowWith({});
+        Main->show();
+        ASSERT_NE(Main->BookmarkTree()->GetFirstNode(), nullptr);
+        EXPECT_EQ(Main->BookmarkTree()->GetFirstNode()->GetCaption(), QStringLiteral("Café"));
+        Main->Terminate();
+    }
+    EXPECT_NE(ReadFileBytes(D.Data + "Bookmark.xml"), Users);
+    EXPECT_EQ(ReadFileBytes(D.Data + "Bookmark.xml.bak"), Users);
+}
+
+// LastWnd.xml that cannot be read is kept as LastWnd.xml.bak when the close writes this run's
+// pages, whether the start reopened the previous pages or not.
+TEST_F(MainLifecycleTest, DamagedLastPagesFileIsKeptAtClose)
+{
+    for (const bool Restore : {false, true}) {
+        SCOPED_TRACE(Restore);
+        TDataFolder D;
+        ASSERT_TRUE(WriteFileBytes(D.Data + "Wendlarix.ini", Restore ? "[Startup]\r\nRestoreLastBrowser=True\r\n"
+                                                                       : "[Startup]\r\nRestoreLastBrowser=False\r\n"));
+        ASSERT_TRUE(WriteFileBytes(D.Data + "LastWnd.xml", ForeignXML));
+        {
+            auto Main = NewWindowWith({});
+            Main->show();
+            Main->Terminate();
+        }
+        EXPECT_TRUE(QFileInfo::exists(D.Data + "LastWnd.xml"));
+        EXPECT_EQ(ReadFileBytes(D.Data + "LastWnd.xml.bak"), ForeignXML);
+    }
+}
+
+// A hand-off of more addresses than the page limit allows opens up to the limit; the others go
+// to the recently-closed list in their order, and the status bar says how many were refused.
+TEST_F(MainLifecycleTest, HandOffBeyondThePageLimitKeepsTheRefusedAddresses)
+{
+    TPageServer Server;
+    auto Main = NewWindow();
+    Main->show();
+    TBrowserOptions* BO = Main->MainOptions()->Browser.get();
+    BO->SetBoolean(OptionIndex::BrowserMaxBrowserCountEnabled, true);
+    BO->SetInteger(OptionIndex::BrowserMaxBrowserCount, 3);
+    QStringList Lines;
+    for (int I = 0; I < 5; ++I)
+        Lines.append(Server.URL("/p") + QString::number(I));
+    Main->WMInstanceParams(Lines);
+    EXPECT_EQ(Main->BrowserCount(), 3);
+    EXPECT_EQ(TabURLs(*Main), Lines.mid(0, 3));
+    ASSERT_NE(Main->StatusBar(), nullptr);
+    EXPECT_EQ(Main->StatusBar()->StatusText(), QStringLiteral("2 件のページを開けませんでした"));
+    EXPECT_TRUE(Main->StatusBar()->MessageShown());
+    TBrowserRecentryList* Recentry = Main->Stores().RecentryList();
+    EXPECT_EQ(Recentry->IndexOfURL(Lines[3]), 0);
+    EXPECT_EQ(Recentry->IndexOfURL(Lines[4]), 1);
+    EXPECT_EQ(Recentry->IndexOfURL(Lines[0]), -1);
+
+    // Within the limit nothing is refused and no message is shown.
+    BO->SetInteger(OptionIndex::BrowserMaxBrowserCount, 10);
+    Main->WMInstanceParams({Server.URL("/q")});
+    EXPECT_EQ(Main->BrowserCount(), 4);
+    EXPECT_EQ(Recentry->IndexOfURL(Server.URL("/q")), -1);
+}
+
+// A termination that comes while a close question is open (the unsaved bookmark file, the quit
+// question) ends the run with every save, whatever the question would have answered.
+TEST_F(MainLifecycleTest, TerminationWhileACloseQuestionIsOpenSavesEverything)
+{
+    for (const bool BookmarkQuestion : {false, true}) {
+        SCOPED_TRACE(BookmarkQuestion);
+        TDataFolder D;
+        auto Main = NewWindowWith({});
+        if (BookmarkQuestion) {
+            // A file where the bookmark file's folder should be: the bookmark save fails.
+            ASSERT_TRUE(WriteFileBytes(D.Data + "blocked", "x"));
+            Main->MainOptions()->Bookmark->SetString(0, D.Data + "blocked/Bookmark.xml");
+        }
+        Main->show();
+        Main->MainOptions()->Confirm->SetBoolean(0, true);
+        int Asked = 0;
+        Main->AskQuitWithoutSaving = [&](const QString&) {
+            ++Asked;
+            Main->Terminate();
+            return false;
+        };
+        Main->ExecuteDialog = [&](TCheckMessageDialog&) {
+            ++Asked;
+            Main->Terminate();
+            return int(mrNo);
+        };
+        EXPECT_TRUE(Main->close());
+        EXPECT_EQ(Asked, 1);
+        for (const char* Name : {"Wendlarix.ini", "SearchEngine.xml", "LastWnd.xml", "History.dat"})
+            EXPECT_TRUE(QFileInfo::exists(D.Data + QLatin1String(Name))) << Name;
+    }
+}
