@@ -12,6 +12,10 @@
 
 #include <cstdlib>
 
+// fontconfig keeps the blocks of the fonts it resolves (on the first drawing of a new glyph) for
+// the process; only that library is exempt from the leak check.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 QApplication* App = nullptr;
