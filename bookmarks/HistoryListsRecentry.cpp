@@ -65,7 +65,10 @@ void TBrowserRecentryList::LoadFromStream(TStream* Stream)
             Complete = false;
             continue;
         }
-        R->URL = ElementAttribute(E, QStringLiteral("href"));
+        // The save cannot hold control characters, so the address is kept as it will be saved:
+        // two addresses that differ only in them are one record now and after the next load.
+        qsizetype Dropped = 0;
+        R->URL = DropXMLControls(ElementAttribute(E, QStringLiteral("href")), Dropped);
         if (IndexOfURL(R->URL) >= 0)
             continue;
         R->Title = ElementText(E);

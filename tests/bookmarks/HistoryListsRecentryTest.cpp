@@ -80,6 +80,19 @@ TEST(RecentryXml, DecodesAddressesBeforeLookingThemUp)
                           "</document>\r\n"_qs);
     EXPECT_EQ(URLs(L), (QStringList{u"http://x/?a=1&b=2"_qs, u"http://y/"_qs}));
     EXPECT_EQ(L.GetItem(0)->Title, u"first"_qs);
+
+    // A control character the save cannot hold is left out on load, so the list that loaded is
+    // the list that loads again after a save.
+    Load(L, Declaration + u"<document>\r\n"
+                          "  <item href=\"http://c/\u0001\" lastVisit=\"2026-12-01T10:20:30+0900\">first</item>\r\n"
+                          "  <item href=\"http://c/\" lastVisit=\"2026-12-02T10:20:30+0900\">second</item>\r\n"
+                          "</document>\r\n"_qs);
+    EXPECT_EQ(URLs(L), QStringList{u"http://c/"_qs});
+    const QByteArray Bytes = SavedBytes([&](TStream* S) { L.SaveToStream(S); });
+    TBrowserRecentryList Again;
+    TMemoryStream S(Bytes);
+    Again.LoadFromStream(&S);
+    EXPECT_EQ(URLs(Again), URLs(L));
 }
 
 // A date that cannot be read skips its item only, and the load counts as incomplete; broken
