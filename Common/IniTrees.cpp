@@ -5,6 +5,7 @@
 #include "RUV/RuvStringReader.h"
 #include "RUV/RuvStrings.h"
 #include "platform/WideStrings.h"
+#include "RUV/RuvFileUtils.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -515,12 +516,7 @@ void TIniTree::SaveToFile(const QString& FileName)
     if (!FDamagedFile.isEmpty() && FDamagedFile == Full) {
         // Keep what could not be read, so the user can still recover it by hand.
         // When the copy cannot be made the file is not replaced either.
-        const QString Backup = FileName + QStringLiteral(".bak");
-        if (QFile::exists(FileName)) {
-            QFile::remove(Backup);
-            if (!QFile::copy(FileName, Backup))
-                throw EFCreateError(QStringLiteral("Cannot create file \"%1\".").arg(Backup));
-        }
+        CopyToBackupFile(FileName);
         FDamagedFile.clear();
     }
     // The inherited save writes beside the old file and renames over it.

@@ -1,8 +1,11 @@
 #include "RUV/RuvFileUtils.h"
 
+#include "platform/Classes.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QStorageInfo>
@@ -239,4 +242,14 @@ bool GetFixedFileInfo(const QString& FileName, TFixedFileInfo& Fixed)
         return false;
     Fixed = OwnVersion().Fixed;
     return true;
+}
+
+void CopyToBackupFile(const QString& FileName)
+{
+    if (!QFileInfo::exists(FileName))
+        return;
+    const QString Backup = FileName + QStringLiteral(".bak");
+    QFile::remove(Backup);
+    if (!QFile::copy(FileName, Backup))
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\".").arg(Backup));
 }

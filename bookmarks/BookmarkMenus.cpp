@@ -2,6 +2,7 @@
 
 #include "RUV/RuvDateTime.h"
 #include "RUV/RuvPaths.h"
+#include "RUV/RuvFileUtils.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -337,12 +338,10 @@ bool TTBBookmarkMenu::IsNotLoaded(const QString& FileName) const
 void TTBBookmarkMenu::KeepBackup(const QString& FileName)
 {
     const QString Name = AbsoluteName(FileName);
-    if (FBackedUp.contains(Name) || !QFileInfo::exists(Name))
+    if (FBackedUp.contains(Name))
         return;
-    const QString Backup = Name + QStringLiteral(".bak");
-    QFile::remove(Backup);
-    if (QFile::copy(Name, Backup))
-        FBackedUp.insert(Name);
+    CopyToBackupFile(Name);
+    FBackedUp.insert(Name);
 }
 
 void TTBBookmarkMenu::SaveToFile(const QString& FileName)

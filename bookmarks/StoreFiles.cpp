@@ -1,6 +1,7 @@
 #include "bookmarks/StoreFiles.h"
 
 #include "RUV/RuvHTTP.h"
+#include "RUV/RuvFileUtils.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -31,13 +32,9 @@ bool TStoreFile::Load(const QString& FileName, const std::function<bool(TStream*
 void TStoreFile::Save(const QString& FileName, const QByteArray& Bytes)
 {
     const QString Full = QFileInfo(FileName).absoluteFilePath();
-    if (!FDamagedFile.isEmpty() && FDamagedFile == Full && QFile::exists(FileName)) {
-        // What could not be read is kept for the user to recover by hand.
-        const QString Backup = FileName + QStringLiteral(".bak");
-        QFile::remove(Backup);
-        if (!QFile::copy(FileName, Backup))
-            throw EFCreateError(QStringLiteral("Cannot create file \"%1\".").arg(Backup));
-    }
+    // What could not be read is kept for the user to recover by hand.
+    if (!FDamagedFile.isEmpty() && FDamagedFile == Full)
+        CopyToBackupFile(FileName);
     // A save cut off by a kill leaves its temporary file beside the store; this one replaces it.
     RemoveStaleSaveTemporaries(FileName);
     QSaveFile File(FileName);

@@ -3,6 +3,7 @@
 
 #include "browser/stores/StoreSteps.h"
 #include "settings/DataModule.h"
+#include "RUV/RuvFileUtils.h"
 
 #include <QDir>
 #include <QFile>
@@ -213,11 +214,8 @@ bool TMainStores::SaveBookmarkFile(QString& Error)
         QDir().mkpath(QFileInfo(FBookmarkFile).absolutePath());
         // The first save of a run over an existing file keeps its old bytes as "<name>.bak", as
         // the bookmark menu's save does: the user's file may be in another encoding or form.
-        if (!FBookmarkBackedUp && QFileInfo::exists(FBookmarkFile)) {
-            const QString Backup = FBookmarkFile + QStringLiteral(".bak");
-            QFile::remove(Backup);
-            if (!QFile::copy(FBookmarkFile, Backup))
-                throw EFCreateError(QStringLiteral("Cannot create file \"%1\".").arg(Backup));
+        if (!FBookmarkBackedUp) {
+            CopyToBackupFile(FBookmarkFile);
             FBookmarkBackedUp = true;
         }
         if (IsXBELFileName(FBookmarkFile))

@@ -2,11 +2,13 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
 #include "support/MenuItems.h"
 #include "support/StoreTesting.h"
+#include "platform/Classes.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +126,11 @@ TEST_F(TMenuFixture, FirstSaveOverAFileKeepsABackup)
     Menu.Open();
     ASSERT_TRUE(Errors.isEmpty()) << Errors.join(u'\n').toStdString();
     Add(Menu.GetTree(), nullptr, ntItem, QStringLiteral("new"), QStringLiteral("http://new.example/"));
+    // No backup can be made (a folder stands in its place): the user's file is not written over.
+    ASSERT_TRUE(QDir().mkdir(FileName + QStringLiteral(".bak")));
+    EXPECT_THROW(Menu.SaveToFile(FileName), EFCreateError);
+    EXPECT_EQ(ReadFileBytes(FileName), Original);
+    ASSERT_TRUE(QDir().rmdir(FileName + QStringLiteral(".bak")));
     Menu.SaveToFile(FileName);
     EXPECT_EQ(ReadFileBytes(FileName + QStringLiteral(".bak")), Original);
     Add(Menu.GetTree(), nullptr, ntItem, QStringLiteral("newer"), QStringLiteral("http://newer.example/"));
