@@ -8,9 +8,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 // The input as bytes (a deep copy: the parsers may keep what they are handed).
 inline QByteArray FuzzBytes(const uint8_t* Data, size_t Size)
@@ -50,4 +52,18 @@ inline void FuzzStep(size_t& Steps, size_t Size, size_t Slack = 2)
 {
     if (++Steps > Size + Slack)
         FuzzFault("reader makes no progress");
+}
+
+// The application object of a target that draws or reads pictures, made once from
+// LLVMFuzzerInitialize (libFuzzer's own arguments are not the application's); offscreen unless
+// the environment names a platform.
+template <class TApp>
+TApp* NewFuzzApplication(const char* Name)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static std::string Program(Name);
+    static int Count = 1;
+    static char* Args[] = {Program.data(), nullptr};
+    return new TApp(Count, Args);
 }

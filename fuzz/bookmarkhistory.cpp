@@ -56,11 +56,9 @@ QApplication* App = nullptr;
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv)
+extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    App = new QApplication(*Argc, *Argv);
+    App = NewFuzzApplication<QApplication>("bookmarkhistory");
     return 0;
 }
 

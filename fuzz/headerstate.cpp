@@ -31,12 +31,7 @@ void TearDown()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int Count = 1;
-    static char Name[] = "headerstate";
-    static char* Args[] = {Name, nullptr};
-    App = new QApplication(Count, Args);
+    App = NewFuzzApplication<QApplication>("headerstate");
     Model = new QStandardItemModel(3, 4);
     // Fonts and styles load on the first drawing and stay for the process; they are no leak of
     // the input that happens to draw first.

@@ -25,12 +25,7 @@ void TearDown()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int Count = 1;
-    static char Name[] = "imagestrip";
-    static char* Args[] = {Name, nullptr};
-    App = new QGuiApplication(Count, Args);
+    App = NewFuzzApplication<QGuiApplication>("imagestrip");
     Work = new QTemporaryDir();
     std::atexit(TearDown);
     return 0;

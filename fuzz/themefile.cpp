@@ -76,12 +76,7 @@ void TearDown()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int Count = 1;
-    static char Name[] = "themefile";
-    static char* Args[] = {Name, nullptr};
-    App = new QApplication(Count, Args);
+    App = NewFuzzApplication<QApplication>("themefile");
     Work = new QTemporaryDir();
     QDir(Work->path()).mkpath(QStringLiteral("theme/sub"));
     QDir(Work->path()).mkpath(QStringLiteral("prog/default"));

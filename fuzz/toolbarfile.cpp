@@ -55,11 +55,9 @@ void LoadAndRoundTrip(const QByteArray& Bytes)
 
 QApplication* App = nullptr;
 
-extern "C" int LLVMFuzzerInitialize(int* Argc, char*** Argv)
+extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    App = new QApplication(*Argc, *Argv);
+    App = NewFuzzApplication<QApplication>("toolbarfile");
     // One window first, so that the font and style globals exist before the exit handler is
     // registered: exit handlers run in reverse order, so the application then goes before them,
     // as it does when a program returns from main.
