@@ -51,10 +51,10 @@ TEST_F(MainBookmarkSaveTest, VisitedBookmarkIsSavedByTheHousekeepingTimer)
     ASSERT_TRUE(Loaded(*Main, B, QStringLiteral("marked")));
     TDateTime Visited = 0;
     int Count = 0;
-    EXPECT_TRUE(WaitUntil([&] { return QFileInfo::exists(File + ".bak") && ReadVisit(File, Visited, Count) && Count == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return QFileInfo::exists(File + QStringLiteral(".bak")) && ReadVisit(File, Visited, Count) && Count == 1; }));
     EXPECT_GT(Visited, 0);
     // The user's own bytes are kept beside the first save.
-    EXPECT_EQ(ReadFileBytes(File + ".bak"), Users);
+    EXPECT_EQ(ReadFileBytes(File + QStringLiteral(".bak")), Users);
     EXPECT_FALSE(Main->Stores().BookmarksModified());
     Main->Terminate();
 }

@@ -1,6 +1,6 @@
 // The proxy entry the options name is applied at the start of the real window: pages and the
-// program's own HTTP client go through it; an entry whose port is beyond 65535 is not applied at
-// all (never cut to 16 bits, which would name another port).
+// program's own HTTP client go through it, and the client follows a later change of the entry;
+// an entry whose port is beyond 65535 is never cut to 16 bits (which would name another port).
 #include "net/HTTPSend.h"
 #include "settings/BrowserProxy.h"
 #include "support/DataFolder.h"
@@ -56,7 +56,7 @@ TEST_F(MainProxyTest, CurrentEntryReachesPagesAndTheHTTPClient)
         SCOPED_TRACE(Wrapped);
         TTestProxy Proxy;
         TDataFolder D;
-        ASSERT_TRUE(WriteFileBytes(D.Data + "Wendlarix.ini", "[Browser]\r\nProxySameAsInternetOption=False\r\n"));
+        ASSERT_TRUE(WriteFileBytes(D.Data + QStringLiteral("Wendlarix.ini"), "[Browser]\r\nProxySameAsInternetOption=False\r\n"));
         const int Port = Proxy.Server.Port() + (Wrapped ? 65536 : 0);
         WriteProxyList(D.Data, QStringLiteral("127.0.0.1:%1").arg(Port));
         {
@@ -75,6 +75,16 @@ TEST_F(MainProxyTest, CurrentEntryReachesPagesAndTheHTTPClient)
             TMemoryStream Out;
             EXPECT_EQ(H.Get("http://wendlarix-proxy.test/client", &Out), !Wrapped);
             EXPECT_EQ(Proxy.Saw("/client"), !Wrapped);
+
+            // A change of the entry reaches the client at its next request: direct, then the
+            // entry again.
+            TBrowserProxyList* List = Main->MainOptions()->Browser->ProxyList.get();
+            List->Apply(-1);
+            EXPECT_FALSE(H.Get("http://wendlarix-proxy.test/direct", &Out));
+            EXPECT_FALSE(Proxy.Saw("/direct"));
+            List->Apply(0);
+            EXPECT_EQ(H.Get("http://wendlarix-proxy.test/again", &Out), !Wrapped);
+            EXPECT_EQ(Proxy.Saw("/again"), !Wrapped);
             Main->Terminate();
         }
         QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
