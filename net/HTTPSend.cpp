@@ -3,7 +3,9 @@
 #include "net/Cookies.h"
 #include "net/GzipStream.h"
 
+#include <QNetworkProxyFactory>
 #include <QScopeGuard>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstring>
@@ -86,6 +88,33 @@ bool ValidPort(const QByteArray& Port)
         V = V * 10 + (Ch - '0');
     }
     return V <= 65535;
+}
+
+// The process's proxy for an address: the application proxy, or the application proxy factory's
+// answer for that address (its bypass hosts included; loopback addresses are never proxied).
+// Host stays empty for a direct connection; false for a proxy this client cannot speak.
+bool ProcessProxyFor(const THTTPURLParts& U, QByteArray& Host, QByteArray& Port)
+{
+    QUrl Address;
+    Address.setScheme(QString::fromLatin1(U.Scheme));
+    Address.setHost(QString::fromLatin1(U.Host));
+    Address.setPort(U.Port.toInt());
+    const QList<QNetworkProxy> Proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(Address));
+    if (Proxies.isEmpty())
+        return true;
+    const QNetworkProxy& P = Proxies.first();
+    switch (P.type()) {
+    case QNetworkProxy::HttpProxy:
+    case QNetworkProxy::HttpCachingProxy:
+        Host = QUrl::toAce(P.hostName());
+        Port = QByteArray::number(P.port());
+        return true;
+    case QNetworkProxy::Socks5Proxy:
+    case QNetworkProxy::FtpCachingProxy:
+        return false;
+    default:
+        return true;
+    }
 }
 
 // A chunk size: 1 to 15 hex digits and nothing else.
@@ -249,12 +278,12 @@ void THTTPSend::Disconnect()
     FHandedOver = false;
 }
 
-QByteArray THTTPSend::ConnectionKey(const THTTPURLParts& U) const
+QByteArray THTTPSend::ConnectionKey(const THTTPURLParts& U, const QByteArray& PHost, const QByteArray& PPort) const
 {
     const bool Https = U.Scheme == "https";
-    const bool Proxied = !ProxyHost.isEmpty();
+    const bool Proxied = !PHost.isEmpty();
     const bool Tunnelled = Https && Proxied;
-    return (Https ? "s|" : "p|") + (Proxied ? ProxyHost : U.Host) + "|" + (Proxied ? ProxyPort : U.Port) + "|" +
+    return (Https ? "s|" : "p|") + (Proxied ? PHost : U.Host) + "|" + (Proxied ? PPort : U.Port) + "|" +
            (Tunnelled ? U.Host + "|" + U.Port : QByteArray());
 }
 
@@ -267,7 +296,7 @@ bool THTTPSend::UseConnection(int Fd, const QByteArray& URL)
     }
     Disconnect();
     FSock->Attach(Fd);
-    FConnectedKey = ConnectionKey(U);
+    FConnectedKey = ConnectionKey(U, ProxyHost, ProxyPort);
     FHandedOver = true;
     return true;
 }
@@ -405,13 +434,18 @@ bool THTTPSend::PrepareRequest(const QByteArray& Method, const QByteArray& URL, 
     if (!ValidPort(U.Port))
         return Fail(QStringLiteral("Invalid port"));
     R.Https = U.Scheme == "https";
-    R.Proxied = !ProxyHost.isEmpty();
+    // Without a proxy of its own the client goes the way of the process's proxy: never around
+    // it, so a proxy it cannot speak ends the request.
+    QByteArray PHost = ProxyHost, PPort = ProxyPort;
+    if (PHost.isEmpty() && !ProcessProxyFor(U, PHost, PPort))
+        return Fail(QStringLiteral("The proxy in use is not an HTTP proxy"));
+    R.Proxied = !PHost.isEmpty();
     R.Tunnelled = R.Https && R.Proxied;
-    if (R.Proxied && (!ValidHost(ProxyHost) || !ValidPort(ProxyPort)))
+    if (R.Proxied && (!ValidHost(PHost) || !ValidPort(PPort)))
         return Fail(QStringLiteral("Invalid proxy address"));
-    R.ConnHost = R.Proxied ? ProxyHost : U.Host;
-    R.ConnPort = R.Proxied ? ProxyPort : U.Port;
-    R.Key = ConnectionKey(U);
+    R.ConnHost = R.Proxied ? PHost : U.Host;
+    R.ConnPort = R.Proxied ? PPort : U.Port;
+    R.Key = ConnectionKey(U, PHost, PPort);
     QByteArray Target = SafeTarget(U.Path + (U.Query.isEmpty() ? QByteArray() : "?" + U.Query));
 
     // Request fields, appended after the caller's.

@@ -43,6 +43,8 @@ public:
     bool KeepAlive = true;
     QByteArray UserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Win32)";
     QByteArray AuthUser, AuthPass;
+    // The proxy of every request; with ProxyHost empty a request takes the process's proxy for
+    // its address (the application proxy or proxy factory), and a SOCKS one ends it.
     QByteArray ProxyHost;
     QByteArray ProxyPort = "8080";
     QByteArray ProxyUser, ProxyPass;
@@ -136,7 +138,7 @@ private:
     // One line of the reply head. False on a socket error (SockError set) or when the line
     // is too long or the head too large (the limit is recorded).
     bool RecvHeadLine(QByteArray& Line, int64_t& HeadBytes, bool& SockError, const char* What);
-    QByteArray ConnectionKey(const THTTPURLParts& U) const;
+    QByteArray ConnectionKey(const THTTPURLParts& U, const QByteArray& PHost, const QByteArray& PPort) const;
     void Disconnect();
 
     std::unique_ptr<TBlockSocket> FSock;

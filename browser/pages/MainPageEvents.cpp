@@ -9,6 +9,7 @@
 #include "bookmarks/BookmarkTrees.h"
 #include "browser/pages/BrowserStates.h"
 #include "browser/pages/EmbeddedWB.h"
+#include "browser/pages/PageRecords.h"
 #include "browser/window/MainOptionIndexes.h"
 #include "controls/FlatTabs.h"
 #include "platform/WideStrings.h"
@@ -123,8 +124,10 @@ void TformMain::BrowserBeforeNavigate2(TEmbeddedWB* Sender, const QUrl& URL, int
         for (TBaseBookmarkNode* N = Tree->GetFirstNode(); N; N = Tree->GetNextNode(N))
             if (N->GetNodeType() == ntItem) {
                 auto* Item = static_cast<TBookmarkItemNode*>(N);
-                if (Item->Href.compare(U, Qt::CaseInsensitive) == 0)
+                if (Item->Href.compare(U, Qt::CaseInsensitive) == 0) {
                     Item->MarkVisited();
+                    Stores().SetBookmarksModified();
+                }
             }
     }
     if (!IsMainFrame)
@@ -195,6 +198,7 @@ void TformMain::BrowserDocumentComplete(TEmbeddedWB* Sender, const QUrl& URL, bo
     const QString Event = URL.toString();
     if (!Sender->page()->isLoading() && !Address.startsWith(QLatin1String("about:")) && !Event.isEmpty() &&
         (Event == Address || Address.startsWith(QLatin1String("file:")))) {
+        RecordVisit(Stores().HistoryList(), Sender->DocumentTitle(), Address);
         if (Sender == FActiveBrowser) {
             AddressText = Address;
             UpdateCaption();
@@ -282,6 +286,7 @@ void TformMain::RepaintTab(TEmbeddedWB* Browser)
 
 void TformMain::BrowserDestroy(TEmbeddedWB* Browser)
 {
+    RecordClosedPage(Stores().RecentryList(), Browser, BrowserStatesOf(Browser));
     Browser->OnTitleChange = nullptr;
     Browser->OnDocumentComplete = nullptr;
     Browser->OnCloseQuery = nullptr;

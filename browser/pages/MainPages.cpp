@@ -4,6 +4,7 @@
 
 #include "browser/pages/BrowserStates.h"
 #include "browser/pages/EmbeddedWB.h"
+#include "browser/pages/PageOptions.h"
 #include "browser/window/MainOptionIndexes.h"
 #include "controls/FlatTabs.h"
 #include "settings/WendlarixOptions.h"
@@ -91,6 +92,7 @@ TEmbeddedWB* TformMain::CreateBrowser()
         B->SetSecurities(Parent->Securities());
     else
         B->SetSecurities(SO->GetDefaultSecurities());
+    ApplyPageOptions(B, Options());
     return B;
 }
 

@@ -148,6 +148,7 @@ void TMainStores::OpenBookmarks()
     FBookmarkTree = TCustomTree::New<TBookmarkMenuTree>();
     FBookmarkLoadFailed = false;
     FBookmarkBackedUp = false;
+    FBookmarksModified = false;
     const QString Data = FDataPath();
     if (Data.isEmpty() || !FOptions)
         return;
@@ -208,6 +209,7 @@ bool TMainStores::SaveBookmarkFile(QString& Error)
         return true;
     if (FBookmarkLoadFailed) {
         qCWarning(lcMain).noquote() << "bookmarks not saved: the file could not be read at start:" << FBookmarkFile;
+        FBookmarksModified = false;
         return true;
     }
     try {
@@ -222,6 +224,7 @@ bool TMainStores::SaveBookmarkFile(QString& Error)
             FBookmarkTree->SaveToXMLFile(FBookmarkFile);
         else
             FBookmarkTree->SaveToFile(FBookmarkFile);
+        FBookmarksModified = false;
         return true;
     } catch (const std::exception& E) {
         Error = StoreErrorMessage(E);

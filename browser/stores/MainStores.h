@@ -66,6 +66,12 @@ public:
     // After the search engines, whose titles the texts name.
     void LoadSearchText();
 
+    // The bookmark tree holds changes its file does not have yet (visits the window marked);
+    // cleared by SaveBookmarkFile when it wrote the file or there was none to write, and by
+    // OpenBookmarks.
+    bool BookmarksModified() const { return FBookmarksModified; }
+    void SetBookmarksModified() { FBookmarksModified = true; }
+
     // --- close steps
     // Writes the bookmark file; false with Error when it could not be written. Nothing to write
     // (no tree, no file, or a file that could not be read at start) answers true.
@@ -93,4 +99,5 @@ private:
     QString FBookmarkFile;
     bool FBookmarkLoadFailed = false;
     bool FBookmarkBackedUp = false;
+    bool FBookmarksModified = false;
 };

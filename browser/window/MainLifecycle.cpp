@@ -3,6 +3,8 @@
 // is filled where it stands.
 #include "browser/window/Main.h"
 #include "browser/window/MainOptionIndexes.h"
+#include "browser/window/MainBookmarkSave.h"
+#include "browser/window/MainPlacement.h"
 #include "browser/stores/StoreSteps.h"
 
 #include "RUV/RuvAppInstances.h"
@@ -88,7 +90,7 @@ void TformMain::EnsureDataSubfolders()
             qCWarning(lcMain).noquote() << "cannot create" << Data + QLatin1String(Sub);
     ScriptsPath = Data + QStringLiteral("scripts");
 }
-void TformMain::CreateBookmarkEditor() {}
+void TformMain::CreateBookmarkEditor() { InstallBookmarkSave(*this); }
 void TformMain::CreateSecurityZones() {}
 void TformMain::CreateGestureManager() {}
 void TformMain::CreateTrayIcon() {}
@@ -100,6 +102,7 @@ void TformMain::InstallMessageHooks() {}
 void TformMain::CreateOptions()
 {
     FStores->CreateOptions(OptionsFileName(), [this](const QString& Name) { return FindAction(Name); });
+    RestoreMainPlacement(this, Options());
 }
 void TformMain::LoadPlugins() {}
 void TformMain::RegisterDropTargets() {}
@@ -332,7 +335,7 @@ void TformMain::SaveTreeHeaders()
     if (!DataPath().isEmpty())
         ::SaveTreeHeaders(DataPath() + SHeaders, HeaderTrees(this));
 }
-void TformMain::SaveLayout() {}
+void TformMain::SaveLayout() { SaveMainPlacement(this, Options()); }
 // The options file and the options' side files, each written on its own.
 void TformMain::SaveOptions() { FStores->SaveOptions(OptionsFileName()); }
 

@@ -13,6 +13,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QNetworkProxyFactory>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -647,4 +649,78 @@ TEST(HTTPSend, AConnectionHandedOverIsUsedAsItIs)
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, Other), 0);
     EXPECT_FALSE(H.UseConnection(Other[0], "https://peer.invalid/"));
     ::close(Other[1]);
+}
+
+namespace {
+
+// Answers the proxy for every address but the hosts of Direct.
+class TTestProxyFactory : public QNetworkProxyFactory {
+public:
+    TTestProxyFactory(QNetworkProxy Proxy, QString Direct) : FProxy(std::move(Proxy)), FDirect(std::move(Direct)) {}
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& Query) override
+    {
+        if (Query.peerHostName() == FDirect)
+            return {QNetworkProxy(QNetworkProxy::NoProxy)};
+        return {FProxy};
+    }
+
+private:
+    QNetworkProxy FProxy;
+    QString FDirect;
+};
+
+}  // namespace
+
+// A client without a proxy of its own goes the way of the process's proxy, per address: through
+// an HTTP proxy, directly for a host the proxy factory exempts and for loopback addresses, and
+// not at all through a SOCKS proxy, which it cannot speak (never around it). A proxy of its own
+// comes first.
+TEST(HTTPSend, WithoutAProxyOfItsOwnTheProcessProxyIsTaken)
+{
+    const auto Reset = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy)); });
+    TRecordingServer Proxy, Origin, Own;
+    const QNetworkProxy Http(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), quint16(Proxy.Server.Port()));
+    const QByteArray Loopback = Origin.Server.Base() + "/loop";
+    const struct {
+        const char* Name;
+        QNetworkProxy Applied;
+        bool ViaFactory;
+        QByteArray URL;
+        bool OwnProxy;
+        bool Ok;
+        QByteArray ProxySees;  // the request line the process proxy gets, empty: none
+    } Cases[] = {
+        {"application proxy", Http, false, "http://origin.test/a", false, true, "GET http://origin.test:80/a HTTP/1.0"},
+        {"factory", Http, true, "http://origin.test/b", false, true, "GET http://origin.test:80/b HTTP/1.0"},
+        {"exempt host", Http, true, "http://direct.test/c", false, false, ""},
+        {"loopback", Http, false, Loopback, false, true, ""},
+        {"own proxy", Http, false, "http://origin.test/d", true, true, ""},
+        {"socks", QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), quint16(Proxy.Server.Port())),
+         false, "http://origin.test/e", false, false, ""},
+        {"direct", QNetworkProxy(QNetworkProxy::NoProxy), false, Loopback, false, true, ""},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        if (C.ViaFactory)
+            QNetworkProxyFactory::setApplicationProxyFactory(new TTestProxyFactory(C.Applied, QStringLiteral("direct.test")));
+        else
+            QNetworkProxy::setApplicationProxy(C.Applied);
+        const size_t Before = Proxy.Heads.Items().size();
+        THTTPSend H;
+        if (C.OwnProxy) {
+            H.ProxyHost = "127.0.0.1";
+            H.ProxyPort = QByteArray::number(Own.Server.Port());
+        }
+        TMemoryStream Out;
+        EXPECT_EQ(H.Get(C.URL, &Out), C.Ok) << H.ErrorMessage.toStdString();
+        const auto Heads = Proxy.Heads.Items();
+        if (C.ProxySees.isEmpty()) {
+            EXPECT_EQ(Heads.size(), Before);
+        } else {
+            ASSERT_EQ(Heads.size(), Before + 1);
+            EXPECT_TRUE(Heads.back().startsWith(QByteArray(C.ProxySees + "\r\n"))) << Heads.back().toStdString();
+        }
+    }
+    EXPECT_TRUE(Origin.Heads.Last().startsWith("GET /loop HTTP/1.0\r\n"));
+    EXPECT_TRUE(Own.Heads.Last().startsWith("GET http://origin.test:80/d HTTP/1.0\r\n"));
 }
