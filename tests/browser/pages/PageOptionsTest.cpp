@@ -82,8 +82,9 @@ TEST_F(PageOptionsTest, NewPagesTakeInterfaceCacheAndReloadOptions)
         // A change of the page's security switches reloads it only with UpdateOnChange; the
         // load of a later page shows that no reload is still on its way.
         B->SetSecurities(B->Securities() ^ SecurityBit(bsDownloadImage));
-        if (C.UpdateOnChange)
+        if (C.UpdateOnChange) {
             EXPECT_TRUE(WaitUntil([&] { return Server.For(Path).size() == 2; }));
+        }
         TEmbeddedWB* Later = Main->NewBrowser(Server.URL("/later"));
         ASSERT_TRUE(Later);
         ASSERT_TRUE(Loaded(*Main, Later, QStringLiteral("/later")));
