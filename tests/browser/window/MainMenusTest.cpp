@@ -145,7 +145,7 @@ TEST_F(MainMenusTest, MenusAreBuiltFromTheDataFolderAtTheFirstActivation)
     EXPECT_EQ(SubmenuNamed(Tools, QStringLiteral("ユーザー定義ツール(&U)")), M->mitemUserDefineTools);
     EXPECT_EQ(SubmenuNamed(Tools, QStringLiteral("スクリプト(&S)")), M->mitemScripts);
     EXPECT_EQ(ItemTexts(M->mitemUserDefineTools),
-              (QStringList{QStringLiteral("Editors"), QStringLiteral("-"), QStringLiteral("Shell")}));
+              (QStringList{QStringLiteral("Editors"), QString(), QStringLiteral("Shell")}));  // a separator shows no "-"
     TTBCustomItem* Editors = Item(M->mitemUserDefineTools, QStringLiteral("Editors"));
     ASSERT_NE(Editors, nullptr);
     ASSERT_NE(Editors->SubMenu(), nullptr);
@@ -420,6 +420,7 @@ TEST_F(MainMenusTest, DISABLED_BookmarkMenuShot)
     Server.Page("/", "<html><head><title>ホーム</title></head><body style='font-family: sans-serif'><h1>ホーム</h1>"
                      "<p>127.0.0.1 から配信されたページです。</p></body></html>");
     TDataFolder D;
+    QFile::copy(QStringLiteral(WLX_SOURCE_ROOT "/default/Bookmark.bmp"), D.Defaults + "Bookmark.bmp");
     {
         auto T = TCustomTree::New<TBookmarkMenuTree>();
         auto* News = AddBookmark(T.get(), nullptr, ntFolder, QStringLiteral("ニュース"));
@@ -443,12 +444,24 @@ TEST_F(MainMenusTest, DISABLED_BookmarkMenuShot)
     ASSERT_TRUE(Loaded(*Main, Tab(*Main, 0), QStringLiteral("ホーム")));
     auto* Button = Main->toolbarMainMenu->widgetForAction(Main->Menus()->mitemBookmarks->menuAction());
     ASSERT_NE(Button, nullptr);
+    // The button opens its menu modally: the picture is taken from inside that run, once the
+    // menu shows, and closing the menu ends the click.
+    bool Saved = false;
+    QMenu* Menu = Main->Menus()->mitemBookmarks;
+    auto* Poll = new QTimer(Main.get());
+    QObject::connect(Poll, &QTimer::timeout, Main.get(), [&, Poll] {
+        if (!Menu->isVisible())
+            return;
+        Poll->stop();
+        QTimer::singleShot(800, Main.get(), [&] {
+            const QRect Area = Main->frameGeometry().united(Menu->geometry());
+            Saved = Main->screen()->grabWindow(0, Area.x(), Area.y(), Area.width(), Area.height()).save(File, "PNG");
+            Menu->hide();
+        });
+    });
+    Poll->start(50);
     QTest::mouseClick(Button, Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return Main->Menus()->mitemBookmarks->isVisible(); }));
-    QTest::qWait(800);
-    const QRect Area = Main->frameGeometry().united(Main->Menus()->mitemBookmarks->geometry());
-    ASSERT_TRUE(Main->screen()->grabWindow(0, Area.x(), Area.y(), Area.width(), Area.height()).save(File, "PNG"));
-    Main->Menus()->mitemBookmarks->hide();
+    ASSERT_TRUE(WaitUntil([&] { return Saved; }));
     Main->CloseAllPages();
     Main->Terminate();
 }
