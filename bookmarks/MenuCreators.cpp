@@ -68,6 +68,12 @@ void TTBCustomItem::SetMaxWidth(int Pixels)
 
 void TTBCustomItem::UpdateText()
 {
+    // A menu style draws a separator's text as a section title: the "-" of a separator node is
+    // no text to show.
+    if (isSeparator()) {
+        setText(QString());
+        return;
+    }
     if (FMaxWidth <= 0) {
         setText(FCaption);
         return;

@@ -145,7 +145,9 @@ void TMainStores::CreateGroupTrees()
 
 void TMainStores::OpenBookmarks()
 {
-    FBookmarkTree = TCustomTree::New<TBookmarkMenuTree>();
+    // The menu keeps the tree; whoever shows the menu gives it its target.
+    if (!FBookmarkMenu)
+        FBookmarkMenu = std::make_unique<TTBBookmarkMenu>();
     FBookmarkLoadFailed = false;
     FBookmarkBackedUp = false;
     FBookmarksModified = false;
@@ -159,16 +161,13 @@ void TMainStores::OpenBookmarks()
     FBookmarkFile = QFileInfo(Name).isRelative() ? Data + Name : Name;
     if (!QFileInfo(FBookmarkFile).isFile())
         return;
-    const bool Loaded = RunStoreStep(QStringLiteral("bookmarks not loaded: ") + FBookmarkFile, [&] {
-        if (IsXBELFileName(FBookmarkFile))
-            FBookmarkTree->LoadFromXMLFile(FBookmarkFile);
-        else
-            FBookmarkTree->LoadFromFile(FBookmarkFile);
-    });
+    // The menu reads the file by the same extension rule and keeps its tree when reading fails.
+    const bool Loaded = RunStoreStep(QStringLiteral("bookmarks not loaded: ") + FBookmarkFile,
+                                     [&] { FBookmarkMenu->LoadFromFile(FBookmarkFile); });
     if (Loaded)
         return;
     FBookmarkLoadFailed = true;
-    FBookmarkTree->Clear();
+    BookmarkTree()->Clear();
     const QString Bad = FBookmarkFile + QStringLiteral(".bad");
     QFile::remove(Bad);
     if (!QFile::copy(FBookmarkFile, Bad))
@@ -205,7 +204,8 @@ void TMainStores::LoadSearchText()
 
 bool TMainStores::SaveBookmarkFile(QString& Error)
 {
-    if (!FBookmarkTree || FBookmarkFile.isEmpty())
+    TBookmarkMenuTree* Tree = BookmarkTree();
+    if (!Tree || FBookmarkFile.isEmpty())
         return true;
     if (FBookmarkLoadFailed) {
         qCWarning(lcMain).noquote() << "bookmarks not saved: the file could not be read at start:" << FBookmarkFile;
@@ -221,9 +221,9 @@ bool TMainStores::SaveBookmarkFile(QString& Error)
             FBookmarkBackedUp = true;
         }
         if (IsXBELFileName(FBookmarkFile))
-            FBookmarkTree->SaveToXMLFile(FBookmarkFile);
+            Tree->SaveToXMLFile(FBookmarkFile);
         else
-            FBookmarkTree->SaveToFile(FBookmarkFile);
+            Tree->SaveToFile(FBookmarkFile);
         FBookmarksModified = false;
         return true;
     } catch (const std::exception& E) {

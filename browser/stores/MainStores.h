@@ -5,6 +5,7 @@
 // stands on its own: a file that cannot be read is logged and the others still load; a
 // bookmark file that could not be read is not written over at close.
 
+#include "bookmarks/BookmarkMenus.h"
 #include "bookmarks/BookmarkTrees.h"
 #include "bookmarks/BrowserGroups.h"
 #include "bookmarks/HistoryLists.h"
@@ -34,7 +35,9 @@ public:
     TBrowserRecentryList* RecentryList() const { return FRecentryList.get(); }
     TBrowserGroupTree* OpenPagesTree() const { return FOpenPagesTree.get(); }
     TBrowserGroupTree* GroupsTree() const { return FGroupsTree.get(); }
-    TBookmarkMenuTree* BookmarkTree() const { return FBookmarkTree.get(); }
+    TBookmarkMenuTree* BookmarkTree() const { return FBookmarkMenu ? FBookmarkMenu->GetTree() : nullptr; }
+    // The bookmark menu, which owns the bookmark tree; absent until OpenBookmarks.
+    TTBBookmarkMenu* BookmarkMenu() const { return FBookmarkMenu.get(); }
     // The bookmark file as the options name it, with its folder; empty before OpenBookmarks.
     QString BookmarkFileName() const { return FBookmarkFile; }
 
@@ -95,7 +98,7 @@ private:
     std::unique_ptr<TBrowserRecentryList> FRecentryList;
     std::unique_ptr<TBrowserGroupTree> FOpenPagesTree;
     std::unique_ptr<TBrowserGroupTree> FGroupsTree;
-    std::unique_ptr<TBookmarkMenuTree> FBookmarkTree;
+    std::unique_ptr<TTBBookmarkMenu> FBookmarkMenu;
     QString FBookmarkFile;
     bool FBookmarkLoadFailed = false;
     bool FBookmarkBackedUp = false;

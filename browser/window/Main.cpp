@@ -3,6 +3,7 @@
 #include "RUV/RuvAppInstances.h"
 #include "RUV/RuvDateTime.h"
 #include "browser/stores/StoreSteps.h"
+#include "browser/window/MainMenus.h"
 #include "browser/window/MainOptionIndexes.h"
 #include "browser/pages/BrowserStates.h"
 #include "browser/frame/MainStatusBar.h"
@@ -51,6 +52,7 @@ TformMain::TformMain(QWebEngineProfile* Profile, const QStringList& Args, QWidge
     CreateToolbars();
     CreateThemeActions();
     CreatePageComponents();
+    FMenus = std::make_unique<TMainMenus>(*this);
 
     FormCreate();
 }

@@ -29,6 +29,7 @@ class TIniTree;
 class TTBItemTree;
 struct TToolbarArrangement;
 class TMainStatusBar;
+class TMainMenus;
 class QTimer;
 class QWebEngineProfile;
 class TEmbeddedWB;
@@ -173,6 +174,9 @@ public:
     QAction* FindAction(const QString& Name) const override;
     QWidget* ThemeControl(const QString& Name) const override;
     TSideBarCaptionResources* SideBarCaptionResources() override { return FSideBarCaption.get(); }
+    TImageList* ImageList(TMainImageList Which) const override;
+    // The bookmark, history, launcher, scripts, system and tab menus (MainMenus.cpp).
+    TMainMenus* Menus() const { return FMenus.get(); }
 
 
     // --- toolbars (MainToolbars.cpp)
@@ -413,4 +417,6 @@ private:
     void CreateThemeActions();
     std::unique_ptr<TThemeTargets> FThemeTargets;
     QPointer<QWidget> FThemeEditor;
+    // Last: it goes first, while the stores whose bookmark menu it shows still exist.
+    std::unique_ptr<TMainMenus> FMenus;
 };

@@ -2,6 +2,7 @@
 // destruction. Empty steps belong to parts of the window that are not in the program yet; each
 // is filled where it stands.
 #include "browser/window/Main.h"
+#include "browser/window/MainMenus.h"
 #include "browser/window/MainOptionIndexes.h"
 #include "browser/window/MainBookmarkSave.h"
 #include "browser/window/MainPlacement.h"
@@ -175,7 +176,11 @@ void TformMain::StartHousekeepingTimer()
 // The bookmark file named by the options (a bare name lies in the data folder), Bookmark.xml
 // by default. A file that cannot be read leaves an empty tree, keeps a ".bad" copy beside it
 // and is not written at close, so nothing of it is lost.
-void TformMain::OpenBookmarkMenus() { FStores->OpenBookmarks(); }
+void TformMain::OpenBookmarkMenus()
+{
+    FStores->OpenBookmarks();
+    FMenus->Open();
+}
 // History.dat; a data folder without one takes in an XML history, which is then kept as
 // History.dat from the next close on.
 void TformMain::LoadHistory() { FStores->LoadHistory(); }
@@ -329,7 +334,7 @@ void TformMain::StopAllPages()
 }
 
 void TformMain::SaveGroups() { FStores->SaveGroups(); }
-void TformMain::CloseBookmarkMenus() {}
+void TformMain::CloseBookmarkMenus() { FMenus->Close(); }
 void TformMain::SaveTreeHeaders()
 {
     if (!DataPath().isEmpty())

@@ -1,0 +1,452 @@
+#include "browser/window/MainMenus.h"
+
+#include "RUV/RuvFileUtils.h"
+#include "RUV/RuvImages.h"
+#include "bookmarks/FolderMenus.h"
+#include "bookmarks/SystemMenus.h"
+#include "browser/pages/BrowserStates.h"
+#include "browser/pages/EmbeddedWB.h"
+#include "browser/stores/StoreSteps.h"
+#include "browser/window/Main.h"
+#include "browser/window/MainOptionIndexes.h"
+#include "controls/FlatTabs.h"
+#include "platform/AppException.h"
+#include "settings/SideFiles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <utility>
+
+namespace {
+
+const QString SToolsFile = QStringLiteral("Tools.dat");
+const QString SBookmarkHistoryFile = QStringLiteral("BookmarkHistory.ini");
+const QString SBookmarkStrip = QStringLiteral("Bookmark.bmp");
+
+// Command ids of the main-menu items: a top menu at 10000 + 1000 k, its entries after it.
+constexpr int BookmarksMenuTag = 14000;
+constexpr int ToolsMenuTag = 15000;
+
+// The bookmark menu's items are as wide as this at most.
+constexpr int BookmarkMenuMaxWidth = 300;
+
+QMenu* NewMenu(const QString& Title, const char* Name, QWidget* Parent)
+{
+    auto* M = new QMenu(Title, Parent);
+    M->setObjectName(QLatin1String(Name));
+    return M;
+}
+
+QAction* NewAction(const QString& Caption, const char* Name, const QString& Hint, QObject* Parent)
+{
+    auto* A = new QAction(Caption, Parent);
+    A->setObjectName(QLatin1String(Name));
+    SetItemHint(A, Hint);
+    return A;
+}
+
+// A top-level menu of the bar opens at a click, as a menu bar's do.
+void AddToBar(QToolBar* Bar, QMenu* Menu, QAction* Before)
+{
+    Bar->insertAction(Before, Menu->menuAction());
+    if (auto* Button = qobject_cast<QToolButton*>(Bar->widgetForAction(Menu->menuAction())))
+        Button->setPopupMode(QToolButton::InstantPopup);
+}
+
+// The scripts menu lists script files; folders pass so their scripts are found.
+void ScriptFilter(TFindDataTree*, const QString&, const TWin32FindData& Entry, bool& Accept)
+{
+    if (Entry.IsFolder())
+        return;
+    const QString Ext = QFileInfo(Entry.FileName).suffix().toLower();
+    Accept = Ext == QLatin1String("js") || Ext == QLatin1String("vbs");
+}
+
+// Folders left without scripts, and the folders scripts keep their own files in, are no menus.
+void PruneScriptFolders(TFindDataTree& Tree)
+{
+    for (int I = Tree.Count(); I-- > 0;) {
+        TFindDataNode* Node = Tree.GetFindNode(I);
+        if (!Node->FindData.IsFolder())
+            continue;
+        const QString& Name = Node->FindData.FileName;
+        if (Node->ChildCount() == 0 || Name.compare(QLatin1String("$working"), Qt::CaseInsensitive) == 0 ||
+            Name.compare(QLatin1String("$OnDoubleClick"), Qt::CaseInsensitive) == 0)
+            Tree.DeleteNode(Node);
+    }
+}
+
+// Widgets get the window's tooltip time when they first show a tooltip.
+class THintHidePause : public QObject {
+public:
+    THintHidePause(QWidget* Window, int Milliseconds) : QObject(Window), FWindow(Window), FPause(Milliseconds) {}
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::ToolTip)
+            if (auto* W = qobject_cast<QWidget*>(Watched); W && W->toolTipDuration() < 0 && W->window() == FWindow)
+                W->setToolTipDuration(FPause);
+        return false;
+    }
+
+private:
+    QWidget* FWindow;
+    int FPause;
+};
+
+}  // namespace
+
+void InstallHintHidePause(QWidget* Window, int Milliseconds)
+{
+    qApp->installEventFilter(new THintHidePause(Window, Milliseconds));
+}
+
+TMainMenus::TMainMenus(TformMain& Window) : QObject(&Window), FWindow(Window)
+{
+    setObjectName(QStringLiteral("MainMenus"));
+    CreateBookmarkMenus();
+    CreateToolMenus();
+    CreateSystemMenu();
+    CreateTabMenu();
+    InstallHintHidePause(&Window, MainHintHidePause);
+}
+
+TMainMenus::~TMainMenus()
+{
+    // The bookmark menu belongs to the stores and may outlive this host.
+    if (FBookmarkMenu) {
+        FBookmarkMenu->OnSelected = nullptr;
+        FBookmarkMenu->SetTargetMenuItem(static_cast<QWidget*>(nullptr));
+    }
+    if (FWindow.LaunchMenu == this)
+        FWindow.LaunchMenu = nullptr;
+}
+
+QString TMainMenus::DataFile(const QString& Name) const
+{
+    const QString Data = FWindow.DataPath();
+    return Data.isEmpty() ? QString() : Data + Name;
+}
+
+// --- creation
+
+void TMainMenus::CreateBookmarkMenus()
+{
+    imgsBookmark = new TImageList(16, 16, this);
+    imgsBookmark->setObjectName(QStringLiteral("imgsBookmark"));
+    const QString Strip = DefaultFilesDir() + SBookmarkStrip;
+    if (QFileInfo(Strip).isFile())
+        RunStoreStep(QStringLiteral("not loaded: ") + Strip, [&] { LoadImageStrip(*imgsBookmark, Strip, clNone); });
+
+    mitemBookmarks = NewMenu(QStringLiteral("ブックマーク(&B)"), "mitemBookmarks", &FWindow);
+    SetItemTag(mitemBookmarks->menuAction(), TTBCommandKey{BookmarksMenuTag});
+    mitemBookmarkFileRecentry = NewMenu(QStringLiteral("最近使ったブックマークファイル(&R)"), "mitemBookmarkFileRecentry", &FWindow);
+    SetItemTag(mitemBookmarkFileRecentry->menuAction(), TTBCommandKey{BookmarksMenuTag + 1});
+    mitemBookmarks->addMenu(mitemBookmarkFileRecentry);
+    AddToBar(FWindow.toolbarMainMenu, mitemBookmarks, FWindow.mitemTools ? FWindow.mitemTools->menuAction() : nullptr);
+
+    FHistoryMenu = std::make_unique<TTBHistoryMenu>();
+    FHistoryMenu->AutoClimb = false;
+    FHistoryMenu->SetIconSize(icSmall);
+    FHistoryMenu->SetTargetMenuItem(mitemBookmarkFileRecentry);
+    FHistoryMenu->OnOpen = [this](TBaseMenuCreator* Sender) {
+        const QString File = DataFile(SBookmarkHistoryFile);
+        if (!File.isEmpty() && QFileInfo(File).isFile())
+            Sender->LoadFromFile(File);
+    };
+    FHistoryMenu->OnClose = [this](TBaseMenuCreator* Sender) {
+        const QString File = DataFile(SBookmarkHistoryFile);
+        if (!File.isEmpty())
+            Sender->SaveToFile(File);
+    };
+}
+
+void TMainMenus::CreateToolMenus()
+{
+    QMenu* Tools = FWindow.mitemTools;
+    SetItemTag(Tools->menuAction(), TTBCommandKey{ToolsMenuTag});
+    if (FWindow.actionThemeEdit && GetItemTag(FWindow.actionThemeEdit).IsEmpty())
+        SetItemTag(FWindow.actionThemeEdit, TTBCommandKey{ToolsMenuTag + 1});
+    Tools->addSeparator();
+    mitemUserDefineTools = NewMenu(QStringLiteral("ユーザー定義ツール(&U)"), "mitemUserDefineTools", &FWindow);
+    SetItemTag(mitemUserDefineTools->menuAction(), TTBCommandKey{ToolsMenuTag + 2});
+    Tools->addMenu(mitemUserDefineTools);
+    mitemScripts = NewMenu(QStringLiteral("スクリプト(&S)"), "mitemScripts", &FWindow);
+    SetItemTag(mitemScripts->menuAction(), TTBCommandKey{ToolsMenuTag + 3});
+    Tools->addMenu(mitemScripts);
+
+    FLaunchMenu = std::make_unique<TTBLaunchMenu>();
+    FLaunchMenu->FullyBuild = true;
+    FLaunchMenu->AutoReduction = true;
+    FLaunchMenu->SetIconSize(icSmall);
+    const TLaunchMacroList Macros = StandardLaunchMacros();
+    FLaunchMenu->SetMacros(&Macros);
+    FLaunchMenu->SetTargetMenuItem(mitemUserDefineTools);
+    FLaunchMenu->OnOpen = [this](TBaseMenuCreator* Sender) {
+        const QString File = DataFile(SToolsFile);
+        if (!File.isEmpty() && QFileInfo(File).isFile())
+            Sender->LoadFromFile(File);
+    };
+    FLaunchMenu->OnClose = [this](TBaseMenuCreator* Sender) {
+        const QString File = DataFile(SToolsFile);
+        if (!File.isEmpty())
+            Sender->SaveToFile(File);
+    };
+    // The tools stand in the main menu as commands of their own: each item's Tag is its node,
+    // so a toolbar can carry it.
+    FLaunchMenu->OnCreatedMenuItems = [this](TBaseMenuCreator*, TTBMenuItemList& List) { TagLauncherItems(List); };
+    FLaunchMenu->OnCreatedSubItems = [this](TBaseMenuCreator*, TCustomNode*, TTBMenuItemList& List) { TagLauncherItems(List); };
+    ConnectMenuHost(this, nullptr, FLaunchMenu.get(), FHistoryMenu.get());
+    FWindow.LaunchMenu = this;
+
+    FScripts = TCustomTree::New<TFindDataTree>();
+    FScripts->FilterProc = &ScriptFilter;
+    FScripts->OnClick = [this](TTBCustomItem* Item) { RunScript(Item); };
+    FScripts->OnCreatedMenuItem = [this](TFindDataTree*, TTBCustomItem* Item, TFindDataNode* Node) {
+        if (Node->FindData.IsFolder())
+            return;
+        const TWendlarixOptions* O = FWindow.MainOptions();
+        Item->setEnabled(O && O->General->GetBoolean(OptionIndex::GeneralAllowScript));
+    };
+}
+
+void TMainMenus::CreateSystemMenu()
+{
+    actionVisibilityToggleMainMenu = NewAction(QStringLiteral("メインメニュートグル(&V)"), "actionVisibilityToggleMainMenu",
+                                               QStringLiteral("メインメニューの表示／非表示を切り替えます"), &FWindow);
+    connect(actionVisibilityToggleMainMenu, &QAction::triggered, this, [this] {
+        QToolBar* Bar = FWindow.toolbarMainMenu;
+        Bar->setVisible(!Bar->isVisible());
+    });
+    pmenuSystem = NewMenu(QString(), "pmenuSystem", &FWindow);
+    pmenuSystem->addAction(actionVisibilityToggleMainMenu);
+    // The desktop's window menu is not the program's: the items go to the window itself (their
+    // shortcuts work while the main menu is hidden) and to the tray menu once there is one.
+    FSystemMenu = new TSystemMenu(&FWindow);
+    FSystemMenu->SetPosition(5);
+    FSystemMenu->SetPopupMenu(pmenuSystem);
+    FSystemMenu->Loaded();
+}
+
+// The tab commands the window has so far; each works on the tab the menu was opened on.
+void TMainMenus::CreateTabMenu()
+{
+    QMenu* Menu = FWindow.pmenuTabsBrowser;
+    QAction* Close = NewAction(QStringLiteral("このタブを閉じる(&T)"), "actionBrowserTabClose", QStringLiteral("このタブを閉じます"), &FWindow);
+    connect(Close, &QAction::triggered, this, [this] { GuardedCall([this] { FWindow.CloseBrowserTab(TargetTab(), false); }); });
+    QAction* Close2 = NewAction(QStringLiteral("このタブを閉じて左をアクティブ(&U)"), "actionBrowserTabClose2",
+                                QStringLiteral("このタブを閉じます．左のタブがアクティブになります"), &FWindow);
+    connect(Close2, &QAction::triggered, this, [this] { GuardedCall([this] { FWindow.CloseBrowserTab(TargetTab(), true); }); });
+    QAction* Lock = NewAction(QStringLiteral("ナビゲートロック(&N)"), "actionBrowserNavigateLock",
+                              QStringLiteral("ドキュメントのナビゲートをロックします"), &FWindow);
+    Lock->setCheckable(true);
+    connect(Lock, &QAction::triggered, this, [this] { GuardedCall([this] { FWindow.actionBrowserNavigateLockExecute(); }); });
+    QAction* Next = NewAction(QStringLiteral("次のタブへ移動(&N)"), "actionBrowserTabNext", QStringLiteral("次のタブをアクティブにします"), &FWindow);
+    connect(Next, &QAction::triggered, this, [this] {
+        GuardedCall([this] { FWindow.ActivateBrowserTab((FWindow.tabsBrowser->ActiveIndex() + 1) % std::max(1, FWindow.tabsBrowser->Tabs()->Count())); });
+    });
+    QAction* Prev = NewAction(QStringLiteral("前のタブへ移動(&P)"), "actionBrowserTabPrev", QStringLiteral("前のタブをアクティブにします"), &FWindow);
+    connect(Prev, &QAction::triggered, this, [this] {
+        GuardedCall([this] {
+            const int Count = FWindow.tabsBrowser->Tabs()->Count();
+            FWindow.ActivateBrowserTab(Count ? (FWindow.tabsBrowser->ActiveIndex() + Count - 1) % Count : -1);
+        });
+    });
+    Menu->addAction(Close);
+    Menu->addAction(Close2);
+    Menu->addSeparator();
+    Menu->addAction(Lock);
+    Menu->addSeparator();
+    Menu->addAction(Next);
+    Menu->addAction(Prev);
+    // The lock's check shows the state of the tab the menu opens on.
+    connect(Menu, &QMenu::aboutToShow, this, [this, Lock] {
+        const int Target = FWindow.TabStates.TargetIndex;
+        const int Index = Target >= 0 ? Target : FWindow.tabsBrowser->ActiveIndex();
+        auto* B = Index >= 0 ? static_cast<TEmbeddedWB*>(FWindow.tabsBrowser->Tabs()->Objects(Index)) : nullptr;
+        const TBrowserStates* S = B ? FWindow.BrowserStatesOf(B) : nullptr;
+        Lock->setChecked(S && S->NavigateLock);
+    });
+    // A menu closed without a choice leaves no target for the next command.
+    connect(Menu, &QMenu::aboutToHide, this, [this] {
+        QMetaObject::invokeMethod(this, [this] { FWindow.TabStates.TargetIndex = -1; }, Qt::QueuedConnection);
+    });
+}
+
+int TMainMenus::TargetTab()
+{
+    const int Target = std::exchange(FWindow.TabStates.TargetIndex, -1);
+    return Target >= 0 ? Target : FWindow.tabsBrowser->ActiveIndex();
+}
+
+// --- first activation and close
+
+void TMainMenus::Open()
+{
+    OpenBookmarkMenu();
+    RunStoreStep(QStringLiteral("not loaded: ") + DataFile(SBookmarkHistoryFile), [&] { FHistoryMenu->Open(); });
+    RunStoreStep(QStringLiteral("not loaded: ") + DataFile(SToolsFile), [&] { FLaunchMenu->Open(); });
+    RebuildScriptsMenu();
+}
+
+void TMainMenus::OpenBookmarkMenu()
+{
+    FBookmarkMenu = FWindow.Stores().BookmarkMenu();
+    if (!FBookmarkMenu)
+        return;
+    FBookmarkMenu->MaxWidth = BookmarkMenuMaxWidth;
+    FBookmarkMenu->SetImages(imgsBookmark);
+    // Bookmark items are generated: no toolbar takes them as commands.
+    FBookmarkMenu->OnCreateMenuItem = [this](TBaseMenuCreator*, TItemType Type, TTBCustomItem*& Result) {
+        Result = new TTBCustomItem(Type == ntFolder || Type == ntSeparator ? Type : TItemType(ntItem), FBookmarkMenu);
+        Result->setProperty("GeneratedMenuItem", true);
+    };
+    FBookmarkMenu->SetTargetMenuItem(mitemBookmarks);
+    ConnectMenuHost(this, FBookmarkMenu, nullptr, nullptr);
+    FBookmarkMenu->Open();
+    FBookmarkMenu->Rebuild();
+}
+
+void TMainMenus::Close()
+{
+    if (FBookmarkMenu)
+        FBookmarkMenu->Close();
+    FHistoryMenu->Close();
+}
+
+void TMainMenus::RebuildScriptsMenu()
+{
+    for (QAction* A : mitemScripts->actions())
+        if (auto* Item = qobject_cast<TTBCustomItem*>(A); Item && Item->parent() == mitemScripts)
+            delete Item;
+    FScripts->Clear();
+    if (FWindow.ScriptsPath.isEmpty())
+        return;
+    FScripts->ScanFolder(FWindow.ScriptsPath);
+    PruneScriptFolders(*FScripts);
+    FScripts->BuildMenu(mitemScripts);
+}
+
+void TMainMenus::TagLauncherItems(TTBMenuItemList& List)
+{
+    for (int I = 0; I < List.Count(); ++I) {
+        auto* Item = qobject_cast<TTBCustomItem*>(List.GetItem(I));
+        if (Item && Item->Tag && Item->ItemType() != ntSeparator)
+            SetItemTag(Item, TTBCommandKey{0, Item->Tag});
+    }
+}
+
+void TMainMenus::RunScript(TTBCustomItem* Item)
+{
+    if (!Item || !Item->Tag)
+        return;
+    const QString Path = FScripts->GetFullPath(Item->Tag);
+    if (!QFileInfo(Path).isFile())
+        return;
+    if (OnRunScript)
+        OnRunScript(Path);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(Path));
+}
+
+// --- the host
+
+QString TMainMenus::ActivePageURL() const
+{
+    const TEmbeddedWB* B = FWindow.ActiveBrowser();
+    return B ? B->LocationURL() : QString();
+}
+
+QString TMainMenus::BookmarkFileName() const
+{
+    return FWindow.BookmarkFileName();
+}
+
+void TMainMenus::OpenBookmark(const TBookmarkItemData& Data)
+{
+    FWindow.OpenURL(Data.URL, &Data, true);
+}
+
+void TMainMenus::LoadBookmarkFile(const QString& FileName)
+{
+    TMainStores& Stores = FWindow.Stores();
+    TWendlarixOptions* O = FWindow.MainOptions();
+    if (!O || FileName.trimmed().isEmpty())
+        return;
+    // The edits of the current file are not dropped by the switch.
+    QString Error;
+    if (!Stores.SaveBookmarkFile(Error)) {
+        qCWarning(lcMain).noquote() << "bookmark file not switched: the current one could not be saved:" << Error;
+        return;
+    }
+    const QString Old = Stores.BookmarkFileName();
+    if (!Old.isEmpty())
+        FHistoryMenu->AddHistory(Old);
+    O->Bookmark->SetString(0, FileName);
+    Stores.OpenBookmarks();
+    if (QFileInfo(FileName).isFile())
+        FHistoryMenu->RemoveHistory(FileName);
+}
+
+void TMainMenus::StartProgram(const TLaunchCommand& Command)
+{
+    const bool Started = OnStartProgram ? OnStartProgram(Command) : StartLaunchCommand(Command);
+    if (!Started)
+        qCWarning(lcMain).noquote() << "cannot start" << Command.Program;
+}
+
+// --- the launcher's nodes for the toolbars
+
+bool TMainMenus::Describe(TTBLauncherRef Node, TNodeInfo& Info) const
+{
+    TLaunchMenuTree* Tree = FLaunchMenu ? FLaunchMenu->GetTree() : nullptr;
+    if (!Tree || !Node)
+        return false;
+    for (int I = 0; I < Tree->Count(); ++I) {
+        TBaseLaunchNode* N = Tree->GetLaunchNode(I);
+        if (N != Node)
+            continue;
+        Info = TNodeInfo();
+        Info.Type = N->GetNodeType();
+        Info.Caption = N->GetCaption();
+        if (auto* Item = dynamic_cast<TLaunchItemNode*>(N)) {
+            Info.Program = Item->Program;
+            Info.Parameters = Item->Params;
+            Info.WorkingDir = Item->Directory;
+        }
+        return true;
+    }
+    return false;
+}
+
+std::vector<TTBLauncherRef> TMainMenus::Nodes() const
+{
+    std::vector<TTBLauncherRef> R;
+    TTBMenuItemTree* Items = FLaunchMenu ? FLaunchMenu->ItemTree() : nullptr;
+    if (!Items)
+        return R;
+    for (int I = 0; I < Items->Count(); ++I)
+        if (auto* Item = qobject_cast<TTBCustomItem*>(Items->GetMenuItem(I)); Item && Item->Tag)
+            R.push_back(Item->Tag);
+    return R;
+}
+
+// --- the window's image lists, as a theme reaches them
+
+TImageList* TformMain::ImageList(TMainImageList Which) const
+{
+    switch (Which) {
+    case ilBrowserState:
+        return imgsBrowserState;
+    case ilBookmark:
+        return FMenus ? FMenus->imgsBookmark : nullptr;
+    default:
+        return nullptr;
+    }
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The menus of the main window that are built from data: the bookmark menu (the bookmark tree
+// the stores keep), the bookmark-file history menu, the launcher menu of user tools (Tools.dat),
+// the scripts folder menu and the system menu; and the tab strip's menu of the tab commands.
+// The menus hang in the window's main-menu bar; the window calls Open at its first activation
+// and Close when it closes. This class answers the menus as their host.
+
+#include "bookmarks/BookmarkServices.h"
+#include "controls/TBXToolbarCustomizer.h"
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+
+class QAction;
+class QMenu;
+class TFindDataTree;
+class TImageList;
+class TSystemMenu;
+class TformMain;
+
+class TMainMenus : public QObject, public IMenuHost, public ITBLaunchers {
+    Q_OBJECT
+public:
+    // Makes the menus and puts them into Window's main-menu bar and tab menu; nothing is read
+    // until Open.
+    explicit TMainMenus(TformMain& Window);
+    ~TMainMenus() override;
+
+    // First activation: the bookmark menu shows the stores' bookmark tree, the launcher reads
+    // Tools.dat, the history menu BookmarkHistory.ini, and the scripts folder is scanned.
+    void Open();
+    // Close: the bookmark menu and the history menu close; the history list is written.
+    void Close();
+
+    // --- components
+    QMenu* mitemBookmarks = nullptr;
+    QMenu* mitemBookmarkFileRecentry = nullptr;
+    QMenu* mitemUserDefineTools = nullptr;
+    QMenu* mitemScripts = nullptr;
+    QMenu* pmenuSystem = nullptr;
+    QAction* actionVisibilityToggleMainMenu = nullptr;
+    TImageList* imgsBookmark = nullptr;
+    TTBLaunchMenu* LaunchMenu() const { return FLaunchMenu.get(); }
+    TTBHistoryMenu* BookmarkHistoryMenu() const { return FHistoryMenu.get(); }
+    TSystemMenu* SystemMenu() const { return FSystemMenu; }
+
+    // Scans the scripts folder again and rebuilds the scripts menu.
+    void RebuildScriptsMenu();
+
+    // --- IMenuHost
+    QString ActivePageURL() const override;
+    QString BookmarkFileName() const override;
+    void OpenBookmark(const TBookmarkItemData& Data) override;
+    // Saves the current file first; when that fails the browser stays with it.
+    void LoadBookmarkFile(const QString& FileName) override;
+    void StartProgram(const TLaunchCommand& Command) override;
+    // How a chosen tool is started (tests replace it); by default without a shell.
+    std::function<bool(const TLaunchCommand& Command)> OnStartProgram;
+    // How a chosen script is run (tests replace it); by default the desktop opens the file.
+    std::function<void(const QString& FileName)> OnRunScript;
+
+    // --- ITBLaunchers: the launcher's nodes, for the toolbars
+    bool Describe(TTBLauncherRef Node, TNodeInfo& Info) const override;
+    std::vector<TTBLauncherRef> Nodes() const override;
+
+private:
+    void CreateBookmarkMenus();
+    void CreateToolMenus();
+    void CreateSystemMenu();
+    void CreateTabMenu();
+    void OpenBookmarkMenu();
+    void TagLauncherItems(TTBMenuItemList& List);
+    void RunScript(TTBCustomItem* Item);
+    QString DataFile(const QString& Name) const;
+    // The tab a tab command works on: the one the tab menu was opened on (taken, so the next
+    // command does not find it again), else the active one.
+    int TargetTab();
+
+    TformMain& FWindow;
+    std::unique_ptr<TTBLaunchMenu> FLaunchMenu;
+    std::unique_ptr<TTBHistoryMenu> FHistoryMenu;
+    std::unique_ptr<TFindDataTree> FScripts;
+    TSystemMenu* FSystemMenu = nullptr;
+    QPointer<TTBBookmarkMenu> FBookmarkMenu;
+};
+
+// Tooltips of the window stay up this long unless they name their own time.
+constexpr int MainHintHidePause = 8000;
+// Gives every widget of Window that shows a tooltip and has no time of its own the hide pause.
+void InstallHintHidePause(QWidget* Window, int Milliseconds);
