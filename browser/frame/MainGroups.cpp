@@ -139,13 +139,13 @@ TEmbeddedWB* TformMain::OpenPageForSite(TBrowserSiteNode* Site)
         return nullptr;
     const QString URL = Site->GetLocation();
     // A stored script address or one the user ignores opens nothing; the entry stays as it is.
-    if (IsScriptLocation(URL) || IsIgnoredURL(URL.trimmed()))
+    if (IsScriptLocation(URL) || FPages->IsIgnoredURL(URL.trimmed()))
         return nullptr;
-    TEmbeddedWB* B = CreateBrowser();
+    TEmbeddedWB* B = FPages->CreateBrowser();
     if (!B)
         return nullptr;
     BindSiteNode(Site, B);
-    NavigateBrowser(B, URL);
+    FPages->NavigateBrowser(B, URL);
     return B;
 }
 
@@ -193,10 +193,10 @@ void TformMain::OpenGroup(TBrowserGroupNode* Group)
 // whichever page's first load comes first.
 void TformMain::OpenSitesInOrder(const std::vector<TBrowserSiteNode*>& Sites)
 {
-    int Next = NewTabIndex();
+    int Next = FPages->NewTabIndex();
     for (TBrowserSiteNode* Site : Sites)
         if (TEmbeddedWB* B = OpenPageForSite(Site))
-            AddBrowserTab(B, Site->Title, Next++);
+            FPages->AddBrowserTab(B, Site->Title, Next++);
 }
 
 // The pages of the previous run, when the start-up options ask for them; the default group and

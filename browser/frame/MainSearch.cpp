@@ -9,18 +9,18 @@
 
 TEmbeddedWB* TformMain::SearchInNewPage(TSearchEngineNode* Engine, const QString& Text)
 {
-    TEmbeddedWB* B = CreateBrowser();
+    TEmbeddedWB* B = FPages->CreateBrowser();
     if (!B)
         return nullptr;
-    TBrowserStates* States = BrowserStatesOf(B);
+    TBrowserStates* States = FPages->BrowserStatesOf(B);
     // Pages opened from a search page do not inherit its switches.
     States->SecurityCustomized = true;
     if (Engine->BHO)
         States->AttachHelperObjects();
     if (!Engine->Securities.isEmpty())
-        B->SetSecurities(TextToBrowserSecurities(Engine->Securities));
+        FPages->SetSecurities(B, TextToBrowserSecurities(Engine->Securities));
     // The query is the user's text: it never names a script to run after the load.
-    NavigateBrowser(B, SearchURL(*Engine, Text), false);
+    FPages->NavigateBrowser(B, SearchURL(*Engine, Text), false);
     return B;
 }
 

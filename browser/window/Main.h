@@ -3,9 +3,8 @@
 // close and destruction, each an ordered list of named steps. A step whose subsystem is not
 // part of the program yet is an empty function kept in its place, so it is filled where it runs.
 
-#include "browser/pages/BrowserLists.h"
+#include "browser/pages/MainPages.h"
 #include "browser/window/MainServices.h"
-#include "browser/pages/PatternList.h"
 #include "browser/stores/MainStores.h"
 #include "bookmarks/BrowserGroups.h"
 #include "bookmarks/SearchTexts.h"
@@ -56,70 +55,12 @@ public:
               const QString& BlockName = QStringLiteral("hWendlarix.appinst"));
     ~TformMain() override;
 
-    // --- pages (every page the window owns, tabbed or not, in creation order)
-    int BrowserCount() const { return int(FBrowsers.size()); }
-    TEmbeddedWB* Browser(int Index) const { return FBrowsers.at(size_t(Index)); }
-
-    // Page lookups.
-    TBrowserStates* BrowserStatesOf(const TEmbeddedWB* Browser) const;
-    int BrowserTabIndex(const TEmbeddedWB* Browser) const;
-    TEmbeddedWB* ActiveBrowser() const { return FActiveBrowser; }
-    bool HasActiveBrowser() const { return FActiveBrowser != nullptr; }
-    bool HasActiveDocument() const;
-    bool HasActiveHTMLDocument() const;
-    void CollectBrowsers(std::vector<TEmbeddedWB*>& List) const;
-    bool IsBrowserFocused() const;
-
-    // Page creation and tabs.
-    TEmbeddedWB* CreateBrowser();
-    // Index < 0 places the tab by Browser.Tab/NewTabPosition.
-    void AddBrowserTab(TEmbeddedWB* Browser, const QString& Caption, int Index = -1);
-    void CloseBrowserTab(int Index, bool SelectLeft);
-    void CloseAllPages();
-    // Makes the tab active and shows its page (also when it is active already).
-    void ActivateBrowserTab(int Index);
-
-    // Opening and navigating.
-    TEmbeddedWB* OpenURL(const QString& URL, const TBookmarkItemData* Data, bool NewPage);
-    TEmbeddedWB* NewBrowser(const QString& URL);
-    // Entries may carry a TBookmarkItemData (owned by the list) as object; on return every
-    // object is the entry's page or nil.
-    void OpenURLs(TWideStringList& List);
-    void OpenURLs(const QStringList& URLs);
-    void NavigateBrowser(TEmbeddedWB* Browser, const QString& URL, bool Trusted = true);
-    TEmbeddedWB* GetBrowserForNavigate();
-    bool IsIgnoredURL(const QString& URL);
+    // --- the page set: every page the window owns with its state, the tab strips and the page
+    // area, opening, navigating and zooming pages.
+    TMainPages& Pages() const { return *FPages; }
 
     // Housekeeping.
     void HousekeepingTimer();
-    void CountBlockedPopup();
-    int BlockedPopupCount() const { return FBlockedPopupCount; }
-
-    // Zoom and highlighting of the active page / a page.
-    void SetZoom(int Percent);
-    void ZoomBy(int Delta);
-    // The last zoom value read or written for the active page, "1.00" style ("" = none).
-    const QString& ZoomText() const { return FZoomText; }
-    void HighlightWords(TEmbeddedWB* Browser, const QString& Words);
-
-    // The tab strip's handlers.
-    void tabsBrowserChange(TObject* Sender);
-    void FlatTabsChanging(TObject* Sender, bool& AllowChange);
-    void tabsBrowserDrawTab(TObject* Sender, QPainter* Canvas, int Index, const TRect& TabRect);
-    void tabsBrowserLayerChange(TObject* Sender);
-    void TabMouseAction(int Code);
-    int TabImageIndex(int Index) const;
-
-    // Page lists of the window.
-    TBrowserList CloseQueue;
-    TActiveOrderList ActiveOrder;
-    std::unique_ptr<TBrowserLayerManager> LayerManager;
-    TBrowserTabStates TabStates;
-    bool NewWindowRequested = false;
-    bool AddressBarMenuRebuild = false;
-    QPoint DragStart{-1, -1};
-    // The address box's text (the box itself belongs to the tool bars).
-    QString AddressText;
 
     // The bookmark editor's modified state and save, called by the housekeeping timer (the
     // bookmark tree whose items are marked visited is BookmarkTree()).
@@ -128,14 +69,6 @@ public:
     // The clock of the housekeeping timer (seconds of the current minute); replaceable in tests.
     std::function<int()> ClockSeconds;
 
-    // The scripts folder of the data folder ("<script=NAME>" names a file there).
-    QString ScriptsPath;
-    // Runs a script file after a page's load (nil: scripts are not run).
-    std::function<void(TEmbeddedWB* Browser, const QString& Path)> RunScriptFile;
-    // Builds the drag data of a tab: the address as uri-list and text, the title with it, and a
-    // mark of this process's tab strip.
-    class QMimeData* CreateTabMimeData(int Index) const;
-    void actionBrowserNavigateLockExecute();
 
     // The hand-off of a second start: its arguments, in order.
     void WMInstanceParams(const QStringList& Lines);
@@ -159,11 +92,6 @@ public:
 
     // --- components the other parts of the window use
     QWidget* panelBrowser = nullptr;
-    TFlatTabControl* tabsBrowser = nullptr;
-    TFlatTabControl* tabsBrowserLayer = nullptr;
-    TImageList* imgsBrowserState = nullptr;
-    QMenu* pmenuTabsBrowser = nullptr;
-    QStackedWidget* pageBrowser = nullptr;
     // The status bar: the hint and message panel, the progress gauge and the other panels.
     TMainStatusBar* StatusBar() const { return FStatusBar; }
 
@@ -345,40 +273,12 @@ private:
     void LeaveInstanceRegistry();
     void FreeHousekeepingTimer();
     void DeletePrivacyInfo();
+    void CloseAllPages();
     void FreeGroupTrees();
     void CloseBookmarkEditor();
 
-    // --- pages (MainPages.cpp, MainPageEvents.cpp, MainTabs.cpp)
-    void CreatePageComponents();
-    void DetachPageComponents();
-    void AttachPageEvents(TEmbeddedWB* Browser);
-    void AttachTabEvents(TEmbeddedWB* Browser);
-    // Removes every trace of the page from the window and deletes it (BrowserDestroy's work
-    // runs before the page is half gone).
-    void DestroyBrowser(TEmbeddedWB* Browser);
-    void BrowserDestroy(TEmbeddedWB* Browser);
-    void BrowserBeforeNavigate2(TEmbeddedWB* Sender, const QUrl& URL, int Type, bool IsMainFrame, bool& Cancel);
-    void BrowserNewWindow2(TEmbeddedWB* Sender, class QWebEngineNewWindowRequest& Request);
-    void BrowserDocumentComplete(TEmbeddedWB* Sender, const QUrl& URL, bool Ok);
-    void BrowserProgressChange(TEmbeddedWB* Sender, int Progress);
-    void BrowserStatusTextChange(TEmbeddedWB* Sender, const QString& Text);
-    void BrowserTitleChange(TEmbeddedWB* Sender, const QString& Text);
-    void BrowserCloseQuery(TEmbeddedWB* Sender, bool& CanClose);
-    void BrowserScriptError(TEmbeddedWB* Sender, int Line, const QString& Message);
-    bool RunMailer(const QString& URL);
-    bool IsExceptedPopup(const TBrowserStates* States) const;
-    void ApplyBookmarkData(TEmbeddedWB* Browser, const TBookmarkItemData* Data);
-    void SetActiveBrowser(TEmbeddedWB* Browser);
-    void RepaintTab(TEmbeddedWB* Browser);
-    void ShowStatusMessage(const QString& Text, int Seconds);
-    int NewTabIndex() const;
-    void UpdateStripVisibility();
-    void tabsBrowserMouseDown(Qt::MouseButton Button, const QPoint& Pt);
-    void tabsBrowserMouseUp(Qt::MouseButton Button, const QPoint& Pt);
-    void tabsBrowserMouseMove(const QPoint& Pt);
-    void tabsBrowserDblClick(const QPoint& Pt);
-    void RunZoomScript(const QString& Script);
-    friend class TTabStripInput;
+    // --- pages
+    void CreatePageSet();
 
     QWebEngineProfile* FProfile;
     QStringList FArgs;
@@ -386,17 +286,9 @@ private:
     std::unique_ptr<TFirstInstance> InstanceRegistry;
     QTimer* FHousekeepingTimer = nullptr;
     TMainStatusBar* FStatusBar = nullptr;
-    std::vector<TEmbeddedWB*> FBrowsers;
-    std::unordered_map<const TEmbeddedWB*, std::unique_ptr<TBrowserStates>> FStates;
-    TEmbeddedWB* FActiveBrowser = nullptr;
-    TTabStripInput* FTabStripInput = nullptr;
-    TPatternList FIgnoreURLs;
-    TPatternList FIgnoreTitles;
-    int FBlockedPopupCount = 0;
+    std::unique_ptr<TMainPages> FPages;
     int FLastSaveSlot = -1;
-    int FChangingDepth = 0;
-    QPoint FMousePos;
-    QString FZoomText;
+    bool FAddressBarMenuRebuild = false;
     bool FDestroying = false;
     // Hand-offs that arrived before the first activation, opened after the own arguments.
     std::vector<QStringList> FQueuedHandOffs;
@@ -405,7 +297,6 @@ private:
     bool FTerminating = false;
     // The close question (the unsaved bookmark file, the quit question) is open.
     bool FInCloseQuery = false;
-    int NextPageID = 1;
     bool FActivateInitDone = false;
     bool FClosed = false;
     bool FToolbarsLoadFailed = false;

@@ -63,7 +63,7 @@ void TformMain::FormCreate()
           &TformMain::LoadPlugins, &TformMain::RegisterDropTargets, &TformMain::CreateHousekeepingTimer,
           &TformMain::ApplyDefaultSecurities})
         RunStoreStep(QStringLiteral("start step failed"), [&] { (this->*Step)(); });
-    NextPageID = 1;
+    FPages->ResetPageIDs();
     for (void (TformMain::*Step)() : {&TformMain::LoadShortcuts, &TformMain::CreateGroupTrees, &TformMain::ListenForHandOffs})
         RunStoreStep(QStringLiteral("start step failed"), [&] { (this->*Step)(); });
 }
@@ -86,7 +86,7 @@ void TformMain::EnsureDataSubfolders()
     for (const char* Sub : {"css", "scripts"})
         if (!QDir().mkpath(Data + QLatin1String(Sub)))
             qCWarning(lcMain).noquote() << "cannot create" << Data + QLatin1String(Sub);
-    ScriptsPath = Data + QStringLiteral("scripts");
+    FPages->SetScriptsPath(Data + QStringLiteral("scripts"));
 }
 void TformMain::CreateBookmarkEditor() {}
 void TformMain::CreateSecurityZones() {}
@@ -181,7 +181,7 @@ void TformMain::FillActionHints() {}
 
 void TformMain::UpdateCaption()
 {
-    auto* B = qobject_cast<TEmbeddedWB*>(pageBrowser->currentWidget());
+    auto* B = qobject_cast<TEmbeddedWB*>(FPages->PageArea()->currentWidget());
     const QString Title = B ? B->DocumentTitle() : QString();
     setWindowTitle(Title.isEmpty() ? MainTexts::ApplicationTitle : Title + QStringLiteral(" - ") + MainTexts::ApplicationTitle);
 }
@@ -229,7 +229,7 @@ void TformMain::OpenArguments()
 {
     if (!FArgs.isEmpty()) {
         const QStringList Args = FArgs;
-        OpenURLs(Args);
+        FPages->OpenURLs(Args);
         return;
     }
     if (!Options() || !Options()->Startup->GetBoolean(OptionIndex::StartupURLEnabled))
@@ -237,7 +237,7 @@ void TformMain::OpenArguments()
     QStringList URLs;
     for (int I = 0; I < Options()->Startup->StartupURLs.Count(); ++I)
         URLs.append(Options()->Startup->StartupURLs.Strings(I));
-    OpenURLs(URLs);
+    FPages->OpenURLs(URLs);
 }
 
 void TformMain::OpenQueuedHandOffs()
@@ -321,8 +321,7 @@ void TformMain::FormClose()
 
 void TformMain::StopAllPages()
 {
-    for (TEmbeddedWB* B : FBrowsers)
-        B->stop();
+    FPages->StopAllPages();
 }
 
 void TformMain::SaveGroups() { FStores->SaveGroups(); }
@@ -378,6 +377,7 @@ void TformMain::FreeHousekeepingTimer()
 }
 
 void TformMain::DeletePrivacyInfo() {}
+void TformMain::CloseAllPages() { FPages->CloseAllPages(); }
 // The pages bound to the open-pages tree are closed by now.
 void TformMain::FreeGroupTrees() { FStores->FreeGroupTrees(); }
 

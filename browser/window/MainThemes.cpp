@@ -28,7 +28,7 @@ public:
     explicit TMainThemeTargets(TformMain& Window)
     {
         panelBrowser = Window.panelBrowser;
-        tabsBrowser = Window.tabsBrowser;
+        tabsBrowser = Window.Pages().TabStrip();
         stbarMain = Window.StatusBar();
         SideBarCaptionResources = Window.SideBarCaptionResources();
     }

@@ -29,11 +29,11 @@ TEST_F(MainThemesTest, TheCurrentThemeIsAppliedAtTheFirstActivation)
         TDataFolder D;
         EXPECT_TRUE(WriteFileBytes(D.Data + QStringLiteral("theme/theme.ini"), "[BrowserTab]\r\nColors.BackgroundColor=$00112233\r\n"));
         auto Main = NewWindow();
-        const TColor Before = Main->tabsBrowser->Colors()->BackgroundColor();
+        const TColor Before = Main->Pages().TabStrip()->Colors()->BackgroundColor();
         Main->MainOptions()->Startup->SetBoolean(OptionIndex::StartupThemeLoadEnabled, Enabled);
         Main->show();
         ASSERT_TRUE(Main->ActivateInitDone());
-        EXPECT_EQ(Main->tabsBrowser->Colors()->BackgroundColor(), Enabled ? TColor(0x112233) : Before) << Enabled;
+        EXPECT_EQ(Main->Pages().TabStrip()->Colors()->BackgroundColor(), Enabled ? TColor(0x112233) : Before) << Enabled;
         Main->Terminate();
     }
 }
