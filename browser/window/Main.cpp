@@ -45,7 +45,6 @@ TformMain::TformMain(QWebEngineProfile* Profile, const QStringList& Args, QWidge
 
 TformMain::~TformMain()
 {
-    FDestroying = true;
     FPages->SetDestroying();
     FormDestroy();
     // Pages go before the profile that serves them, whatever a step of the destruction did.
@@ -53,6 +52,32 @@ TformMain::~TformMain()
         FPages->DestroyBrowser(FPages->Browser(FPages->BrowserCount() - 1));
     // The strips outlive this body by a little; none of their events reaches the page set now.
     FPages.reset();
+}
+
+// The toolbars go in first, above the pages.
+void TformMain::CreateToolbars()
+{
+    FToolbars = std::make_unique<TMainToolbars>(*this, *this);
+}
+
+void TformMain::LoadToolbars(const QString& FileName, TIniTree* Tree)
+{
+    FToolbars->LoadToolbars(FileName, Tree);
+}
+
+void TformMain::SaveToolbarsTo(const QString& FileName, TIniTree* Tree)
+{
+    FToolbars->SaveToolbarsTo(FileName, Tree);
+}
+
+std::vector<QToolBar*> TformMain::GetCustomizableToolbars()
+{
+    return FToolbars->GetCustomizableToolbars();
+}
+
+void TformMain::RebuildToolbarToggles()
+{
+    FToolbars->RebuildToolbarToggles();
 }
 
 // The page set lays its strips and page area into the page panel; the window follows its
@@ -67,11 +92,12 @@ void TformMain::CreatePageSet()
     Layout->addWidget(FPages->TabStrip());
     Layout->addWidget(FPages->PageArea(), 1);
     FPages->SetOnUpdateCaption([this] { UpdateCaption(); });
-    FPages->SetOnTabAdded([this](TEmbeddedWB* Browser, const QString& Caption) { AddSiteNode(Browser, Caption); });
-    FPages->SetOnPageRemoving([this](TEmbeddedWB* Browser) { RemoveSiteNode(Browser); });
+    FGroups = std::make_unique<TMainGroups>(*FStores, *FPages);
+    FSearch = std::make_unique<TMainSearch>(*FStores, *FPages);
+    FPages->SetOnTabAdded([this](TEmbeddedWB* Browser, const QString& Caption) { FGroups->AddSiteNode(Browser, Caption); });
+    FPages->SetOnPageRemoving([this](TEmbeddedWB* Browser) { FGroups->RemoveSiteNode(Browser); });
     connect(FPages.get(), &TMainPages::TitleChanged, this, [this](TEmbeddedWB* Browser, const QString& Text) {
-        if (TBrowserSiteNode* Site = SiteNodeOfBrowser(Browser))
-            Site->SetCaption(Text);
+        FGroups->SetSiteCaption(Browser, Text);
         if (Browser == FPages->ActiveBrowser())
             UpdateCaption();
     });

@@ -187,11 +187,13 @@ void TformMain::UpdateCaption()
 }
 
 void TformMain::AskDefaultBrowser() {}
+// The pages of the previous run, when the start-up options ask for them.
+void TformMain::RestoreLastBrowsers() { FGroups->RestoreLastBrowsers(DataPath(), !FArgs.isEmpty()); }
 // Toolbar.ini; one that cannot be read is named in the log, the toolbars keep their defaults and
 // the file is not written at close.
 void TformMain::LoadCustomToolbars()
 {
-    RunStoreStep(QStringLiteral("not loaded: ") + ResolveToolbarFile(QString()), [&] { LoadToolbars(QString(), nullptr); });
+    RunStoreStep(QStringLiteral("not loaded: ") + FToolbars->ResolveToolbarFile(QString()), [&] { LoadToolbars(QString(), nullptr); });
 }
 
 // Every activation makes this window the target of the next hand-off.

@@ -59,15 +59,15 @@ TEST_F(MainGroupsTest, RestartRestoresTheLastPagesInOrder)
         Main->Pages().OpenURLs(QStringList{Blank("a"), Blank("b"), Blank("c")});
         ASSERT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 3);
         TBrowserGroupNode* Node = nullptr;
-        ASSERT_TRUE(Main->FindSiteNodeOfPage(Tab(*Main, 1), Node, 0));
+        ASSERT_TRUE(Main->Groups().FindSiteNodeOfPage(Tab(*Main, 1), Node, 0));
         ASSERT_NE(Node, nullptr);
-        EXPECT_EQ(Node, Main->SiteNodeOfBrowser(Tab(*Main, 1)));
-        EXPECT_EQ(Node->Parent(), Main->DefaultGroup);
+        EXPECT_EQ(Node, Main->Groups().SiteNodeOfBrowser(Tab(*Main, 1)));
+        EXPECT_EQ(Node->Parent(), Main->Groups().DefaultGroup());
 
         Main->Pages().CloseBrowserTab(1, false);
         Main->Pages().NavigateBrowser(Tab(*Main, 1), Blank("d"));
         ASSERT_TRUE(WaitUntil([&] { return Tab(*Main, 1)->LocationURL() == Blank("d"); }));
-        const TCustomNode* Default = Main->DefaultGroup;
+        const TCustomNode* Default = Main->Groups().DefaultGroup();
         ASSERT_NE(Default, nullptr);
         EXPECT_EQ(Entries(Default).size(), 2);
         EXPECT_TRUE(Entries(Default).value(0).endsWith(u'=' + Blank("a")));
@@ -89,13 +89,13 @@ TEST_F(MainGroupsTest, RestartRestoresTheLastPagesInOrder)
 
     TBrowserGroupTree* Tree = Again->Stores().OpenPagesTree();
     ASSERT_EQ(Tree->Root()->ChildCount(), 2);
-    EXPECT_EQ(Tree->Root()->Children(0), Again->DefaultGroup);
+    EXPECT_EQ(Tree->Root()->Children(0), Again->Groups().DefaultGroup());
     EXPECT_EQ(Tree->Root()->Children(1), Tree->FactoryNode());
-    EXPECT_TRUE(Again->DefaultGroup->GetExpanded());
+    EXPECT_TRUE(Again->Groups().DefaultGroup()->GetExpanded());
     // Each page keeps the entry it was opened for: none got a second one on its first load.
-    EXPECT_EQ(Again->DefaultGroup->ChildCount(), 2);
-    EXPECT_EQ(Again->SiteNodeOfBrowser(Again->Pages().Browser(0)), Again->DefaultGroup->Children(0));
-    EXPECT_EQ(Again->SiteNodeOfBrowser(Again->Pages().Browser(1)), Again->DefaultGroup->Children(1));
+    EXPECT_EQ(Again->Groups().DefaultGroup()->ChildCount(), 2);
+    EXPECT_EQ(Again->Groups().SiteNodeOfBrowser(Again->Pages().Browser(0)), Again->Groups().DefaultGroup()->Children(0));
+    EXPECT_EQ(Again->Groups().SiteNodeOfBrowser(Again->Pages().Browser(1)), Again->Groups().DefaultGroup()->Children(1));
 }
 
 // A stored script address and an ignored one open no page and stay in the file's tree; when the
@@ -124,9 +124,9 @@ TEST_F(MainGroupsTest, RestoreSkipsScriptAndIgnoredAddressesAndMakesSureOfTheDef
         ASSERT_EQ(Tree->Root()->ChildCount(), 3);
         const TCustomNode* Work = Tree->Root()->Children(0);
         EXPECT_EQ(Entries(Work), (QStringList{"js=javascript:document.title='ran'", "ad=" + Blank("ads"), "keep=" + Blank("keep")}));
-        EXPECT_EQ(Tree->Root()->Children(1), Main->DefaultGroup);
-        EXPECT_EQ(Main->DefaultGroup->Title, QStringLiteral("標準"));
-        EXPECT_TRUE(Main->DefaultGroup->Selected);
+        EXPECT_EQ(Tree->Root()->Children(1), Main->Groups().DefaultGroup());
+        EXPECT_EQ(Main->Groups().DefaultGroup()->Title, QStringLiteral("標準"));
+        EXPECT_TRUE(Main->Groups().DefaultGroup()->Selected);
         EXPECT_EQ(Tree->Root()->Children(2), Tree->FactoryNode());
         EXPECT_TRUE(Main->close());
     }
@@ -139,9 +139,9 @@ TEST_F(MainGroupsTest, RestoreSkipsScriptAndIgnoredAddressesAndMakesSureOfTheDef
     EXPECT_EQ(WithArgs->Pages().Browser(0)->NavigatedURL().toString(), Blank("arg"));
     TBrowserGroupTree* Tree = WithArgs->Stores().OpenPagesTree();
     ASSERT_EQ(Tree->Root()->ChildCount(), 2);
-    EXPECT_EQ(Tree->Root()->Children(0), WithArgs->DefaultGroup);
-    ASSERT_EQ(WithArgs->DefaultGroup->ChildCount(), 1);
-    EXPECT_EQ(WithArgs->SiteNodeOfBrowser(WithArgs->Pages().Browser(0)), WithArgs->DefaultGroup->Children(0));
+    EXPECT_EQ(Tree->Root()->Children(0), WithArgs->Groups().DefaultGroup());
+    ASSERT_EQ(WithArgs->Groups().DefaultGroup()->ChildCount(), 1);
+    EXPECT_EQ(WithArgs->Groups().SiteNodeOfBrowser(WithArgs->Pages().Browser(0)), WithArgs->Groups().DefaultGroup()->Children(0));
 }
 
 // A saved group opens as a copy before the placeholder: the copy and its nodes keep the saved
@@ -162,7 +162,7 @@ TEST_F(MainGroupsTest, OpenGroupCopiesTheGroupAndOpensItsSites)
     AddSite(Saved, Inner, QStringLiteral("Two"), Blank("two"));
     AddSite(Saved, Group, QStringLiteral("Three"), Blank("three"));
 
-    Main->OpenGroup(Group);
+    Main->Groups().OpenGroup(Group);
     TBrowserGroupTree* Open = Main->Stores().OpenPagesTree();
     ASSERT_EQ(Open->Root()->ChildCount(), 3);
     EXPECT_EQ(Open->Root()->Children(2), Open->FactoryNode());
@@ -180,10 +180,10 @@ TEST_F(MainGroupsTest, OpenGroupCopiesTheGroupAndOpensItsSites)
     const TCustomNode* Sites[] = {Copy->Children(0), Copy->Children(1)->Children(0), Copy->Children(2)};
     for (int I = 0; I < 3; ++I) {
         EXPECT_EQ(Main->Pages().Browser(I)->NavigatedURL().toString(), Expected[I]);
-        EXPECT_EQ(Main->SiteNodeOfBrowser(Main->Pages().Browser(I)), Sites[I]) << I;
+        EXPECT_EQ(Main->Groups().SiteNodeOfBrowser(Main->Pages().Browser(I)), Sites[I]) << I;
     }
     EXPECT_EQ(TabURLs(*Main), Expected);
-    EXPECT_EQ(Entries(Main->DefaultGroup), QStringList());
+    EXPECT_EQ(Entries(Main->Groups().DefaultGroup()), QStringList());
 
     TEmbeddedWB* Second = Main->Pages().Browser(1);
     Main->Pages().CloseBrowserTab(Main->Pages().BrowserTabIndex(Second), false);
@@ -191,9 +191,9 @@ TEST_F(MainGroupsTest, OpenGroupCopiesTheGroupAndOpensItsSites)
 
     TEmbeddedWB* Bare = Main->Pages().CreateBrowser();
     TBrowserGroupNode* Node = nullptr;
-    EXPECT_TRUE(Main->FindSiteNodeOfPage(Bare, Node, 1));
-    EXPECT_EQ(Node, Main->DefaultGroup);
-    EXPECT_TRUE(Main->FindSiteNodeOfPage(Main->Pages().Browser(0), Node, 1));
+    EXPECT_TRUE(Main->Groups().FindSiteNodeOfPage(Bare, Node, 1));
+    EXPECT_EQ(Node, Main->Groups().DefaultGroup());
+    EXPECT_TRUE(Main->Groups().FindSiteNodeOfPage(Main->Pages().Browser(0), Node, 1));
     EXPECT_EQ(Node, nullptr);
     EXPECT_EQ(Entries(Copy), (QStringList{"Inner", "Three=" + Blank("three")}));
 }

@@ -106,7 +106,7 @@ TEST_F(MainSearchTest, EachEncodingReachesTheEngineAsItsBytes)
     Engine[1]->Securities = QStringLiteral("-------");
     auto Main = SearchWindow();
     for (TSearchEngineNode* E : Engine)
-        Main->WebSearch(E, QStringLiteral("あ い~"));
+        Main->Search().WebSearch(E, QStringLiteral("あ い~"));
     ASSERT_EQ(Main->Pages().BrowserCount(), 3);
     // The engine's address handling writes the hex digits in upper case and "%7e" as "~" (the
     // same bytes by the URL rules), so the requests are compared by the bytes they carry.
@@ -137,7 +137,7 @@ TEST_F(MainSearchTest, GroupSearchOpensOnePagePerEngineAndRecordsOnce)
     AddEngine("C", Server.URL("/c?q="));
     TSearchEngineNode* Group = AddEngine("ABC", "group:A|B|C");
     auto Main = SearchWindow();
-    Main->WebSearch(Group, QStringLiteral("x"));
+    Main->Search().WebSearch(Group, QStringLiteral("x"));
     ASSERT_EQ(Main->Pages().BrowserCount(), 2);
     EXPECT_TRUE(WaitUntil([&] { return Server.Count("/a?q=x") == 1 && Server.Count("/c?q=x") == 1; }));
     EXPECT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 2; }));
@@ -145,14 +145,14 @@ TEST_F(MainSearchTest, GroupSearchOpensOnePagePerEngineAndRecordsOnce)
     EXPECT_EQ(std::count_if(R.begin(), R.end(), [](const QByteArray& T) { return !T.startsWith("/favicon"); }), 2);
     EXPECT_EQ(History(*Main), QStringList{"x@ABC"});
 
-    Main->WebSearch(Group, QString());
+    Main->Search().WebSearch(Group, QString());
     EXPECT_EQ(Main->Pages().BrowserCount(), 4);
     EXPECT_EQ(History(*Main), QStringList{"x@ABC"});
 
     Main->Pages().CloseAllPages();
     Main->MainOptions()->Browser->SetBoolean(14, true);
     Main->MainOptions()->Browser->SetInteger(3, 0);
-    Main->WebSearch(Group, QStringLiteral("y"));
+    Main->Search().WebSearch(Group, QStringLiteral("y"));
     EXPECT_EQ(Main->Pages().BrowserCount(), 0);
     EXPECT_EQ(History(*Main), QStringList{"x@ABC"});
 }

@@ -172,16 +172,16 @@ TEST_F(MainLifecycleTest, TerminationWhileACloseQuestionIsOpenSavesEverything)
         Main->show();
         Main->MainOptions()->Confirm->SetBoolean(0, true);
         int Asked = 0;
-        Main->AskQuitWithoutSaving = [&](const QString&) {
+        Main->SetAskQuitWithoutSaving([&](const QString&) {
             ++Asked;
             Main->Terminate();
             return false;
-        };
-        Main->ExecuteDialog = [&](TCheckMessageDialog&) {
+        });
+        Main->SetExecuteDialog([&](TCheckMessageDialog&) {
             ++Asked;
             Main->Terminate();
             return int(mrNo);
-        };
+        });
         EXPECT_TRUE(Main->close());
         EXPECT_EQ(Asked, 1);
         for (const char* Name : {"Wendlarix.ini", "SearchEngine.xml", "LastWnd.xml", "History.dat"})

@@ -186,7 +186,7 @@ TEST_F(MainTest, PagesCloseWithTheirTabs)
     ASSERT_TRUE(WaitUntil([&] { return Main->Pages().BrowserCount() == 1; }));
     EXPECT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 1);
     EXPECT_EQ(Main->Pages().Browser(0)->NavigatedURL().toString(), Server.URL("/y"));
-    Main->ExecuteDialog = [](TCheckMessageDialog&) { return mrYes; };
+    Main->SetExecuteDialog([](TCheckMessageDialog&) { return mrYes; });
     EXPECT_TRUE(Main->close());
     Main.reset();
 }
@@ -377,21 +377,21 @@ TEST_F(MainTest, CloseQueryAsksAboutAnUnsavedBookmarkFileAndTheQuit)
     Main.show();
     QStringList Asked;
     bool Quit = false;
-    Main.AskQuitWithoutSaving = [&](const QString& Text) {
+    Main.SetAskQuitWithoutSaving([&](const QString& Text) {
         Asked.append(Text);
         return Quit;
-    };
+    });
     int Confirms = 0;
     int Answer = mrNo;
     bool Tick = false;
-    Main.ExecuteDialog = [&](TCheckMessageDialog& Dialog) {
+    Main.SetExecuteDialog([&](TCheckMessageDialog& Dialog) {
         ++Confirms;
         EXPECT_EQ(Dialog.Title(), QStringLiteral("確認"));
         EXPECT_EQ(Dialog.Text(), QStringList{QStringLiteral("Wendlarix を終了しますか？")});
         EXPECT_EQ(Dialog.CheckCaption(), QStringLiteral("今後このメッセージを表示しない"));
         Dialog.SetChecked(Tick);
         return Answer;
-    };
+    });
     EXPECT_FALSE(Main.close());
     ASSERT_EQ(Asked.size(), 1);
     EXPECT_TRUE(Asked[0].contains(D.Data + "blocked/Bookmark.xml"));

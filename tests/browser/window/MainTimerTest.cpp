@@ -20,12 +20,12 @@ TEST_F(MainTimerTest, BookmarksAreSavedOncePerTenSecondSlot)
     int Clock = 11;
     bool Modified = false;
     std::vector<int> Saves;
-    Main->ClockSeconds = [&] { return Clock; };
-    Main->IsBookmarkModified = [&] { return Modified; };
-    Main->SaveBookmark = [&] {
-        Saves.push_back(Clock);
-        Modified = false;
-    };
+    Main->SetClockSeconds([&] { return Clock; });
+    Main->SetBookmarkSave([&] { return Modified; },
+                          [&] {
+                              Saves.push_back(Clock);
+                              Modified = false;
+                          });
     const auto TickAt = [&](int Second) {
         Clock = Second;
         Main->HousekeepingTimer();
