@@ -7,46 +7,27 @@
 #include "browser/frame/MainSearch.h"
 #include "browser/frame/MainToolbars.h"
 #include "browser/pages/MainPages.h"
-#include "browser/window/MainServices.h"
 #include "browser/stores/MainStores.h"
-#include "bookmarks/BrowserGroups.h"
-#include "bookmarks/SearchTexts.h"
+#include "browser/window/MainServices.h"
 #include "settings/WendlarixOptions.h"
 
 #include <QMainWindow>
-#include <QPoint>
 #include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
-class ITBLaunchers;
 class QMenu;
-class QPainter;
-class QStackedWidget;
-class QToolBar;
-class TIniTree;
-class TTBItemTree;
-struct TToolbarArrangement;
-class TMainStatusBar;
 class QTimer;
+class QToolBar;
 class QWebEngineProfile;
-class TEmbeddedWB;
-class TformThemeEditor;
+class TBookmarkMenuTree;
 class TCheckMessageDialog;
 class TFirstInstance;
-class TFlatTabControl;
-class TBookmarkMenuTree;
-class TBrowserStates;
-class TImageList;
-class TObject;
-class TTabStripInput;
-class TWendlarixOptions;
-class TWideStringList;
-struct TBookmarkItemData;
-struct TRect;
+class TIniTree;
+class TMainStatusBar;
+class TformThemeEditor;
 
 class TformMain : public QMainWindow, public TMainServices {
     Q_OBJECT
