@@ -92,14 +92,14 @@ void BM_MainWindowTabsOpenAndClose(benchmark::State& State)
     TPagesSetup& S = Setup();
     TformMain Main(S.Profile.get(), {}, nullptr, QStringLiteral("wlx-bench.appinst"));
     Rounds(State, [&] {
-        Main.OpenURLs(S.URLs);
+        Main.Pages().OpenURLs(S.URLs);
         const bool Ok = WaitUntil([&] {
-            for (int I = 0; I < Main.BrowserCount(); ++I)
-                if (Main.Browser(I)->page()->isLoading() || Main.Browser(I)->DocumentTitle().isEmpty())
+            for (int I = 0; I < Main.Pages().BrowserCount(); ++I)
+                if (Main.Pages().Browser(I)->page()->isLoading() || Main.Pages().Browser(I)->DocumentTitle().isEmpty())
                     return false;
-            return Main.BrowserCount() == PageCount;
+            return Main.Pages().BrowserCount() == PageCount;
         });
-        Main.CloseAllPages();
+        Main.Pages().CloseAllPages();
         return Ok;
     });
 }

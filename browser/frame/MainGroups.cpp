@@ -1,6 +1,8 @@
 // The main window's browser groups: the open pages as site nodes bound to their pages, saved
 // groups opened as pages, and the pages of the previous run reopened from LastWnd.xml.
-#include "browser/window/Main.h"
+#include "browser/frame/MainGroups.h"
+#include "browser/pages/MainPages.h"
+#include "browser/stores/MainStores.h"
 #include "browser/window/MainOptionIndexes.h"
 
 #include "browser/pages/EmbeddedWB.h"
@@ -42,14 +44,18 @@ bool IsScriptLocation(const QString& URL)
 
 }  // namespace
 
-TBrowserSiteNode* TformMain::SiteNodeOfBrowser(const TEmbeddedWB* Browser) const
+TMainGroups::TMainGroups(TMainStores& Stores, TMainPages& Pages) : FStores(Stores), FPages(Pages) {}
+
+TMainGroups::~TMainGroups() = default;
+
+TBrowserSiteNode* TMainGroups::SiteNodeOfBrowser(const TEmbeddedWB* Browser) const
 {
-    if (!FStores->OpenPagesTree() || !Browser)
+    if (!FStores.OpenPagesTree() || !Browser)
         return nullptr;
     const auto It = FSitePages.find(Browser);
     if (It == FSitePages.end())
         return nullptr;
-    for (TCustomVTNode* N = FStores->OpenPagesTree()->GetFirst(); N; N = FStores->OpenPagesTree()->GetNext(N))
+    for (TCustomVTNode* N = FStores.OpenPagesTree()->GetFirst(); N; N = FStores.OpenPagesTree()->GetNext(N))
         if (auto* Site = dynamic_cast<TBrowserSiteNode*>(N); Site && Site->Browser == It->second.get())
             return Site;
     return nullptr;
@@ -57,29 +63,29 @@ TBrowserSiteNode* TformMain::SiteNodeOfBrowser(const TEmbeddedWB* Browser) const
 
 // The group trees live from the window's creation (CreateGroupTrees) until its destruction
 // (FreeGroupTrees); outside that span there is no group to answer.
-TBrowserGroupNode* TformMain::DefaultGroupNode()
+TBrowserGroupNode* TMainGroups::DefaultGroupNode()
 {
-    if (!FStores->OpenPagesTree())
+    if (!FStores.OpenPagesTree())
         return nullptr;
-    const std::vector<TCustomNode*>& Top = FStores->OpenPagesTree()->Root()->ChildList()->List();
+    const std::vector<TCustomNode*>& Top = FStores.OpenPagesTree()->Root()->ChildList()->List();
     // The pointer is only compared until it is known to be in the tree.
-    if (DefaultGroup && std::find(Top.begin(), Top.end(), DefaultGroup) != Top.end())
-        return DefaultGroup;
-    DefaultGroup = nullptr;
+    if (FDefaultGroup && std::find(Top.begin(), Top.end(), FDefaultGroup) != Top.end())
+        return FDefaultGroup;
+    FDefaultGroup = nullptr;
     if (!Top.empty() && Top.front()->GetClassID() == 0 &&
         static_cast<TBrowserGroupNode*>(Top.front())->Title == MainTexts::DefaultGroupName)
-        DefaultGroup = static_cast<TBrowserGroupNode*>(Top.front());
+        FDefaultGroup = static_cast<TBrowserGroupNode*>(Top.front());
     else
-        DefaultGroup = FStores->OpenPagesTree()->AddGroup(MainTexts::DefaultGroupName);
-    return DefaultGroup;
+        FDefaultGroup = FStores.OpenPagesTree()->AddGroup(MainTexts::DefaultGroupName);
+    return FDefaultGroup;
 }
 
-TBrowserGroupNode* TformMain::GetTargetGroupNode()
+TBrowserGroupNode* TMainGroups::GetTargetGroupNode()
 {
     return DefaultGroupNode();
 }
 
-void TformMain::BindSiteNode(TBrowserSiteNode* Site, TEmbeddedWB* Browser)
+void TMainGroups::BindSiteNode(TBrowserSiteNode* Site, TEmbeddedWB* Browser)
 {
     auto& Page = FSitePages[Browser];
     if (!Page)
@@ -87,25 +93,31 @@ void TformMain::BindSiteNode(TBrowserSiteNode* Site, TEmbeddedWB* Browser)
     Site->Browser = Page.get();
 }
 
-void TformMain::AddSiteNode(TEmbeddedWB* Browser, const QString& Caption)
+void TMainGroups::AddSiteNode(TEmbeddedWB* Browser, const QString& Caption)
 {
-    if (FDestroying || !Browser || !FStores->OpenPagesTree() || SiteNodeOfBrowser(Browser))
+    if (FPages.Destroying() || !Browser || !FStores.OpenPagesTree() || SiteNodeOfBrowser(Browser))
         return;
     TBrowserGroupNode* Group = GetTargetGroupNode();
     TBrowserSiteNode* Site;
     {
-        const QScopedValueRollback<int32_t> KeepClassID(FStores->OpenPagesTree()->CurrentClassID, 1);
-        Site = static_cast<TBrowserSiteNode*>(FStores->OpenPagesTree()->AddChild(Group));
+        const QScopedValueRollback<int32_t> KeepClassID(FStores.OpenPagesTree()->CurrentClassID, 1);
+        Site = static_cast<TBrowserSiteNode*>(FStores.OpenPagesTree()->AddChild(Group));
     }
     BindSiteNode(Site, Browser);
     const QString Title = Browser->DocumentTitle();
     Site->Title = !Title.isEmpty() ? Title : !Caption.isEmpty() ? Caption : Site->GetLocation();
 }
 
-bool TformMain::FindSiteNodeOfPage(TEmbeddedWB* Page, TBrowserGroupNode*& Node, int Mode)
+void TMainGroups::SetSiteCaption(TEmbeddedWB* Browser, const QString& Text)
+{
+    if (TBrowserSiteNode* Site = SiteNodeOfBrowser(Browser))
+        Site->SetCaption(Text);
+}
+
+bool TMainGroups::FindSiteNodeOfPage(TEmbeddedWB* Page, TBrowserGroupNode*& Node, int Mode)
 {
     Node = nullptr;
-    if (FDestroying)
+    if (FPages.Destroying())
         return false;
     TBrowserSiteNode* Site = SiteNodeOfBrowser(Page);
     if (!Site) {
@@ -113,14 +125,14 @@ bool TformMain::FindSiteNodeOfPage(TEmbeddedWB* Page, TBrowserGroupNode*& Node, 
         return true;
     }
     if (Mode == 1) {
-        FStores->OpenPagesTree()->DeleteNode(Site);
+        FStores.OpenPagesTree()->DeleteNode(Site);
         return true;
     }
     Node = Site;
     return true;
 }
 
-void TformMain::RemoveSiteNode(TEmbeddedWB* Browser)
+void TMainGroups::RemoveSiteNode(TEmbeddedWB* Browser)
 {
     const auto It = FSitePages.find(Browser);
     if (It == FSitePages.end())
@@ -133,38 +145,38 @@ void TformMain::RemoveSiteNode(TEmbeddedWB* Browser)
     FSitePages.erase(Browser);
 }
 
-TEmbeddedWB* TformMain::OpenPageForSite(TBrowserSiteNode* Site)
+TEmbeddedWB* TMainGroups::OpenPageForSite(TBrowserSiteNode* Site)
 {
     if (!Site)
         return nullptr;
     const QString URL = Site->GetLocation();
     // A stored script address or one the user ignores opens nothing; the entry stays as it is.
-    if (IsScriptLocation(URL) || IsIgnoredURL(URL.trimmed()))
+    if (IsScriptLocation(URL) || FPages.IsIgnoredURL(URL.trimmed()))
         return nullptr;
-    TEmbeddedWB* B = CreateBrowser();
+    TEmbeddedWB* B = FPages.CreateBrowser();
     if (!B)
         return nullptr;
     BindSiteNode(Site, B);
-    NavigateBrowser(B, URL);
+    FPages.NavigateBrowser(B, URL);
     return B;
 }
 
-void TformMain::OpenGroup(TBrowserGroupNode* Group)
+void TMainGroups::OpenGroup(TBrowserGroupNode* Group)
 {
-    if (!Group || !FStores->OpenPagesTree() || !FStores->GroupsTree())
+    if (!Group || !FStores.OpenPagesTree() || !FStores.GroupsTree())
         return;
-    FStores->OpenPagesTree()->BeginUpdate();
-    FStores->GroupsTree()->BeginUpdate();
+    FStores.OpenPagesTree()->BeginUpdate();
+    FStores.GroupsTree()->BeginUpdate();
     const auto End = qScopeGuard([&] {
-        FStores->GroupsTree()->EndUpdate();
-        FStores->OpenPagesTree()->EndUpdate();
+        FStores.GroupsTree()->EndUpdate();
+        FStores.OpenPagesTree()->EndUpdate();
     });
-    TCustomVTNode* Before = FStores->OpenPagesTree()->FactoryNodeAttached() ? FStores->OpenPagesTree()->FactoryNode() : nullptr;
+    TCustomVTNode* Before = FStores.OpenPagesTree()->FactoryNodeAttached() ? FStores.OpenPagesTree()->FactoryNode() : nullptr;
     TBrowserGroupNode* Copy;
     {
-        const QScopedValueRollback<int32_t> KeepClassID(FStores->OpenPagesTree()->CurrentClassID, 0);
-        Copy = static_cast<TBrowserGroupNode*>(Before ? FStores->OpenPagesTree()->InsertNode(Before, amInsertBefore)
-                                                      : FStores->OpenPagesTree()->AddChild(nullptr));
+        const QScopedValueRollback<int32_t> KeepClassID(FStores.OpenPagesTree()->CurrentClassID, 0);
+        Copy = static_cast<TBrowserGroupNode*>(Before ? FStores.OpenPagesTree()->InsertNode(Before, amInsertBefore)
+                                                      : FStores.OpenPagesTree()->AddChild(nullptr));
     }
     Copy->Assign(Group);
     Copy->SetExpanded(true);
@@ -191,49 +203,49 @@ void TformMain::OpenGroup(TBrowserGroupNode* Group)
 
 // The pages get their tabs at once, at consecutive places, so they stand in the sites' order
 // whichever page's first load comes first.
-void TformMain::OpenSitesInOrder(const std::vector<TBrowserSiteNode*>& Sites)
+void TMainGroups::OpenSitesInOrder(const std::vector<TBrowserSiteNode*>& Sites)
 {
-    int Next = NewTabIndex();
+    int Next = FPages.NewTabIndex();
     for (TBrowserSiteNode* Site : Sites)
         if (TEmbeddedWB* B = OpenPageForSite(Site))
-            AddBrowserTab(B, Site->Title, Next++);
+            FPages.AddBrowserTab(B, Site->Title, Next++);
 }
 
 // The pages of the previous run, when the start-up options ask for them; the default group and
 // the placeholder are made sure in every case.
-void TformMain::RestoreLastBrowsers()
+void TMainGroups::RestoreLastBrowsers(const QString& DataPath, bool HasArgs)
 {
-    if (!FStores->OpenPagesTree())
+    if (!FStores.OpenPagesTree())
         return;
-    TStartupOptions* Startup = Options() ? Options()->Startup.get() : nullptr;
-    const QString FileName = DataPath().isEmpty() ? QString() : DataPath() + SLastWnd;
+    TStartupOptions* Startup = FStores.Options() ? FStores.Options()->Startup.get() : nullptr;
+    const QString FileName = DataPath.isEmpty() ? QString() : DataPath + SLastWnd;
     const bool Restore = Startup && Startup->GetBoolean(OptionIndex::StartupRestoreLastBrowser) &&
-                         (!Startup->GetBoolean(OptionIndex::StartupNoRestoreIfParamExists) || FArgs.isEmpty()) &&
+                         (!Startup->GetBoolean(OptionIndex::StartupNoRestoreIfParamExists) || !HasArgs) &&
                          (!Startup->GetBoolean(OptionIndex::StartupNoRestoreIfCtrlKeyDown) ||
                           !(QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier)) &&
                          !FileName.isEmpty() && QFileInfo(FileName).isFile();
     if (Restore) {
-        DefaultGroup = nullptr;
-        if (!FStores->OpenPagesTree()->Load(FileName))
+        FDefaultGroup = nullptr;
+        if (!FStores.OpenPagesTree()->Load(FileName))
             qCWarning(lcGroups).noquote() << "open pages not completely read:" << FileName
-                                           << FStores->OpenPagesTree()->StoreFile().LoadError();
+                                           << FStores.OpenPagesTree()->StoreFile().LoadError();
         std::vector<TBrowserSiteNode*> Sites;
-        for (TCustomVTNode* N = FStores->OpenPagesTree()->GetFirst(); N; N = FStores->OpenPagesTree()->GetNext(N))
+        for (TCustomVTNode* N = FStores.OpenPagesTree()->GetFirst(); N; N = FStores.OpenPagesTree()->GetNext(N))
             if (auto* Site = dynamic_cast<TBrowserSiteNode*>(N))
                 Sites.push_back(Site);
         OpenSitesInOrder(Sites);
     } else if (!FileName.isEmpty() && QFileInfo(FileName).isFile()) {
         // Read though not reopened, so a file that cannot be read is kept as LastWnd.xml.bak
         // when this run's pages replace it at close, as every other store keeps its own.
-        if (!FStores->OpenPagesTree()->Load(FileName))
+        if (!FStores.OpenPagesTree()->Load(FileName))
             qCWarning(lcGroups).noquote() << "open pages not completely read:" << FileName
-                                           << FStores->OpenPagesTree()->StoreFile().LoadError();
-        FStores->OpenPagesTree()->Clear();
-        DefaultGroup = nullptr;
+                                           << FStores.OpenPagesTree()->StoreFile().LoadError();
+        FStores.OpenPagesTree()->Clear();
+        FDefaultGroup = nullptr;
     }
     TBrowserGroupNode* Default = DefaultGroupNode();
     Default->SetExpanded(true);
     Default->Selected = true;
-    FStores->OpenPagesTree()->AddFactoryNode();
-    FStores->OpenPagesTree()->AttachFactoryNode();
+    FStores.OpenPagesTree()->AddFactoryNode();
+    FStores.OpenPagesTree()->AttachFactoryNode();
 }

@@ -1,42 +1,44 @@
 // Web search from the main window: a search in a new page per engine, and the search-text
 // history that remembers it.
-#include "browser/window/Main.h"
+#include "browser/frame/MainSearch.h"
+#include "browser/pages/MainPages.h"
+#include "browser/stores/MainStores.h"
 
 #include "browser/pages/BrowserStates.h"
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/frame/WebSearch.h"
 #include "settings/BrowserSecurities.h"
 
-TEmbeddedWB* TformMain::SearchInNewPage(TSearchEngineNode* Engine, const QString& Text)
+TEmbeddedWB* TMainSearch::SearchInNewPage(TSearchEngineNode* Engine, const QString& Text)
 {
-    TEmbeddedWB* B = CreateBrowser();
+    TEmbeddedWB* B = FPages.CreateBrowser();
     if (!B)
         return nullptr;
-    TBrowserStates* States = BrowserStatesOf(B);
+    TBrowserStates* States = FPages.BrowserStatesOf(B);
     // Pages opened from a search page do not inherit its switches.
     States->SecurityCustomized = true;
     if (Engine->BHO)
         States->AttachHelperObjects();
     if (!Engine->Securities.isEmpty())
-        B->SetSecurities(TextToBrowserSecurities(Engine->Securities));
+        FPages.SetSecurities(B, TextToBrowserSecurities(Engine->Securities));
     // The query is the user's text: it never names a script to run after the load.
-    NavigateBrowser(B, SearchURL(*Engine, Text), false);
+    FPages.NavigateBrowser(B, SearchURL(*Engine, Text), false);
     return B;
 }
 
-void TformMain::WebSearch(TSearchEngineNode* Engine, const QString& Text)
+void TMainSearch::WebSearch(TSearchEngineNode* Engine, const QString& Text)
 {
     if (!Engine)
         return;
     bool Opened = false;
     if (IsSearchGroup(*Engine)) {
-        if (FStores->SearchEngineTree())
-            for (TSearchEngineNode* Member : SearchGroupMembers(*FStores->SearchEngineTree(), *Engine))
+        if (FStores.SearchEngineTree())
+            for (TSearchEngineNode* Member : SearchGroupMembers(*FStores.SearchEngineTree(), *Engine))
                 Opened = SearchInNewPage(Member, Text) != nullptr || Opened;
     } else {
         Opened = SearchInNewPage(Engine, Text) != nullptr;
     }
     // One search is one entry, also for a group; nothing opened, nothing recorded.
-    if (Opened && FStores->SearchTextTree() && !Text.isEmpty())
-        FStores->SearchTextTree()->AddSearchText(Text, Engine);
+    if (Opened && FStores.SearchTextTree() && !Text.isEmpty())
+        FStores.SearchTextTree()->AddSearchText(Text, Engine);
 }

@@ -2,7 +2,8 @@
 // menu, loading and saving the arrangement (Toolbar.ini and presets), the command filter, the
 // visibility toggles of user toolbars, and the customizer run between a snapshot and its
 // restore.
-#include "browser/window/Main.h"
+#include "browser/frame/MainToolbars.h"
+#include "browser/window/MainServices.h"
 
 #include "Common/IniTrees.h"
 #include "RUV/RuvPaths.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QMainWindow>
 #include <QMenu>
 #include <QToolBar>
 #include <algorithm>
@@ -32,29 +34,35 @@ bool IsPresetName(const QString& Name)
 
 } // namespace
 
-void TformMain::CreateToolbars()
+TMainToolbars::TMainToolbars(QMainWindow& Window, TMainServices& Services)
+    : FWindow(Window), FServices(Services)
 {
-    toolbarMainMenu = new QToolBar(QStringLiteral("メニュー"), this);
+    CreateToolbars();
+}
+
+void TMainToolbars::CreateToolbars()
+{
+    toolbarMainMenu = new QToolBar(QStringLiteral("メニュー"), &FWindow);
     toolbarMainMenu->setObjectName(QStringLiteral("toolbarMainMenu"));
-    addToolBar(Qt::TopToolBarArea, toolbarMainMenu);
-    addToolBarBreak(Qt::TopToolBarArea);
-    toolbarBrowser = new QToolBar(QStringLiteral("標準ツールバー"), this);
+    FWindow.addToolBar(Qt::TopToolBarArea, toolbarMainMenu);
+    FWindow.addToolBarBreak(Qt::TopToolBarArea);
+    toolbarBrowser = new QToolBar(QStringLiteral("標準ツールバー"), &FWindow);
     toolbarBrowser->setObjectName(QStringLiteral("toolbarBrowser"));
     SetToolbarTag(toolbarBrowser, 1);
-    addToolBar(Qt::TopToolBarArea, toolbarBrowser);
+    FWindow.addToolBar(Qt::TopToolBarArea, toolbarBrowser);
 
-    actionToolbarShowLabel = new QAction(QStringLiteral("ラベルを表示する(&L)"), this);
+    actionToolbarShowLabel = new QAction(QStringLiteral("ラベルを表示する(&L)"), &FWindow);
     actionToolbarShowLabel->setObjectName(QStringLiteral("actionToolbarShowLabel"));
     actionToolbarShowLabel->setCheckable(true);
-    actionToolbarSetup = new QAction(QStringLiteral("カスタマイズ(&C)"), this);
+    actionToolbarSetup = new QAction(QStringLiteral("カスタマイズ(&C)"), &FWindow);
     actionToolbarSetup->setObjectName(QStringLiteral("actionToolbarSetup"));
     actionToolbarSetup->setStatusTip(QStringLiteral("ツールバーのカスタマイズを行います"));
     connect(actionToolbarSetup, &QAction::triggered, this, [this] { GuardedCall([this] { actionToolbarSetupExecute(); }); });
-    actionToolbarSaveAs = new QAction(QStringLiteral("ツールバー設定の保存(&S)..."), this);
+    actionToolbarSaveAs = new QAction(QStringLiteral("ツールバー設定の保存(&S)..."), &FWindow);
     actionToolbarSaveAs->setObjectName(QStringLiteral("actionToolbarSaveAs"));
     connect(actionToolbarSaveAs, &QAction::triggered, this, [this] { GuardedCall([this] { actionToolbarSaveAsExecute(); }); });
 
-    pmenuToolBar = new QMenu(this);
+    pmenuToolBar = new QMenu(&FWindow);
     pmenuToolBar->setObjectName(QStringLiteral("pmenuToolBar"));
     mitemUserToolbarVisibilityToggles = pmenuToolBar->addMenu(QStringLiteral("ユーザーツールバー(&U)"));
     mitemUserToolbarVisibilityToggles->setObjectName(QStringLiteral("mitemUserToolbarVisibilityToggles"));
@@ -63,7 +71,7 @@ void TformMain::CreateToolbars()
     pmenuToolBar->addSeparator();
     mitemToolbarPresetList = pmenuToolBar->addMenu(QStringLiteral("プリセット(&P)"));
     mitemToolbarPresetList->setObjectName(QStringLiteral("mitemToolbarPresetList"));
-    connect(mitemToolbarPresetList, &QMenu::aboutToShow, this, &TformMain::mitemToolbarPresetListPopup);
+    connect(mitemToolbarPresetList, &QMenu::aboutToShow, this, &TMainToolbars::mitemToolbarPresetListPopup);
     pmenuToolBar->addAction(actionToolbarSaveAs);
     pmenuToolBar->addSeparator();
     pmenuToolBar->addAction(actionToolbarSetup);
@@ -71,7 +79,7 @@ void TformMain::CreateToolbars()
     AttachToolbarPopup(toolbarBrowser);
 }
 
-void TformMain::AttachToolbarPopup(QToolBar* Toolbar)
+void TMainToolbars::AttachToolbarPopup(QToolBar* Toolbar)
 {
     Toolbar->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Toolbar, &QWidget::customContextMenuRequested, this, [this, Toolbar](const QPoint& Pos) {
@@ -80,15 +88,15 @@ void TformMain::AttachToolbarPopup(QToolBar* Toolbar)
     });
 }
 
-QString TformMain::ToolbarFolder() const
+QString TMainToolbars::ToolbarFolder() const
 {
-    QString Data = ToolbarDataPath.isEmpty() ? DataPath() : ToolbarDataPath;
+    QString Data = ToolbarDataPath.isEmpty() ? FServices.DataPath() : ToolbarDataPath;
     if (!Data.isEmpty() && !Data.endsWith(u'/'))
         Data += u'/';
     return Data;
 }
 
-QString TformMain::ResolveToolbarFile(const QString& FileName) const
+QString TMainToolbars::ResolveToolbarFile(const QString& FileName) const
 {
     // Without a data folder a bare name has no place: nothing is read or written.
     const QString Data = ToolbarFolder();
@@ -97,10 +105,10 @@ QString TformMain::ResolveToolbarFile(const QString& FileName) const
     return ResolveToolbarFileName(FileName, Data);
 }
 
-TToolbarArrangement TformMain::ToolbarArrangement()
+TToolbarArrangement TMainToolbars::ToolbarArrangement()
 {
     TToolbarArrangement A;
-    A.Form = this;
+    A.Form = &FWindow;
     A.MainMenu = toolbarMainMenu;
     A.StandardToolbar = toolbarBrowser;
     A.ShowLabelAction = actionToolbarShowLabel;
@@ -110,7 +118,7 @@ TToolbarArrangement TformMain::ToolbarArrangement()
     return A;
 }
 
-void TformMain::LoadToolbars(const QString& FileName, TIniTree* Tree)
+void TMainToolbars::LoadToolbars(const QString& FileName, TIniTree* Tree)
 {
     const bool MainFile = !Tree && FileName.isEmpty();
     std::unique_ptr<TIniTree> Own;
@@ -135,7 +143,7 @@ void TformMain::LoadToolbars(const QString& FileName, TIniTree* Tree)
     RebuildToolbarToggles();
 }
 
-void TformMain::SaveToolbarsTo(const QString& FileName, TIniTree* Tree)
+void TMainToolbars::SaveToolbarsTo(const QString& FileName, TIniTree* Tree)
 {
     if (!Tree && FileName.isEmpty() && FToolbarsLoadFailed)
         return;
@@ -153,12 +161,12 @@ void TformMain::SaveToolbarsTo(const QString& FileName, TIniTree* Tree)
         Own->SaveToFile(Path);
 }
 
-std::vector<QToolBar*> TformMain::GetCustomizableToolbars()
+std::vector<QToolBar*> TMainToolbars::GetCustomizableToolbars()
 {
-    return ::GetCustomizableToolbars(this);
+    return ::GetCustomizableToolbars(&FWindow);
 }
 
-void TformMain::AcceptToolbarCommand(TTBItemTree*, QAction* Item, bool& Accept)
+void TMainToolbars::AcceptToolbarCommand(TTBItemTree*, QAction* Item, bool& Accept)
 {
     const TTBCommandKey Key = GetItemTag(Item);
     if (Key.IsLauncher()) {
@@ -167,15 +175,15 @@ void TformMain::AcceptToolbarCommand(TTBItemTree*, QAction* Item, bool& Accept)
         return;
     }
     // The items the bookmark and launcher menus generate are no commands.
-    Accept = TMainServices::AcceptToolbarCommand(Key.Id) && !Item->property("GeneratedMenuItem").toBool();
+    Accept = FServices.AcceptToolbarCommand(Key.Id) && !Item->property("GeneratedMenuItem").toBool();
 }
 
-void TformMain::RebuildToolbarToggles()
+void TMainToolbars::RebuildToolbarToggles()
 {
     mitemUserToolbarVisibilityToggles->clear();
     std::vector<QToolBar*> User;
-    for (QToolBar* Toolbar : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
-        if (Toolbar->objectName().isEmpty() && !Toolbar->isFloating() && toolBarArea(Toolbar) != Qt::NoToolBarArea)
+    for (QToolBar* Toolbar : FWindow.findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+        if (Toolbar->objectName().isEmpty() && !Toolbar->isFloating() && FWindow.toolBarArea(Toolbar) != Qt::NoToolBarArea)
             User.push_back(Toolbar);
     std::stable_sort(User.begin(), User.end(),
                      [](QToolBar* A, QToolBar* B) { return A->windowTitle().localeAwareCompare(B->windowTitle()) < 0; });
@@ -187,7 +195,7 @@ void TformMain::RebuildToolbarToggles()
     mitemUserToolbarVisibilityToggles->menuAction()->setVisible(!User.empty());
 }
 
-QStringList TformMain::ListPresetNames(const QString& Pattern)
+QStringList TMainToolbars::ListPresetNames(const QString& Pattern)
 {
     TWideStringList Names;
     ::ListPresetNames(Pattern, Names);
@@ -197,7 +205,7 @@ QStringList TformMain::ListPresetNames(const QString& Pattern)
     return List;
 }
 
-void TformMain::mitemToolbarPresetListPopup()
+void TMainToolbars::mitemToolbarPresetListPopup()
 {
     mitemToolbarPresetList->clear();
     const QString Data = ToolbarFolder();
@@ -215,13 +223,13 @@ void TformMain::mitemToolbarPresetListPopup()
     }
 }
 
-void TformMain::actionToolbarSetupExecute()
+void TMainToolbars::actionToolbarSetupExecute()
 {
     QToolBar* Initial = FPopupToolbar;
     FPopupToolbar = nullptr;
     auto Snapshot = TCustomTree::New<TIniTree>();
     SaveToolbarsTo(QString(), Snapshot.get());
-    TformToolbarCustomizer Dialog(this);
+    TformToolbarCustomizer Dialog(&FWindow);
     const TToolbarArrangement A = ToolbarArrangement();
     Dialog.Filter = A.OnFilterItem;
     Dialog.OnToolbarCreated = A.OnToolbarCreated;
@@ -235,7 +243,7 @@ void TformMain::actionToolbarSetupExecute()
         LoadToolbars(QString(), Snapshot.get());
 }
 
-void TformMain::actionToolbarSaveAsExecute()
+void TMainToolbars::actionToolbarSaveAsExecute()
 {
     const QString Data = ToolbarFolder();
     if (Data.isEmpty())
@@ -246,7 +254,7 @@ void TformMain::actionToolbarSaveAsExecute()
     if (OnToolbarPresetNameQuery) {
         Ok = OnToolbarPresetNameQuery(Presets, Name);
     } else {
-        Name = QInputDialog::getItem(this, MainTexts::ToolbarSaveCaption, MainTexts::ToolbarSaveText, Presets, 0, true, &Ok);
+        Name = QInputDialog::getItem(&FWindow, MainTexts::ToolbarSaveCaption, MainTexts::ToolbarSaveText, Presets, 0, true, &Ok);
     }
     Name = Name.trimmed();
     if (!Ok || !IsPresetName(Name))

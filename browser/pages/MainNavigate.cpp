@@ -1,7 +1,8 @@
 // Opening and navigating pages: a new page or the active one, "javascript:" texts in the active
 // document, bookmark settings, ignored addresses, the script-name suffix and bare words that
 // become a web search.
-#include "browser/window/Main.h"
+#include "browser/pages/MainPages.h"
+#include "browser/stores/MainStores.h"
 
 #include "RUV/RuvStrings.h"
 #include "bookmarks/BookmarkTrees.h"
@@ -47,28 +48,28 @@ QString ResolveScriptName(const QString& ScriptsPath, const QString& Name, bool 
 
 }  // namespace
 
-bool TformMain::IsIgnoredURL(const QString& URL)
+bool TMainPages::IsIgnoredURL(const QString& URL)
 {
     if (!Options()->Browser->GetBoolean(OptionIndex::BrowserIgnoreURLEnabled))
         return false;
     return FIgnoreURLs.Matches(Options()->Browser->IgnoreURLs, URL);
 }
 
-TEmbeddedWB* TformMain::GetBrowserForNavigate()
+TEmbeddedWB* TMainPages::GetBrowserForNavigate()
 {
     return HasActiveHTMLDocument() ? FActiveBrowser : CreateBrowser();
 }
 
-void TformMain::ApplyBookmarkData(TEmbeddedWB* Browser, const TBookmarkItemData* Data)
+void TMainPages::ApplyBookmarkData(TEmbeddedWB* Browser, const TBookmarkItemData* Data)
 {
     if (!Data || !Data->UseOptions)
         return;
-    Browser->SetSecurities(Data->Securities);
+    SetSecurities(Browser, Data->Securities);
     if (TBrowserStates* S = BrowserStatesOf(Browser))
         S->SetAutoRefresh(Data->AutoUpdateInterval);
 }
 
-TEmbeddedWB* TformMain::OpenURL(const QString& URL, const TBookmarkItemData* Data, bool NewPage)
+TEmbeddedWB* TMainPages::OpenURL(const QString& URL, const TBookmarkItemData* Data, bool NewPage)
 {
     if (IsScriptAddress(URL)) {
         if (!HasActiveHTMLDocument() || !(FActiveBrowser->Securities() & SecurityBit(bsScript)))
@@ -91,19 +92,19 @@ TEmbeddedWB* TformMain::OpenURL(const QString& URL, const TBookmarkItemData* Dat
     return B;
 }
 
-TEmbeddedWB* TformMain::NewBrowser(const QString& URL)
+TEmbeddedWB* TMainPages::NewBrowser(const QString& URL)
 {
     return OpenURL(URL, nullptr, true);
 }
 
-void TformMain::OpenURLs(const QStringList& URLs)
+void TMainPages::OpenURLs(const QStringList& URLs)
 {
     TWideStringList List;
     List.AddStrings(URLs);
     OpenURLs(List);
 }
 
-void TformMain::OpenURLs(TWideStringList& List)
+void TMainPages::OpenURLs(TWideStringList& List)
 {
     // The batch goes to consecutive places from the first one, so the tabs stand in list order
     // wherever new tabs are put.
@@ -140,14 +141,14 @@ void TformMain::OpenURLs(TWideStringList& List)
         }
 }
 
-void TformMain::NavigateBrowser(TEmbeddedWB* Browser, const QString& URL, bool Trusted)
+void TMainPages::NavigateBrowser(TEmbeddedWB* Browser, const QString& URL, bool Trusted)
 {
     if (!Browser)
         return;
     QString U = TrimBlanks(URL);
     if (IsIgnoredURL(U)) {
-        if (!CloseQueue.Contains(Browser))
-            CloseQueue.Add(Browser);
+        if (!FCloseQueue.Contains(Browser))
+            FCloseQueue.Add(Browser);
         return;
     }
     QString Script;
@@ -157,7 +158,7 @@ void TformMain::NavigateBrowser(TEmbeddedWB* Browser, const QString& URL, bool T
             const qsizetype NameStart = P + 8;
             const qsizetype Close = U.indexOf(u'>', NameStart);
             const QString Name = Close < 0 ? U.mid(NameStart) : U.mid(NameStart, Close - NameStart);
-            Script = ResolveScriptName(ScriptsPath, Name, Trusted);
+            Script = ResolveScriptName(FScriptsPath, Name, Trusted);
             U = U.left(P);
         } else if (!U.isEmpty() && !U.contains(QLatin1String("://")) && !U.contains(u'.') && !QFileInfo::exists(U)) {
             U = TypedWordsSearchURL(U, Options()->CurrentSearchEngine);

@@ -1,7 +1,8 @@
 // The main window's handlers of page events: the navigation guard (ignore list, mailer, pop-up
 // suppression, navigate lock, bookmark visits), new windows, document completion, progress,
 // status texts, titles, close requests by script, script errors and the teardown of a page.
-#include "browser/window/Main.h"
+#include "browser/pages/MainPages.h"
+#include "browser/stores/MainStores.h"
 #include "browser/frame/MainStatusBar.h"
 
 #include "RUV/RuvDateTime.h"
@@ -35,7 +36,7 @@ const QRegularExpression& MailPattern()
 
 // --- attaching
 
-void TformMain::AttachPageEvents(TEmbeddedWB* B)
+void TMainPages::AttachPageEvents(TEmbeddedWB* B)
 {
     connect(B->page(), &QWebEnginePage::navigationRequested, this, [this, B](QWebEngineNavigationRequest& R) {
         bool Cancel = false;
@@ -52,7 +53,7 @@ void TformMain::AttachPageEvents(TEmbeddedWB* B)
     };
 }
 
-void TformMain::AttachTabEvents(TEmbeddedWB* B)
+void TMainPages::AttachTabEvents(TEmbeddedWB* B)
 {
     B->OnTitleChange = [this](TEmbeddedWB* Sender, const QString& Text) { BrowserTitleChange(Sender, Text); };
     B->OnDocumentComplete = [this](TEmbeddedWB* Sender, const QUrl& URL, bool Ok) {
@@ -67,11 +68,12 @@ void TformMain::AttachTabEvents(TEmbeddedWB* B)
             S->NavigateComplete2();
     });
     connect(B->page(), &QWebEnginePage::loadStarted, this, [this, B] { RepaintTab(B); });
+    connect(B->page(), &QWebEnginePage::iconChanged, this, [this, B](const QIcon& Icon) { Q_EMIT IconChanged(B, Icon); });
 }
 
 // --- navigation guard
 
-void TformMain::BrowserBeforeNavigate2(TEmbeddedWB* Sender, const QUrl& URL, int Type, bool IsMainFrame, bool& Cancel)
+void TMainPages::BrowserBeforeNavigate2(TEmbeddedWB* Sender, const QUrl& URL, int Type, bool IsMainFrame, bool& Cancel)
 {
     using namespace OptionIndex;
     using NT = QWebEngineNavigationRequest;
@@ -83,8 +85,8 @@ void TformMain::BrowserBeforeNavigate2(TEmbeddedWB* Sender, const QUrl& URL, int
         States->OwnNavigationPending = false;
     // A page that never got a tab and is refused its first address would stay hidden for good.
     const auto DropIfTabless = [&] {
-        if (IsMainFrame && BrowserTabIndex(Sender) < 0 && !CloseQueue.Contains(Sender))
-            CloseQueue.Add(Sender);
+        if (IsMainFrame && BrowserTabIndex(Sender) < 0 && !FCloseQueue.Contains(Sender))
+            FCloseQueue.Add(Sender);
     };
 
     if (IsIgnoredURL(U)) {
@@ -120,13 +122,13 @@ void TformMain::BrowserBeforeNavigate2(TEmbeddedWB* Sender, const QUrl& URL, int
         Cancel = true;
         return;
     }
-    if (TBookmarkMenuTree* Tree = BookmarkTree()) {
+    if (TBookmarkMenuTree* Tree = FStores.BookmarkTree()) {
         for (TBaseBookmarkNode* N = Tree->GetFirstNode(); N; N = Tree->GetNextNode(N))
             if (N->GetNodeType() == ntItem) {
                 auto* Item = static_cast<TBookmarkItemNode*>(N);
                 if (Item->Href.compare(U, Qt::CaseInsensitive) == 0) {
                     Item->MarkVisited();
-                    Stores().SetBookmarksModified();
+                    FStores.SetBookmarksModified();
                 }
             }
     }
@@ -139,7 +141,7 @@ void TformMain::BrowserBeforeNavigate2(TEmbeddedWB* Sender, const QUrl& URL, int
         States->Read = false;
 }
 
-bool TformMain::IsExceptedPopup(const TBrowserStates* States) const
+bool TMainPages::IsExceptedPopup(const TBrowserStates* States) const
 {
     const TWideStringList& List = Options()->Browser->Security->ExceptKillPopup;
     const QString Location = States->Browser()->LocationURL();
@@ -149,7 +151,7 @@ bool TformMain::IsExceptedPopup(const TBrowserStates* States) const
 
 // The mailer gets an argument list, never a shell line; the address is one argument and never
 // passes for an option.
-bool TformMain::RunMailer(const QString& Address)
+bool TMainPages::RunMailer(const QString& Address)
 {
     if (Address.startsWith(u'-')) {
         qWarning("refused mail address %s", qPrintable(Address));
@@ -165,9 +167,9 @@ bool TformMain::RunMailer(const QString& Address)
                                    QCoreApplication::applicationDirPath());
 }
 
-void TformMain::BrowserNewWindow2(TEmbeddedWB* Sender, QWebEngineNewWindowRequest& Request)
+void TMainPages::BrowserNewWindow2(TEmbeddedWB* Sender, QWebEngineNewWindowRequest& Request)
 {
-    NewWindowRequested = true;
+    FNewWindowRequested = true;
     TEmbeddedWB* B = CreateBrowser();
     // Without a page the request stays unanswered and no window opens.
     if (!B)
@@ -180,7 +182,7 @@ void TformMain::BrowserNewWindow2(TEmbeddedWB* Sender, QWebEngineNewWindowReques
 
 // --- document and progress
 
-void TformMain::BrowserDocumentComplete(TEmbeddedWB* Sender, const QUrl& URL, bool)
+void TMainPages::BrowserDocumentComplete(TEmbeddedWB* Sender, const QUrl& URL, bool)
 {
     using namespace OptionIndex;
     TBrowserStates* States = BrowserStatesOf(Sender);
@@ -190,17 +192,17 @@ void TformMain::BrowserDocumentComplete(TEmbeddedWB* Sender, const QUrl& URL, bo
         States->Read = true;
     if (Options()->Browser->GetBoolean(BrowserIgnoreTitleEnabled) &&
         FIgnoreTitles.Matches(Options()->Browser->IgnoreTitles, Sender->DocumentTitle())) {
-        if (!CloseQueue.Contains(Sender))
-            CloseQueue.Add(Sender);
+        if (!FCloseQueue.Contains(Sender))
+            FCloseQueue.Add(Sender);
         return;
     }
     const QString Address = Sender->LocationURL();
     const QString Event = URL.toString();
     if (!Sender->page()->isLoading() && !Address.startsWith(QLatin1String("about:")) && !Event.isEmpty() &&
         (Event == Address || Address.startsWith(QLatin1String("file:")))) {
-        RecordVisit(Stores().HistoryList(), Sender->DocumentTitle(), Address);
+        RecordVisit(FStores.HistoryList(), Sender->DocumentTitle(), Address);
         if (Sender == FActiveBrowser) {
-            AddressText = Address;
+            SetAddressText(Address);
             UpdateCaption();
         }
         States->LastCompleteTime = Now();
@@ -208,8 +210,8 @@ void TformMain::BrowserDocumentComplete(TEmbeddedWB* Sender, const QUrl& URL, bo
     if (!States->ScriptAfterLoad.isEmpty() && Options()->General->GetBoolean(GeneralAllowScriptAtDocumentComplete) &&
         Options()->General->GetBoolean(GeneralAllowScript)) {
         const QString Path = std::exchange(States->ScriptAfterLoad, QString());
-        if (RunScriptFile)
-            RunScriptFile(Sender, Path);
+        if (FRunScriptFile)
+            FRunScriptFile(Sender, Path);
     }
     States->RestoreTravelLog();
     tabsBrowser->update();
@@ -230,14 +232,12 @@ void TformMain::BrowserDocumentComplete(TEmbeddedWB* Sender, const QUrl& URL, bo
                                   });
 }
 
-void TformMain::BrowserProgressChange(TEmbeddedWB* Sender, int Progress)
+void TMainPages::BrowserProgressChange(TEmbeddedWB* Sender, int Progress)
 {
-    if (Sender != FActiveBrowser)
-        return;
-    FStatusBar->ShowProgress(Progress);
+    Q_EMIT LoadProgress(Sender, Progress);
 }
 
-void TformMain::BrowserStatusTextChange(TEmbeddedWB* Sender, const QString& Text)
+void TMainPages::BrowserStatusTextChange(TEmbeddedWB* Sender, const QString& Text)
 {
     if (Sender != FActiveBrowser || FStatusBar->MessageShown())
         return;
@@ -246,36 +246,33 @@ void TformMain::BrowserStatusTextChange(TEmbeddedWB* Sender, const QString& Text
     FStatusBar->ShowStatusText(Text);
 }
 
-void TformMain::BrowserTitleChange(TEmbeddedWB* Sender, const QString& Text)
+void TMainPages::BrowserTitleChange(TEmbeddedWB* Sender, const QString& Text)
 {
     const int Tab = BrowserTabIndex(Sender);
     if (Tab < 0 || tabsBrowser->Tabs()->Strings(Tab) == Text)
         return;
     tabsBrowser->Tabs()->SetStrings(Tab, Text);
-    if (TBrowserSiteNode* Site = SiteNodeOfBrowser(Sender))
-        Site->SetCaption(Text);
-    if (Sender == FActiveBrowser)
-        UpdateCaption();
+    Q_EMIT TitleChanged(Sender, Text);
 }
 
-void TformMain::BrowserCloseQuery(TEmbeddedWB* Sender, bool& CanClose)
+void TMainPages::BrowserCloseQuery(TEmbeddedWB* Sender, bool& CanClose)
 {
     CanClose = false;
-    if (!CloseQueue.Contains(Sender))
-        CloseQueue.Add(Sender);
+    if (!FCloseQueue.Contains(Sender))
+        FCloseQueue.Add(Sender);
 }
 
-void TformMain::BrowserScriptError(TEmbeddedWB*, int, const QString& Message)
+void TMainPages::BrowserScriptError(TEmbeddedWB*, int, const QString& Message)
 {
     ShowStatusMessage(Message, 3);
 }
 
-void TformMain::ShowStatusMessage(const QString& Text, int Seconds)
+void TMainPages::ShowStatusMessage(const QString& Text, int Seconds)
 {
     FStatusBar->ShowMessage(Text, Seconds);
 }
 
-void TformMain::RepaintTab(TEmbeddedWB* Browser)
+void TMainPages::RepaintTab(TEmbeddedWB* Browser)
 {
     const int Tab = BrowserTabIndex(Browser);
     if (Tab >= 0)
@@ -284,9 +281,9 @@ void TformMain::RepaintTab(TEmbeddedWB* Browser)
 
 // --- teardown
 
-void TformMain::BrowserDestroy(TEmbeddedWB* Browser)
+void TMainPages::BrowserDestroy(TEmbeddedWB* Browser)
 {
-    RecordClosedPage(Stores().RecentryList(), Browser, BrowserStatesOf(Browser));
+    RecordClosedPage(FStores.RecentryList(), Browser, BrowserStatesOf(Browser));
     Browser->OnTitleChange = nullptr;
     Browser->OnDocumentComplete = nullptr;
     Browser->OnCloseQuery = nullptr;
@@ -300,10 +297,11 @@ void TformMain::BrowserDestroy(TEmbeddedWB* Browser)
     const int Tab = BrowserTabIndex(Browser);
     if (Tab >= 0)
         tabsBrowser->Tabs()->Delete(Tab);
-    ActiveOrder.Remove(Browser);
-    RemoveSiteNode(Browser);
-    LayerManager->RemoveBrowser(Browser);
-    CloseQueue.Remove(Browser);
+    FActiveOrder.Remove(Browser);
+    if (FOnPageRemoving)
+        FOnPageRemoving(Browser);
+    FLayerManager->RemoveBrowser(Browser);
+    FCloseQueue.Remove(Browser);
     if (FActiveBrowser == Browser) {
         SetActiveBrowser(nullptr);
         UpdateCaption();

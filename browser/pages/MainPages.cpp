@@ -1,9 +1,11 @@
-// Pages of the main window: the lookups between pages, tabs and page states, page creation with
+// The main window's page set: the lookups between pages, tabs and page states, page creation with
 // the page settings of the options, tabs, closing, and the activation order.
-#include "browser/window/Main.h"
+#include "browser/pages/MainPages.h"
+#include "browser/stores/MainStores.h"
 
 #include "browser/pages/BrowserStates.h"
 #include "browser/pages/EmbeddedWB.h"
+#include "browser/frame/MainStatusBar.h"
 #include "browser/pages/PageOptions.h"
 #include "browser/window/MainOptionIndexes.h"
 #include "controls/FlatTabs.h"
@@ -14,40 +16,64 @@
 #include <QWebEngineSettings>
 #include <algorithm>
 
+TMainPages::TMainPages(QWebEngineProfile* Profile, TMainStores& Stores, TMainStatusBar* StatusBar, QWidget* Window,
+                       QWidget* Panel)
+    : FProfile(Profile), FStores(Stores), FStatusBar(StatusBar), FWindow(Window)
+{
+    tabsBrowserLayer = new TFlatTabControl(Panel);
+    tabsBrowserLayer->setObjectName(QStringLiteral("tabsBrowserLayer"));
+    tabsBrowser = new TFlatTabControl(Panel);
+    tabsBrowser->setObjectName(QStringLiteral("tabsBrowser"));
+    pageBrowser = new QStackedWidget(Panel);
+    pageBrowser->setObjectName(QStringLiteral("pageBrowser"));
+    CreatePageComponents();
+}
+
+// The strips outlive the page set by a little; none of their events reaches it now.
+TMainPages::~TMainPages()
+{
+    DetachPageComponents();
+}
+
+TWendlarixOptions* TMainPages::Options() const
+{
+    return FStores.Options();
+}
+
 // --- lookups
 
-TBrowserStates* TformMain::BrowserStatesOf(const TEmbeddedWB* Browser) const
+TBrowserStates* TMainPages::BrowserStatesOf(const TEmbeddedWB* Browser) const
 {
     const auto It = FStates.find(Browser);
     return It == FStates.end() ? nullptr : It->second.get();
 }
 
-int TformMain::BrowserTabIndex(const TEmbeddedWB* Browser) const
+int TMainPages::BrowserTabIndex(const TEmbeddedWB* Browser) const
 {
     if (!tabsBrowser || !Browser)
         return -1;
     return tabsBrowser->Tabs()->IndexOfObject(Browser);
 }
 
-bool TformMain::HasActiveDocument() const
+bool TMainPages::HasActiveDocument() const
 {
     const TBrowserStates* S = BrowserStatesOf(FActiveBrowser);
     return S && !S->Document.isEmpty();
 }
 
-bool TformMain::HasActiveHTMLDocument() const
+bool TMainPages::HasActiveHTMLDocument() const
 {
     const TBrowserStates* S = BrowserStatesOf(FActiveBrowser);
     return S && (S->Document == QLatin1String("text/html") || S->Document == QLatin1String("application/xhtml+xml"));
 }
 
-void TformMain::CollectBrowsers(std::vector<TEmbeddedWB*>& List) const
+void TMainPages::CollectBrowsers(std::vector<TEmbeddedWB*>& List) const
 {
     for (int I = 0; I < tabsBrowser->Tabs()->Count(); ++I)
         List.push_back(static_cast<TEmbeddedWB*>(tabsBrowser->Tabs()->Objects(I)));
 }
 
-bool TformMain::IsBrowserFocused() const
+bool TMainPages::IsBrowserFocused() const
 {
     if (!FActiveBrowser)
         return false;
@@ -59,7 +85,7 @@ bool TformMain::IsBrowserFocused() const
 
 // --- creation
 
-TEmbeddedWB* TformMain::CreateBrowser()
+TEmbeddedWB* TMainPages::CreateBrowser()
 {
     using namespace OptionIndex;
     if (FDestroying)
@@ -73,7 +99,7 @@ TEmbeddedWB* TformMain::CreateBrowser()
     auto* B = new TEmbeddedWB(FProfile, pageBrowser);
     B->setObjectName(QStringLiteral("Browser%1").arg(NextPageID));
     FBrowsers.push_back(B);
-    ActiveOrder.Add(B);
+    FActiveOrder.Add(B);
     auto& States = FStates[B];
     States = std::make_unique<TBrowserStates>(B, NextPageID++);
     pageBrowser->addWidget(B);
@@ -89,14 +115,14 @@ TEmbeddedWB* TformMain::CreateBrowser()
 
     const TBrowserStates* ParentStates = BrowserStatesOf(Parent);
     if (Parent && SO->GetBoolean(SecurityInherit) && ParentStates && !ParentStates->SecurityCustomized)
-        B->SetSecurities(Parent->Securities());
+        SetSecurities(B, Parent->Securities());
     else
-        B->SetSecurities(SO->GetDefaultSecurities());
+        SetSecurities(B, SO->GetDefaultSecurities());
     ApplyPageOptions(B, Options());
     return B;
 }
 
-int TformMain::NewTabIndex() const
+int TMainPages::NewTabIndex() const
 {
     const int Active = tabsBrowser->ActiveIndex();
     switch (Options()->Browser->Tab->GetInteger(OptionIndex::TabNewTabPosition)) {
@@ -111,7 +137,7 @@ int TformMain::NewTabIndex() const
     }
 }
 
-void TformMain::AddBrowserTab(TEmbeddedWB* Browser, const QString& Caption, int Index)
+void TMainPages::AddBrowserTab(TEmbeddedWB* Browser, const QString& Caption, int Index)
 {
     if (!Browser || BrowserTabIndex(Browser) >= 0)
         return;
@@ -126,16 +152,17 @@ void TformMain::AddBrowserTab(TEmbeddedWB* Browser, const QString& Caption, int 
     Index = std::clamp(Index, 0, tabsBrowser->Tabs()->Count());
     const bool HadActive = FActiveBrowser != nullptr;
     tabsBrowser->Tabs()->InsertObject(Index, Text, Browser);
-    AddSiteNode(Browser, Text);
+    if (FOnTabAdded)
+        FOnTabAdded(Browser, Text);
     // A page belongs to the layer it was opened in, so it comes back with that layer.
-    if (LayerManager->CurrentLayer() && !LayerManager->CurrentLayer()->Contains(Browser))
-        LayerManager->CurrentLayer()->Add(Browser);
+    if (FLayerManager->CurrentLayer() && !FLayerManager->CurrentLayer()->Contains(Browser))
+        FLayerManager->CurrentLayer()->Add(Browser);
     UpdateStripVisibility();
     if (!HadActive || Options()->Browser->GetBoolean(OptionIndex::BrowserActiveNewTab))
         ActivateBrowserTab(Index);
 }
 
-void TformMain::ActivateBrowserTab(int Index)
+void TMainPages::ActivateBrowserTab(int Index)
 {
     if (Index < 0 || Index >= tabsBrowser->Tabs()->Count())
         return;
@@ -145,7 +172,7 @@ void TformMain::ActivateBrowserTab(int Index)
         tabsBrowser->SetActiveIndex(Index);
 }
 
-void TformMain::UpdateStripVisibility()
+void TMainPages::UpdateStripVisibility()
 {
     const bool Always = Options()->Browser->Tab->GetBoolean(OptionIndex::TabDisplayAlways);
     tabsBrowser->setVisible(tabsBrowser->Tabs()->Count() > 1 || (Always && tabsBrowser->Tabs()->Count() > 0));
@@ -154,7 +181,7 @@ void TformMain::UpdateStripVisibility()
 
 // --- closing
 
-void TformMain::CloseBrowserTab(int Index, bool SelectLeft)
+void TMainPages::CloseBrowserTab(int Index, bool SelectLeft)
 {
     TTabWideStringList* Tabs = tabsBrowser->Tabs();
     if (Index < 0 || Index >= Tabs->Count())
@@ -174,7 +201,7 @@ void TformMain::CloseBrowserTab(int Index, bool SelectLeft)
         } else if (Position == 1) {
             Next = Index + 1 < Tabs->Count() ? Index + 1 : Index - 1;
         } else if (Position == 2) {
-            Next = BrowserTabIndex(ActiveOrder.PreviousBrowser());
+            Next = BrowserTabIndex(FActiveOrder.PreviousBrowser());
         }
         if (Next >= 0)
             tabsBrowser->SetActiveIndex(Next);
@@ -187,10 +214,10 @@ void TformMain::CloseBrowserTab(int Index, bool SelectLeft)
     if (!Options()->Browser->Tab->GetBoolean(OptionIndex::TabDisplayAlways))
         tabsBrowser->setVisible(Tabs->Count() > 1);
     if (!HasActiveHTMLDocument())
-        AddressText.clear();
+        SetAddressText(QString());
 }
 
-void TformMain::CloseAllPages()
+void TMainPages::CloseAllPages()
 {
     for (auto& [B, S] : FStates)
         S->NavigateLock = false;
@@ -201,7 +228,7 @@ void TformMain::CloseAllPages()
         DestroyBrowser(FBrowsers.back());
 }
 
-void TformMain::DestroyBrowser(TEmbeddedWB* Browser)
+void TMainPages::DestroyBrowser(TEmbeddedWB* Browser)
 {
     const auto It = std::find(FBrowsers.begin(), FBrowsers.end(), Browser);
     if (It == FBrowsers.end())
@@ -212,7 +239,74 @@ void TformMain::DestroyBrowser(TEmbeddedWB* Browser)
     delete Browser;
 }
 
-void TformMain::SetActiveBrowser(TEmbeddedWB* Browser)
+void TMainPages::StopAllPages()
+{
+    for (TEmbeddedWB* B : FBrowsers)
+        B->stop();
+}
+
+void TMainPages::SetSecurities(TEmbeddedWB* Browser, uint32_t Securities)
+{
+    Browser->SetSecurities(Securities);
+    Q_EMIT SecuritiesChanged(Browser);
+}
+
+void TMainPages::SetAddressText(const QString& Text)
+{
+    if (Text == FAddressText)
+        return;
+    FAddressText = Text;
+    Q_EMIT AddressChanged(FAddressText);
+}
+
+void TMainPages::UpdateCaption()
+{
+    if (FOnUpdateCaption)
+        FOnUpdateCaption();
+}
+
+// --- housekeeping
+
+void TMainPages::CloseQueuedPages()
+{
+    // Closing one page takes it out of every list, so the queue is worked off from a copy.
+    const std::vector<TEmbeddedWB*> Queue = FCloseQueue.List();
+    for (TEmbeddedWB* B : Queue) {
+        if (!FCloseQueue.Contains(B))
+            continue;
+        if (B->page()->isLoading()) {
+            B->stop();
+            continue;
+        }
+        FCloseQueue.Remove(B);
+        const int Tab = BrowserTabIndex(B);
+        if (Tab >= 0)
+            CloseBrowserTab(Tab, false);
+        else
+            DestroyBrowser(B);
+    }
+}
+
+void TMainPages::RefreshPages()
+{
+    if (!HasActiveHTMLDocument())
+        return;
+    std::vector<TEmbeddedWB*> Pages;
+    CollectBrowsers(Pages);
+    for (TEmbeddedWB* B : Pages) {
+        TBrowserStates* S = BrowserStatesOf(B);
+        if (S && !S->Document.isEmpty() && S->AutoRefreshInterval > 0 && S->AutoRefreshTick())
+            B->reload();
+    }
+}
+
+void TMainPages::CountBlockedPopup()
+{
+    ++FBlockedPopupCount;
+    FStatusBar->update();
+}
+
+void TMainPages::SetActiveBrowser(TEmbeddedWB* Browser)
 {
     FActiveBrowser = Browser;
     if (!Browser) {

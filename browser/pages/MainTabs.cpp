@@ -1,7 +1,8 @@
 // The page tab strip and the layer strip of the main window: switching the shown page, drawing
 // each tab with its page's state, the configurable mouse actions on tabs, the caption hint,
 // dragging a tab as an address, and switching layers.
-#include "browser/window/Main.h"
+#include "browser/pages/MainPages.h"
+#include "browser/stores/MainStores.h"
 #include "browser/frame/MainStatusBar.h"
 
 #include "browser/pages/BrowserStates.h"
@@ -27,7 +28,7 @@
 // Hands the strip's mouse input to the window's handlers; the strip still sees every event.
 class TTabStripInput : public QObject {
 public:
-    explicit TTabStripInput(TformMain* Main) : QObject(Main), FMain(Main) {}
+    explicit TTabStripInput(TMainPages* Main) : QObject(Main), FMain(Main) {}
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override
@@ -68,7 +69,7 @@ protected:
     }
 
 private:
-    TformMain* FMain;
+    TMainPages* FMain;
 };
 
 namespace {
@@ -109,9 +110,9 @@ QImage TabStateImage(int Index)
 
 }  // namespace
 
-void TformMain::CreatePageComponents()
+void TMainPages::CreatePageComponents()
 {
-    LayerManager = std::make_unique<TBrowserLayerManager>();
+    FLayerManager = std::make_unique<TBrowserLayerManager>();
     // The page area shows this blank sheet while no page is active.
     auto* Blank = new QWidget(pageBrowser);
     Blank->setObjectName(QStringLiteral("pageBlank"));
@@ -137,16 +138,16 @@ void TformMain::CreatePageComponents()
     tabsBrowser->installEventFilter(FTabStripInput);
     tabsBrowser->hide();
 
-    pmenuTabsBrowser = new QMenu(this);
+    pmenuTabsBrowser = new QMenu(FWindow);
     pmenuTabsBrowser->setObjectName(QStringLiteral("pmenuTabsBrowser"));
 
-    tabsBrowserLayer->Tabs()->AddObject(LayerManager->LayerName(0), LayerManager->GetLayer(0));
+    tabsBrowserLayer->Tabs()->AddObject(FLayerManager->LayerName(0), FLayerManager->GetLayer(0));
     tabsBrowserLayer->SetActiveIndex(0);
     tabsBrowserLayer->OnChange = [this](TObject* Sender) { tabsBrowserLayerChange(Sender); };
     tabsBrowserLayer->hide();
 }
 
-void TformMain::DetachPageComponents()
+void TMainPages::DetachPageComponents()
 {
     tabsBrowser->removeEventFilter(FTabStripInput);
     for (TFlatTabControl* Strip : {tabsBrowser, tabsBrowserLayer}) {
@@ -160,7 +161,7 @@ void TformMain::DetachPageComponents()
 
 // --- switching
 
-void TformMain::tabsBrowserChange(TObject* Sender)
+void TMainPages::tabsBrowserChange(TObject* Sender)
 {
     const auto EndUpdate = qScopeGuard([&] {
         if (Sender == tabsBrowser && FChangingDepth > 0) {
@@ -177,11 +178,11 @@ void TformMain::tabsBrowserChange(TObject* Sender)
         if (New->parentWidget() != pageBrowser)
             pageBrowser->addWidget(New);
         pageBrowser->setCurrentWidget(New);
-        ActiveOrder.MoveToFront(New);
+        FActiveOrder.MoveToFront(New);
         if (Old && Old != New)
             FZoomText.clear();
         if (!New->LocationURL().isEmpty())
-            AddressText = New->LocationURL();
+            SetAddressText(New->LocationURL());
         if (TBrowserStates* S = BrowserStatesOf(New))
             S->Read = true;
         tabsBrowser->InvalidateTab(Index);
@@ -192,7 +193,7 @@ void TformMain::tabsBrowserChange(TObject* Sender)
 
 // The strip's update begun here is ended by the change handler; one that no change follows (a
 // vetoed or same-index change) is ended once the event has run, so the strip never stays frozen.
-void TformMain::FlatTabsChanging(TObject* Sender, bool&)
+void TMainPages::FlatTabsChanging(TObject* Sender, bool&)
 {
     if (Sender != tabsBrowser)
         return;
@@ -208,7 +209,7 @@ void TformMain::FlatTabsChanging(TObject* Sender, bool&)
 
 // --- drawing
 
-int TformMain::TabImageIndex(int Index) const
+int TMainPages::TabImageIndex(int Index) const
 {
     if (Index < 0 || Index >= tabsBrowser->Tabs()->Count())
         return 5;
@@ -221,7 +222,7 @@ int TformMain::TabImageIndex(int Index) const
     return (S->NavigateLock ? 2 : 0) + (S->Read ? 1 : 0);
 }
 
-void TformMain::tabsBrowserDrawTab(TObject*, QPainter* Canvas, int Index, const TRect& TabRect)
+void TMainPages::tabsBrowserDrawTab(TObject*, QPainter* Canvas, int Index, const TRect& TabRect)
 {
     const int Image = TabImageIndex(Index);
     const TBrowserStates* S = BrowserStatesOf(static_cast<TEmbeddedWB*>(tabsBrowser->Tabs()->Objects(Index)));
@@ -240,7 +241,7 @@ void TformMain::tabsBrowserDrawTab(TObject*, QPainter* Canvas, int Index, const 
 
 // --- mouse
 
-void TformMain::TabMouseAction(int Code)
+void TMainPages::TabMouseAction(int Code)
 {
     const int Index = tabsBrowser->IndexOfTabAt(FMousePos.x(), FMousePos.y());
     if (Index < 0)
@@ -248,7 +249,7 @@ void TformMain::TabMouseAction(int Code)
     auto* B = static_cast<TEmbeddedWB*>(tabsBrowser->Tabs()->Objects(Index));
     switch (Code) {
     case 1:
-        TabStates.TargetIndex = Index;
+        FTabStates.TargetIndex = Index;
         pmenuTabsBrowser->setProperty("PopupComponent", QVariant::fromValue(static_cast<QObject*>(tabsBrowser)));
         pmenuTabsBrowser->popup(tabsBrowser->mapToGlobal(FMousePos));
         break;
@@ -264,7 +265,7 @@ void TformMain::TabMouseAction(int Code)
             B->back();
         break;
     case 5:
-        TabStates.TargetIndex = Index;
+        FTabStates.TargetIndex = Index;
         actionBrowserNavigateLockExecute();
         break;
     default:
@@ -273,9 +274,9 @@ void TformMain::TabMouseAction(int Code)
 }
 
 // The navigate lock of the target tab (or the active one) is switched.
-void TformMain::actionBrowserNavigateLockExecute()
+void TMainPages::actionBrowserNavigateLockExecute()
 {
-    int Index = std::exchange(TabStates.TargetIndex, -1);
+    int Index = std::exchange(FTabStates.TargetIndex, -1);
     if (Index < 0)
         Index = tabsBrowser->ActiveIndex();
     if (Index < 0 || Index >= tabsBrowser->Tabs()->Count())
@@ -286,25 +287,25 @@ void TformMain::actionBrowserNavigateLockExecute()
     }
 }
 
-void TformMain::tabsBrowserDblClick(const QPoint&)
+void TMainPages::tabsBrowserDblClick(const QPoint&)
 {
     TabMouseAction(Options()->Browser->Tab->GetInteger(OptionIndex::TabDoubleClickAction));
 }
 
-void TformMain::tabsBrowserMouseDown(Qt::MouseButton Button, const QPoint& Pt)
+void TMainPages::tabsBrowserMouseDown(Qt::MouseButton Button, const QPoint& Pt)
 {
     if (Button == Qt::LeftButton && tabsBrowser->IndexOfTabAt(Pt.x(), Pt.y()) >= 0)
-        DragStart = Pt;
+        FDragStart = Pt;
 }
 
-void TformMain::tabsBrowserMouseUp(Qt::MouseButton Button, const QPoint&)
+void TMainPages::tabsBrowserMouseUp(Qt::MouseButton Button, const QPoint&)
 {
-    DragStart = QPoint(-1, -1);
+    FDragStart = QPoint(-1, -1);
     if (Button == Qt::MiddleButton && tabsBrowser->Tabs()->Count() > 0)
         TabMouseAction(Options()->Browser->Tab->GetInteger(OptionIndex::TabWheelClickAction));
 }
 
-void TformMain::tabsBrowserMouseMove(const QPoint& Pt)
+void TMainPages::tabsBrowserMouseMove(const QPoint& Pt)
 {
     const int Index = tabsBrowser->IndexOfTabAt(Pt.x(), Pt.y());
     if (Index < 0) {
@@ -316,13 +317,13 @@ void TformMain::tabsBrowserMouseMove(const QPoint& Pt)
         QToolTip::showText(tabsBrowser->mapToGlobal(QPoint(R.Left, R.Bottom + 8)), tabsBrowser->Hint(), tabsBrowser);
     }
 
-    if (DragStart == QPoint(-1, -1))
+    if (FDragStart == QPoint(-1, -1))
         return;
     const int Threshold = QApplication::startDragDistance();
-    if (std::abs(Pt.x() - DragStart.x()) <= Threshold && std::abs(Pt.y() - DragStart.y()) <= Threshold)
+    if (std::abs(Pt.x() - FDragStart.x()) <= Threshold && std::abs(Pt.y() - FDragStart.y()) <= Threshold)
         return;
-    const int DragIndex = tabsBrowser->IndexOfTabAt(DragStart.x(), DragStart.y());
-    DragStart = QPoint(-1, -1);
+    const int DragIndex = tabsBrowser->IndexOfTabAt(FDragStart.x(), FDragStart.y());
+    FDragStart = QPoint(-1, -1);
     QMimeData* Data = CreateTabMimeData(DragIndex);
     if (!Data)
         return;
@@ -331,7 +332,7 @@ void TformMain::tabsBrowserMouseMove(const QPoint& Pt)
     Drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
 }
 
-QMimeData* TformMain::CreateTabMimeData(int Index) const
+QMimeData* TMainPages::CreateTabMimeData(int Index) const
 {
     if (Index < 0 || Index >= tabsBrowser->Tabs()->Count())
         return nullptr;
@@ -354,11 +355,11 @@ QMimeData* TformMain::CreateTabMimeData(int Index) const
 
 // --- layers
 
-void TformMain::tabsBrowserLayerChange(TObject*)
+void TMainPages::tabsBrowserLayerChange(TObject*)
 {
-    if (TBrowserList* Old = LayerManager->CurrentLayer())
+    if (TBrowserList* Old = FLayerManager->CurrentLayer())
         Old->SavedIndex = tabsBrowser->ActiveIndex();
-    TBrowserList* Layer = LayerManager->SelectLayer(tabsBrowserLayer->ActiveIndex());
+    TBrowserList* Layer = FLayerManager->SelectLayer(tabsBrowserLayer->ActiveIndex());
     if (!Layer)
         return;
     TTabWideStringList* Tabs = tabsBrowser->Tabs();

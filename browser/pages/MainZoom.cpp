@@ -2,7 +2,8 @@
 // its frames. Both work through scripts in the application's own script world, so the page's
 // scripts neither see nor change them; the words reach the page as JSON data and the marks are
 // built node by node, never from markup.
-#include "browser/window/Main.h"
+#include "browser/pages/MainPages.h"
+#include "browser/stores/MainStores.h"
 #include "browser/frame/MainStatusBar.h"
 
 #include "RUV/RuvImages.h"
@@ -89,7 +90,7 @@ QString JsonLiteral(const QJsonValue& V)
 
 }  // namespace
 
-void TformMain::RunZoomScript(const QString& Script)
+void TMainPages::RunZoomScript(const QString& Script)
 {
     if (!HasActiveHTMLDocument())
         return;
@@ -103,17 +104,17 @@ void TformMain::RunZoomScript(const QString& Script)
     });
 }
 
-void TformMain::SetZoom(int Percent)
+void TMainPages::SetZoom(int Percent)
 {
     RunZoomScript(QString::fromLatin1(ZoomScript).arg(Percent).arg(0));
 }
 
-void TformMain::ZoomBy(int Delta)
+void TMainPages::ZoomBy(int Delta)
 {
     RunZoomScript(QString::fromLatin1(ZoomScript).arg(QStringLiteral("null")).arg(Delta));
 }
 
-void TformMain::HighlightWords(TEmbeddedWB* Browser, const QString& Words)
+void TMainPages::HighlightWords(TEmbeddedWB* Browser, const QString& Words)
 {
     TBrowserStates* States = BrowserStatesOf(Browser);
     if (!States)

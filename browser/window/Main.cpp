@@ -28,18 +28,6 @@ TformMain::TformMain(QWebEngineProfile* Profile, const QStringList& Args, QWidge
 
     panelBrowser = new QWidget(this);
     panelBrowser->setObjectName(QStringLiteral("panelBrowser"));
-    auto* Layout = new QVBoxLayout(panelBrowser);
-    Layout->setContentsMargins(0, 0, 0, 0);
-    Layout->setSpacing(0);
-    tabsBrowserLayer = new TFlatTabControl(panelBrowser);
-    tabsBrowserLayer->setObjectName(QStringLiteral("tabsBrowserLayer"));
-    tabsBrowser = new TFlatTabControl(panelBrowser);
-    tabsBrowser->setObjectName(QStringLiteral("tabsBrowser"));
-    pageBrowser = new QStackedWidget(panelBrowser);
-    pageBrowser->setObjectName(QStringLiteral("pageBrowser"));
-    Layout->addWidget(tabsBrowserLayer);
-    Layout->addWidget(tabsBrowser);
-    Layout->addWidget(pageBrowser, 1);
     // The status bar is the project's own panel bar, below the pages.
     auto* Central = new QWidget(this);
     auto* Column = new QVBoxLayout(Central);
@@ -51,7 +39,7 @@ TformMain::TformMain(QWebEngineProfile* Profile, const QStringList& Args, QWidge
     setCentralWidget(Central);
     CreateToolbars();
     CreateThemeActions();
-    CreatePageComponents();
+    CreatePageSet();
     FMenus = std::make_unique<TMainMenus>(*this);
 
     FormCreate();
@@ -59,13 +47,66 @@ TformMain::TformMain(QWebEngineProfile* Profile, const QStringList& Args, QWidge
 
 TformMain::~TformMain()
 {
-    FDestroying = true;
+    FPages->SetDestroying();
     FormDestroy();
     // Pages go before the profile that serves them, whatever a step of the destruction did.
-    while (!FBrowsers.empty())
-        DestroyBrowser(FBrowsers.back());
-    // The strips outlive this body by a little; none of their events reaches the window now.
-    DetachPageComponents();
+    while (FPages->BrowserCount() > 0)
+        FPages->DestroyBrowser(FPages->Browser(FPages->BrowserCount() - 1));
+    // The strips outlive this body by a little; none of their events reaches the page set now.
+    FPages.reset();
+}
+
+// The toolbars go in first, above the pages.
+void TformMain::CreateToolbars()
+{
+    FToolbars = std::make_unique<TMainToolbars>(*this, *this);
+}
+
+void TformMain::LoadToolbars(const QString& FileName, TIniTree* Tree)
+{
+    FToolbars->LoadToolbars(FileName, Tree);
+}
+
+void TformMain::SaveToolbarsTo(const QString& FileName, TIniTree* Tree)
+{
+    FToolbars->SaveToolbarsTo(FileName, Tree);
+}
+
+std::vector<QToolBar*> TformMain::GetCustomizableToolbars()
+{
+    return FToolbars->GetCustomizableToolbars();
+}
+
+void TformMain::RebuildToolbarToggles()
+{
+    FToolbars->RebuildToolbarToggles();
+}
+
+// The page set lays its strips and page area into the page panel; the window follows its
+// titles (caption, site nodes) and the load progress of the shown page.
+void TformMain::CreatePageSet()
+{
+    FPages = std::make_unique<TMainPages>(FProfile, *FStores, FStatusBar, this, panelBrowser);
+    auto* Layout = new QVBoxLayout(panelBrowser);
+    Layout->setContentsMargins(0, 0, 0, 0);
+    Layout->setSpacing(0);
+    Layout->addWidget(FPages->LayerStrip());
+    Layout->addWidget(FPages->TabStrip());
+    Layout->addWidget(FPages->PageArea(), 1);
+    FPages->SetOnUpdateCaption([this] { UpdateCaption(); });
+    FGroups = std::make_unique<TMainGroups>(*FStores, *FPages);
+    FSearch = std::make_unique<TMainSearch>(*FStores, *FPages);
+    FPages->SetOnTabAdded([this](TEmbeddedWB* Browser, const QString& Caption) { FGroups->AddSiteNode(Browser, Caption); });
+    FPages->SetOnPageRemoving([this](TEmbeddedWB* Browser) { FGroups->RemoveSiteNode(Browser); });
+    connect(FPages.get(), &TMainPages::TitleChanged, this, [this](TEmbeddedWB* Browser, const QString& Text) {
+        FGroups->SetSiteCaption(Browser, Text);
+        if (Browser == FPages->ActiveBrowser())
+            UpdateCaption();
+    });
+    connect(FPages.get(), &TMainPages::LoadProgress, this, [this](TEmbeddedWB* Browser, int Progress) {
+        if (Browser == FPages->ActiveBrowser())
+            FStatusBar->ShowProgress(Progress);
+    });
 }
 
 void TformMain::showEvent(QShowEvent* Event)
@@ -116,16 +157,16 @@ void TformMain::OpenHandOff(const QStringList& Lines)
 {
     TWideStringList List;
     List.AddStrings(Lines);
-    OpenURLs(List);
+    FPages->OpenURLs(List);
     TBrowserOptions* BO = Options() ? Options()->Browser.get() : nullptr;
     if (!BO || !BO->GetBoolean(OptionIndex::BrowserMaxBrowserCountEnabled) ||
-        tabsBrowser->Tabs()->Count() < BO->GetInteger(OptionIndex::BrowserMaxBrowserCount))
+        FPages->TabStrip()->Tabs()->Count() < BO->GetInteger(OptionIndex::BrowserMaxBrowserCount))
         return;
     QStringList Refused;
     for (int I = 0; I < List.Count(); ++I) {
         const QString URL = List.Strings(I).trimmed();
         if (!List.Objects(I) && !URL.isEmpty() && !URL.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive) &&
-            !IsIgnoredURL(URL))
+            !FPages->IsIgnoredURL(URL))
             Refused.append(URL);
     }
     if (Refused.isEmpty())

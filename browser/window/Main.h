@@ -3,49 +3,32 @@
 // close and destruction, each an ordered list of named steps. A step whose subsystem is not
 // part of the program yet is an empty function kept in its place, so it is filled where it runs.
 
-#include "browser/pages/BrowserLists.h"
-#include "browser/window/MainServices.h"
-#include "browser/pages/PatternList.h"
+#include "browser/frame/MainGroups.h"
+#include "browser/frame/MainSearch.h"
+#include "browser/frame/MainToolbars.h"
+#include "browser/pages/MainPages.h"
 #include "browser/stores/MainStores.h"
-#include "bookmarks/BrowserGroups.h"
-#include "bookmarks/SearchTexts.h"
+#include "browser/window/MainServices.h"
 #include "settings/WendlarixOptions.h"
 
 #include <QMainWindow>
-#include <QPoint>
 #include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
-class ITBLaunchers;
 class QMenu;
-class QPainter;
-class QStackedWidget;
-class QToolBar;
-class TIniTree;
-class TTBItemTree;
-struct TToolbarArrangement;
-class TMainStatusBar;
 class TMainMenus;
 class QTimer;
+class QToolBar;
 class QWebEngineProfile;
-class TEmbeddedWB;
-class TformThemeEditor;
+class TBookmarkMenuTree;
 class TCheckMessageDialog;
 class TFirstInstance;
-class TFlatTabControl;
-class TBookmarkMenuTree;
-class TBrowserStates;
-class TImageList;
-class TObject;
-class TTabStripInput;
-class TWendlarixOptions;
-class TWideStringList;
-struct TBookmarkItemData;
-struct TRect;
+class TIniTree;
+class TMainStatusBar;
+class TformThemeEditor;
 
 class TformMain : public QMainWindow, public TMainServices {
     Q_OBJECT
@@ -57,86 +40,35 @@ public:
               const QString& BlockName = QStringLiteral("hWendlarix.appinst"));
     ~TformMain() override;
 
-    // --- pages (every page the window owns, tabbed or not, in creation order)
-    int BrowserCount() const { return int(FBrowsers.size()); }
-    TEmbeddedWB* Browser(int Index) const { return FBrowsers.at(size_t(Index)); }
+    // --- the collaborators
+    // The page set: every page the window owns with its state, the tab strips and the page
+    // area, opening, navigating and zooming pages.
+    TMainPages& Pages() const { return *FPages; }
+    // The open pages as site nodes and the saved groups opened as pages.
+    TMainGroups& Groups() const { return *FGroups; }
+    // Web search in new pages and its search-text history.
+    TMainSearch& Search() const { return *FSearch; }
+    // The command source, the standard and user toolbars, their menu and files.
+    TMainToolbars& Toolbars() const { return *FToolbars; }
+    // The options, the bookmark tree and the stores of bookmarks/ with their load and save steps.
+    TMainStores& Stores() const { return *FStores; }
+    // The status bar: the hint and message panel, the progress gauge and the other panels.
+    TMainStatusBar* StatusBar() const { return FStatusBar; }
+    // The panel of the tab strips and the page area.
+    QWidget* PagePanel() const { return panelBrowser; }
 
-    // Page lookups.
-    TBrowserStates* BrowserStatesOf(const TEmbeddedWB* Browser) const;
-    int BrowserTabIndex(const TEmbeddedWB* Browser) const;
-    TEmbeddedWB* ActiveBrowser() const { return FActiveBrowser; }
-    bool HasActiveBrowser() const { return FActiveBrowser != nullptr; }
-    bool HasActiveDocument() const;
-    bool HasActiveHTMLDocument() const;
-    void CollectBrowsers(std::vector<TEmbeddedWB*>& List) const;
-    bool IsBrowserFocused() const;
-
-    // Page creation and tabs.
-    TEmbeddedWB* CreateBrowser();
-    // Index < 0 places the tab by Browser.Tab/NewTabPosition.
-    void AddBrowserTab(TEmbeddedWB* Browser, const QString& Caption, int Index = -1);
-    void CloseBrowserTab(int Index, bool SelectLeft);
-    void CloseAllPages();
-    // Makes the tab active and shows its page (also when it is active already).
-    void ActivateBrowserTab(int Index);
-
-    // Opening and navigating.
-    TEmbeddedWB* OpenURL(const QString& URL, const TBookmarkItemData* Data, bool NewPage);
-    TEmbeddedWB* NewBrowser(const QString& URL);
-    // Entries may carry a TBookmarkItemData (owned by the list) as object; on return every
-    // object is the entry's page or nil.
-    void OpenURLs(TWideStringList& List);
-    void OpenURLs(const QStringList& URLs);
-    void NavigateBrowser(TEmbeddedWB* Browser, const QString& URL, bool Trusted = true);
-    TEmbeddedWB* GetBrowserForNavigate();
-    bool IsIgnoredURL(const QString& URL);
-
-    // Housekeeping.
+    // One second of housekeeping: the status message, the close queue, automatic refresh, the
+    // bookmark save every 10 seconds.
     void HousekeepingTimer();
-    void CountBlockedPopup();
-    int BlockedPopupCount() const { return FBlockedPopupCount; }
-
-    // Zoom and highlighting of the active page / a page.
-    void SetZoom(int Percent);
-    void ZoomBy(int Delta);
-    // The last zoom value read or written for the active page, "1.00" style ("" = none).
-    const QString& ZoomText() const { return FZoomText; }
-    void HighlightWords(TEmbeddedWB* Browser, const QString& Words);
-
-    // The tab strip's handlers.
-    void tabsBrowserChange(TObject* Sender);
-    void FlatTabsChanging(TObject* Sender, bool& AllowChange);
-    void tabsBrowserDrawTab(TObject* Sender, QPainter* Canvas, int Index, const TRect& TabRect);
-    void tabsBrowserLayerChange(TObject* Sender);
-    void TabMouseAction(int Code);
-    int TabImageIndex(int Index) const;
-
-    // Page lists of the window.
-    TBrowserList CloseQueue;
-    TActiveOrderList ActiveOrder;
-    std::unique_ptr<TBrowserLayerManager> LayerManager;
-    TBrowserTabStates TabStates;
-    bool NewWindowRequested = false;
-    bool AddressBarMenuRebuild = false;
-    QPoint DragStart{-1, -1};
-    // The address box's text (the box itself belongs to the tool bars).
-    QString AddressText;
-
     // The bookmark editor's modified state and save, called by the housekeeping timer (the
     // bookmark tree whose items are marked visited is BookmarkTree()).
-    std::function<bool()> IsBookmarkModified;
-    std::function<void()> SaveBookmark;
+    void SetBookmarkSave(std::function<bool()> IsModified, std::function<void()> Save)
+    {
+        IsBookmarkModified = std::move(IsModified);
+        SaveBookmark = std::move(Save);
+    }
     // The clock of the housekeeping timer (seconds of the current minute); replaceable in tests.
-    std::function<int()> ClockSeconds;
-
-    // The scripts folder of the data folder ("<script=NAME>" names a file there).
-    QString ScriptsPath;
-    // Runs a script file after a page's load (nil: scripts are not run).
-    std::function<void(TEmbeddedWB* Browser, const QString& Path)> RunScriptFile;
-    // Builds the drag data of a tab: the address as uri-list and text, the title with it, and a
-    // mark of this process's tab strip.
-    class QMimeData* CreateTabMimeData(int Index) const;
-    void actionBrowserNavigateLockExecute();
+    void SetClockSeconds(std::function<int()> Clock) { ClockSeconds = std::move(Clock); }
 
     // The hand-off of a second start: its arguments, in order.
     void WMInstanceParams(const QStringList& Lines);
@@ -149,24 +81,12 @@ public:
     // The bookmark tree of the bookmark file; absent until the first activation.
     TBookmarkMenuTree* BookmarkTree() const { return FStores->BookmarkTree(); }
     QString BookmarkFileName() const { return FStores->BookmarkFileName(); }
-    // The options, the bookmark tree and the stores of bookmarks/ with their load and save steps.
-    TMainStores& Stores() const { return *FStores; }
 
     // The questions of the life cycle, answered here by tests; by default the boxes are shown.
     // ExecuteDialog runs a confirmation box and answers its result; AskQuitWithoutSaving
     // answers whether to quit although the bookmark file could not be saved.
-    std::function<int(TCheckMessageDialog& Dialog)> ExecuteDialog;
-    std::function<bool(const QString& Text)> AskQuitWithoutSaving;
-
-    // --- components the other parts of the window use
-    QWidget* panelBrowser = nullptr;
-    TFlatTabControl* tabsBrowser = nullptr;
-    TFlatTabControl* tabsBrowserLayer = nullptr;
-    TImageList* imgsBrowserState = nullptr;
-    QMenu* pmenuTabsBrowser = nullptr;
-    QStackedWidget* pageBrowser = nullptr;
-    // The status bar: the hint and message panel, the progress gauge and the other panels.
-    TMainStatusBar* StatusBar() const { return FStatusBar; }
+    void SetExecuteDialog(std::function<int(TCheckMessageDialog& Dialog)> Execute) { ExecuteDialog = std::move(Execute); }
+    void SetAskQuitWithoutSaving(std::function<bool(const QString& Text)> Ask) { AskQuitWithoutSaving = std::move(Ask); }
 
     // --- what the other parts ask of the window
     QString DataPath() const override;
@@ -178,22 +98,15 @@ public:
     // The bookmark, history, launcher, scripts, system and tab menus (MainMenus.cpp).
     TMainMenus* Menus() const { return FMenus.get(); }
 
-
-    // --- toolbars (MainToolbars.cpp)
-    // The command source: its actions are the main menu, submenus as QAction::menu().
-    QToolBar* toolbarMainMenu = nullptr;
-    // The standard toolbar; user toolbars are made at run time, all with Tag 1.
-    QToolBar* toolbarBrowser = nullptr;
-    QMenu* pmenuToolBar = nullptr;
-    QMenu* mitemToolbarPresetList = nullptr;
-    QMenu* mitemUserToolbarVisibilityToggles = nullptr;
-    QAction* actionToolbarShowLabel = nullptr;
-    QAction* actionToolbarSetup = nullptr;
-    QAction* actionToolbarSaveAs = nullptr;
+    // The toolbar routines, answered by the toolbars.
+    void LoadToolbars(const QString& FileName, TIniTree* Tree) override;
+    void SaveToolbarsTo(const QString& FileName, TIniTree* Tree) override;
+    std::vector<QToolBar*> GetCustomizableToolbars() override;
+    void RebuildToolbarToggles() override;
 
     // --- themes (MainThemes.cpp)
-    QMenu* mitemTools = nullptr;
-    QAction* actionThemeEdit = nullptr;
+    QMenu* ToolsMenu() const { return mitemTools; }
+    QAction* ThemeEditAction() const { return actionThemeEdit; }
     // What a theme styles of this window.
     TThemeTargets& ThemeTargets();
     // Applies theme.ini of the data folder's theme folder, when there is one.
@@ -202,70 +115,19 @@ public:
     void actionThemeEditExecute();
     // The open theme editor; absent when there is none.
     TformThemeEditor* ThemeEditor() const;
-    // The launcher menu's nodes, once there is a launcher menu; without it launcher lines of a
-    // toolbar file are skipped.
-    const ITBLaunchers* LaunchMenu = nullptr;
-    // The folder of Toolbar.ini and the presets; empty: the user data folder once it is chosen.
-    QString ToolbarDataPath;
-    // FileName without folder gets the data folder in front, without file part "Toolbar.ini";
-    // with a Tree no file is touched. A missing file changes nothing.
-    void LoadToolbars(const QString& FileName, TIniTree* Tree) override;
-    // Writes the arrangement; the close-time save (no name, no tree) is skipped after the
-    // arrangement failed to load, so a damaged Toolbar.ini is not written over.
-    void SaveToolbarsTo(const QString& FileName, TIniTree* Tree) override;
-    std::vector<QToolBar*> GetCustomizableToolbars() override;
-    using TMainServices::AcceptToolbarCommand;
-    void AcceptToolbarCommand(TTBItemTree* Sender, QAction* Item, bool& Accept);
-    void RebuildToolbarToggles() override;
-    // File names matching Pattern (folders skipped), without extension, sorted.
-    static QStringList ListPresetNames(const QString& Pattern);
-    void mitemToolbarPresetListPopup();
-    void actionToolbarSetupExecute();
-    void actionToolbarSaveAsExecute();
-    // The preset name prompt of the save-as command (tests replace it); false: cancelled.
-    std::function<bool(const QStringList& Presets, QString& Name)> OnToolbarPresetNameQuery;
-
-    // --- groups and search (MainGroups.cpp, MainSearch.cpp), over the stores above: the open
-    // pages (LastWnd.xml, one site node per page), the saved groups (Groups.xml), the search
-    // engines and the search texts.
-    // The open-pages group "標準" that takes the sites of new pages; see DefaultGroupNode.
-    TBrowserGroupNode* DefaultGroup = nullptr;
-    // The site node of OpenPagesTree bound to the page; absent when none.
-    TBrowserSiteNode* SiteNodeOfBrowser(const TEmbeddedWB* Browser) const;
-    // The group that takes the site node of a new page: the default group.
-    TBrowserGroupNode* GetTargetGroupNode();
-    // DefaultGroup while it is a top-level node of OpenPagesTree; otherwise the first top-level
-    // group titled "標準", or a new one appended, becomes it.
-    TBrowserGroupNode* DefaultGroupNode();
-    // A new page bound to Site and navigated to its address; absent at the page limit and for
-    // script and ignored addresses (no page is made for them).
-    TEmbeddedWB* OpenPageForSite(TBrowserSiteNode* Site);
-    // Opens a saved group as pages: a copy of it goes before the placeholder of OpenPagesTree and
-    // each of its sites opens a page bound to its copy.
-    void OpenGroup(TBrowserGroupNode* Group);
-    // False while the window is being destroyed. Otherwise Node is the site node bound to Page,
-    // or the default group when there is none. Mode 1 deletes the site node found (Node then
-    // becomes absent).
-    bool FindSiteNodeOfPage(TEmbeddedWB* Page, TBrowserGroupNode*& Node, int Mode);
-    // Searches Text with Engine in new pages: a "group:" engine searches with each engine it
-    // names (one level deep). The text is recorded once in the search-text history with Engine
-    // when a page opened and the text is not empty.
-    void WebSearch(TSearchEngineNode* Engine, const QString& Text);
 
 private:
     // The live options, from the window's creation on.
     TWendlarixOptions* Options() const { return FStores->Options(); }
     std::unique_ptr<TMainStores> FStores;
-    void BindSiteNode(TBrowserSiteNode* Site, TEmbeddedWB* Browser);
-    // A tabbed page without a site node gets one under GetTargetGroupNode, titled with the
-    // document title, else Caption (the tab's), else the page's address.
-    void AddSiteNode(TEmbeddedWB* Browser, const QString& Caption);
-    // A page being freed leaves the tree (while the window is destroyed it only lets go).
-    void RemoveSiteNode(TEmbeddedWB* Browser);
-    void OpenSitesInOrder(const std::vector<TBrowserSiteNode*>& Sites);
-    TEmbeddedWB* SearchInNewPage(TSearchEngineNode* Engine, const QString& Text);
-    // What a site node asks of its page, one per bound page.
-    std::unordered_map<const TEmbeddedWB*, std::shared_ptr<TBrowserSitePage>> FSitePages;
+    QWidget* panelBrowser = nullptr;
+    QMenu* mitemTools = nullptr;
+    QAction* actionThemeEdit = nullptr;
+    std::function<bool()> IsBookmarkModified;
+    std::function<void()> SaveBookmark;
+    std::function<int()> ClockSeconds;
+    std::function<int(TCheckMessageDialog& Dialog)> ExecuteDialog;
+    std::function<bool(const QString& Text)> AskQuitWithoutSaving;
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -296,13 +158,6 @@ private:
     void CreateGroupTrees();
     void ListenForHandOffs();
     void CreateToolbars();
-    void AttachToolbarPopup(QToolBar* Toolbar);
-    // The data folder with "/", empty while none is known (then no toolbar file is read or
-    // written); FileName resolved against it, empty likewise.
-    QString ToolbarFolder() const;
-    QString ResolveToolbarFile(const QString& FileName) const;
-    // This window's toolbars, commands and launcher menu, for the toolbar file routines.
-    TToolbarArrangement ToolbarArrangement();
 
     // --- first activation, in order (runs once)
     void FormActivateInit();
@@ -349,40 +204,12 @@ private:
     void LeaveInstanceRegistry();
     void FreeHousekeepingTimer();
     void DeletePrivacyInfo();
+    void CloseAllPages();
     void FreeGroupTrees();
     void CloseBookmarkEditor();
 
-    // --- pages (MainPages.cpp, MainPageEvents.cpp, MainTabs.cpp)
-    void CreatePageComponents();
-    void DetachPageComponents();
-    void AttachPageEvents(TEmbeddedWB* Browser);
-    void AttachTabEvents(TEmbeddedWB* Browser);
-    // Removes every trace of the page from the window and deletes it (BrowserDestroy's work
-    // runs before the page is half gone).
-    void DestroyBrowser(TEmbeddedWB* Browser);
-    void BrowserDestroy(TEmbeddedWB* Browser);
-    void BrowserBeforeNavigate2(TEmbeddedWB* Sender, const QUrl& URL, int Type, bool IsMainFrame, bool& Cancel);
-    void BrowserNewWindow2(TEmbeddedWB* Sender, class QWebEngineNewWindowRequest& Request);
-    void BrowserDocumentComplete(TEmbeddedWB* Sender, const QUrl& URL, bool Ok);
-    void BrowserProgressChange(TEmbeddedWB* Sender, int Progress);
-    void BrowserStatusTextChange(TEmbeddedWB* Sender, const QString& Text);
-    void BrowserTitleChange(TEmbeddedWB* Sender, const QString& Text);
-    void BrowserCloseQuery(TEmbeddedWB* Sender, bool& CanClose);
-    void BrowserScriptError(TEmbeddedWB* Sender, int Line, const QString& Message);
-    bool RunMailer(const QString& URL);
-    bool IsExceptedPopup(const TBrowserStates* States) const;
-    void ApplyBookmarkData(TEmbeddedWB* Browser, const TBookmarkItemData* Data);
-    void SetActiveBrowser(TEmbeddedWB* Browser);
-    void RepaintTab(TEmbeddedWB* Browser);
-    void ShowStatusMessage(const QString& Text, int Seconds);
-    int NewTabIndex() const;
-    void UpdateStripVisibility();
-    void tabsBrowserMouseDown(Qt::MouseButton Button, const QPoint& Pt);
-    void tabsBrowserMouseUp(Qt::MouseButton Button, const QPoint& Pt);
-    void tabsBrowserMouseMove(const QPoint& Pt);
-    void tabsBrowserDblClick(const QPoint& Pt);
-    void RunZoomScript(const QString& Script);
-    friend class TTabStripInput;
+    // --- pages
+    void CreatePageSet();
 
     QWebEngineProfile* FProfile;
     QStringList FArgs;
@@ -390,18 +217,12 @@ private:
     std::unique_ptr<TFirstInstance> InstanceRegistry;
     QTimer* FHousekeepingTimer = nullptr;
     TMainStatusBar* FStatusBar = nullptr;
-    std::vector<TEmbeddedWB*> FBrowsers;
-    std::unordered_map<const TEmbeddedWB*, std::unique_ptr<TBrowserStates>> FStates;
-    TEmbeddedWB* FActiveBrowser = nullptr;
-    TTabStripInput* FTabStripInput = nullptr;
-    TPatternList FIgnoreURLs;
-    TPatternList FIgnoreTitles;
-    int FBlockedPopupCount = 0;
+    std::unique_ptr<TMainToolbars> FToolbars;
+    std::unique_ptr<TMainPages> FPages;
+    std::unique_ptr<TMainGroups> FGroups;
+    std::unique_ptr<TMainSearch> FSearch;
     int FLastSaveSlot = -1;
-    int FChangingDepth = 0;
-    QPoint FMousePos;
-    QString FZoomText;
-    bool FDestroying = false;
+    bool FAddressBarMenuRebuild = false;
     // Hand-offs that arrived before the first activation, opened after the own arguments.
     std::vector<QStringList> FQueuedHandOffs;
     QMetaObject::Connection FActivateHandler;
@@ -409,11 +230,8 @@ private:
     bool FTerminating = false;
     // The close question (the unsaved bookmark file, the quit question) is open.
     bool FInCloseQuery = false;
-    int NextPageID = 1;
     bool FActivateInitDone = false;
     bool FClosed = false;
-    bool FToolbarsLoadFailed = false;
-    QPointer<QToolBar> FPopupToolbar;  // the toolbar pmenuToolBar was last opened on
     void CreateThemeActions();
     std::unique_ptr<TThemeTargets> FThemeTargets;
     QPointer<QWidget> FThemeEditor;

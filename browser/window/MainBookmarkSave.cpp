@@ -5,11 +5,11 @@
 void InstallBookmarkSave(TformMain& Main)
 {
     TMainStores& Stores = Main.Stores();
-    Main.IsBookmarkModified = [&Stores] { return Stores.BookmarksModified(); };
     // A failed save is logged by the stores and leaves the flag set: the next slot tries
     // again, and the close asks.
-    Main.SaveBookmark = [&Stores] {
-        QString Error;
-        Stores.SaveBookmarkFile(Error);
-    };
+    Main.SetBookmarkSave([&Stores] { return Stores.BookmarksModified(); },
+                         [&Stores] {
+                             QString Error;
+                             Stores.SaveBookmarkFile(Error);
+                         });
 }

@@ -66,7 +66,7 @@ void TformMain::FormCreate()
           &TformMain::LoadPlugins, &TformMain::RegisterDropTargets, &TformMain::CreateHousekeepingTimer,
           &TformMain::ApplyDefaultSecurities})
         RunStoreStep(QStringLiteral("start step failed"), [&] { (this->*Step)(); });
-    NextPageID = 1;
+    FPages->ResetPageIDs();
     for (void (TformMain::*Step)() : {&TformMain::LoadShortcuts, &TformMain::CreateGroupTrees, &TformMain::ListenForHandOffs})
         RunStoreStep(QStringLiteral("start step failed"), [&] { (this->*Step)(); });
 }
@@ -89,7 +89,7 @@ void TformMain::EnsureDataSubfolders()
     for (const char* Sub : {"css", "scripts"})
         if (!QDir().mkpath(Data + QLatin1String(Sub)))
             qCWarning(lcMain).noquote() << "cannot create" << Data + QLatin1String(Sub);
-    ScriptsPath = Data + QStringLiteral("scripts");
+    FPages->SetScriptsPath(Data + QStringLiteral("scripts"));
 }
 void TformMain::CreateBookmarkEditor() { InstallBookmarkSave(*this); }
 void TformMain::CreateSecurityZones() {}
@@ -189,17 +189,19 @@ void TformMain::FillActionHints() {}
 
 void TformMain::UpdateCaption()
 {
-    auto* B = qobject_cast<TEmbeddedWB*>(pageBrowser->currentWidget());
+    auto* B = qobject_cast<TEmbeddedWB*>(FPages->PageArea()->currentWidget());
     const QString Title = B ? B->DocumentTitle() : QString();
     setWindowTitle(Title.isEmpty() ? MainTexts::ApplicationTitle : Title + QStringLiteral(" - ") + MainTexts::ApplicationTitle);
 }
 
 void TformMain::AskDefaultBrowser() {}
+// The pages of the previous run, when the start-up options ask for them.
+void TformMain::RestoreLastBrowsers() { FGroups->RestoreLastBrowsers(DataPath(), !FArgs.isEmpty()); }
 // Toolbar.ini; one that cannot be read is named in the log, the toolbars keep their defaults and
 // the file is not written at close.
 void TformMain::LoadCustomToolbars()
 {
-    RunStoreStep(QStringLiteral("not loaded: ") + ResolveToolbarFile(QString()), [&] { LoadToolbars(QString(), nullptr); });
+    RunStoreStep(QStringLiteral("not loaded: ") + FToolbars->ResolveToolbarFile(QString()), [&] { LoadToolbars(QString(), nullptr); });
 }
 
 // Every activation makes this window the target of the next hand-off.
@@ -237,7 +239,7 @@ void TformMain::OpenArguments()
 {
     if (!FArgs.isEmpty()) {
         const QStringList Args = FArgs;
-        OpenURLs(Args);
+        FPages->OpenURLs(Args);
         return;
     }
     if (!Options() || !Options()->Startup->GetBoolean(OptionIndex::StartupURLEnabled))
@@ -245,7 +247,7 @@ void TformMain::OpenArguments()
     QStringList URLs;
     for (int I = 0; I < Options()->Startup->StartupURLs.Count(); ++I)
         URLs.append(Options()->Startup->StartupURLs.Strings(I));
-    OpenURLs(URLs);
+    FPages->OpenURLs(URLs);
 }
 
 void TformMain::OpenQueuedHandOffs()
@@ -329,8 +331,7 @@ void TformMain::FormClose()
 
 void TformMain::StopAllPages()
 {
-    for (TEmbeddedWB* B : FBrowsers)
-        B->stop();
+    FPages->StopAllPages();
 }
 
 void TformMain::SaveGroups() { FStores->SaveGroups(); }
@@ -386,6 +387,7 @@ void TformMain::FreeHousekeepingTimer()
 }
 
 void TformMain::DeletePrivacyInfo() {}
+void TformMain::CloseAllPages() { FPages->CloseAllPages(); }
 // The pages bound to the open-pages tree are closed by now.
 void TformMain::FreeGroupTrees() { FStores->FreeGroupTrees(); }
 

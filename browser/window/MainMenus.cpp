@@ -6,6 +6,8 @@
 #include "bookmarks/SystemMenus.h"
 #include "browser/pages/BrowserStates.h"
 #include "browser/pages/EmbeddedWB.h"
+#include "browser/pages/MainPages.h"
+#include "browser/frame/MainToolbars.h"
 #include "browser/stores/StoreSteps.h"
 #include "browser/window/Main.h"
 #include "browser/window/MainOptionIndexes.h"
@@ -124,8 +126,8 @@ TMainMenus::~TMainMenus()
         FBookmarkMenu->OnSelected = nullptr;
         FBookmarkMenu->SetTargetMenuItem(static_cast<QWidget*>(nullptr));
     }
-    if (FWindow.LaunchMenu == this)
-        FWindow.LaunchMenu = nullptr;
+    if (FWindow.Toolbars().LaunchMenuSource() == this)
+        FWindow.Toolbars().SetLaunchMenu(nullptr);
 }
 
 QString TMainMenus::DataFile(const QString& Name) const
@@ -149,7 +151,7 @@ void TMainMenus::CreateBookmarkMenus()
     mitemBookmarkFileRecentry = NewMenu(QStringLiteral("最近使ったブックマークファイル(&R)"), "mitemBookmarkFileRecentry", &FWindow);
     SetItemTag(mitemBookmarkFileRecentry->menuAction(), TTBCommandKey{BookmarksMenuTag + 1});
     mitemBookmarks->addMenu(mitemBookmarkFileRecentry);
-    AddToBar(FWindow.toolbarMainMenu, mitemBookmarks, FWindow.mitemTools ? FWindow.mitemTools->menuAction() : nullptr);
+    AddToBar(FWindow.Toolbars().MainMenuBar(), mitemBookmarks, FWindow.ToolsMenu() ? FWindow.ToolsMenu()->menuAction() : nullptr);
 
     FHistoryMenu = std::make_unique<TTBHistoryMenu>();
     FHistoryMenu->AutoClimb = false;
@@ -169,10 +171,10 @@ void TMainMenus::CreateBookmarkMenus()
 
 void TMainMenus::CreateToolMenus()
 {
-    QMenu* Tools = FWindow.mitemTools;
+    QMenu* Tools = FWindow.ToolsMenu();
     SetItemTag(Tools->menuAction(), TTBCommandKey{ToolsMenuTag});
-    if (FWindow.actionThemeEdit && GetItemTag(FWindow.actionThemeEdit).IsEmpty())
-        SetItemTag(FWindow.actionThemeEdit, TTBCommandKey{ToolsMenuTag + 1});
+    if (FWindow.ThemeEditAction() && GetItemTag(FWindow.ThemeEditAction()).IsEmpty())
+        SetItemTag(FWindow.ThemeEditAction(), TTBCommandKey{ToolsMenuTag + 1});
     Tools->addSeparator();
     mitemUserDefineTools = NewMenu(QStringLiteral("ユーザー定義ツール(&U)"), "mitemUserDefineTools", &FWindow);
     SetItemTag(mitemUserDefineTools->menuAction(), TTBCommandKey{ToolsMenuTag + 2});
@@ -203,7 +205,7 @@ void TMainMenus::CreateToolMenus()
     FLaunchMenu->OnCreatedMenuItems = [this](TBaseMenuCreator*, TTBMenuItemList& List) { TagLauncherItems(List); };
     FLaunchMenu->OnCreatedSubItems = [this](TBaseMenuCreator*, TCustomNode*, TTBMenuItemList& List) { TagLauncherItems(List); };
     ConnectMenuHost(this, nullptr, FLaunchMenu.get(), FHistoryMenu.get());
-    FWindow.LaunchMenu = this;
+    FWindow.Toolbars().SetLaunchMenu(this);
 
     FScripts = TCustomTree::New<TFindDataTree>();
     FScripts->FilterProc = &ScriptFilter;
@@ -221,7 +223,7 @@ void TMainMenus::CreateSystemMenu()
     actionVisibilityToggleMainMenu = NewAction(QStringLiteral("メインメニュートグル(&V)"), "actionVisibilityToggleMainMenu",
                                                QStringLiteral("メインメニューの表示／非表示を切り替えます"), &FWindow);
     connect(actionVisibilityToggleMainMenu, &QAction::triggered, this, [this] {
-        QToolBar* Bar = FWindow.toolbarMainMenu;
+        QToolBar* Bar = FWindow.Toolbars().MainMenuBar();
         Bar->setVisible(!Bar->isVisible());
     });
     pmenuSystem = NewMenu(QString(), "pmenuSystem", &FWindow);
@@ -237,25 +239,25 @@ void TMainMenus::CreateSystemMenu()
 // The tab commands the window has so far; each works on the tab the menu was opened on.
 void TMainMenus::CreateTabMenu()
 {
-    QMenu* Menu = FWindow.pmenuTabsBrowser;
+    QMenu* Menu = FWindow.Pages().TabMenu();
     QAction* Close = NewAction(QStringLiteral("このタブを閉じる(&T)"), "actionBrowserTabClose", QStringLiteral("このタブを閉じます"), &FWindow);
-    connect(Close, &QAction::triggered, this, [this] { GuardedCall([this] { FWindow.CloseBrowserTab(TargetTab(), false); }); });
+    connect(Close, &QAction::triggered, this, [this] { GuardedCall([this] { FWindow.Pages().CloseBrowserTab(TargetTab(), false); }); });
     QAction* Close2 = NewAction(QStringLiteral("このタブを閉じて左をアクティブ(&U)"), "actionBrowserTabClose2",
                                 QStringLiteral("このタブを閉じます．左のタブがアクティブになります"), &FWindow);
-    connect(Close2, &QAction::triggered, this, [this] { GuardedCall([this] { FWindow.CloseBrowserTab(TargetTab(), true); }); });
+    connect(Close2, &QAction::triggered, this, [this] { GuardedCall([this] { FWindow.Pages().CloseBrowserTab(TargetTab(), true); }); });
     QAction* Lock = NewAction(QStringLiteral("ナビゲートロック(&N)"), "actionBrowserNavigateLock",
                               QStringLiteral("ドキュメントのナビゲートをロックします"), &FWindow);
     Lock->setCheckable(true);
-    connect(Lock, &QAction::triggered, this, [this] { GuardedCall([this] { FWindow.actionBrowserNavigateLockExecute(); }); });
+    connect(Lock, &QAction::triggered, this, [this] { GuardedCall([this] { FWindow.Pages().actionBrowserNavigateLockExecute(); }); });
     QAction* Next = NewAction(QStringLiteral("次のタブへ移動(&N)"), "actionBrowserTabNext", QStringLiteral("次のタブをアクティブにします"), &FWindow);
     connect(Next, &QAction::triggered, this, [this] {
-        GuardedCall([this] { FWindow.ActivateBrowserTab((FWindow.tabsBrowser->ActiveIndex() + 1) % std::max(1, FWindow.tabsBrowser->Tabs()->Count())); });
+        GuardedCall([this] { FWindow.Pages().ActivateBrowserTab((FWindow.Pages().TabStrip()->ActiveIndex() + 1) % std::max(1, FWindow.Pages().TabStrip()->Tabs()->Count())); });
     });
     QAction* Prev = NewAction(QStringLiteral("前のタブへ移動(&P)"), "actionBrowserTabPrev", QStringLiteral("前のタブをアクティブにします"), &FWindow);
     connect(Prev, &QAction::triggered, this, [this] {
         GuardedCall([this] {
-            const int Count = FWindow.tabsBrowser->Tabs()->Count();
-            FWindow.ActivateBrowserTab(Count ? (FWindow.tabsBrowser->ActiveIndex() + Count - 1) % Count : -1);
+            const int Count = FWindow.Pages().TabStrip()->Tabs()->Count();
+            FWindow.Pages().ActivateBrowserTab(Count ? (FWindow.Pages().TabStrip()->ActiveIndex() + Count - 1) % Count : -1);
         });
     });
     Menu->addAction(Close);
@@ -267,22 +269,22 @@ void TMainMenus::CreateTabMenu()
     Menu->addAction(Prev);
     // The lock's check shows the state of the tab the menu opens on.
     connect(Menu, &QMenu::aboutToShow, this, [this, Lock] {
-        const int Target = FWindow.TabStates.TargetIndex;
-        const int Index = Target >= 0 ? Target : FWindow.tabsBrowser->ActiveIndex();
-        auto* B = Index >= 0 ? static_cast<TEmbeddedWB*>(FWindow.tabsBrowser->Tabs()->Objects(Index)) : nullptr;
-        const TBrowserStates* S = B ? FWindow.BrowserStatesOf(B) : nullptr;
+        const int Target = FWindow.Pages().TabStates().TargetIndex;
+        const int Index = Target >= 0 ? Target : FWindow.Pages().TabStrip()->ActiveIndex();
+        auto* B = Index >= 0 ? static_cast<TEmbeddedWB*>(FWindow.Pages().TabStrip()->Tabs()->Objects(Index)) : nullptr;
+        const TBrowserStates* S = B ? FWindow.Pages().BrowserStatesOf(B) : nullptr;
         Lock->setChecked(S && S->NavigateLock);
     });
     // A menu closed without a choice leaves no target for the next command.
     connect(Menu, &QMenu::aboutToHide, this, [this] {
-        QMetaObject::invokeMethod(this, [this] { FWindow.TabStates.TargetIndex = -1; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { FWindow.Pages().TabStates().TargetIndex = -1; }, Qt::QueuedConnection);
     });
 }
 
 int TMainMenus::TargetTab()
 {
-    const int Target = std::exchange(FWindow.TabStates.TargetIndex, -1);
-    return Target >= 0 ? Target : FWindow.tabsBrowser->ActiveIndex();
+    const int Target = std::exchange(FWindow.Pages().TabStates().TargetIndex, -1);
+    return Target >= 0 ? Target : FWindow.Pages().TabStrip()->ActiveIndex();
 }
 
 // --- first activation and close
@@ -326,9 +328,9 @@ void TMainMenus::RebuildScriptsMenu()
         if (auto* Item = qobject_cast<TTBCustomItem*>(A); Item && Item->parent() == mitemScripts)
             delete Item;
     FScripts->Clear();
-    if (FWindow.ScriptsPath.isEmpty())
+    if (FWindow.Pages().ScriptsPath().isEmpty())
         return;
-    FScripts->ScanFolder(FWindow.ScriptsPath);
+    FScripts->ScanFolder(FWindow.Pages().ScriptsPath());
     PruneScriptFolders(*FScripts);
     FScripts->BuildMenu(mitemScripts);
 }
@@ -359,7 +361,7 @@ void TMainMenus::RunScript(TTBCustomItem* Item)
 
 QString TMainMenus::ActivePageURL() const
 {
-    const TEmbeddedWB* B = FWindow.ActiveBrowser();
+    const TEmbeddedWB* B = FWindow.Pages().ActiveBrowser();
     return B ? B->LocationURL() : QString();
 }
 
@@ -370,7 +372,7 @@ QString TMainMenus::BookmarkFileName() const
 
 void TMainMenus::OpenBookmark(const TBookmarkItemData& Data)
 {
-    FWindow.OpenURL(Data.URL, &Data, true);
+    FWindow.Pages().OpenURL(Data.URL, &Data, true);
 }
 
 void TMainMenus::LoadBookmarkFile(const QString& FileName)
@@ -443,7 +445,7 @@ TImageList* TformMain::ImageList(TMainImageList Which) const
 {
     switch (Which) {
     case ilBrowserState:
-        return imgsBrowserState;
+        return FPages->StateImages();
     case ilBookmark:
         return FMenus ? FMenus->imgsBookmark : nullptr;
     default:

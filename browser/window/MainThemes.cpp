@@ -27,8 +27,8 @@ class TMainThemeTargets : public TThemeTargets {
 public:
     explicit TMainThemeTargets(TformMain& Window)
     {
-        panelBrowser = Window.panelBrowser;
-        tabsBrowser = Window.tabsBrowser;
+        panelBrowser = Window.PagePanel();
+        tabsBrowser = Window.Pages().TabStrip();
         stbarMain = Window.StatusBar();
         SideBarCaptionResources = Window.SideBarCaptionResources();
     }
@@ -64,8 +64,8 @@ void TformMain::CreateThemeActions()
     mitemTools = new QMenu(QStringLiteral("ツール(&T)"), this);
     mitemTools->setObjectName(QStringLiteral("mitemTools"));
     mitemTools->addAction(actionThemeEdit);
-    toolbarMainMenu->addAction(mitemTools->menuAction());
-    if (auto* Button = qobject_cast<QToolButton*>(toolbarMainMenu->widgetForAction(mitemTools->menuAction())))
+    FToolbars->MainMenuBar()->addAction(mitemTools->menuAction());
+    if (auto* Button = qobject_cast<QToolButton*>(FToolbars->MainMenuBar()->widgetForAction(mitemTools->menuAction())))
         Button->setPopupMode(QToolButton::InstantPopup);
 }
 

@@ -16,32 +16,8 @@ void TformMain::HousekeepingTimer()
 {
     FStatusBar->Tick();
 
-    // Closing one page takes it out of every list, so the queue is worked off from a copy.
-    const std::vector<TEmbeddedWB*> Queue = CloseQueue.List();
-    for (TEmbeddedWB* B : Queue) {
-        if (!CloseQueue.Contains(B))
-            continue;
-        if (B->page()->isLoading()) {
-            B->stop();
-            continue;
-        }
-        CloseQueue.Remove(B);
-        const int Tab = BrowserTabIndex(B);
-        if (Tab >= 0)
-            CloseBrowserTab(Tab, false);
-        else
-            DestroyBrowser(B);
-    }
-
-    if (HasActiveHTMLDocument()) {
-        std::vector<TEmbeddedWB*> Pages;
-        CollectBrowsers(Pages);
-        for (TEmbeddedWB* B : Pages) {
-            TBrowserStates* S = BrowserStatesOf(B);
-            if (S && !S->Document.isEmpty() && S->AutoRefreshInterval > 0 && S->AutoRefreshTick())
-                B->reload();
-        }
-    }
+    FPages->CloseQueuedPages();
+    FPages->RefreshPages();
 
     // A save is due in every 10-second slot in which the bookmarks were modified; comparing
     // slots instead of looking for second 0, 10, ... keeps a late tick from skipping one.
@@ -52,11 +28,5 @@ void TformMain::HousekeepingTimer()
         SaveBookmark();
     FLastSaveSlot = Slot;
 
-    AddressBarMenuRebuild = false;
-}
-
-void TformMain::CountBlockedPopup()
-{
-    ++FBlockedPopupCount;
-    FStatusBar->update();
+    FAddressBarMenuRebuild = false;
 }

@@ -95,12 +95,12 @@ protected:
 
     static TEmbeddedWB* Tab(TformMain& Main, int Index)
     {
-        return static_cast<TEmbeddedWB*>(Main.tabsBrowser->Tabs()->Objects(Index));
+        return static_cast<TEmbeddedWB*>(Main.Pages().TabStrip()->Tabs()->Objects(Index));
     }
     static QStringList TabURLs(TformMain& Main)
     {
         QStringList R;
-        for (int I = 0; I < Main.tabsBrowser->Tabs()->Count(); ++I)
+        for (int I = 0; I < Main.Pages().TabStrip()->Tabs()->Count(); ++I)
             R.append(Tab(Main, I)->NavigatedURL().toString());
         return R;
     }

@@ -56,18 +56,18 @@ TEST_F(MainGroupsTest, RestartRestoresTheLastPagesInOrder)
         EnableRestore(*Main);
         Main->show();
         Main->MainOptions()->Browser->Tab->SetInteger(4, 4);
-        Main->OpenURLs(QStringList{Blank("a"), Blank("b"), Blank("c")});
-        ASSERT_EQ(Main->tabsBrowser->Tabs()->Count(), 3);
+        Main->Pages().OpenURLs(QStringList{Blank("a"), Blank("b"), Blank("c")});
+        ASSERT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 3);
         TBrowserGroupNode* Node = nullptr;
-        ASSERT_TRUE(Main->FindSiteNodeOfPage(Tab(*Main, 1), Node, 0));
+        ASSERT_TRUE(Main->Groups().FindSiteNodeOfPage(Tab(*Main, 1), Node, 0));
         ASSERT_NE(Node, nullptr);
-        EXPECT_EQ(Node, Main->SiteNodeOfBrowser(Tab(*Main, 1)));
-        EXPECT_EQ(Node->Parent(), Main->DefaultGroup);
+        EXPECT_EQ(Node, Main->Groups().SiteNodeOfBrowser(Tab(*Main, 1)));
+        EXPECT_EQ(Node->Parent(), Main->Groups().DefaultGroup());
 
-        Main->CloseBrowserTab(1, false);
-        Main->NavigateBrowser(Tab(*Main, 1), Blank("d"));
+        Main->Pages().CloseBrowserTab(1, false);
+        Main->Pages().NavigateBrowser(Tab(*Main, 1), Blank("d"));
         ASSERT_TRUE(WaitUntil([&] { return Tab(*Main, 1)->LocationURL() == Blank("d"); }));
-        const TCustomNode* Default = Main->DefaultGroup;
+        const TCustomNode* Default = Main->Groups().DefaultGroup();
         ASSERT_NE(Default, nullptr);
         EXPECT_EQ(Entries(Default).size(), 2);
         EXPECT_TRUE(Entries(Default).value(0).endsWith(u'=' + Blank("a")));
@@ -81,21 +81,21 @@ TEST_F(MainGroupsTest, RestartRestoresTheLastPagesInOrder)
     auto Again = NewWindow();
     EXPECT_TRUE(Again->MainOptions()->Startup->GetBoolean(OptionIndex::StartupRestoreLastBrowser));
     Again->show();
-    ASSERT_EQ(Again->BrowserCount(), 2);
-    EXPECT_EQ(Again->Browser(0)->NavigatedURL().toString(), Blank("a"));
-    EXPECT_EQ(Again->Browser(1)->NavigatedURL().toString(), Blank("d"));
-    ASSERT_EQ(Again->tabsBrowser->Tabs()->Count(), 2);
+    ASSERT_EQ(Again->Pages().BrowserCount(), 2);
+    EXPECT_EQ(Again->Pages().Browser(0)->NavigatedURL().toString(), Blank("a"));
+    EXPECT_EQ(Again->Pages().Browser(1)->NavigatedURL().toString(), Blank("d"));
+    ASSERT_EQ(Again->Pages().TabStrip()->Tabs()->Count(), 2);
     EXPECT_EQ(TabURLs(*Again), (QStringList{Blank("a"), Blank("d")}));
 
     TBrowserGroupTree* Tree = Again->Stores().OpenPagesTree();
     ASSERT_EQ(Tree->Root()->ChildCount(), 2);
-    EXPECT_EQ(Tree->Root()->Children(0), Again->DefaultGroup);
+    EXPECT_EQ(Tree->Root()->Children(0), Again->Groups().DefaultGroup());
     EXPECT_EQ(Tree->Root()->Children(1), Tree->FactoryNode());
-    EXPECT_TRUE(Again->DefaultGroup->GetExpanded());
+    EXPECT_TRUE(Again->Groups().DefaultGroup()->GetExpanded());
     // Each page keeps the entry it was opened for: none got a second one on its first load.
-    EXPECT_EQ(Again->DefaultGroup->ChildCount(), 2);
-    EXPECT_EQ(Again->SiteNodeOfBrowser(Again->Browser(0)), Again->DefaultGroup->Children(0));
-    EXPECT_EQ(Again->SiteNodeOfBrowser(Again->Browser(1)), Again->DefaultGroup->Children(1));
+    EXPECT_EQ(Again->Groups().DefaultGroup()->ChildCount(), 2);
+    EXPECT_EQ(Again->Groups().SiteNodeOfBrowser(Again->Pages().Browser(0)), Again->Groups().DefaultGroup()->Children(0));
+    EXPECT_EQ(Again->Groups().SiteNodeOfBrowser(Again->Pages().Browser(1)), Again->Groups().DefaultGroup()->Children(1));
 }
 
 // A stored script address and an ignored one open no page and stay in the file's tree; when the
@@ -118,15 +118,15 @@ TEST_F(MainGroupsTest, RestoreSkipsScriptAndIgnoredAddressesAndMakesSureOfTheDef
         Main->MainOptions()->Browser->SetBoolean(13, true);
         Main->MainOptions()->Browser->IgnoreURLs.Add(QStringLiteral("#ads"));
         Main->show();
-        ASSERT_EQ(Main->BrowserCount(), 1);
-        EXPECT_EQ(Main->Browser(0)->NavigatedURL().toString(), Blank("keep"));
+        ASSERT_EQ(Main->Pages().BrowserCount(), 1);
+        EXPECT_EQ(Main->Pages().Browser(0)->NavigatedURL().toString(), Blank("keep"));
         TBrowserGroupTree* Tree = Main->Stores().OpenPagesTree();
         ASSERT_EQ(Tree->Root()->ChildCount(), 3);
         const TCustomNode* Work = Tree->Root()->Children(0);
         EXPECT_EQ(Entries(Work), (QStringList{"js=javascript:document.title='ran'", "ad=" + Blank("ads"), "keep=" + Blank("keep")}));
-        EXPECT_EQ(Tree->Root()->Children(1), Main->DefaultGroup);
-        EXPECT_EQ(Main->DefaultGroup->Title, QStringLiteral("標準"));
-        EXPECT_TRUE(Main->DefaultGroup->Selected);
+        EXPECT_EQ(Tree->Root()->Children(1), Main->Groups().DefaultGroup());
+        EXPECT_EQ(Main->Groups().DefaultGroup()->Title, QStringLiteral("標準"));
+        EXPECT_TRUE(Main->Groups().DefaultGroup()->Selected);
         EXPECT_EQ(Tree->Root()->Children(2), Tree->FactoryNode());
         EXPECT_TRUE(Main->close());
     }
@@ -135,13 +135,13 @@ TEST_F(MainGroupsTest, RestoreSkipsScriptAndIgnoredAddressesAndMakesSureOfTheDef
                                                 QStringLiteral("wlx-groups-args.appinst"));
     EnableRestore(*WithArgs);
     WithArgs->show();
-    ASSERT_EQ(WithArgs->BrowserCount(), 1);
-    EXPECT_EQ(WithArgs->Browser(0)->NavigatedURL().toString(), Blank("arg"));
+    ASSERT_EQ(WithArgs->Pages().BrowserCount(), 1);
+    EXPECT_EQ(WithArgs->Pages().Browser(0)->NavigatedURL().toString(), Blank("arg"));
     TBrowserGroupTree* Tree = WithArgs->Stores().OpenPagesTree();
     ASSERT_EQ(Tree->Root()->ChildCount(), 2);
-    EXPECT_EQ(Tree->Root()->Children(0), WithArgs->DefaultGroup);
-    ASSERT_EQ(WithArgs->DefaultGroup->ChildCount(), 1);
-    EXPECT_EQ(WithArgs->SiteNodeOfBrowser(WithArgs->Browser(0)), WithArgs->DefaultGroup->Children(0));
+    EXPECT_EQ(Tree->Root()->Children(0), WithArgs->Groups().DefaultGroup());
+    ASSERT_EQ(WithArgs->Groups().DefaultGroup()->ChildCount(), 1);
+    EXPECT_EQ(WithArgs->Groups().SiteNodeOfBrowser(WithArgs->Pages().Browser(0)), WithArgs->Groups().DefaultGroup()->Children(0));
 }
 
 // A saved group opens as a copy before the placeholder: the copy and its nodes keep the saved
@@ -162,7 +162,7 @@ TEST_F(MainGroupsTest, OpenGroupCopiesTheGroupAndOpensItsSites)
     AddSite(Saved, Inner, QStringLiteral("Two"), Blank("two"));
     AddSite(Saved, Group, QStringLiteral("Three"), Blank("three"));
 
-    Main->OpenGroup(Group);
+    Main->Groups().OpenGroup(Group);
     TBrowserGroupTree* Open = Main->Stores().OpenPagesTree();
     ASSERT_EQ(Open->Root()->ChildCount(), 3);
     EXPECT_EQ(Open->Root()->Children(2), Open->FactoryNode());
@@ -175,25 +175,25 @@ TEST_F(MainGroupsTest, OpenGroupCopiesTheGroupAndOpensItsSites)
     // The saved group stays as it was.
     EXPECT_EQ(Group->ChildCount(), 3);
 
-    ASSERT_EQ(Main->BrowserCount(), 3);
+    ASSERT_EQ(Main->Pages().BrowserCount(), 3);
     const QStringList Expected{Blank("one"), Blank("two"), Blank("three")};
     const TCustomNode* Sites[] = {Copy->Children(0), Copy->Children(1)->Children(0), Copy->Children(2)};
     for (int I = 0; I < 3; ++I) {
-        EXPECT_EQ(Main->Browser(I)->NavigatedURL().toString(), Expected[I]);
-        EXPECT_EQ(Main->SiteNodeOfBrowser(Main->Browser(I)), Sites[I]) << I;
+        EXPECT_EQ(Main->Pages().Browser(I)->NavigatedURL().toString(), Expected[I]);
+        EXPECT_EQ(Main->Groups().SiteNodeOfBrowser(Main->Pages().Browser(I)), Sites[I]) << I;
     }
     EXPECT_EQ(TabURLs(*Main), Expected);
-    EXPECT_EQ(Entries(Main->DefaultGroup), QStringList());
+    EXPECT_EQ(Entries(Main->Groups().DefaultGroup()), QStringList());
 
-    TEmbeddedWB* Second = Main->Browser(1);
-    Main->CloseBrowserTab(Main->BrowserTabIndex(Second), false);
+    TEmbeddedWB* Second = Main->Pages().Browser(1);
+    Main->Pages().CloseBrowserTab(Main->Pages().BrowserTabIndex(Second), false);
     EXPECT_EQ(Entries(Copy->Children(1)), QStringList());
 
-    TEmbeddedWB* Bare = Main->CreateBrowser();
+    TEmbeddedWB* Bare = Main->Pages().CreateBrowser();
     TBrowserGroupNode* Node = nullptr;
-    EXPECT_TRUE(Main->FindSiteNodeOfPage(Bare, Node, 1));
-    EXPECT_EQ(Node, Main->DefaultGroup);
-    EXPECT_TRUE(Main->FindSiteNodeOfPage(Main->Browser(0), Node, 1));
+    EXPECT_TRUE(Main->Groups().FindSiteNodeOfPage(Bare, Node, 1));
+    EXPECT_EQ(Node, Main->Groups().DefaultGroup());
+    EXPECT_TRUE(Main->Groups().FindSiteNodeOfPage(Main->Pages().Browser(0), Node, 1));
     EXPECT_EQ(Node, nullptr);
     EXPECT_EQ(Entries(Copy), (QStringList{"Inner", "Three=" + Blank("three")}));
 }

@@ -44,7 +44,7 @@ protected:
     void SetUp() override
     {
         Main = std::make_unique<TformMain>(Profile, QStringList(), nullptr, QStringLiteral("wlx-toolbars-test.appinst"));
-        Main->ToolbarDataPath = Data.path();
+        Main->Toolbars().SetToolbarDataPath(Data.path());
         // A menu of a few commands, and the designed standard toolbar.
         auto* Go = new QMenu(QStringLiteral("移動(&G)"), Main.get());
         SetItemTag(Go->menuAction(), TTBCommandKey{12000});
@@ -52,13 +52,13 @@ protected:
             QAction* A = Go->addAction(QString::fromUtf8(Caption));
             SetItemTag(A, TTBCommandKey{Id});
         }
-        Main->toolbarMainMenu->addAction(Go->menuAction());
+        Main->Toolbars().MainMenuBar()->addAction(Go->menuAction());
         auto Tree = TCustomTree::New<TTBItemTree>();
-        Tree->BuildFromToolbar(Main->toolbarMainMenu);
+        Tree->BuildFromToolbar(Main->Toolbars().MainMenuBar());
         for (int32_t Id : {12030, 12031}) {
             int Index;
             ASSERT_TRUE(Tree->ItemList()->Find(TTBCommandKey{Id}, Index));
-            Main->toolbarBrowser->addAction(CreateToolbarItem(Main.get(), Tree->ItemNodes(Index), 0));
+            Main->Toolbars().StandardToolbar()->addAction(CreateToolbarItem(Main.get(), Tree->ItemNodes(Index), 0));
         }
     }
 
@@ -92,7 +92,7 @@ protected:
             Drive(D);
         });
         Poll->start(10);
-        Main->actionToolbarSetupExecute();
+        Main->Toolbars().actionToolbarSetupExecute();
     }
 
     QTemporaryDir Data;
@@ -109,14 +109,14 @@ TEST_F(MainToolbarsTest, AcceptToolbarCommandTakesCommandsAndLauncherNodes)
         SetItemTag(&A, Key);
         A.setProperty("GeneratedMenuItem", Generated);
         bool R = false;
-        Main->AcceptToolbarCommand(nullptr, &A, R);
+        Main->Toolbars().AcceptToolbarCommand(nullptr, &A, R);
         return R;
     };
     EXPECT_FALSE(Accept(TTBCommandKey{9999}));
     EXPECT_TRUE(Accept(TTBCommandKey{10000}));
     EXPECT_FALSE(Accept(TTBCommandKey{12030}, true));
     EXPECT_FALSE(Accept(TTBCommandKey{0, &L.Folder}));  // no launcher menu yet
-    Main->LaunchMenu = &L;
+    Main->Toolbars().SetLaunchMenu(&L);
     EXPECT_TRUE(Accept(TTBCommandKey{0, &L.Folder}));
     EXPECT_FALSE(Accept(TTBCommandKey{0, &L.Separator}));
     int Stranger = 0;
@@ -127,7 +127,7 @@ TEST_F(MainToolbarsTest, ToolbarIniAndPresetsLiveInTheDataFolder)
 {
     // No Toolbar.ini: the designed toolbar stays.
     Main->LoadToolbars(QString(), nullptr);
-    EXPECT_EQ(Captions(Main->toolbarBrowser), (QStringList{QStringLiteral("前に戻る(&B)"), QStringLiteral("次に進む(&O)")}));
+    EXPECT_EQ(Captions(Main->Toolbars().StandardToolbar()), (QStringList{QStringLiteral("前に戻る(&B)"), QStringLiteral("次に進む(&O)")}));
 
     Main->SaveToolbarsTo(QString(), nullptr);
     ASSERT_TRUE(QFile::exists(Data.filePath(QStringLiteral("Toolbar.ini"))));
@@ -135,19 +135,19 @@ TEST_F(MainToolbarsTest, ToolbarIniAndPresetsLiveInTheDataFolder)
     // Save as a preset; names that are no file of the data folder are refused.
     QStringList Offered;
     QString Answer = QStringLiteral(" Mine ");
-    Main->OnToolbarPresetNameQuery = [&](const QStringList& Presets, QString& Name) {
+    Main->Toolbars().SetOnToolbarPresetNameQuery([&](const QStringList& Presets, QString& Name) {
         Offered = Presets;
         Name = Answer;
         return true;
-    };
-    Main->actionToolbarSaveAsExecute();
+    });
+    Main->Toolbars().actionToolbarSaveAsExecute();
     EXPECT_TRUE(QFile::exists(Data.filePath(QStringLiteral("Mine.tbp"))));
     for (const char* Bad : {"../Outside", "a/b", ".."}) {
         Answer = QString::fromLatin1(Bad);
-        Main->actionToolbarSaveAsExecute();
+        Main->Toolbars().actionToolbarSaveAsExecute();
     }
     Answer = QStringLiteral("Other");
-    Main->actionToolbarSaveAsExecute();
+    Main->Toolbars().actionToolbarSaveAsExecute();
     EXPECT_EQ(Offered, (QStringList{QStringLiteral("Mine")}));
     EXPECT_EQ(QDir(Data.path()).entryList({QStringLiteral("*.tbp")}, QDir::Files),
               (QStringList{QStringLiteral("Mine.tbp"), QStringLiteral("Other.tbp")}));
@@ -160,30 +160,30 @@ TEST_F(MainToolbarsTest, ToolbarIniAndPresetsLiveInTheDataFolder)
                  "[toolbarCustom1]\r\nName=Zeta\r\n[toolbarCustom2]\r\nName=Alpha\r\n");
     Preset.close();
     QDir(Data.path()).mkdir(QStringLiteral("folder.tbp"));
-    EXPECT_EQ(TformMain::ListPresetNames(Data.filePath(QStringLiteral("*.tbp"))),
+    EXPECT_EQ(TMainToolbars::ListPresetNames(Data.filePath(QStringLiteral("*.tbp"))),
               (QStringList{QStringLiteral("B&W"), QStringLiteral("Mine"), QStringLiteral("Other")}));
-    Main->mitemToolbarPresetListPopup();
-    const QList<QAction*> Items = Main->mitemToolbarPresetList->actions();
+    Main->Toolbars().mitemToolbarPresetListPopup();
+    const QList<QAction*> Items = Main->Toolbars().PresetMenu()->actions();
     ASSERT_EQ(Items.size(), 3);
     EXPECT_EQ(Items[0]->text(), QStringLiteral("B&&W"));
     Items[0]->trigger();
-    EXPECT_EQ(Captions(Main->toolbarBrowser), (QStringList{QStringLiteral("ホーム(&H)")}));
+    EXPECT_EQ(Captions(Main->Toolbars().StandardToolbar()), (QStringList{QStringLiteral("ホーム(&H)")}));
     const auto Toolbars = Main->GetCustomizableToolbars();
     ASSERT_EQ(Toolbars.size(), 3u);
     EXPECT_EQ(Captions(Toolbars[1]), (QStringList{QStringLiteral("前に戻る(&B)"), "-"}));
 
     // The toggles of the user toolbars, sorted by caption.
     QStringList Toggles;
-    for (QAction* A : Main->mitemUserToolbarVisibilityToggles->actions())
+    for (QAction* A : Main->Toolbars().UserToolbarToggles()->actions())
         Toggles << A->text();
     EXPECT_EQ(Toggles, (QStringList{QStringLiteral("Alpha"), QStringLiteral("Zeta")}));
-    EXPECT_TRUE(Main->mitemUserToolbarVisibilityToggles->menuAction()->isVisible());
+    EXPECT_TRUE(Main->Toolbars().UserToolbarToggles()->menuAction()->isVisible());
 
     // Mine.tbp holds the first arrangement again.
     Items[1]->trigger();
-    EXPECT_EQ(Captions(Main->toolbarBrowser), (QStringList{QStringLiteral("前に戻る(&B)"), QStringLiteral("次に進む(&O)")}));
+    EXPECT_EQ(Captions(Main->Toolbars().StandardToolbar()), (QStringList{QStringLiteral("前に戻る(&B)"), QStringLiteral("次に進む(&O)")}));
     EXPECT_EQ(Main->GetCustomizableToolbars().size(), 1u);
-    EXPECT_FALSE(Main->mitemUserToolbarVisibilityToggles->menuAction()->isVisible());
+    EXPECT_FALSE(Main->Toolbars().UserToolbarToggles()->menuAction()->isVisible());
 }
 
 // A Toolbar.ini that could not be applied is kept: the close-time save skips it, while an
@@ -196,9 +196,9 @@ TEST_F(MainToolbarsTest, FailedLoadIsNotWrittenOverAtClose)
     File.close();
     auto* Stray = new QAction(QStringLiteral("stray"), Main.get());
     SetItemTag(Stray, TTBCommandKey{77777});
-    Main->toolbarBrowser->addAction(Stray);
+    Main->Toolbars().StandardToolbar()->addAction(Stray);
     EXPECT_THROW(Main->LoadToolbars(QString(), nullptr), ETBItemTree);
-    EXPECT_EQ(Main->toolbarBrowser->actions().size(), 3);
+    EXPECT_EQ(Main->Toolbars().StandardToolbar()->actions().size(), 3);
     Main->SaveToolbarsTo(QString(), nullptr);
     ASSERT_TRUE(File.open(QIODevice::ReadOnly));
     EXPECT_EQ(File.readAll(), QByteArray("<toolbarBrowser.Items>\r\n12032: h\r\n"));
@@ -220,8 +220,8 @@ TEST_F(MainToolbarsTest, CustomizerCancelRestoresTheSnapshotAndOKKeeps)
     EXPECT_EQ(Arrangement(), Before);
 
     // The toolbar the popup menu was opened on comes first; OK keeps the changes.
-    Main->toolbarBrowser->customContextMenuRequested(QPoint(1, 1));
-    Main->pmenuToolBar->hide();
+    Main->Toolbars().StandardToolbar()->customContextMenuRequested(QPoint(1, 1));
+    Main->Toolbars().ToolbarMenu()->hide();
     QToolBar* Shown = nullptr;
     RunCustomizer([&](TformToolbarCustomizer* D) {
         Shown = D->CurrentToolbar();
@@ -232,8 +232,8 @@ TEST_F(MainToolbarsTest, CustomizerCancelRestoresTheSnapshotAndOKKeeps)
         D->actionToolbarAddExecute();
         D->accept();
     });
-    EXPECT_EQ(Shown, Main->toolbarBrowser);
+    EXPECT_EQ(Shown, Main->Toolbars().StandardToolbar());
     EXPECT_EQ(Main->GetCustomizableToolbars().size(), 2u);
-    ASSERT_EQ(Main->mitemUserToolbarVisibilityToggles->actions().size(), 1);
-    EXPECT_EQ(Main->mitemUserToolbarVisibilityToggles->actions().at(0)->text(), QStringLiteral("Mine"));
+    ASSERT_EQ(Main->Toolbars().UserToolbarToggles()->actions().size(), 1);
+    EXPECT_EQ(Main->Toolbars().UserToolbarToggles()->actions().at(0)->text(), QStringLiteral("Mine"));
 }

@@ -106,8 +106,8 @@ TEST_F(MainSearchTest, EachEncodingReachesTheEngineAsItsBytes)
     Engine[1]->Securities = QStringLiteral("-------");
     auto Main = SearchWindow();
     for (TSearchEngineNode* E : Engine)
-        Main->WebSearch(E, QStringLiteral("あ い~"));
-    ASSERT_EQ(Main->BrowserCount(), 3);
+        Main->Search().WebSearch(E, QStringLiteral("あ い~"));
+    ASSERT_EQ(Main->Pages().BrowserCount(), 3);
     // The engine's address handling writes the hex digits in upper case and "%7e" as "~" (the
     // same bytes by the URL rules), so the requests are compared by the bytes they carry.
     const auto Received = [&](const QByteArray& Query) {
@@ -119,8 +119,8 @@ TEST_F(MainSearchTest, EachEncodingReachesTheEngineAsItsBytes)
     for (const char* Query : {"/s?e=1&q=%82%a0+%82%a2%7e&x=1", "/s?e=2&q=%e3%81%82+%e3%81%84%7e", "/s?e=3&q=%a4%a2+%a4%a4%7e"})
         EXPECT_TRUE(WaitUntil([&] { return Received(Query); })) << Query;
     EXPECT_EQ(Server.Requests.Items().size() - size_t(Server.Count("/favicon.ico")), 3u);
-    EXPECT_TRUE(Main->BrowserStatesOf(Main->Browser(1))->SecurityCustomized);
-    EXPECT_EQ(Main->Browser(1)->Securities(), 0u);
+    EXPECT_TRUE(Main->Pages().BrowserStatesOf(Main->Pages().Browser(1))->SecurityCustomized);
+    EXPECT_EQ(Main->Pages().Browser(1)->Securities(), 0u);
     // The same text searched again moves to the front with the engine of the latest search.
     EXPECT_EQ(History(*Main), QStringList{"あ い~@EUC"});
 }
@@ -137,23 +137,23 @@ TEST_F(MainSearchTest, GroupSearchOpensOnePagePerEngineAndRecordsOnce)
     AddEngine("C", Server.URL("/c?q="));
     TSearchEngineNode* Group = AddEngine("ABC", "group:A|B|C");
     auto Main = SearchWindow();
-    Main->WebSearch(Group, QStringLiteral("x"));
-    ASSERT_EQ(Main->BrowserCount(), 2);
+    Main->Search().WebSearch(Group, QStringLiteral("x"));
+    ASSERT_EQ(Main->Pages().BrowserCount(), 2);
     EXPECT_TRUE(WaitUntil([&] { return Server.Count("/a?q=x") == 1 && Server.Count("/c?q=x") == 1; }));
-    EXPECT_TRUE(WaitUntil([&] { return Main->tabsBrowser->Tabs()->Count() == 2; }));
+    EXPECT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 2; }));
     const auto R = Server.Requests.Items();
     EXPECT_EQ(std::count_if(R.begin(), R.end(), [](const QByteArray& T) { return !T.startsWith("/favicon"); }), 2);
     EXPECT_EQ(History(*Main), QStringList{"x@ABC"});
 
-    Main->WebSearch(Group, QString());
-    EXPECT_EQ(Main->BrowserCount(), 4);
+    Main->Search().WebSearch(Group, QString());
+    EXPECT_EQ(Main->Pages().BrowserCount(), 4);
     EXPECT_EQ(History(*Main), QStringList{"x@ABC"});
 
-    Main->CloseAllPages();
+    Main->Pages().CloseAllPages();
     Main->MainOptions()->Browser->SetBoolean(14, true);
     Main->MainOptions()->Browser->SetInteger(3, 0);
-    Main->WebSearch(Group, QStringLiteral("y"));
-    EXPECT_EQ(Main->BrowserCount(), 0);
+    Main->Search().WebSearch(Group, QStringLiteral("y"));
+    EXPECT_EQ(Main->Pages().BrowserCount(), 0);
     EXPECT_EQ(History(*Main), QStringList{"x@ABC"});
 }
 
@@ -177,8 +177,8 @@ TEST_F(MainSearchTest, TypedWordsSearchTheCurrentEngine)
 
     auto Main = SearchWindow();
     Main->MainOptions()->CurrentSearchEngine = Engine;
-    TEmbeddedWB* B = Main->CreateBrowser();
-    Main->NavigateBrowser(B, QStringLiteral("wendlarixword"));
+    TEmbeddedWB* B = Main->Pages().CreateBrowser();
+    Main->Pages().NavigateBrowser(B, QStringLiteral("wendlarixword"));
     EXPECT_TRUE(WaitUntil([&] { return Server.Count("/find?q=wendlarixword&from=address") == 1; }));
     Main->MainOptions()->CurrentSearchEngine = nullptr;
 }

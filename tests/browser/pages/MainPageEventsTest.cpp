@@ -32,33 +32,33 @@ TEST_F(MainPageEventsTest, LockedPageOpensLinksInNewTabsWhileFramesLoadInPlace)
     Data.UseOptions = true;
     Data.NavigateLock = true;
     Data.Securities = AllBrowserSecurities;
-    TEmbeddedWB* Locked = Main->OpenURL(Server.URL("/locked"), &Data, true);
+    TEmbeddedWB* Locked = Main->Pages().OpenURL(Server.URL("/locked"), &Data, true);
     ASSERT_TRUE(Locked);
     ASSERT_TRUE(Loaded(*Main, Locked, "Locked"));
     ASSERT_TRUE(WaitUntil([&] { return Server.Count("/frame") == 1; }));
-    EXPECT_TRUE(Main->BrowserStatesOf(Locked)->NavigateLock);
-    EXPECT_EQ(Main->tabsBrowser->Tabs()->Count(), 1);
-    EXPECT_EQ(Main->TabImageIndex(0), 3);  // locked and read
+    EXPECT_TRUE(Main->Pages().BrowserStatesOf(Locked)->NavigateLock);
+    EXPECT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 1);
+    EXPECT_EQ(Main->Pages().TabImageIndex(0), 3);  // locked and read
 
     Eval(Locked, "document.getElementById('f').contentWindow.location = '/frame2'; 1");
     ASSERT_TRUE(WaitUntil([&] { return Server.Count("/frame2") == 1; }));
     Eval(Locked, "document.getElementById('l').click(); 1");
-    ASSERT_TRUE(WaitUntil([&] { return Main->tabsBrowser->Tabs()->Count() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 2; }));
     TEmbeddedWB* Opened = Tab(*Main, 1) == Locked ? Tab(*Main, 0) : Tab(*Main, 1);
     ASSERT_TRUE(Loaded(*Main, Opened, "Target"));
     EXPECT_EQ(Locked->LocationURL(), Server.URL("/locked"));
-    EXPECT_EQ(Main->tabsBrowser->Tabs()->Count(), 2);
+    EXPECT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 2);
 
     // The suffix a page chose is no script of the user's: the address before it loads, nothing
     // is kept to run.
     Eval(Locked, "document.getElementById('s').click(); 1");
-    ASSERT_TRUE(WaitUntil([&] { return Main->tabsBrowser->Tabs()->Count() == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 3; }));
     ASSERT_TRUE(WaitUntil([&] {
         const auto R = Server.Requests.Items();
         return std::any_of(R.begin(), R.end(), [](const QByteArray& T) { return T.startsWith("/target2"); });
     }));
     for (int I = 0; I < 3; ++I)
-        EXPECT_TRUE(Main->BrowserStatesOf(Tab(*Main, I))->ScriptAfterLoad.isEmpty());
+        EXPECT_TRUE(Main->Pages().BrowserStatesOf(Tab(*Main, I))->ScriptAfterLoad.isEmpty());
 }
 
 // With KillPopup on, a window a script opens with toolbar=no is refused before it asks for its
@@ -70,22 +70,22 @@ TEST_F(MainPageEventsTest, PopupsAreBlockedAndCountedUnlessTheOpenerIsExcepted)
     Server.Page("/pop", "<html><head><title>Pop</title></head><body></body></html>");
     auto Main = NewWindow();
     ASSERT_TRUE(Main->MainOptions()->Browser->Security->GetBoolean(KillPopupIndex));
-    TEmbeddedWB* Opener = Main->OpenURL(Server.URL("/opener"), nullptr, true);
+    TEmbeddedWB* Opener = Main->Pages().OpenURL(Server.URL("/opener"), nullptr, true);
     ASSERT_TRUE(Loaded(*Main, Opener, "Opener"));
 
     Eval(Opener, "window.open('/pop', 'x', 'toolbar=no'); 1");
-    ASSERT_TRUE(WaitUntil([&] { return Main->BlockedPopupCount() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().BlockedPopupCount() == 1; }));
     ASSERT_TRUE(WaitUntil([&] {
         Main->HousekeepingTimer();
-        return Main->BrowserCount() == 1;
+        return Main->Pages().BrowserCount() == 1;
     }));
-    EXPECT_EQ(Main->tabsBrowser->Tabs()->Count(), 1);
+    EXPECT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 1);
 
     Main->MainOptions()->Browser->Security->ExceptKillPopup.Add(Server.URL("/opener"));
     Eval(Opener, "window.open('/pop', 'y', 'toolbar=no'); 1");
-    ASSERT_TRUE(WaitUntil([&] { return Main->tabsBrowser->Tabs()->Count() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 2; }));
     ASSERT_TRUE(WaitUntil([&] { return Server.Count("/pop") == 1; }));
-    EXPECT_EQ(Main->BlockedPopupCount(), 1);
+    EXPECT_EQ(Main->Pages().BlockedPopupCount(), 1);
 }
 
 // An ignored address closes its page: a new page never gets a tab and goes at the next tick, an
@@ -98,13 +98,13 @@ TEST_F(MainPageEventsTest, IgnoredAddressesCloseTheirPages)
     Main->MainOptions()->Browser->SetBoolean(13, true);
     Main->MainOptions()->Browser->IgnoreURLs.Add(QStringLiteral("(unclosed"));
     Main->MainOptions()->Browser->IgnoreURLs.Add(QStringLiteral("/ads/"));
-    TEmbeddedWB* Keep = Main->OpenURL(Server.URL("/keep"), nullptr, true);
+    TEmbeddedWB* Keep = Main->Pages().OpenURL(Server.URL("/keep"), nullptr, true);
     ASSERT_TRUE(Loaded(*Main, Keep, "Keep"));
 
-    EXPECT_TRUE(Main->OpenURL(Server.URL("/ads/2"), nullptr, true));
-    EXPECT_EQ(Main->BrowserCount(), 2);
+    EXPECT_TRUE(Main->Pages().OpenURL(Server.URL("/ads/2"), nullptr, true));
+    EXPECT_EQ(Main->Pages().BrowserCount(), 2);
     Main->HousekeepingTimer();
-    EXPECT_EQ(Main->BrowserCount(), 1);
+    EXPECT_EQ(Main->Pages().BrowserCount(), 1);
 
     // A link to an ignored address is refused in place.
     // The page's request sent after the click has arrived: the link has been decided by then.
@@ -113,11 +113,11 @@ TEST_F(MainPageEventsTest, IgnoredAddressesCloseTheirPages)
     ASSERT_TRUE(WaitUntil([&] { return Server.Count("/sentinel") == 1; }));
     EXPECT_EQ(Keep->LocationURL(), Server.URL("/keep"));
 
-    Main->NavigateBrowser(Keep, Server.URL("/ads/3"));
-    EXPECT_EQ(Main->tabsBrowser->Tabs()->Count(), 1);
+    Main->Pages().NavigateBrowser(Keep, Server.URL("/ads/3"));
+    EXPECT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 1);
     Main->HousekeepingTimer();
-    EXPECT_EQ(Main->tabsBrowser->Tabs()->Count(), 0);
-    EXPECT_EQ(Main->BrowserCount(), 0);
+    EXPECT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 0);
+    EXPECT_EQ(Main->Pages().BrowserCount(), 0);
     EXPECT_EQ(Server.Count("/ads/1") + Server.Count("/ads/2") + Server.Count("/ads/3"), 0);
 }
 
@@ -141,7 +141,7 @@ TEST_F(MainPageEventsTest, MailAddressesGoToTheMailerAndOtherAddressesLoad)
     Main->MainOptions()->General->SetBoolean(4, true);
     Main->MainOptions()->General->SetString(0, Script);
     Main->MainOptions()->General->SetString(1, QStringLiteral("--compose \"to=%M\" mailto:%M"));
-    TEmbeddedWB* Page = Main->OpenURL(Server.URL("/?m=x@y.com"), nullptr, true);
+    TEmbeddedWB* Page = Main->Pages().OpenURL(Server.URL("/?m=x@y.com"), nullptr, true);
     ASSERT_TRUE(Loaded(*Main, Page, "Mail"));
     EXPECT_EQ(Page->LocationURL(), Server.URL("/?m=x@y.com"));
 

@@ -27,14 +27,14 @@ protected:
     // Three tabs a, b, c with the one at Active shown.
     static void ThreeTabs(TformMain& Main, int Active)
     {
-        Main.CloseAllPages();
+        Main.Pages().CloseAllPages();
         SetTabOption(Main, 4, 4);
-        Main.OpenURLs(Blanks({"a", "b", "c"}));
-        Main.ActivateBrowserTab(Active);
+        Main.Pages().OpenURLs(Blanks({"a", "b", "c"}));
+        Main.Pages().ActivateBrowserTab(Active);
     }
     static QString ActiveName(TformMain& Main)
     {
-        return Main.ActiveBrowser() ? Main.ActiveBrowser()->NavigatedURL().fragment() : QString();
+        return Main.Pages().ActiveBrowser() ? Main.Pages().ActiveBrowser()->NavigatedURL().fragment() : QString();
     }
 
     static constexpr int NewTabPosition = 4, NextActiveTabPosition = 5;
@@ -66,7 +66,7 @@ TEST_F(MainPagesTest, BatchesKeepListOrderForEveryTabPosition)
         ThreeTabs(*Main, 1);
         SetTabOption(*Main, NewTabPosition, C.Position);
         Main->MainOptions()->Browser->SetBoolean(ActiveNewTab, C.Activate);
-        Main->OpenURLs(Blanks({"n0", "n1", "n2"}));
+        Main->Pages().OpenURLs(Blanks({"n0", "n1", "n2"}));
         EXPECT_EQ(TabURLs(*Main), C.Expected) << C.Position << ' ' << C.Activate;
         EXPECT_EQ(ActiveName(*Main), QLatin1String(C.Active)) << C.Position << ' ' << C.Activate;
     }
@@ -88,35 +88,35 @@ TEST_F(MainPagesTest, ClosingTheActiveTabBringsTheConfiguredOneForward)
     for (const Case& C : Cases) {
         ThreeTabs(*Main, C.Active);
         SetTabOption(*Main, NextActiveTabPosition, C.Rule);
-        Main->CloseBrowserTab(C.Active, false);
-        EXPECT_EQ(Main->tabsBrowser->Tabs()->Count(), 2);
+        Main->Pages().CloseBrowserTab(C.Active, false);
+        EXPECT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 2);
         EXPECT_EQ(ActiveName(*Main), QLatin1String(C.Expected)) << C.Rule << ' ' << C.Active;
     }
 
     // Activation order: after a, c, b, closing b shows c; then closing c shows a.
     ThreeTabs(*Main, 0);
     SetTabOption(*Main, NextActiveTabPosition, 2);
-    Main->ActivateBrowserTab(2);
-    Main->ActivateBrowserTab(1);
-    Main->CloseBrowserTab(1, false);
+    Main->Pages().ActivateBrowserTab(2);
+    Main->Pages().ActivateBrowserTab(1);
+    Main->Pages().CloseBrowserTab(1, false);
     EXPECT_EQ(ActiveName(*Main), QLatin1String("c"));
-    Main->CloseBrowserTab(1, false);
+    Main->Pages().CloseBrowserTab(1, false);
     EXPECT_EQ(ActiveName(*Main), QLatin1String("a"));
 
     // A locked tab refuses to close, silently.
-    Main->BrowserStatesOf(Tab(*Main, 0))->NavigateLock = true;
-    Main->CloseBrowserTab(0, false);
-    EXPECT_EQ(Main->tabsBrowser->Tabs()->Count(), 1);
-    Main->BrowserStatesOf(Tab(*Main, 0))->NavigateLock = false;
+    Main->Pages().BrowserStatesOf(Tab(*Main, 0))->NavigateLock = true;
+    Main->Pages().CloseBrowserTab(0, false);
+    EXPECT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 1);
+    Main->Pages().BrowserStatesOf(Tab(*Main, 0))->NavigateLock = false;
 
     Main->MainOptions()->Browser->Tab->SetBoolean(DisplayAlways, false);
-    Main->AddressText = QStringLiteral("about:blank#a");
-    Main->CloseBrowserTab(0, false);
-    EXPECT_EQ(Main->tabsBrowser->Tabs()->Count(), 0);
-    EXPECT_FALSE(Main->tabsBrowser->isVisibleTo(Main.get()));
-    EXPECT_TRUE(Main->AddressText.isEmpty());
-    EXPECT_EQ(Main->BrowserCount(), 0);
-    EXPECT_FALSE(Main->HasActiveBrowser());
+    Main->Pages().SetAddressText(QStringLiteral("about:blank#a"));
+    Main->Pages().CloseBrowserTab(0, false);
+    EXPECT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 0);
+    EXPECT_FALSE(Main->Pages().TabStrip()->isVisibleTo(Main.get()));
+    EXPECT_TRUE(Main->Pages().AddressText().isEmpty());
+    EXPECT_EQ(Main->Pages().BrowserCount(), 0);
+    EXPECT_FALSE(Main->Pages().HasActiveBrowser());
 }
 
 // Each layer shows its own pages: a new layer starts empty and hides the pages of the others, a
@@ -126,30 +126,30 @@ TEST_F(MainPagesTest, LayersShowOnlyTheirOwnPages)
 {
     auto Main = NewWindow();
     ThreeTabs(*Main, 1);
-    EXPECT_EQ(Main->LayerManager->LayerName(0), QStringLiteral("Layer 0"));
-    TBrowserList* Second = Main->LayerManager->AddLayer(QStringLiteral("Layer 1"));
-    Main->tabsBrowserLayer->Tabs()->AddObject(QStringLiteral("Layer 1"), Second);
+    EXPECT_EQ(Main->Pages().LayerManager()->LayerName(0), QStringLiteral("Layer 0"));
+    TBrowserList* Second = Main->Pages().LayerManager()->AddLayer(QStringLiteral("Layer 1"));
+    Main->Pages().LayerStrip()->Tabs()->AddObject(QStringLiteral("Layer 1"), Second);
 
-    Main->tabsBrowserLayer->SetActiveIndex(1);
-    EXPECT_EQ(Main->LayerManager->CurrentLayer(), Second);
-    EXPECT_EQ(Main->tabsBrowser->Tabs()->Count(), 0);
-    EXPECT_FALSE(Main->HasActiveBrowser());
-    EXPECT_EQ(Main->pageBrowser->currentWidget()->objectName(), QStringLiteral("pageBlank"));
-    EXPECT_EQ(Main->BrowserCount(), 3);
+    Main->Pages().LayerStrip()->SetActiveIndex(1);
+    EXPECT_EQ(Main->Pages().LayerManager()->CurrentLayer(), Second);
+    EXPECT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 0);
+    EXPECT_FALSE(Main->Pages().HasActiveBrowser());
+    EXPECT_EQ(Main->Pages().PageArea()->currentWidget()->objectName(), QStringLiteral("pageBlank"));
+    EXPECT_EQ(Main->Pages().BrowserCount(), 3);
 
-    Main->OpenURLs(Blanks({"x"}));
+    Main->Pages().OpenURLs(Blanks({"x"}));
     EXPECT_EQ(TabURLs(*Main), Blanks({"x"}));
     EXPECT_EQ(Second->Count(), 1);
 
-    Main->tabsBrowserLayer->SetActiveIndex(0);
+    Main->Pages().LayerStrip()->SetActiveIndex(0);
     EXPECT_EQ(TabURLs(*Main), Blanks({"a", "b", "c"}));
     EXPECT_EQ(ActiveName(*Main), QStringLiteral("b"));
-    EXPECT_EQ(Main->pageBrowser->currentWidget(), Tab(*Main, 1));
+    EXPECT_EQ(Main->Pages().PageArea()->currentWidget(), Tab(*Main, 1));
 
-    Main->tabsBrowserLayer->SetActiveIndex(1);
+    Main->Pages().LayerStrip()->SetActiveIndex(1);
     EXPECT_EQ(ActiveName(*Main), QStringLiteral("x"));
     // A closed page leaves its layer.
-    Main->CloseBrowserTab(0, false);
+    Main->Pages().CloseBrowserTab(0, false);
     EXPECT_EQ(Second->Count(), 0);
 }
 
@@ -167,28 +167,28 @@ TEST_F(MainPagesTest, PageLimitNewOrCurrentPageAndScriptAddresses)
     auto* Data = new TBookmarkItemData;
     Data->Caption = QStringLiteral("Bookmark two");
     List.SetObjects(1, Data);
-    Main->OpenURLs(List);
-    ASSERT_EQ(Main->BrowserCount(), 2);
+    Main->Pages().OpenURLs(List);
+    ASSERT_EQ(Main->Pages().BrowserCount(), 2);
     EXPECT_EQ(List.Objects(0), Tab(*Main, 0));
     EXPECT_EQ(List.Objects(1), Tab(*Main, 1));
     EXPECT_EQ(List.Objects(2), nullptr);
     ASSERT_TRUE(Loaded(*Main, Tab(*Main, 0), "T1"));
-    ASSERT_TRUE(WaitUntil([&] { return Main->HasActiveHTMLDocument(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().HasActiveHTMLDocument(); }));
     EXPECT_EQ(Server.Count("/3"), 0);
-    EXPECT_EQ(Main->NewBrowser(Server.URL("/4")), nullptr);
+    EXPECT_EQ(Main->Pages().NewBrowser(Server.URL("/4")), nullptr);
 
     // The active page is reused for an address that does not ask for a new page.
-    TEmbeddedWB* Active = Main->ActiveBrowser();
-    EXPECT_EQ(Main->OpenURL(Server.URL("/4"), nullptr, false), Active);
+    TEmbeddedWB* Active = Main->Pages().ActiveBrowser();
+    EXPECT_EQ(Main->Pages().OpenURL(Server.URL("/4"), nullptr, false), Active);
     ASSERT_TRUE(Loaded(*Main, Active, "T4"));
-    EXPECT_EQ(Main->BrowserCount(), 2);
+    EXPECT_EQ(Main->Pages().BrowserCount(), 2);
 
-    ASSERT_TRUE(WaitUntil([&] { return Main->HasActiveHTMLDocument(); }));
-    EXPECT_EQ(Main->OpenURL(QStringLiteral("JavaScript:document.title='ran'"), nullptr, true), Active);
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().HasActiveHTMLDocument(); }));
+    EXPECT_EQ(Main->Pages().OpenURL(QStringLiteral("JavaScript:document.title='ran'"), nullptr, true), Active);
     ASSERT_TRUE(WaitUntil([&] { return Active->DocumentTitle() == QLatin1String("ran"); }));
     Active->SetSecurities(0);
-    EXPECT_EQ(Main->OpenURL(QStringLiteral("javascript:document.title='again'"), nullptr, true), nullptr);
-    EXPECT_EQ(Main->BrowserCount(), 2);
+    EXPECT_EQ(Main->Pages().OpenURL(QStringLiteral("javascript:document.title='again'"), nullptr, true), nullptr);
+    EXPECT_EQ(Main->Pages().BrowserCount(), 2);
 }
 
 // The address's script suffix names a file of the scripts folder, kept for after the load and
@@ -204,33 +204,33 @@ TEST_F(MainPagesTest, ScriptSuffixAndBareWords)
     QFile(Data.filePath("scripts/x.js")).open(QIODevice::WriteOnly);
     QFile(Data.filePath("outside.js")).open(QIODevice::WriteOnly);
     auto Main = NewWindow();
-    Main->ScriptsPath = Data.filePath("scripts");
+    Main->Pages().SetScriptsPath(Data.filePath("scripts"));
     QStringList Ran;
-    Main->RunScriptFile = [&](TEmbeddedWB*, const QString& Path) { Ran.append(Path); };
+    Main->Pages().SetRunScriptFile([&](TEmbeddedWB*, const QString& Path) { Ran.append(Path); });
     Main->MainOptions()->General->SetBoolean(0, true);
     Main->MainOptions()->General->SetBoolean(1, true);
 
-    TEmbeddedWB* B = Main->CreateBrowser();
-    Main->NavigateBrowser(B, Server.URL("/page<script=x.js>") + QStringLiteral("  \t"));
+    TEmbeddedWB* B = Main->Pages().CreateBrowser();
+    Main->Pages().NavigateBrowser(B, Server.URL("/page<script=x.js>") + QStringLiteral("  \t"));
     EXPECT_EQ(B->NavigatedURL().toString(), Server.URL("/page"));
     const QString Script = QFileInfo(Data.filePath("scripts/x.js")).canonicalFilePath();
-    EXPECT_EQ(Main->BrowserStatesOf(B)->ScriptAfterLoad, Script);
+    EXPECT_EQ(Main->Pages().BrowserStatesOf(B)->ScriptAfterLoad, Script);
     ASSERT_TRUE(WaitUntil([&] { return Ran.size() == 1; }));
     EXPECT_EQ(Ran, QStringList{Script});
-    EXPECT_TRUE(Main->BrowserStatesOf(B)->ScriptAfterLoad.isEmpty());
+    EXPECT_TRUE(Main->Pages().BrowserStatesOf(B)->ScriptAfterLoad.isEmpty());
 
     for (const QString& Bad : QStringList{QStringLiteral("<script=../outside.js>"), QStringLiteral("<script=none.js>"),
                                QStringLiteral("<script=") + Data.filePath("outside.js") + u'>'}) {
-        Main->NavigateBrowser(B, Server.URL("/page") + Bad);
-        EXPECT_TRUE(Main->BrowserStatesOf(B)->ScriptAfterLoad.isEmpty()) << Bad.toStdString();
+        Main->Pages().NavigateBrowser(B, Server.URL("/page") + Bad);
+        EXPECT_TRUE(Main->Pages().BrowserStatesOf(B)->ScriptAfterLoad.isEmpty()) << Bad.toStdString();
     }
-    Main->NavigateBrowser(B, Server.URL("/page<script=x.js>"), false);
-    EXPECT_TRUE(Main->BrowserStatesOf(B)->ScriptAfterLoad.isEmpty());
+    Main->Pages().NavigateBrowser(B, Server.URL("/page<script=x.js>"), false);
+    EXPECT_TRUE(Main->Pages().BrowserStatesOf(B)->ScriptAfterLoad.isEmpty());
 
     const QString OldBase = WebServiceSettings().WebSearchBase;
     const auto RestoreBase = qScopeGuard([&] { WebServiceSettings().WebSearchBase = OldBase; });
     WebServiceSettings().WebSearchBase = Server.URL("/");
-    Main->NavigateBrowser(B, QStringLiteral("wendlarixword"));
+    Main->Pages().NavigateBrowser(B, QStringLiteral("wendlarixword"));
     ASSERT_TRUE(WaitUntil([&] {
         const auto R = Server.Requests.Items();
         return std::any_of(R.begin(), R.end(), [](const QByteArray& T) {
@@ -240,7 +240,7 @@ TEST_F(MainPagesTest, ScriptSuffixAndBareWords)
     // "127.0.0.1:port/dotted" has a dot and no scheme: it is loaded from the server as it is,
     // not searched for and not taken for a file name.
     const QString Dotted = Server.URL("/dotted").mid(int(qstrlen("http://")));
-    Main->NavigateBrowser(B, Dotted);
+    Main->Pages().NavigateBrowser(B, Dotted);
     EXPECT_EQ(B->NavigatedURL().toString(), Server.URL("/dotted"));
     ASSERT_TRUE(WaitUntil([&] { return Server.Count("/dotted") == 1; }));
 }

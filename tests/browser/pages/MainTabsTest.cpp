@@ -13,7 +13,7 @@ namespace {
 
 class MainTabsTest : public MainWindowFixture {
 protected:
-    static QPoint Centre(TformMain& Main, int Index) { return Main.tabsBrowser->GetTabRect(Index).ToQRect().center(); }
+    static QPoint Centre(TformMain& Main, int Index) { return Main.Pages().TabStrip()->GetTabRect(Index).ToQRect().center(); }
 };
 
 }  // namespace
@@ -25,48 +25,48 @@ TEST_F(MainTabsTest, MouseActionsAndTheLockedTabsLook)
 {
     auto Main = NewWindow();
     Main->show();
-    Main->OpenURLs(QStringList{QStringLiteral("about:blank#a"), QStringLiteral("about:blank#b"),
+    Main->Pages().OpenURLs(QStringList{QStringLiteral("about:blank#a"), QStringLiteral("about:blank#b"),
                                QStringLiteral("about:blank#c")});
-    ASSERT_EQ(Main->tabsBrowser->Tabs()->Count(), 3);
-    ASSERT_TRUE(Main->tabsBrowser->isVisible());
+    ASSERT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 3);
+    ASSERT_TRUE(Main->Pages().TabStrip()->isVisible());
     ASSERT_TRUE(WaitUntil([&] { return !Tab(*Main, 0)->page()->isLoading() && !Tab(*Main, 2)->page()->isLoading(); }));
-    EXPECT_EQ(Main->TabImageIndex(0), 1);  // shown, so read
-    EXPECT_EQ(Main->TabImageIndex(1), 0);
+    EXPECT_EQ(Main->Pages().TabImageIndex(0), 1);  // shown, so read
+    EXPECT_EQ(Main->Pages().TabImageIndex(1), 0);
 
-    QTest::mouseDClick(Main->tabsBrowser, Qt::LeftButton, {}, Centre(*Main, 1));
+    QTest::mouseDClick(Main->Pages().TabStrip(), Qt::LeftButton, {}, Centre(*Main, 1));
     TEmbeddedWB* Second = Tab(*Main, 1);
-    EXPECT_TRUE(Main->BrowserStatesOf(Second)->NavigateLock);
-    EXPECT_EQ(Main->TabStates.TargetIndex, -1);
-    EXPECT_EQ(Main->TabImageIndex(1), 3);
+    EXPECT_TRUE(Main->Pages().BrowserStatesOf(Second)->NavigateLock);
+    EXPECT_EQ(Main->Pages().TabStates().TargetIndex, -1);
+    EXPECT_EQ(Main->Pages().TabImageIndex(1), 3);
 
-    ASSERT_TRUE(WaitUntil([&] { return Main->tabsBrowser->height() > 0 && Main->tabsBrowser->width() > 0; }));
-    const QImage Strip = Main->tabsBrowser->grab().toImage();
-    const QRect Locked = Main->tabsBrowser->GetTabRect(1).ToQRect();
-    const QRect Plain = Main->tabsBrowser->GetTabRect(2).ToQRect();
-    const QColor LockedColour = ColorToQColor(Main->tabsBrowser->Colors()->LockedTabColor());
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->height() > 0 && Main->Pages().TabStrip()->width() > 0; }));
+    const QImage Strip = Main->Pages().TabStrip()->grab().toImage();
+    const QRect Locked = Main->Pages().TabStrip()->GetTabRect(1).ToQRect();
+    const QRect Plain = Main->Pages().TabStrip()->GetTabRect(2).ToQRect();
+    const QColor LockedColour = ColorToQColor(Main->Pages().TabStrip()->Colors()->LockedTabColor());
     EXPECT_EQ(Strip.pixelColor(Locked.right() - 3, Locked.bottom() - 3).rgb(), LockedColour.rgb());
     EXPECT_NE(Strip.pixelColor(Plain.right() - 3, Plain.bottom() - 3).rgb(), LockedColour.rgb());
 
-    QTest::mouseClick(Main->tabsBrowser, Qt::MiddleButton, {}, Centre(*Main, 1));
-    EXPECT_EQ(Main->tabsBrowser->Tabs()->Count(), 3);
-    QTest::mouseClick(Main->tabsBrowser, Qt::MiddleButton, {}, Centre(*Main, 2));
-    EXPECT_EQ(Main->tabsBrowser->Tabs()->Count(), 2);
-    EXPECT_EQ(Main->BrowserCount(), 2);
+    QTest::mouseClick(Main->Pages().TabStrip(), Qt::MiddleButton, {}, Centre(*Main, 1));
+    EXPECT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 3);
+    QTest::mouseClick(Main->Pages().TabStrip(), Qt::MiddleButton, {}, Centre(*Main, 2));
+    EXPECT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 2);
+    EXPECT_EQ(Main->Pages().BrowserCount(), 2);
 
-    QTest::mouseClick(Main->tabsBrowser, Qt::RightButton, {}, Centre(*Main, 0));
-    EXPECT_TRUE(Main->pmenuTabsBrowser->isVisible());
-    EXPECT_EQ(Main->TabStates.TargetIndex, 0);
-    Main->pmenuTabsBrowser->hide();
+    QTest::mouseClick(Main->Pages().TabStrip(), Qt::RightButton, {}, Centre(*Main, 0));
+    EXPECT_TRUE(Main->Pages().TabMenu()->isVisible());
+    EXPECT_EQ(Main->Pages().TabStates().TargetIndex, 0);
+    Main->Pages().TabMenu()->hide();
 
-    QTest::mouseMove(Main->tabsBrowser, Centre(*Main, 1));
-    EXPECT_EQ(Main->tabsBrowser->Hint(), Main->tabsBrowser->Tabs()->Strings(1));
+    QTest::mouseMove(Main->Pages().TabStrip(), Centre(*Main, 1));
+    EXPECT_EQ(Main->Pages().TabStrip()->Hint(), Main->Pages().TabStrip()->Tabs()->Strings(1));
     // A press and a move inside the drag distance start no drag.
-    QTest::mousePress(Main->tabsBrowser, Qt::LeftButton, {}, Centre(*Main, 0));
-    EXPECT_EQ(Main->DragStart, Centre(*Main, 0));
-    QTest::mouseMove(Main->tabsBrowser, Centre(*Main, 0) + QPoint(1, 0));
-    EXPECT_EQ(Main->DragStart, Centre(*Main, 0));
-    QTest::mouseRelease(Main->tabsBrowser, Qt::LeftButton, {}, Centre(*Main, 0) + QPoint(1, 0));
-    EXPECT_EQ(Main->DragStart, QPoint(-1, -1));
+    QTest::mousePress(Main->Pages().TabStrip(), Qt::LeftButton, {}, Centre(*Main, 0));
+    EXPECT_EQ(Main->Pages().DragStart(), Centre(*Main, 0));
+    QTest::mouseMove(Main->Pages().TabStrip(), Centre(*Main, 0) + QPoint(1, 0));
+    EXPECT_EQ(Main->Pages().DragStart(), Centre(*Main, 0));
+    QTest::mouseRelease(Main->Pages().TabStrip(), Qt::LeftButton, {}, Centre(*Main, 0) + QPoint(1, 0));
+    EXPECT_EQ(Main->Pages().DragStart(), QPoint(-1, -1));
 }
 
 // A dragged tab carries its address as a URL and as text, its title in the Mozilla URL form
@@ -76,9 +76,9 @@ TEST_F(MainTabsTest, DraggedTabCarriesAddressAndTitle)
     TPageServer Server;
     Server.Page("/t", "<html><head><title>日本語 title</title></head><body></body></html>");
     auto Main = NewWindow();
-    TEmbeddedWB* B = Main->OpenURL(Server.URL("/t"), nullptr, true);
+    TEmbeddedWB* B = Main->Pages().OpenURL(Server.URL("/t"), nullptr, true);
     ASSERT_TRUE(Loaded(*Main, B, QStringLiteral("日本語 title")));
-    std::unique_ptr<QMimeData> Data(Main->CreateTabMimeData(0));
+    std::unique_ptr<QMimeData> Data(Main->Pages().CreateTabMimeData(0));
     ASSERT_TRUE(Data);
     EXPECT_EQ(Data->urls(), QList<QUrl>{QUrl(Server.URL("/t"))});
     EXPECT_EQ(Data->text(), Server.URL("/t"));
@@ -86,27 +86,27 @@ TEST_F(MainTabsTest, DraggedTabCarriesAddressAndTitle)
     EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(Moz.constData()), Moz.size() / 2),
               Server.URL("/t") + QStringLiteral("\n日本語 title"));
     EXPECT_TRUE(Data->hasFormat(QStringLiteral("application/x-wendlarix-tab")));
-    EXPECT_EQ(Main->CreateTabMimeData(1), nullptr);
+    EXPECT_EQ(Main->Pages().CreateTabMimeData(1), nullptr);
 }
 
 // The update the changing event begins ends with the change, and also when no change follows.
 TEST_F(MainTabsTest, ChangingIsBalancedWithOrWithoutAChange)
 {
     auto Main = NewWindow();
-    Main->OpenURLs(QStringList{QStringLiteral("about:blank#a"), QStringLiteral("about:blank#b")});
+    Main->Pages().OpenURLs(QStringList{QStringLiteral("about:blank#a"), QStringLiteral("about:blank#b")});
     bool Allow = true;
-    Main->FlatTabsChanging(Main->tabsBrowser, Allow);
-    EXPECT_EQ(Main->tabsBrowser->Tabs()->UpdateDepth(), 1);
-    Main->tabsBrowser->SetActiveIndex(1);
-    EXPECT_EQ(Main->tabsBrowser->Tabs()->UpdateDepth(), 0);
+    Main->Pages().FlatTabsChanging(Main->Pages().TabStrip(), Allow);
+    EXPECT_EQ(Main->Pages().TabStrip()->Tabs()->UpdateDepth(), 1);
+    Main->Pages().TabStrip()->SetActiveIndex(1);
+    EXPECT_EQ(Main->Pages().TabStrip()->Tabs()->UpdateDepth(), 0);
 
-    Main->FlatTabsChanging(Main->tabsBrowser, Allow);
-    EXPECT_EQ(Main->tabsBrowser->Tabs()->UpdateDepth(), 1);
+    Main->Pages().FlatTabsChanging(Main->Pages().TabStrip(), Allow);
+    EXPECT_EQ(Main->Pages().TabStrip()->Tabs()->UpdateDepth(), 1);
     QCoreApplication::processEvents();
-    EXPECT_EQ(Main->tabsBrowser->Tabs()->UpdateDepth(), 0);
-    Main->tabsBrowser->SetActiveIndex(0);
-    EXPECT_EQ(Main->tabsBrowser->Tabs()->UpdateDepth(), 0);
-    EXPECT_EQ(Main->pageBrowser->currentWidget(), Tab(*Main, 0));
+    EXPECT_EQ(Main->Pages().TabStrip()->Tabs()->UpdateDepth(), 0);
+    Main->Pages().TabStrip()->SetActiveIndex(0);
+    EXPECT_EQ(Main->Pages().TabStrip()->Tabs()->UpdateDepth(), 0);
+    EXPECT_EQ(Main->Pages().PageArea()->currentWidget(), Tab(*Main, 0));
 }
 
 // Draws docs/pages.png (or $WLX_PAGES_SHOT): a window with several tabs, one still loading and
@@ -132,23 +132,23 @@ TEST_F(MainTabsTest, DISABLED_PagesShot)
     QFont F(QStringLiteral("Noto Sans CJK JP"));
     F.setPixelSize(12);
     Main->setFont(F);
-    Main->tabsBrowser->setFont(F);
+    Main->Pages().TabStrip()->setFont(F);
     Main->resize(900, 520);
     Main->show();
     QStringList URLs;
     for (const auto& [Path, Title] : Pages)
         URLs.append(Server.URL(Path));
     URLs.insert(2, QString::fromLatin1(Slow.Base() + "/slow"));
-    Main->OpenURLs(URLs);
+    Main->Pages().OpenURLs(URLs);
     for (int I : {0, 1, 3, 4})
         ASSERT_TRUE(WaitUntil([&] { return !Tab(*Main, I)->page()->isLoading(); }));
     for (int I : {0, 1, 3, 4})
         ASSERT_TRUE(Loaded(*Main, Tab(*Main, I), QString::fromUtf8(Pages[I > 2 ? I - 1 : I].second)))
             << Tab(*Main, I)->DocumentTitle().toStdString();
-    Main->BrowserStatesOf(Tab(*Main, 1))->NavigateLock = true;
-    Main->ActivateBrowserTab(3);
+    Main->Pages().BrowserStatesOf(Tab(*Main, 1))->NavigateLock = true;
+    Main->Pages().ActivateBrowserTab(3);
     QTest::qWait(1500);
-    ASSERT_EQ(Main->TabImageIndex(2), 4);
+    ASSERT_EQ(Main->Pages().TabImageIndex(2), 4);
     ASSERT_TRUE(Main->grab().save(File, "PNG"));
-    Main->CloseAllPages();
+    Main->Pages().CloseAllPages();
 }

@@ -19,25 +19,25 @@ TEST_F(MainZoomTest, ZoomStepsAndSetsTheBodyZoom)
     TPageServer Server;
     Server.Page("/z", "<html><head><title>Z</title></head><body>text</body></html>");
     auto Main = NewWindow();
-    TEmbeddedWB* B = Main->OpenURL(Server.URL("/z"), nullptr, true);
+    TEmbeddedWB* B = Main->Pages().OpenURL(Server.URL("/z"), nullptr, true);
     ASSERT_TRUE(Loaded(*Main, B, "Z"));
-    ASSERT_TRUE(WaitUntil([&] { return Main->HasActiveHTMLDocument(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().HasActiveHTMLDocument(); }));
 
     const auto Expect = [&](const char* Text, double Factor) {
-        EXPECT_TRUE(WaitUntil([&] { return Main->ZoomText() == QLatin1String(Text); }, 20000))
-            << Main->ZoomText().toStdString() << " for " << Text;
+        EXPECT_TRUE(WaitUntil([&] { return Main->Pages().ZoomText() == QLatin1String(Text); }, 20000))
+            << Main->Pages().ZoomText().toStdString() << " for " << Text;
         EXPECT_DOUBLE_EQ(Eval(B, "parseFloat(document.body.style.zoom)").toDouble(), Factor) << Text;
     };
-    Main->ZoomBy(10);
+    Main->Pages().ZoomBy(10);
     Expect("1.10", 1.1);
-    Main->ZoomBy(10);
+    Main->Pages().ZoomBy(10);
     Expect("1.20", 1.2);
-    Main->SetZoom(150);
+    Main->Pages().SetZoom(150);
     Expect("1.50", 1.5);
-    Main->ZoomBy(-1000);
+    Main->Pages().ZoomBy(-1000);
     Expect("0.01", 0.01);
     Eval(B, "document.body.style.zoom = '150%'; 1");
-    Main->ZoomBy(10);
+    Main->Pages().ZoomBy(10);
     Expect("1.60", 1.6);
 }
 
@@ -52,12 +52,12 @@ TEST_F(MainZoomTest, HighlightingMarksWordsAsTextOnly)
                       "<iframe id=f src='/inner'></iframe></body></html>");
     Server.Page("/inner", "<html><body>inner two words</body></html>");
     auto Main = NewWindow();
-    TEmbeddedWB* B = Main->OpenURL(Server.URL("/h"), nullptr, true);
+    TEmbeddedWB* B = Main->Pages().OpenURL(Server.URL("/h"), nullptr, true);
     ASSERT_TRUE(Loaded(*Main, B, "H"));
-    ASSERT_TRUE(WaitUntil([&] { return Server.Count("/inner") == 1 && Main->HasActiveHTMLDocument(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Server.Count("/inner") == 1 && Main->Pages().HasActiveHTMLDocument(); }));
 
     const QString Words = QStringLiteral("\"two words\" \"\" ") + QString::fromUtf8(Dangerous);
-    Main->HighlightWords(B, Words);
+    Main->Pages().HighlightWords(B, Words);
     const QString Count = QStringLiteral("document.querySelectorAll('span#Wendlarix').length");
     const QString FrameCount =
         QStringLiteral("document.getElementById('f').contentDocument.querySelectorAll('span#Wendlarix').length");
@@ -71,8 +71,8 @@ TEST_F(MainZoomTest, HighlightingMarksWordsAsTextOnly)
                                   QString::fromUtf8(Dangerous) + QStringLiteral("|background-color: #FFFF80")}));
     EXPECT_EQ(Eval(B, "document.getElementsByTagName('img').length").toInt(), 0);
     EXPECT_EQ(Eval(B, "typeof window.ran").toString(), QStringLiteral("undefined"));
-    EXPECT_TRUE(Main->BrowserStatesOf(B)->Highlight);
-    EXPECT_EQ(Main->BrowserStatesOf(B)->HighlightText, Words);
+    EXPECT_TRUE(Main->Pages().BrowserStatesOf(B)->Highlight);
+    EXPECT_EQ(Main->Pages().BrowserStatesOf(B)->HighlightText, Words);
 
     B->reload();
     ASSERT_TRUE(WaitUntil([&] { return Number(Eval(B, Count)) == 3; }, 20000));

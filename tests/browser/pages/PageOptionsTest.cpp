@@ -69,7 +69,7 @@ TEST_F(PageOptionsTest, NewPagesTakeInterfaceCacheAndReloadOptions)
         BO->Security->SetBoolean(OptionIndex::SecurityPragmaNoCache, C.PragmaNoCache);
         BO->Security->SetBoolean(SecurityUpdateOnChange, C.UpdateOnChange);
         const QByteArray Path = "/page" + QByteArray::number(++Serial);
-        TEmbeddedWB* B = Main->NewBrowser(Server.URL(Path.constData()));
+        TEmbeddedWB* B = Main->Pages().NewBrowser(Server.URL(Path.constData()));
         ASSERT_TRUE(B);
         ASSERT_TRUE(Loaded(*Main, B, QString::fromLatin1(Path)));
 
@@ -85,7 +85,7 @@ TEST_F(PageOptionsTest, NewPagesTakeInterfaceCacheAndReloadOptions)
         if (C.UpdateOnChange) {
             EXPECT_TRUE(WaitUntil([&] { return Server.For(Path).size() == 2; }));
         }
-        TEmbeddedWB* Later = Main->NewBrowser(Server.URL("/later"));
+        TEmbeddedWB* Later = Main->Pages().NewBrowser(Server.URL("/later"));
         ASSERT_TRUE(Later);
         ASSERT_TRUE(Loaded(*Main, Later, QStringLiteral("/later")));
         ASSERT_TRUE(WaitUntil([&] { return !B->page()->isLoading(); }));

@@ -42,36 +42,36 @@ TEST_F(PageRecordsTest, VisitsAndClosedPagesAreInTheDataFolderAfterExit)
     {
         auto Main = NewWindowWith({Server.URL("/a")});
         Main->show();
-        ASSERT_EQ(Main->BrowserCount(), 1);
-        TEmbeddedWB* First = Main->Browser(0);
+        ASSERT_EQ(Main->Pages().BrowserCount(), 1);
+        TEmbeddedWB* First = Main->Pages().Browser(0);
         ASSERT_TRUE(Loaded(*Main, First, QStringLiteral("a")));
 
-        Main->NavigateBrowser(First, Server.URL("/b"));
+        Main->Pages().NavigateBrowser(First, Server.URL("/b"));
         ASSERT_TRUE(Loaded(*Main, First, QStringLiteral("b")));
-        Main->NavigateBrowser(First, Server.URL("/a"));
+        Main->Pages().NavigateBrowser(First, Server.URL("/a"));
         ASSERT_TRUE(Loaded(*Main, First, QStringLiteral("a")));
 
-        TEmbeddedWB* C = Main->NewBrowser(Server.URL("/c"));
+        TEmbeddedWB* C = Main->Pages().NewBrowser(Server.URL("/c"));
         ASSERT_TRUE(C);
         ASSERT_TRUE(Loaded(*Main, C, QStringLiteral("c")));
-        TEmbeddedWB* Dp = Main->NewBrowser(Server.URL("/d"));
+        TEmbeddedWB* Dp = Main->Pages().NewBrowser(Server.URL("/d"));
         ASSERT_TRUE(Dp);
         ASSERT_TRUE(Loaded(*Main, Dp, QStringLiteral("d")));
         // A list opens with its tabs at once (a single page gets its tab at its first navigation).
-        Main->OpenURLs(QStringList{QStringLiteral("about:blank")});
-        ASSERT_EQ(Main->tabsBrowser->Tabs()->Count(), 4);
+        Main->Pages().OpenURLs(QStringList{QStringLiteral("about:blank")});
+        ASSERT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 4);
         TEmbeddedWB* Blank = nullptr;
         for (int I = 0; I < 4; ++I)
             if (Tab(*Main, I) != First && Tab(*Main, I) != C && Tab(*Main, I) != Dp)
                 Blank = Tab(*Main, I);
         ASSERT_TRUE(Blank);
         ASSERT_TRUE(WaitUntil([&] { return Blank->LocationURL() == QLatin1String("about:blank") && !Blank->page()->isLoading(); }));
-        ASSERT_EQ(Main->tabsBrowser->Tabs()->Count(), 4);
+        ASSERT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 4);
 
         // Held in memory as the pages close.
-        Main->CloseBrowserTab(Main->BrowserTabIndex(C), false);
-        Main->CloseBrowserTab(Main->BrowserTabIndex(Blank), false);
-        Main->CloseBrowserTab(Main->BrowserTabIndex(Dp), false);
+        Main->Pages().CloseBrowserTab(Main->Pages().BrowserTabIndex(C), false);
+        Main->Pages().CloseBrowserTab(Main->Pages().BrowserTabIndex(Blank), false);
+        Main->Pages().CloseBrowserTab(Main->Pages().BrowserTabIndex(Dp), false);
         TBrowserRecentryList* Live = Main->Stores().RecentryList();
         ASSERT_EQ(Live->Count(), 2);
         EXPECT_TRUE(Live->Changed);
@@ -118,12 +118,12 @@ TEST_F(PageRecordsTest, ClosedPageKeepsItsBackEntries)
     Server.Page("/one", "<html><head><title>one</title></head><body></body></html>");
     Server.Page("/two", "<html><head><title>two</title></head><body></body></html>");
     auto Main = NewWindow();
-    TEmbeddedWB* B = Main->NewBrowser(Server.URL("/one"));
+    TEmbeddedWB* B = Main->Pages().NewBrowser(Server.URL("/one"));
     ASSERT_TRUE(B);
     ASSERT_TRUE(Loaded(*Main, B, QStringLiteral("one")));
-    Main->NavigateBrowser(B, Server.URL("/two"));
+    Main->Pages().NavigateBrowser(B, Server.URL("/two"));
     ASSERT_TRUE(Loaded(*Main, B, QStringLiteral("two")));
-    Main->CloseBrowserTab(Main->BrowserTabIndex(B), false);
+    Main->Pages().CloseBrowserTab(Main->Pages().BrowserTabIndex(B), false);
     TBrowserRecentryList* Live = Main->Stores().RecentryList();
     ASSERT_EQ(Live->Count(), 1);
     ASSERT_NE(Live->GetItem(0)->Data, nullptr);

@@ -42,11 +42,11 @@ TEST_F(MainBookmarkSaveTest, VisitedBookmarkIsSavedByTheHousekeepingTimer)
     auto Main = std::make_unique<TformMain>(Profile, QStringList(), nullptr, QStringLiteral("wlx-test-bmsave.appinst"));
     // Every tick of the window's own timer falls into a new 10-second slot.
     int Ticks = 0;
-    Main->ClockSeconds = [&] { return (Ticks++ % 6) * 10; };
+    Main->SetClockSeconds([&] { return (Ticks++ % 6) * 10; });
     Main->show();
     ASSERT_TRUE(Main->ActivateInitDone());
 
-    TEmbeddedWB* B = Main->NewBrowser(Server.URL("/marked"));
+    TEmbeddedWB* B = Main->Pages().NewBrowser(Server.URL("/marked"));
     ASSERT_TRUE(B);
     ASSERT_TRUE(Loaded(*Main, B, QStringLiteral("marked")));
     TDateTime Visited = 0;

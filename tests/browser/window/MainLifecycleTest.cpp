@@ -69,8 +69,8 @@ TEST_F(MainLifecycleTest, DamagedFilesOfTheStartNeitherStopItNorAreLost)
             auto Main = NewWindowWith({Server.URL("/after")});
             Main->show();
             EXPECT_TRUE(Main->ActivateInitDone());
-            ASSERT_EQ(Main->BrowserCount(), 1);
-            EXPECT_TRUE(Loaded(*Main, Main->Browser(0), QStringLiteral("after")));
+            ASSERT_EQ(Main->Pages().BrowserCount(), 1);
+            EXPECT_TRUE(Loaded(*Main, Main->Pages().Browser(0), QStringLiteral("after")));
             Main->Terminate();
         }
         const bool Kept = ReadFileBytes(File) == C.Bytes || ReadFileBytes(File + ".bak") == C.Bytes ||
@@ -139,7 +139,7 @@ TEST_F(MainLifecycleTest, HandOffBeyondThePageLimitKeepsTheRefusedAddresses)
     for (int I = 0; I < 5; ++I)
         Lines.append(Server.URL("/p") + QString::number(I));
     Main->WMInstanceParams(Lines);
-    EXPECT_EQ(Main->BrowserCount(), 3);
+    EXPECT_EQ(Main->Pages().BrowserCount(), 3);
     EXPECT_EQ(TabURLs(*Main), Lines.mid(0, 3));
     ASSERT_NE(Main->StatusBar(), nullptr);
     EXPECT_EQ(Main->StatusBar()->StatusText(), QStringLiteral("2 件のページを開けませんでした"));
@@ -152,7 +152,7 @@ TEST_F(MainLifecycleTest, HandOffBeyondThePageLimitKeepsTheRefusedAddresses)
     // Within the limit nothing is refused and no message is shown.
     BO->SetInteger(OptionIndex::BrowserMaxBrowserCount, 10);
     Main->WMInstanceParams({Server.URL("/q")});
-    EXPECT_EQ(Main->BrowserCount(), 4);
+    EXPECT_EQ(Main->Pages().BrowserCount(), 4);
     EXPECT_EQ(Recentry->IndexOfURL(Server.URL("/q")), -1);
 }
 
@@ -172,16 +172,16 @@ TEST_F(MainLifecycleTest, TerminationWhileACloseQuestionIsOpenSavesEverything)
         Main->show();
         Main->MainOptions()->Confirm->SetBoolean(0, true);
         int Asked = 0;
-        Main->AskQuitWithoutSaving = [&](const QString&) {
+        Main->SetAskQuitWithoutSaving([&](const QString&) {
             ++Asked;
             Main->Terminate();
             return false;
-        };
-        Main->ExecuteDialog = [&](TCheckMessageDialog&) {
+        });
+        Main->SetExecuteDialog([&](TCheckMessageDialog&) {
             ++Asked;
             Main->Terminate();
             return int(mrNo);
-        };
+        });
         EXPECT_TRUE(Main->close());
         EXPECT_EQ(Asked, 1);
         for (const char* Name : {"Wendlarix.ini", "SearchEngine.xml", "LastWnd.xml", "History.dat"})

@@ -91,7 +91,7 @@ protected:
             Drive(D);
         });
         Poll->start(10);
-        Main.actionToolbarSetupExecute();
+        Main.Toolbars().actionToolbarSetupExecute();
     }
 };
 
@@ -123,7 +123,7 @@ TEST_F(MainMenusTest, MenusAreBuiltFromTheDataFolderAtTheFirstActivation)
     ASSERT_TRUE(Main->ActivateInitDone());
 
     QStringList Bar;
-    for (QAction* A : Main->toolbarMainMenu->actions())
+    for (QAction* A : Main->Toolbars().MainMenuBar()->actions())
         Bar << A->text();
     EXPECT_EQ(Bar, (QStringList{QStringLiteral("ブックマーク(&B)"), QStringLiteral("ツール(&T)")}));
     EXPECT_EQ(ItemTexts(M->mitemBookmarks),
@@ -141,7 +141,7 @@ TEST_F(MainMenusTest, MenusAreBuiltFromTheDataFolderAtTheFirstActivation)
     // The missing file is dropped from the history when it is built.
     EXPECT_EQ(ItemTexts(M->mitemBookmarkFileRecentry), QStringList{QStringLiteral("&0 ") + Other});
 
-    QMenu* Tools = Main->mitemTools;
+    QMenu* Tools = Main->ToolsMenu();
     EXPECT_EQ(SubmenuNamed(Tools, QStringLiteral("ユーザー定義ツール(&U)")), M->mitemUserDefineTools);
     EXPECT_EQ(SubmenuNamed(Tools, QStringLiteral("スクリプト(&S)")), M->mitemScripts);
     EXPECT_EQ(ItemTexts(M->mitemUserDefineTools),
@@ -182,7 +182,7 @@ TEST_F(MainMenusTest, ChosenBookmarkToolAndScriptReachTheWindow)
     TTBCustomItem* Top = Item(M->mitemBookmarks, QStringLiteral("Top"));
     ASSERT_NE(Top, nullptr);
     Top->trigger();
-    ASSERT_TRUE(WaitUntil([&] { return Main->tabsBrowser->Tabs()->Count() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 1; }));
     TEmbeddedWB* B = Tab(*Main, 0);
     ASSERT_TRUE(Loaded(*Main, B, QStringLiteral("bookmarked")));
     EXPECT_EQ(B->NavigatedURL(), QUrl(Server.URL("/b")));
@@ -251,10 +251,10 @@ TEST_F(MainMenusTest, TabMenuCommandsWorkOnTheTabTheMenuOpenedOn)
 {
     auto Main = NewWindow();
     Main->show();
-    Main->OpenURLs(QStringList{QStringLiteral("about:blank#a"), QStringLiteral("about:blank#b"), QStringLiteral("about:blank#c")});
-    ASSERT_EQ(Main->tabsBrowser->Tabs()->Count(), 3);
-    Main->ActivateBrowserTab(2);
-    EXPECT_EQ(ItemTexts(Main->pmenuTabsBrowser),
+    Main->Pages().OpenURLs(QStringList{QStringLiteral("about:blank#a"), QStringLiteral("about:blank#b"), QStringLiteral("about:blank#c")});
+    ASSERT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 3);
+    Main->Pages().ActivateBrowserTab(2);
+    EXPECT_EQ(ItemTexts(Main->Pages().TabMenu()),
               (QStringList{QStringLiteral("このタブを閉じる(&T)"), QStringLiteral("このタブを閉じて左をアクティブ(&U)"), QString(),
                            QStringLiteral("ナビゲートロック(&N)"), QString(), QStringLiteral("次のタブへ移動(&N)"),
                            QStringLiteral("前のタブへ移動(&P)")}));
@@ -264,29 +264,29 @@ TEST_F(MainMenusTest, TabMenuCommandsWorkOnTheTabTheMenuOpenedOn)
         ASSERT_NE(Command(Name), nullptr) << Name;
 
     TEmbeddedWB* First = Tab(*Main, 0);
-    Main->TabStates.TargetIndex = 0;
+    Main->Pages().TabStates().TargetIndex = 0;
     Command("actionBrowserNavigateLock")->trigger();
-    EXPECT_TRUE(Main->BrowserStatesOf(First)->NavigateLock);
-    EXPECT_EQ(Main->TabStates.TargetIndex, -1);
-    Main->TabStates.TargetIndex = 0;
+    EXPECT_TRUE(Main->Pages().BrowserStatesOf(First)->NavigateLock);
+    EXPECT_EQ(Main->Pages().TabStates().TargetIndex, -1);
+    Main->Pages().TabStates().TargetIndex = 0;
     Command("actionBrowserTabClose")->trigger();  // locked: stays
-    EXPECT_EQ(Main->tabsBrowser->Tabs()->Count(), 3);
-    EXPECT_EQ(Main->TabStates.TargetIndex, -1);
+    EXPECT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 3);
+    EXPECT_EQ(Main->Pages().TabStates().TargetIndex, -1);
 
     TEmbeddedWB* Second = Tab(*Main, 1);
-    Main->TabStates.TargetIndex = 1;
+    Main->Pages().TabStates().TargetIndex = 1;
     Command("actionBrowserTabClose")->trigger();
-    ASSERT_EQ(Main->tabsBrowser->Tabs()->Count(), 2);
+    ASSERT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 2);
     EXPECT_NE(Tab(*Main, 1), Second);
-    EXPECT_EQ(Main->tabsBrowser->ActiveIndex(), 1);  // the active tab stays active
+    EXPECT_EQ(Main->Pages().TabStrip()->ActiveIndex(), 1);  // the active tab stays active
 
     Command("actionBrowserTabNext")->trigger();  // wraps round
-    EXPECT_EQ(Main->tabsBrowser->ActiveIndex(), 0);
+    EXPECT_EQ(Main->Pages().TabStrip()->ActiveIndex(), 0);
     Command("actionBrowserTabPrev")->trigger();
-    EXPECT_EQ(Main->tabsBrowser->ActiveIndex(), 1);
+    EXPECT_EQ(Main->Pages().TabStrip()->ActiveIndex(), 1);
     Command("actionBrowserTabClose2")->trigger();  // no target: the active tab, the left one next
-    ASSERT_EQ(Main->tabsBrowser->Tabs()->Count(), 1);
-    EXPECT_EQ(Main->tabsBrowser->ActiveIndex(), 0);
+    ASSERT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 1);
+    EXPECT_EQ(Main->Pages().TabStrip()->ActiveIndex(), 0);
     Main->Terminate();
 }
 
@@ -302,11 +302,11 @@ TEST_F(MainMenusTest, SystemMenuCommandTogglesTheMainMenu)
     EXPECT_EQ(M->SystemMenu()->Position(), 5);
     EXPECT_TRUE(Main->actions().contains(M->actionVisibilityToggleMainMenu));
     EXPECT_EQ(Main->FindAction(QStringLiteral("actionVisibilityToggleMainMenu")), M->actionVisibilityToggleMainMenu);
-    ASSERT_TRUE(Main->toolbarMainMenu->isVisible());
+    ASSERT_TRUE(Main->Toolbars().MainMenuBar()->isVisible());
     M->actionVisibilityToggleMainMenu->trigger();
-    EXPECT_FALSE(Main->toolbarMainMenu->isVisible());
+    EXPECT_FALSE(Main->Toolbars().MainMenuBar()->isVisible());
     M->actionVisibilityToggleMainMenu->trigger();
-    EXPECT_TRUE(Main->toolbarMainMenu->isVisible());
+    EXPECT_TRUE(Main->Toolbars().MainMenuBar()->isVisible());
     Main->Terminate();
 }
 
@@ -343,7 +343,7 @@ TEST_F(MainMenusTest, CustomizerListsTheCommandsOfTheMenus)
 TEST_F(MainMenusTest, ImageListsOfTheWindow)
 {
     auto Main = NewWindow();
-    EXPECT_EQ(Main->ImageList(ilBrowserState), Main->imgsBrowserState);
+    EXPECT_EQ(Main->ImageList(ilBrowserState), Main->Pages().StateImages());
     EXPECT_EQ(Main->ImageList(ilBookmark), Main->Menus()->imgsBookmark);
     EXPECT_EQ(Main->ImageList(ilMain), nullptr);
 }
@@ -440,9 +440,9 @@ TEST_F(MainMenusTest, DISABLED_BookmarkMenuShot)
     Main->resize(800, 480);
     Main->move(0, 0);
     Main->show();
-    Main->OpenURLs(QStringList{Server.URL("/")});
+    Main->Pages().OpenURLs(QStringList{Server.URL("/")});
     ASSERT_TRUE(Loaded(*Main, Tab(*Main, 0), QStringLiteral("ホーム")));
-    auto* Button = Main->toolbarMainMenu->widgetForAction(Main->Menus()->mitemBookmarks->menuAction());
+    auto* Button = Main->Toolbars().MainMenuBar()->widgetForAction(Main->Menus()->mitemBookmarks->menuAction());
     ASSERT_NE(Button, nullptr);
     // The button opens its menu modally: the picture is taken from inside that run, once the
     // menu shows, and closing the menu ends the click.
@@ -462,6 +462,6 @@ TEST_F(MainMenusTest, DISABLED_BookmarkMenuShot)
     Poll->start(50);
     QTest::mouseClick(Button, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return Saved; }));
-    Main->CloseAllPages();
+    Main->Pages().CloseAllPages();
     Main->Terminate();
 }

@@ -64,7 +64,7 @@ TEST_F(MainProxyTest, CurrentEntryReachesPagesAndTheHTTPClient)
                                                     QStringLiteral("wlx-test-proxy-%1.appinst").arg(int(Wrapped)));
             Main->show();
             EXPECT_EQ(Main->MainOptions()->Browser->ProxyList->Current, QStringLiteral("test proxy"));
-            TEmbeddedWB* B = Main->NewBrowser(QStringLiteral("http://wendlarix-proxy.test/page"));
+            TEmbeddedWB* B = Main->Pages().NewBrowser(QStringLiteral("http://wendlarix-proxy.test/page"));
             ASSERT_TRUE(B);
             bool Finished = false;
             QObject::connect(B->page(), &QWebEnginePage::loadFinished, B, [&](bool) { Finished = true; });

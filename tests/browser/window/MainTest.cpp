@@ -91,16 +91,16 @@ protected:
     static QStringList NavigatedURLs(const TformMain& Main)
     {
         QStringList R;
-        for (int I = 0; I < Main.BrowserCount(); ++I)
-            R.append(Main.Browser(I)->NavigatedURL().toString());
+        for (int I = 0; I < Main.Pages().BrowserCount(); ++I)
+            R.append(Main.Pages().Browser(I)->NavigatedURL().toString());
         return R;
     }
 
     static QStringList TabCaptions(const TformMain& Main)
     {
         QStringList R;
-        for (int I = 0; I < Main.tabsBrowser->Tabs()->Count(); ++I)
-            R.append(Main.tabsBrowser->Tabs()->Strings(I));
+        for (int I = 0; I < Main.Pages().TabStrip()->Tabs()->Count(); ++I)
+            R.append(Main.Pages().TabStrip()->Tabs()->Strings(I));
         return R;
     }
 
@@ -128,7 +128,7 @@ TEST_F(MainTest, ArgumentsOpenInOrderAndTitlesReachTheTabs)
 {
     TTitledServer Server;
     TformMain Main(Profile, {Server.URL("/a"), QStringLiteral("javascript:alert(1)"), QString(), Server.URL("/b")});
-    EXPECT_EQ(Main.BrowserCount(), 0);
+    EXPECT_EQ(Main.Pages().BrowserCount(), 0);
     Main.show();
     ASSERT_TRUE(Main.ActivateInitDone());
     EXPECT_EQ(NavigatedURLs(Main), QStringList({Server.URL("/a"), Server.URL("/b")}));
@@ -144,7 +144,7 @@ TEST_F(MainTest, SecondStartHandsItsArgumentsToTheRunningWindow)
     TTitledServer Server;
     TformMain Main(Profile, {});
     Main.show();
-    ASSERT_EQ(Main.BrowserCount(), 0);
+    ASSERT_EQ(Main.Pages().BrowserCount(), 0);
 
     EXPECT_EQ(RunSecondStart({Server.URL("/one"), Server.URL("/two")}), 0);
     EXPECT_EQ(NavigatedURLs(Main), QStringList({Server.URL("/one"), Server.URL("/two")}));
@@ -168,7 +168,7 @@ TEST_F(MainTest, HandOffBeforeFirstActivationIsQueued)
     TTitledServer Server;
     TformMain Main(Profile, {Server.URL("/own")});
     EXPECT_EQ(RunSecondStart({Server.URL("/early")}), 0);
-    EXPECT_EQ(Main.BrowserCount(), 0);
+    EXPECT_EQ(Main.Pages().BrowserCount(), 0);
     Main.show();
     EXPECT_EQ(NavigatedURLs(Main), QStringList({Server.URL("/own"), Server.URL("/early")}));
 }
@@ -179,14 +179,14 @@ TEST_F(MainTest, PagesCloseWithTheirTabs)
     TTitledServer Server;
     auto Main = std::make_unique<TformMain>(Profile, QStringList{Server.URL("/x"), Server.URL("/y")});
     Main->show();
-    ASSERT_EQ(Main->BrowserCount(), 2);
-    TEmbeddedWB* First = Main->Browser(0);
+    ASSERT_EQ(Main->Pages().BrowserCount(), 2);
+    TEmbeddedWB* First = Main->Pages().Browser(0);
     ASSERT_TRUE(WaitUntil([&] { return First->DocumentTitle() == QLatin1String("Page x"); }));
     First->page()->triggerAction(QWebEnginePage::RequestClose);
-    ASSERT_TRUE(WaitUntil([&] { return Main->BrowserCount() == 1; }));
-    EXPECT_EQ(Main->tabsBrowser->Tabs()->Count(), 1);
-    EXPECT_EQ(Main->Browser(0)->NavigatedURL().toString(), Server.URL("/y"));
-    Main->ExecuteDialog = [](TCheckMessageDialog&) { return mrYes; };
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().BrowserCount() == 1; }));
+    EXPECT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 1);
+    EXPECT_EQ(Main->Pages().Browser(0)->NavigatedURL().toString(), Server.URL("/y"));
+    Main->SetExecuteDialog([](TCheckMessageDialog&) { return mrYes; });
     EXPECT_TRUE(Main->close());
     Main.reset();
 }
@@ -377,21 +377,21 @@ TEST_F(MainTest, CloseQueryAsksAboutAnUnsavedBookmarkFileAndTheQuit)
     Main.show();
     QStringList Asked;
     bool Quit = false;
-    Main.AskQuitWithoutSaving = [&](const QString& Text) {
+    Main.SetAskQuitWithoutSaving([&](const QString& Text) {
         Asked.append(Text);
         return Quit;
-    };
+    });
     int Confirms = 0;
     int Answer = mrNo;
     bool Tick = false;
-    Main.ExecuteDialog = [&](TCheckMessageDialog& Dialog) {
+    Main.SetExecuteDialog([&](TCheckMessageDialog& Dialog) {
         ++Confirms;
         EXPECT_EQ(Dialog.Title(), QStringLiteral("確認"));
         EXPECT_EQ(Dialog.Text(), QStringList{QStringLiteral("Wendlarix を終了しますか？")});
         EXPECT_EQ(Dialog.CheckCaption(), QStringLiteral("今後このメッセージを表示しない"));
         Dialog.SetChecked(Tick);
         return Answer;
-    };
+    });
     EXPECT_FALSE(Main.close());
     ASSERT_EQ(Asked.size(), 1);
     EXPECT_TRUE(Asked[0].contains(D.Data + "blocked/Bookmark.xml"));
@@ -448,5 +448,5 @@ TEST_F(MainTest, HandOffRestoresTheWindowOnlyWhenAskedTo)
         Main.WMInstanceParams({Server.URL("/m")});
         EXPECT_EQ(Main.isMinimized(), !Activate) << Activate;
     }
-    EXPECT_EQ(Main.BrowserCount(), 2);
+    EXPECT_EQ(Main.Pages().BrowserCount(), 2);
 }

@@ -29,11 +29,11 @@ TEST_F(MainThemesTest, TheCurrentThemeIsAppliedAtTheFirstActivation)
         TDataFolder D;
         EXPECT_TRUE(WriteFileBytes(D.Data + QStringLiteral("theme/theme.ini"), "[BrowserTab]\r\nColors.BackgroundColor=$00112233\r\n"));
         auto Main = NewWindow();
-        const TColor Before = Main->tabsBrowser->Colors()->BackgroundColor();
+        const TColor Before = Main->Pages().TabStrip()->Colors()->BackgroundColor();
         Main->MainOptions()->Startup->SetBoolean(OptionIndex::StartupThemeLoadEnabled, Enabled);
         Main->show();
         ASSERT_TRUE(Main->ActivateInitDone());
-        EXPECT_EQ(Main->tabsBrowser->Colors()->BackgroundColor(), Enabled ? TColor(0x112233) : Before) << Enabled;
+        EXPECT_EQ(Main->Pages().TabStrip()->Colors()->BackgroundColor(), Enabled ? TColor(0x112233) : Before) << Enabled;
         Main->Terminate();
     }
 }
@@ -50,13 +50,13 @@ TEST_F(MainThemesTest, ThemeEditorOpensOnceAndStoresItsSettingsWhenClosed)
     Main->show();
     ASSERT_EQ(Main->ThemeEditor(), nullptr);
 
-    Main->actionThemeEdit->trigger();
+    Main->ThemeEditAction()->trigger();
     TformThemeEditor* Editor = Main->ThemeEditor();
     ASSERT_NE(Editor, nullptr);
     EXPECT_TRUE(Editor->isVisible());
     EXPECT_TRUE(Editor->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(Editor->ThemeFileName, D.Data + QStringLiteral("theme/theme.ini"));
-    Main->actionThemeEdit->trigger();
+    Main->ThemeEditAction()->trigger();
     EXPECT_EQ(Main->ThemeEditor(), Editor);
 
     Editor->close();
@@ -108,7 +108,7 @@ TEST_F(MainThemesTest, DamagedThemeFileShowsTheErrorAndLeavesNoWindow)
         });
         Answer.start(0);
         for (int Try = 0; Try < 2; ++Try)
-            Main->actionThemeEdit->trigger();
+            Main->ThemeEditAction()->trigger();
         Answer.stop();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -120,7 +120,7 @@ TEST_F(MainThemesTest, DamagedThemeFileShowsTheErrorAndLeavesNoWindow)
         EXPECT_EQ(ReadFileBytes(ThemeFile), C.Bytes) << C.Name;
 
         EXPECT_TRUE(WriteFileBytes(ThemeFile, "[BrowserTab]\r\nColors.BackgroundColor=$00112233\r\n"));
-        Main->actionThemeEdit->trigger();
+        Main->ThemeEditAction()->trigger();
         ASSERT_NE(Main->ThemeEditor(), nullptr) << C.Name;
         EXPECT_TRUE(Main->ThemeEditor()->isVisible()) << C.Name;
         Main->ThemeEditor()->close();

@@ -20,12 +20,12 @@ TEST_F(MainTimerTest, BookmarksAreSavedOncePerTenSecondSlot)
     int Clock = 11;
     bool Modified = false;
     std::vector<int> Saves;
-    Main->ClockSeconds = [&] { return Clock; };
-    Main->IsBookmarkModified = [&] { return Modified; };
-    Main->SaveBookmark = [&] {
-        Saves.push_back(Clock);
-        Modified = false;
-    };
+    Main->SetClockSeconds([&] { return Clock; });
+    Main->SetBookmarkSave([&] { return Modified; },
+                          [&] {
+                              Saves.push_back(Clock);
+                              Modified = false;
+                          });
     const auto TickAt = [&](int Second) {
         Clock = Second;
         Main->HousekeepingTimer();
@@ -68,30 +68,30 @@ TEST_F(MainTimerTest, CloseQueueStopsBusyPagesAndSparesLockedOnes)
         C.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     });
     auto Main = NewWindow();
-    Main->OpenURLs(QStringList{Server.URL("/fast"), QString::fromLatin1(Slow.Base() + "/slow"), Server.URL("/fast")});
-    ASSERT_EQ(Main->tabsBrowser->Tabs()->Count(), 3);
+    Main->Pages().OpenURLs(QStringList{Server.URL("/fast"), QString::fromLatin1(Slow.Base() + "/slow"), Server.URL("/fast")});
+    ASSERT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 3);
     TEmbeddedWB* Fast = Tab(*Main, 0);
     TEmbeddedWB* Busy = Tab(*Main, 1);
     TEmbeddedWB* Locked = Tab(*Main, 2);
     ASSERT_TRUE(Loaded(*Main, Fast, "Fast"));
     ASSERT_TRUE(Loaded(*Main, Locked, "Fast"));
     ASSERT_TRUE(Busy->page()->isLoading());
-    Main->BrowserStatesOf(Locked)->NavigateLock = true;
-    Main->CloseQueue.Add(Busy);
-    Main->CloseQueue.Add(Locked);
+    Main->Pages().BrowserStatesOf(Locked)->NavigateLock = true;
+    Main->Pages().CloseQueue().Add(Busy);
+    Main->Pages().CloseQueue().Add(Locked);
 
     Main->HousekeepingTimer();
-    EXPECT_EQ(Main->CloseQueue.List(), std::vector<TEmbeddedWB*>{Busy});
-    EXPECT_EQ(Main->tabsBrowser->Tabs()->Count(), 3);
+    EXPECT_EQ(Main->Pages().CloseQueue().List(), std::vector<TEmbeddedWB*>{Busy});
+    EXPECT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 3);
     Release.set_value();
     ASSERT_TRUE(WaitUntil([&] { return !Busy->page()->isLoading(); }, 20000));
     Main->HousekeepingTimer();
-    EXPECT_EQ(Main->CloseQueue.Count(), 0);
-    EXPECT_EQ(Main->tabsBrowser->Tabs()->Count(), 2);
-    EXPECT_EQ(Main->BrowserTabIndex(Locked), 1);
+    EXPECT_EQ(Main->Pages().CloseQueue().Count(), 0);
+    EXPECT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 2);
+    EXPECT_EQ(Main->Pages().BrowserTabIndex(Locked), 1);
 
     Fast->page()->triggerAction(QWebEnginePage::RequestClose);
-    ASSERT_TRUE(WaitUntil([&] { return Main->CloseQueue.Count() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().CloseQueue().Count() == 1; }));
     Main->HousekeepingTimer();
-    EXPECT_EQ(Main->BrowserCount(), 1);
+    EXPECT_EQ(Main->Pages().BrowserCount(), 1);
 }
