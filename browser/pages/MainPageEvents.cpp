@@ -11,6 +11,7 @@
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/window/MainOptionIndexes.h"
 #include "controls/FlatTabs.h"
+#include "platform/AppException.h"
 #include "platform/WideStrings.h"
 #include "settings/WendlarixOptions.h"
 
@@ -38,12 +39,12 @@ void TformMain::AttachPageEvents(TEmbeddedWB* B)
 {
     connect(B->page(), &QWebEnginePage::navigationRequested, this, [this, B](QWebEngineNavigationRequest& R) {
         bool Cancel = false;
-        TEmbeddedWB::Guard([&] { BrowserBeforeNavigate2(B, R.url(), R.navigationType(), R.isMainFrame(), Cancel); });
+        GuardedCall([&] { BrowserBeforeNavigate2(B, R.url(), R.navigationType(), R.isMainFrame(), Cancel); });
         if (Cancel)
             R.reject();
     });
     connect(B->page(), &QWebEnginePage::newWindowRequested, this, [this, B](QWebEngineNewWindowRequest& R) {
-        TEmbeddedWB::Guard([&] { BrowserNewWindow2(B, R); });
+        GuardedCall([&] { BrowserNewWindow2(B, R); });
     });
     B->OnCloseQuery = [this](TEmbeddedWB* Sender, bool& CanClose) { BrowserCloseQuery(Sender, CanClose); };
     B->OnScriptError = [this](TEmbeddedWB* Sender, int Line, const QString& Message) {
@@ -58,9 +59,9 @@ void TformMain::AttachTabEvents(TEmbeddedWB* B)
         BrowserDocumentComplete(Sender, URL, Ok);
     };
     connect(B->page(), &QWebEnginePage::loadProgress, this,
-            [this, B](int P) { TEmbeddedWB::Guard([&] { BrowserProgressChange(B, P); }); });
+            [this, B](int P) { GuardedCall([&] { BrowserProgressChange(B, P); }); });
     connect(B->page(), &QWebEnginePage::linkHovered, this,
-            [this, B](const QString& URL) { TEmbeddedWB::Guard([&] { BrowserStatusTextChange(B, URL); }); });
+            [this, B](const QString& URL) { GuardedCall([&] { BrowserStatusTextChange(B, URL); }); });
     connect(B->page(), &QWebEnginePage::urlChanged, this, [this, B](const QUrl&) {
         if (TBrowserStates* S = BrowserStatesOf(B))
             S->NavigateComplete2();
@@ -218,7 +219,7 @@ void TformMain::BrowserDocumentComplete(TEmbeddedWB* Sender, const QUrl& URL, bo
                                       TBrowserStates* S = V.isValid() ? BrowserStatesOf(Sender) : nullptr;
                                       if (!S)
                                           return;
-                                      TEmbeddedWB::Guard([&] {
+                                      GuardedCall([&] {
                                           S->Document = V.toString();
                                           if (Http && S->Highlight)
                                               HighlightWords(Sender, S->HighlightText);

@@ -207,8 +207,8 @@ TEST_F(MainPagesTest, ScriptSuffixAndBareWords)
     Main->ScriptsPath = Data.filePath("scripts");
     QStringList Ran;
     Main->RunScriptFile = [&](TEmbeddedWB*, const QString& Path) { Ran.append(Path); };
-    Main->MainOptions()->General->SetBoolean(0, true);
-    Main->MainOptions()->General->SetBoolean(1, true);
+    Main->MainOptions()->General->SetBoolean(OptionIndex::General::AllowScript, true);
+    Main->MainOptions()->General->SetBoolean(OptionIndex::General::AllowScriptAtDocumentComplete, true);
 
     TEmbeddedWB* B = Main->CreateBrowser();
     Main->NavigateBrowser(B, Server.URL("/page<script=x.js>") + QStringLiteral("  \t"));
