@@ -5,13 +5,12 @@
 // owner window itself, so their shortcuts work whichever menus are hidden; this keeps the
 // shortcut that shows a hidden main menu again working.
 
+#include <QAction>
 #include <QList>
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
-
-class QAction;
-class QMenu;
-class QWidget;
+#include <QWidget>
 
 class TSystemMenu : public QObject {
     Q_OBJECT

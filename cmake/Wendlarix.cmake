@@ -31,6 +31,10 @@ set(WLX_PCH_HEADERS <QtCore/QString> <QtCore/QByteArray> <QtCore/QStringList> <Q
     <QtCore/QHash> <QtCore/QMap> <QtCore/QVariant> <functional> <memory> <vector> <string>)
 set(WLX_LIBS "" CACHE INTERNAL "")
 
+# The libraries (and the fuzz targets, which share their precompiled header) convert between
+# bytes and text and build addresses from text only where the code says so.
+set(WLX_LIBRARY_DEFINITIONS QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING)
+
 # The automatic moc step of a target reruns only when a file it scanned before changes, so it
 # misses a header that a glob has just added. When the list of a target's sources differs from
 # the one of the last configure, its moc timestamp is removed and the step runs again.
@@ -78,6 +82,7 @@ function(wlx_library name)
   add_dependencies(${name} wlx_check_layers)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${deps} Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network)
+  target_compile_definitions(${name} PRIVATE ${WLX_LIBRARY_DEFINITIONS})
   if(name STREQUAL "platform")
     target_precompile_headers(${name} PRIVATE ${WLX_PCH_HEADERS})
   else()

@@ -46,6 +46,7 @@
 class QAction;
 class QMainWindow;
 class QToolBar;
+class QObject;
 class QWidget;
 class TIniTree;
 

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+namespace Trasklet {
+
 TCommandLine ParseCommandLine(const QStringList& Args)
 {
     TCommandLine Line;
@@ -101,8 +103,8 @@ int RunHiddenBatch(const TCommandLine& Line, const QString& ProgramDir,
         return Code;
     // What the window would store on its close after this run.
     Options.SetLastSelectedPlugin(Line.Page, Entry.Title);
-    Options.SetString(Line.Page + 1, Outcome.Output);
-    Options.SetInteger(3, Line.Page);
+    Options.SetString(DovetraskOptionIndex::Output1 + Line.Page, Outcome.Output);
+    Options.SetInteger(DovetraskOptionIndex::LastPageIndex, Line.Page);
     try {
         Options.SaveToFile(OptionsFile);
     } catch (const std::exception& E) {
@@ -143,3 +145,5 @@ QString VersionText()
 {
     return QStringLiteral(TRASKLET_PRODUCT_NAME " " TRASKLET_FILE_VERSION);
 }
+
+}  // namespace Trasklet

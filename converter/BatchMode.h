@@ -9,6 +9,8 @@
 
 class QTextStream;
 
+namespace Trasklet {
+
 // Result codes of a run. The process exit status is the code modulo 256 (POSIX keeps 8 bits):
 // 0, 44, 145, 146, 147; 2 when the window is asked for and there is no display.
 enum TBatchCode {
@@ -64,3 +66,5 @@ int RunHiddenBatch(const TCommandLine& Line, const QString& ProgramDir,
 QString HelpText();
 // The line of "trasklet --version": the product name and the version.
 QString VersionText();
+
+}  // namespace Trasklet

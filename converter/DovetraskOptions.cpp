@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+namespace Trasklet {
+
 namespace {
 
 const QString SMain = QStringLiteral("Main");
@@ -13,8 +15,8 @@ const QString SMain = QStringLiteral("Main");
 const char16_t* BooleanKey(int Index)
 {
     switch (Index) {
-    case 1: return u"ConfirmBeforeConvertToXBEL";
-    case 2: return u"ConfirmBeforeConvertFromXBEL";
+    case DovetraskOptionIndex::ConfirmBeforeConvertToXBEL: return u"ConfirmBeforeConvertToXBEL";
+    case DovetraskOptionIndex::ConfirmBeforeConvertFromXBEL: return u"ConfirmBeforeConvertFromXBEL";
     default: return nullptr;
     }
 }
@@ -22,9 +24,9 @@ const char16_t* BooleanKey(int Index)
 const char16_t* IntegerKey(int Index)
 {
     switch (Index) {
-    case 1: return u"Splitter1.Top";
-    case 2: return u"Splitter2.Top";
-    case 3: return u"LastPageIndex";
+    case DovetraskOptionIndex::Splitter1Top: return u"Splitter1.Top";
+    case DovetraskOptionIndex::Splitter2Top: return u"Splitter2.Top";
+    case DovetraskOptionIndex::LastPageIndex: return u"LastPageIndex";
     default: return nullptr;
     }
 }
@@ -32,8 +34,8 @@ const char16_t* IntegerKey(int Index)
 const char16_t* StringKey(int Index)
 {
     switch (Index) {
-    case 1: return u"Output1";
-    case 2: return u"Output2";
+    case DovetraskOptionIndex::Output1: return u"Output1";
+    case DovetraskOptionIndex::Output2: return u"Output2";
     default: return nullptr;
     }
 }
@@ -158,3 +160,5 @@ QString DovetraskOptionsFileName()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' + Base
          + u'/' + Base + QStringLiteral(".ini");
 }
+
+}  // namespace Trasklet

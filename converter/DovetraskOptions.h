@@ -5,15 +5,30 @@
 
 class QWidget;
 
+namespace Trasklet {
+
+// The indexes of Trasklet's options, named after the keys they read ("Splitter1.Top" as
+// Splitter1Top); each accessor's index table is the switch in DovetraskOptions.cpp.
+namespace DovetraskOptionIndex {
+// Booleans
+constexpr int ConfirmBeforeConvertToXBEL = 1;
+constexpr int ConfirmBeforeConvertFromXBEL = 2;
+// Integers
+constexpr int Splitter1Top = 1;
+constexpr int Splitter2Top = 2;
+constexpr int LastPageIndex = 3;
+// Strings
+constexpr int Output1 = 1;
+constexpr int Output2 = 2;
+}  // namespace DovetraskOptionIndex
+
 class TDovetraskOptions : public TOptions {
 public:
     WLX_CLASSNAME(TDovetraskOptions)
     // Declares every key with its default, so a file without a key leaves the default.
     TDovetraskOptions();
 
-    // Booleans: 1 ConfirmBeforeConvertToXBEL, 2 ConfirmBeforeConvertFromXBEL.
-    // Integers: 1 Splitter1.Top, 2 Splitter2.Top, 3 LastPageIndex. Strings: 1 Output1,
-    // 2 Output2. Any other index raises EOptions.
+    // The indexes of DovetraskOptionIndex; any other index raises EOptions.
     bool GetBoolean(int Index) override;
     int32_t GetInteger(int Index) override;
     QString GetString(int Index) override;
@@ -32,3 +47,5 @@ public:
 // Where the options live: "<exe>.ini" beside the executable when that file exists and may be
 // written (a portable copy), else $XDG_CONFIG_HOME/<exe>/<exe>.ini.
 QString DovetraskOptionsFileName();
+
+}  // namespace Trasklet

@@ -22,6 +22,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+namespace Trasklet {
+
 namespace {
 
 // The designed size of one entry (the template panel of the form).
@@ -293,7 +295,7 @@ void TformMain::LoadPlugins()
     std::array<QString, 2> Last;
     FOptions->GetLastSelectedPlugin(0, Last[0]);
     FOptions->GetLastSelectedPlugin(1, Last[1]);
-    TPluginScan Scan = ::LoadPlugins(FPluginDir, Last);
+    TPluginScan Scan = Trasklet::LoadPlugins(FPluginDir, Last);
     FRefused = Scan.Refused;
     FFailed = Scan.Failed;
     for (const QString& F : FFailed)
@@ -503,37 +505,37 @@ std::optional<int> TformMain::ProcessCommandLine(const QStringList& Args)
 void TformMain::LoadOptionsToControls()
 {
     FOptions->LoadPlacement(this);
-    checkConfirm[0]->setChecked(FOptions->GetBoolean(1));
-    checkConfirm[1]->setChecked(FOptions->GetBoolean(2));
+    checkConfirm[0]->setChecked(FOptions->GetBoolean(DovetraskOptionIndex::ConfirmBeforeConvertToXBEL));
+    checkConfirm[1]->setChecked(FOptions->GetBoolean(DovetraskOptionIndex::ConfirmBeforeConvertFromXBEL));
     for (int Page = 0; Page < 2; ++Page) {
-        const int Top = FOptions->GetInteger(Page + 1);
+        const int Top = FOptions->GetInteger(DovetraskOptionIndex::Splitter1Top + Page);
         if (Top > 0) {
             const QList<int> Sizes = Splitters[Page]->sizes();
             const int Total = Sizes.value(0) + Sizes.value(1);
             Splitters[Page]->setSizes({Top, qMax(1, Total - Top)});
         }
     }
-    const int PageIndex = FOptions->GetInteger(3);
+    const int PageIndex = FOptions->GetInteger(DovetraskOptionIndex::LastPageIndex);
     if (PageIndex >= 0 && PageIndex < pagesMain->count())
         pagesMain->setCurrentIndex(PageIndex);
-    editOutput[0]->setText(FOptions->GetString(1));
-    editOutput[1]->setText(FOptions->GetString(2));
+    editOutput[0]->setText(FOptions->GetString(DovetraskOptionIndex::Output1));
+    editOutput[1]->setText(FOptions->GetString(DovetraskOptionIndex::Output2));
 }
 
 void TformMain::SaveControlsToOptions()
 {
     FOptions->SavePlacement(this);
-    FOptions->SetBoolean(1, checkConfirm[0]->isChecked());
-    FOptions->SetBoolean(2, checkConfirm[1]->isChecked());
+    FOptions->SetBoolean(DovetraskOptionIndex::ConfirmBeforeConvertToXBEL, checkConfirm[0]->isChecked());
+    FOptions->SetBoolean(DovetraskOptionIndex::ConfirmBeforeConvertFromXBEL, checkConfirm[1]->isChecked());
     for (int Page = 0; Page < 2; ++Page) {
-        FOptions->SetInteger(Page + 1, Splitters[Page]->sizes().value(0));
+        FOptions->SetInteger(DovetraskOptionIndex::Splitter1Top + Page, Splitters[Page]->sizes().value(0));
         const int Index = SelectedIndex(Page);
         if (Index >= 0)
             FOptions->SetLastSelectedPlugin(Page, FPlugins[Page][Index].Title);
     }
-    FOptions->SetInteger(3, pagesMain->currentIndex());
-    FOptions->SetString(1, editOutput[0]->text());
-    FOptions->SetString(2, editOutput[1]->text());
+    FOptions->SetInteger(DovetraskOptionIndex::LastPageIndex, pagesMain->currentIndex());
+    FOptions->SetString(DovetraskOptionIndex::Output1, editOutput[0]->text());
+    FOptions->SetString(DovetraskOptionIndex::Output2, editOutput[1]->text());
 }
 
 void TformMain::FormClose()
@@ -552,3 +554,5 @@ void TformMain::closeEvent(QCloseEvent* Event)
     FormClose();
     Event->accept();
 }
+
+}  // namespace Trasklet

@@ -28,6 +28,8 @@ class QPushButton;
 class QSplitter;
 class QTabWidget;
 
+namespace Trasklet {
+
 class TformMain;
 
 // Paints one plug-in entry: the selection frame, then the window's entry template (icon or a
@@ -143,3 +145,5 @@ private:
     // The icon of the entry being painted (not owned; valid during one vtPluginsDrawNode).
     const QImage* FIconToPaint = nullptr;
 };
+
+}  // namespace Trasklet

@@ -18,6 +18,8 @@
 #include <cstring>
 #include <exception>
 
+namespace Trasklet {
+
 const char* ConvertExportName(int Page)
 {
     return Page == cpFromXBEL ? TRASKLET_EXPORT_CONVERT_FROM_XBEL : TRASKLET_EXPORT_CONVERT_TO_XBEL;
@@ -358,3 +360,5 @@ TConvertOutcome ConvertWithPlugin(int Page, const QString& FileName, const QStri
     }
     return Outcome;
 }
+
+}  // namespace Trasklet

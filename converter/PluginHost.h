@@ -13,6 +13,8 @@
 #include <array>
 #include <functional>
 
+namespace Trasklet {
+
 // The two conversion directions; the value is the page index of the window and the index of
 // the options' LastSelectedPlugin accessors.
 enum TConvertPage { cpToXBEL = 0, cpFromXBEL = 1 };
@@ -128,3 +130,5 @@ QString NormaliseOutput(const QString& OutputText, const QString& ProgramDir);
 // that leaves the plug-in becomes Failed with its message.
 TConvertOutcome ConvertWithPlugin(int Page, const QString& FileName, const QString& InputText,
                                   const QString& OutputText, const QString& ProgramDir);
+
+}  // namespace Trasklet

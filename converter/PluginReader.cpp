@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace Trasklet {
+
 namespace {
 
 const QByteArray AnswerHeader = QByteArrayLiteral("TRASKLET-PLUGIN-ANSWER 1\n");
@@ -251,3 +253,5 @@ std::optional<TPluginAnswer> AskPluginReader(const QString& Path, bool WithIcon,
         Error = QStringLiteral("gave a malformed answer");
     return Answer;
 }
+
+}  // namespace Trasklet

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace Trasklet {
+
 // The hidden switch of the reader process: "trasklet --trasklet-read-plugin PATH [--icon]".
 inline constexpr char PluginReaderSwitch[] = "--trasklet-read-plugin";
 inline constexpr char PluginReaderIconSwitch[] = "--icon";
@@ -46,3 +48,5 @@ QString PluginReaderProgram();
 // Starts the reader for Path and waits for its answer (a bounded time). nullopt, with Error
 // saying why, when the reader crashed, failed, did not answer in time or garbled its answer.
 std::optional<TPluginAnswer> AskPluginReader(const QString& Path, bool WithIcon, QString& Error);
+
+}  // namespace Trasklet

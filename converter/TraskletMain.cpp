@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <cstring>
 
+using namespace Trasklet;
+
 namespace {
 
 void PrintUsageToStderr(const char* Why)

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+using namespace Trasklet;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
     const QString Text = QString::fromUtf16(reinterpret_cast<const char16_t*>(Data), qsizetype(Size / 2));

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+using namespace Trasklet;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
     const std::optional<TPluginAnswer> Answer = DecodePluginAnswer(FuzzBytes(Data, Size));

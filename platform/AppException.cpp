@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QScopedValueRollback>
 
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -45,6 +46,11 @@ void ApplicationHandleException(const std::exception& E)
         return;
     }
     LogException(E);
+}
+
+void ApplicationHandleUnknownException()
+{
+    ApplicationHandleException(std::runtime_error("unknown exception in an event handler"));
 }
 
 void ShowExceptionBox(const std::exception& E)

@@ -25,7 +25,12 @@ void ShowExceptionBox(const std::exception& E);
 // Makes ShowExceptionBox the application's handler; each program calls it once at start.
 void InstallApplicationErrorBox();
 
-// Runs Fn, the body of an event handler: what it raises goes to ApplicationHandleException.
+// Hands an exception of no std::exception class to ApplicationHandleException, as a
+// std::runtime_error saying so.
+void ApplicationHandleUnknownException();
+
+// Runs Fn, the body of an event handler: what it raises goes to ApplicationHandleException,
+// exceptions of any other class than std::exception's too.
 template <class F>
 void GuardedCall(F&& Fn)
 {
@@ -33,5 +38,7 @@ void GuardedCall(F&& Fn)
         Fn();
     } catch (const std::exception& E) {
         ApplicationHandleException(E);
+    } catch (...) {
+        ApplicationHandleUnknownException();
     }
 }

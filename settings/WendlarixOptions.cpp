@@ -120,9 +120,9 @@ TAddressBarOptions::TAddressBarOptions(TIniTree* Tree)
                               {{u"NewTabOpen", B, u"False"}, {u"UseExtendedMenu", B, u"True"},
                                {u"LaunchIcon", B, u"True"}, {u"ExternalBrowser", S, u""},
                                {u"ExternalBrowserUseDDE", B, u"True"}, {u"MaxCount", I, u"32"}},
-                              {{0, u"NewTabOpen"}, {1, u"UseExtendedMenu"}, {2, u"LaunchIcon"}, {3, u"ExternalBrowserUseDDE"}},
-                              {{0, u"MaxCount"}},
-                              {{0, u"ExternalBrowser"}},
+                              {WLX_OPTIONS_ADDRESSBAR_BOOLEANS(WLX_OPTION_INDEX_ENTRY)},
+                              {WLX_OPTIONS_ADDRESSBAR_INTEGERS(WLX_OPTION_INDEX_ENTRY)},
+                              {WLX_OPTIONS_ADDRESSBAR_STRINGS(WLX_OPTION_INDEX_ENTRY)},
                               {}})
 {
 }
@@ -130,7 +130,7 @@ TAddressBarOptions::TAddressBarOptions(TIniTree* Tree)
 TLinkBarOptions::TLinkBarOptions(TIniTree* Tree)
     : TTableSubOptions(Tree, {u"LinkBar",
                               {{u"NewTabOpen", B, u"True"}, {u"ShowImage", B, u"True"}},
-                              {{0, u"NewTabOpen"}, {1, u"ShowImage"}},
+                              {WLX_OPTIONS_LINKBAR_BOOLEANS(WLX_OPTION_INDEX_ENTRY)},
                               {}, {}, {}})
 {
 }
@@ -139,8 +139,8 @@ TSearchBarOptions::TSearchBarOptions(TIniTree* Tree)
     : TTableSubOptions(Tree, {u"SearchBar",
                               {{u"ForcePopup", B, u"False"}, {u"PopupShowImage", B, u"True"},
                                {u"ComboShowImage", B, u"True"}, {u"MaxCount", I, u"32"}},
-                              {{0, u"ForcePopup"}, {1, u"PopupShowImage"}, {2, u"ComboShowImage"}},
-                              {{0, u"MaxCount"}}, {}, {}})
+                              {WLX_OPTIONS_SEARCHBAR_BOOLEANS(WLX_OPTION_INDEX_ENTRY)},
+                              {WLX_OPTIONS_SEARCHBAR_INTEGERS(WLX_OPTION_INDEX_ENTRY)}, {}, {}})
 {
 }
 
@@ -152,10 +152,7 @@ TConfirmOptions::TConfirmOptions(TIniTree* Tree)
                                {u"CloseAll", B, u"True"}, {u"DeleteBookmark", B, u"True"},
                                {u"DeleteGroup", B, u"True"}, {u"DeleteHistory", B, u"True"},
                                {u"GroupRegister", B, u"True"}},
-                              {{0, u"ApplicationTerminate"}, {2, u"ApplicationTerminateDownloading"},
-                               {3, u"CloseRightAll"}, {4, u"CloseLeftAll"}, {5, u"CloseDeactiveAll"},
-                               {6, u"CloseRead"}, {7, u"CloseAll"}, {8, u"DeleteBookmark"}, {9, u"DeleteGroup"},
-                               {10, u"DeleteHistory"}, {11, u"GroupRegister"}},
+                              {WLX_OPTIONS_CONFIRM_BOOLEANS(WLX_OPTION_INDEX_ENTRY)},
                               {}, {}, {}})
 {
 }
@@ -163,7 +160,7 @@ TConfirmOptions::TConfirmOptions(TIniTree* Tree)
 TSideBarOptions::TSideBarOptions(TIniTree* Tree)
     : TTableSubOptions(Tree, {u"SideBar",
                               {{u"SensorEnabled", B, u"True"}, {u"AutoHide", B, u"False"}},
-                              {{0, u"SensorEnabled"}, {1, u"AutoHide"}},
+                              {WLX_OPTIONS_SIDEBAR_BOOLEANS(WLX_OPTION_INDEX_ENTRY)},
                               {}, {}, {}})
 {
 }
@@ -173,8 +170,7 @@ TStartupOptions::TStartupOptions(TIniTree* Tree)
                               {{u"RestoreLastBrowser", B, u"False"}, {u"NoRestoreIfParamExists", B, u"True"},
                                {u"NoRestoreIfCtrlKeyDown", B, u"True"}, {u"ThemeLoadEnabled", B, u"True"},
                                {u"StartupURLEnabled", B, u"False"}},
-                              {{0, u"RestoreLastBrowser"}, {1, u"NoRestoreIfParamExists"},
-                               {2, u"NoRestoreIfCtrlKeyDown"}, {3, u"ThemeLoadEnabled"}, {4, u"StartupURLEnabled"}},
+                              {WLX_OPTIONS_STARTUP_BOOLEANS(WLX_OPTION_INDEX_ENTRY)},
                               {}, {}, {}})
 {
 }
@@ -191,9 +187,7 @@ TFinallyOptions::TFinallyOptions(TIniTree* Tree)
                                {u"DeleteSearchText", B, u"False"}, {u"DeleteRecentry", B, u"False"},
                                {u"DeleteIETemporary", B, u"False"}, {u"DeleteIEHistory", B, u"False"},
                                {u"DeleteIECookie", B, u"False"}, {u"DeleteVisitCount", B, u"False"}},
-                              {{0, u"DeleteHistory"}, {1, u"DeleteSearchText"}, {2, u"DeleteRecentry"},
-                               {3, u"DeleteIETemporary"}, {4, u"DeleteIEHistory"}, {5, u"DeleteIECookie"},
-                               {6, u"DeleteVisitCount"}, {7, u"DeleteAddressBar"}},
+                              {WLX_OPTIONS_FINALLY_BOOLEANS(WLX_OPTION_INDEX_ENTRY)},
                               {}, {}, {}})
 {
 }
@@ -201,8 +195,10 @@ TFinallyOptions::TFinallyOptions(TIniTree* Tree)
 uint8_t TFinallyOptions::GetDeleteFlags()
 {
     static const std::pair<int, uint8_t> Bits[] = {
-        {7, dfAddressBar}, {1, dfSearchText}, {2, dfRecentry}, {0, dfHistory},
-        {4, dfIEHistory}, {3, dfIETemporary}, {5, dfIECookie}, {6, dfVisitCount},
+        {OptionIndex::Finally::DeleteAddressBar, dfAddressBar}, {OptionIndex::Finally::DeleteSearchText, dfSearchText},
+        {OptionIndex::Finally::DeleteRecentry, dfRecentry},     {OptionIndex::Finally::DeleteHistory, dfHistory},
+        {OptionIndex::Finally::DeleteIEHistory, dfIEHistory},   {OptionIndex::Finally::DeleteIETemporary, dfIETemporary},
+        {OptionIndex::Finally::DeleteIECookie, dfIECookie},     {OptionIndex::Finally::DeleteVisitCount, dfVisitCount},
     };
     uint8_t Flags = 0;
     for (const auto& [Index, Bit] : Bits)
@@ -218,10 +214,8 @@ TBrowserTabOptions::TBrowserTabOptions(TIniTree* Tree)
                                {u"RightClickAction", I, u"1"}, {u"DoubleClickAction", I, u"5"},
                                {u"WheelClickAction", I, u"2"}, {u"NewTabPosition", I, u"3"},
                                {u"NextActiveTabPosition", I, u"0"}},
-                              {{0, u"AcceptWheel"}, {1, u"BottomStyle"}, {2, u"DisplayAlways"}, {3, u"MultiLine"},
-                               {4, u"ActiveNew"}},
-                              {{0, u"Width"}, {1, u"RightClickAction"}, {2, u"DoubleClickAction"},
-                               {3, u"WheelClickAction"}, {4, u"NewTabPosition"}, {5, u"NextActiveTabPosition"}},
+                              {WLX_OPTIONS_BROWSERTAB_BOOLEANS(WLX_OPTION_INDEX_ENTRY)},
+                              {WLX_OPTIONS_BROWSERTAB_INTEGERS(WLX_OPTION_INDEX_ENTRY)},
                               {}, {}})
 {
 }
@@ -231,8 +225,8 @@ TBrowserMouseOptions::TBrowserMouseOptions(TIniTree* Tree)
                               {{u"GestureAllow", B, u"True"}, {u"DoubleClickScroll", B, u"True"},
                                {u"WheelAction", I, u"1"}, {u"GestureThreshold", I, u"8"},
                                {u"DoubleClickScrollThreshold", I, u"20"}},
-                              {{0, u"GestureAllow"}, {1, u"DoubleClickScroll"}},
-                              {{0, u"WheelAction"}, {1, u"GestureThreshold"}, {2, u"DoubleClickScrollThreshold"}},
+                              {WLX_OPTIONS_BROWSERMOUSE_BOOLEANS(WLX_OPTION_INDEX_ENTRY)},
+                              {WLX_OPTIONS_BROWSERMOUSE_INTEGERS(WLX_OPTION_INDEX_ENTRY)},
                               {}, {}})
 {
     Declare(Tree, QStringLiteral("Browser.Mouse.Actions"),
@@ -266,8 +260,7 @@ TBrowserSecurityOptions::TBrowserSecurityOptions(TIniTree* Tree)
                                {u"UseCookies", B, u"False"}, {u"UseCookiesSection", B, u"False"},
                                {u"PragmaNoCache", B, u"False"}, {u"SilentMode", B, u"False"},
                                {u"KillPopup", B, u"True"}, {u"AntiDialog", B, u"True"}},
-                              {{0, u"UpdateOnChange"}, {1, u"Inherit"}, {2, u"UseCookies"}, {3, u"UseCookiesSection"},
-                               {4, u"PragmaNoCache"}, {5, u"SilentMode"}, {6, u"KillPopup"}, {7, u"AntiDialog"}},
+                              {WLX_OPTIONS_BROWSERSECURITY_BOOLEANS(WLX_OPTION_INDEX_ENTRY)},
                               {}, {}, {}})
 {
     Declare(Tree, QStringLiteral("Browser.Security.Default"),
@@ -320,17 +313,10 @@ TBrowserOptions::TBrowserOptions(TIniTree* Tree)
                   {u"ProxySameAsInternetOption", B, u"True"}, {u"UseBrowserHelperObject", B, u"False"},
                   {u"Silent", B, u"False"}, {u"PageRank", B, u"True"}, {u"EnableDDE", B, u"True"},
                   {u"ExternalBrowserUseDDE", B, u"True"}},
-                 {{1, u"PageRank"}, {2, u"UseLinkTarget"}, {4, u"UseFlatScrollBar"}, {5, u"DisplayProxyToCaption"},
-                  {6, u"NewTabOpen"}, {7, u"ActiveNewTab"}, {8, u"StatusTextOnlyURL"}, {9, u"IgnoreChangeTitle"},
-                  {10, u"DisableAutoUpdateIfOffline"}, {11, u"DisableAutoUpdateIfCurrent"},
-                  {12, u"IgnoreTitleEnabled"}, {13, u"IgnoreURLEnabled"}, {14, u"MaxBrowserCountEnabled"},
-                  {15, u"DownloadFormCloseOnComplete"}, {16, u"UseDownloadManager"},
-                  {17, u"ProxySameAsInternetOption"}, {18, u"UseBrowserHelperObject"}, {19, u"Silent"},
-                  {20, u"EnableDDE"}, {21, u"ExternalBrowserUseDDE"}},
-                 {{0, u"MaxDropdownHistory"}, {2, u"MaxDropdownRecentry"}, {3, u"MaxBrowserCount"},
-                  {4, u"MaxDropdownTravelLog"}},
-                 {{0, u"HomePage"}, {1, u"UserAgent"}, {2, u"ExternalBrowser"}, {3, u"LastSearchEngine"}},
-                 {0, 2}}),
+                 {WLX_OPTIONS_BROWSER_BOOLEANS(WLX_OPTION_INDEX_ENTRY)},
+                 {WLX_OPTIONS_BROWSER_INTEGERS(WLX_OPTION_INDEX_ENTRY)},
+                 {WLX_OPTIONS_BROWSER_STRINGS(WLX_OPTION_INDEX_ENTRY)},
+                 {OptionIndex::Browser::HomePage, OptionIndex::Browser::ExternalBrowser}}),
       Mouse(std::make_unique<TBrowserMouseOptions>(Tree)),
       Security(std::make_unique<TBrowserSecurityOptions>(Tree)),
       Tab(std::make_unique<TBrowserTabOptions>(Tree)),
@@ -362,11 +348,9 @@ TBookmarkOptions::TBookmarkOptions(TIniTree* Tree)
                                {u"CloseAllIfOpenFolder", B, u"False"}, {u"NewTabOpen", B, u"True"},
                                {u"FileName", S, u""}, {u"DownloadFavIcon", B, u"True"}, {u"ReduceFavIcon", B, u"True"},
                                {u"SingleClickMode", B, u"False"}, {u"CaseSensitive", B, u"False"}},
-                              {{0, u"SingleClick"}, {1, u"CloseAllIfOpenGroup"}, {3, u"CloseAllIfOpenFolder"},
-                               {4, u"NewTabOpen"}, {5, u"DownloadFavIcon"}, {6, u"ReduceFavIcon"},
-                               {7, u"SingleClickMode"}, {8, u"CaseSensitive"}},
+                              {WLX_OPTIONS_BOOKMARK_BOOLEANS(WLX_OPTION_INDEX_ENTRY)},
                               {},
-                              {{0, u"FileName"}},
+                              {WLX_OPTIONS_BOOKMARK_STRINGS(WLX_OPTION_INDEX_ENTRY)},
                               {}})
 {
 }
@@ -378,11 +362,9 @@ TGeneralOptions::TGeneralOptions(TIniTree* Tree)
                                {u"MailerParams", S, u"mailto:%M"}, {u"AskDefaultBrowser", B, u"True"},
                                {u"ActivateIfGetParams", B, u"False"}, {u"MaxRecentryCount", I, u"50"},
                                {u"ShowTaskTrayIcon", B, u"False"}, {u"UseAddressBarMenu", B, u"False"}},
-                              {{0, u"AllowScript"}, {1, u"AllowScriptAtDocumentComplete"}, {2, u"MinimizeToTray"},
-                               {3, u"AskDefaultBrowser"}, {4, u"UseMailer"}, {5, u"ActivateIfGetParams"},
-                               {6, u"ShowTaskTrayIcon"}, {7, u"UseAddressBarMenu"}},
-                              {{0, u"MaxRecentryCount"}},
-                              {{0, u"MailerPath"}, {1, u"MailerParams"}},
+                              {WLX_OPTIONS_GENERAL_BOOLEANS(WLX_OPTION_INDEX_ENTRY)},
+                              {WLX_OPTIONS_GENERAL_INTEGERS(WLX_OPTION_INDEX_ENTRY)},
+                              {WLX_OPTIONS_GENERAL_STRINGS(WLX_OPTION_INDEX_ENTRY)},
                               {}})
 {
 }
@@ -531,7 +513,7 @@ std::vector<TSubOptions*> TWendlarixOptions::Groups() const
 
 bool TWendlarixOptions::GetBoolean(int Index)
 {
-    if (Index == 100) {
+    if (Index == OptionIndex::PageRankEnabled) {
         Tree()->SelectSection(QStringLiteral("Main"));
         TIniNode* N = Tree()->GetKey(QStringLiteral("PageRankEnabled"));
         return N ? N->GetAsBoolean() : true;
@@ -541,7 +523,7 @@ bool TWendlarixOptions::GetBoolean(int Index)
 
 void TWendlarixOptions::SetBoolean(int Index, bool Value)
 {
-    if (Index == 100) {
+    if (Index == OptionIndex::PageRankEnabled) {
         Tree()->SelectSection(QStringLiteral("Main"));
         Tree()->WriteBool(QStringLiteral("PageRankEnabled"), Value);
         return;

@@ -8,6 +8,7 @@
 #include "settings/BrowserProxy.h"
 #include "settings/BrowserSecurities.h"
 #include "settings/HTMLFormData.h"
+#include "settings/OptionIndexes.h"
 #include "settings/SideFiles.h"
 
 #include <QAction>

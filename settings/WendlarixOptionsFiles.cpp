@@ -113,7 +113,7 @@ void TBrowserOptions::LoadFromFile(const QString& Dir)
     LoadList(Files, Dir, SIgnoreURL, SIgnoreURL + u'$', IgnoreURLs);
     const bool ProxyRead =
         Files.Load(Dir, SProxyList, SProxyList + u'$', [&](const QString& Path) { ProxyList->LoadFromFile(Path); });
-    if (ProxyRead && !GetBoolean(17))
+    if (ProxyRead && !GetBoolean(OptionIndex::Browser::ProxySameAsInternetOption))
         ProxyList->SelectByTitle(ProxyList->Current);
     LoadList(Files, Dir, SUserAgent, SUserAgent + u'$', UserAgents);
     UserAgents.Sort();
@@ -206,27 +206,27 @@ void TWendlarixOptions::SaveToFile(const QString& FileName)
 void TWendlarixOptions::GetSummary(QString& Text)
 {
     QString Proxy;
-    if (Browser->GetBoolean(17))
+    if (Browser->GetBoolean(OptionIndex::Browser::ProxySameAsInternetOption))
         Proxy = QStringLiteral("インターネットオプション");
     else if (!Browser->ProxyList->Current.isEmpty())
         Proxy = QStringLiteral("ユーザー定義");
     else
         Proxy = QStringLiteral("ダイレクトに接続");
     const QString Lines[12] = {
-        QStringLiteral("* マウスジェスチャー: [ %1 ]").arg(YesNo(Browser->Mouse->GetBoolean(0))),
+        QStringLiteral("* マウスジェスチャー: [ %1 ]").arg(YesNo(Browser->Mouse->GetBoolean(OptionIndex::BrowserMouse::GestureAllow))),
         QStringLiteral("* プロキシ: [ %1 ]").arg(Proxy),
-        QStringLiteral("* ターゲット名の解決: [ %1 ]").arg(YesNo(Browser->GetBoolean(2))),
+        QStringLiteral("* ターゲット名の解決: [ %1 ]").arg(YesNo(Browser->GetBoolean(OptionIndex::Browser::UseLinkTarget))),
         QStringLiteral("* UserAgent: [ %1 ]")
-            .arg(Browser->GetString(1).isEmpty() ? QStringLiteral("デフォルト") : QStringLiteral("カスタム")),
+            .arg(Browser->GetString(OptionIndex::Browser::UserAgent).isEmpty() ? QStringLiteral("デフォルト") : QStringLiteral("カスタム")),
         QStringLiteral("* デフォルトセキュリティ: [ %1 ]")
             .arg(BrowserSecuritiesToText(Browser->Security->GetDefaultSecurities())),
         QStringLiteral("* デフォルトブラウザ: [ %1 ]").arg(YesNo(IsDefaultBrowser && IsDefaultBrowser())),
-        QStringLiteral("* ポップアップ広告のブロック: [ %1 ]").arg(YesNo(Browser->Security->GetBoolean(6))),
-        QStringLiteral("* サイレントモード: [ %1 ]").arg(YesNo(Browser->Security->GetBoolean(5))),
-        QStringLiteral("* ダイアログの抑制: [ %1 ]").arg(YesNo(Browser->Security->GetBoolean(7))),
-        QStringLiteral("* FavIcon のダウンロード: [ %1 ]").arg(YesNo(Bookmark->GetBoolean(5))),
-        QStringLiteral("* FavIcon の減色: [ %1 ]").arg(YesNo(Bookmark->GetBoolean(6))),
-        QStringLiteral("* Google PageRank [ %1 ]").arg(YesNo(GetBoolean(100))),
+        QStringLiteral("* ポップアップ広告のブロック: [ %1 ]").arg(YesNo(Browser->Security->GetBoolean(OptionIndex::BrowserSecurity::KillPopup))),
+        QStringLiteral("* サイレントモード: [ %1 ]").arg(YesNo(Browser->Security->GetBoolean(OptionIndex::BrowserSecurity::SilentMode))),
+        QStringLiteral("* ダイアログの抑制: [ %1 ]").arg(YesNo(Browser->Security->GetBoolean(OptionIndex::BrowserSecurity::AntiDialog))),
+        QStringLiteral("* FavIcon のダウンロード: [ %1 ]").arg(YesNo(Bookmark->GetBoolean(OptionIndex::Bookmark::DownloadFavIcon))),
+        QStringLiteral("* FavIcon の減色: [ %1 ]").arg(YesNo(Bookmark->GetBoolean(OptionIndex::Bookmark::ReduceFavIcon))),
+        QStringLiteral("* Google PageRank [ %1 ]").arg(YesNo(GetBoolean(OptionIndex::PageRankEnabled))),
     };
     Text.clear();
     for (const QString& L : Lines)

@@ -166,7 +166,8 @@ void TTBXCustomTheme::LoadSettings(TIniNode* Section, const QString& Folder)
         if (const TIniNode* N = Find(QLatin1String(Key)))
             *Flag = N->Value.trimmed().compare(u"True", Qt::CaseInsensitive) == 0;
     if (const TIniNode* N = Find(QStringLiteral("PopupShadowType"))) {
-        const QStringList Words = {"NONE", "WINDOWSXP", "OFFICEXP", "WINDOWS2K"};
+        const QStringList Words = {QStringLiteral("NONE"), QStringLiteral("WINDOWSXP"), QStringLiteral("OFFICEXP"),
+                                   QStringLiteral("WINDOWS2K")};
         for (int I = 0; I < Words.size(); ++I)
             if (N->Value.trimmed().compare(Words[I], Qt::CaseInsensitive) == 0)
                 PopupShadowType = I;

@@ -1,6 +1,7 @@
 #include "browser/pages/BrowserStates.h"
 
 #include "browser/pages/EmbeddedWB.h"
+#include "platform/AppException.h"
 #include "platform/SysUtils.h"
 
 #include <QDataStream>
@@ -22,7 +23,7 @@ void TBrowserStates::CreateInternalObjects()
     FHookTimer = std::make_unique<QTimer>();
     FHookTimer->setInterval(5000);
     QObject::connect(FHookTimer.get(), &QTimer::timeout, FHookTimer.get(),
-                     [this] { TEmbeddedWB::Guard([&] { HookTimerTimer(); }); });
+                     [this] { GuardedCall([&] { HookTimerTimer(); }); });
 }
 
 void TBrowserStates::FreeInternalObjects()

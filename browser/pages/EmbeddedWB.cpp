@@ -165,14 +165,14 @@ void TEmbeddedWBPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel Lev
 {
     if (Level != ErrorMessageLevel || !FOwner->OnScriptError)
         return;
-    TEmbeddedWB::Guard([&] { FOwner->OnScriptError(FOwner, LineNumber, Message); });
+    GuardedCall([&] { FOwner->OnScriptError(FOwner, LineNumber, Message); });
 }
 
 bool TEmbeddedWBPage::acceptNavigationRequest(const QUrl& URL, NavigationType Type, bool IsMainFrame)
 {
     if (Type == NavigationTypeReload && IsMainFrame && FOwner->OnRefresh) {
         bool Cancel = false;
-        TEmbeddedWB::Guard([&] { FOwner->OnRefresh(FOwner, EmbeddedWBCommands::IDM_REFRESH, Cancel); });
+        GuardedCall([&] { FOwner->OnRefresh(FOwner, EmbeddedWBCommands::IDM_REFRESH, Cancel); });
         if (Cancel)
             return false;
     }
@@ -193,15 +193,15 @@ TEmbeddedWB::TEmbeddedWB(QWebEngineProfile* Profile, QWidget* Parent)
     ApplyUserInterfaceOptions();
     connect(FPage, &QWebEnginePage::titleChanged, this, [this](const QString& Title) {
         if (OnTitleChange)
-            Guard([&] { OnTitleChange(this, Title); });
+            GuardedCall([&] { OnTitleChange(this, Title); });
     });
     connect(FPage, &QWebEnginePage::loadStarted, this, [this] { FComplete = false; });
     connect(FPage, &QWebEnginePage::loadFinished, this, [this](bool Ok) {
         FComplete = Ok;
         if (OnDocumentComplete)
-            Guard([&] { OnDocumentComplete(this, FPage->url(), Ok); });
+            GuardedCall([&] { OnDocumentComplete(this, FPage->url(), Ok); });
     });
-    connect(FPage, &QWebEnginePage::windowCloseRequested, this, [this] { Guard([&] { WindowCloseRequested(); }); });
+    connect(FPage, &QWebEnginePage::windowCloseRequested, this, [this] { GuardedCall([&] { WindowCloseRequested(); }); });
 }
 
 TEmbeddedWB::~TEmbeddedWB()
@@ -220,16 +220,6 @@ TEmbeddedWB::~TEmbeddedWB()
     FPage->disconnect(this);
     // The page goes before its interceptor.
     FPage->setUrlRequestInterceptor(nullptr);
-}
-
-void TEmbeddedWB::HandleException(const std::exception& E)
-{
-    ApplicationHandleException(E);
-}
-
-void TEmbeddedWB::HandleUnknown()
-{
-    ApplicationHandleException(std::runtime_error("unknown exception in a page event"));
 }
 
 QUrl TEmbeddedWB::AddressToURL(const QString& Address, const QString& WorkingDirectory)
@@ -427,7 +417,7 @@ void TEmbeddedWB::CreateFindBar()
         auto* B = new QToolButton(FFindBar);
         B->setText(Caption);
         B->setObjectName(QLatin1String(Name));
-        connect(B, &QToolButton::clicked, this, [Slot] { Guard(Slot); });
+        connect(B, &QToolButton::clicked, this, [Slot] { GuardedCall(Slot); });
         Row->addWidget(B);
     };
     Button(QStringLiteral("前を検索"), "btnFindPrevious", [this] { FindText(FFindEdit->text(), true); });
@@ -438,7 +428,7 @@ void TEmbeddedWB::CreateFindBar()
         setFocus();
     });
     connect(FFindEdit, &QLineEdit::returnPressed, this, [this] {
-        Guard([&] { FindText(FFindEdit->text(), QGuiApplication::keyboardModifiers() & Qt::ShiftModifier); });
+        GuardedCall([&] { FindText(FFindEdit->text(), QGuiApplication::keyboardModifiers() & Qt::ShiftModifier); });
     });
     FFindBar->resize(width(), FFindBar->sizeHint().height());
     FFindBar->move(0, height() - FFindBar->height());
@@ -459,7 +449,7 @@ void TEmbeddedWB::FindText(const QString& Text, bool Backward, const std::functi
     QPointer<TEmbeddedWB> Self(this);
     FPage->findText(Text, Flags, [Self, Found](const QWebEngineFindTextResult& R) {
         if (Self && Found)
-            Guard([&] { Found(R.numberOfMatches() > 0); });
+            GuardedCall([&] { Found(R.numberOfMatches() > 0); });
     });
 }
 
@@ -468,21 +458,21 @@ void TEmbeddedWB::FindText(const QString& Text, bool Backward, const std::functi
 void TEmbeddedWB::FrameCount(const std::function<void(int Count)>& Result)
 {
     if (!FComplete) {
-        Guard([&] { Result(0); });
+        GuardedCall([&] { Result(0); });
         return;
     }
     QPointer<TEmbeddedWB> Self(this);
     FPage->runJavaScript(FramesScript + QStringLiteral(".length"), QWebEngineScript::ApplicationWorld,
                          [Self, Result](const QVariant& V) {
                              if (Self)
-                                 Guard([&] { Result(V.toInt()); });
+                                 GuardedCall([&] { Result(V.toInt()); });
                          });
 }
 
 void TEmbeddedWB::GetFrame(int Index, const std::function<void(const QUrl& URL)>& Result)
 {
     if (!FComplete || Index < 0) {
-        Guard([&] { Result(QUrl()); });
+        GuardedCall([&] { Result(QUrl()); });
         return;
     }
     // A frame of another origin keeps its address to itself; its element's address answers.
@@ -493,7 +483,7 @@ void TEmbeddedWB::GetFrame(int Index, const std::function<void(const QUrl& URL)>
     QPointer<TEmbeddedWB> Self(this);
     FPage->runJavaScript(Script, QWebEngineScript::ApplicationWorld, [Self, Result](const QVariant& V) {
         if (Self)
-            Guard([&] { Result(QUrl(V.toString())); });
+            GuardedCall([&] { Result(QUrl(V.toString())); });
     });
 }
 
@@ -511,7 +501,7 @@ void TEmbeddedWB::ArmOutsideHandOff(const QUrl& URL)
             return;
         R.reject();
         QTimer::singleShot(0, this, [this, URL] {
-            Guard([&] { OutsideSchemes().Open(window(), URL, OutsideAnswers); });
+            GuardedCall([&] { OutsideSchemes().Open(window(), URL, OutsideAnswers); });
         });
     });
 }

@@ -206,25 +206,8 @@ Q_SIGNALS:
     // The host switches changed; DispID names the ambient property (DISPID_AMBIENT_DLCONTROL).
     void AmbientPropertyChange(int DispID);
 
-public:
-
-    // Runs F and hands anything it raises to the application's exception handler.
-    template <class F>
-    static void Guard(F&& Fn)
-    {
-        try {
-            Fn();
-        } catch (const std::exception& E) {
-            HandleException(E);
-        } catch (...) {
-            HandleUnknown();
-        }
-    }
-
 private:
     friend class TEmbeddedWBPage;
-    static void HandleException(const std::exception& E);
-    static void HandleUnknown();
     void WindowCloseRequested();
     void ArmOutsideHandOff(const QUrl& URL);
     void ApplyDownloadOptions();

@@ -13,6 +13,7 @@
 #include "browser/pages/PageRecords.h"
 #include "browser/window/MainOptionIndexes.h"
 #include "controls/FlatTabs.h"
+#include "platform/AppException.h"
 #include "platform/WideStrings.h"
 #include "settings/WendlarixOptions.h"
 
@@ -40,12 +41,12 @@ void TMainPages::AttachPageEvents(TEmbeddedWB* B)
 {
     connect(B->page(), &QWebEnginePage::navigationRequested, this, [this, B](QWebEngineNavigationRequest& R) {
         bool Cancel = false;
-        TEmbeddedWB::Guard([&] { BrowserBeforeNavigate2(B, R.url(), R.navigationType(), R.isMainFrame(), Cancel); });
+        GuardedCall([&] { BrowserBeforeNavigate2(B, R.url(), R.navigationType(), R.isMainFrame(), Cancel); });
         if (Cancel)
             R.reject();
     });
     connect(B->page(), &QWebEnginePage::newWindowRequested, this, [this, B](QWebEngineNewWindowRequest& R) {
-        TEmbeddedWB::Guard([&] { BrowserNewWindow2(B, R); });
+        GuardedCall([&] { BrowserNewWindow2(B, R); });
     });
     B->OnCloseQuery = [this](TEmbeddedWB* Sender, bool& CanClose) { BrowserCloseQuery(Sender, CanClose); };
     B->OnScriptError = [this](TEmbeddedWB* Sender, int Line, const QString& Message) {
@@ -60,9 +61,9 @@ void TMainPages::AttachTabEvents(TEmbeddedWB* B)
         BrowserDocumentComplete(Sender, URL, Ok);
     };
     connect(B->page(), &QWebEnginePage::loadProgress, this,
-            [this, B](int P) { TEmbeddedWB::Guard([&] { BrowserProgressChange(B, P); }); });
+            [this, B](int P) { GuardedCall([&] { BrowserProgressChange(B, P); }); });
     connect(B->page(), &QWebEnginePage::linkHovered, this,
-            [this, B](const QString& URL) { TEmbeddedWB::Guard([&] { BrowserStatusTextChange(B, URL); }); });
+            [this, B](const QString& URL) { GuardedCall([&] { BrowserStatusTextChange(B, URL); }); });
     connect(B->page(), &QWebEnginePage::urlChanged, this, [this, B](const QUrl&) {
         if (TBrowserStates* S = BrowserStatesOf(B))
             S->NavigateComplete2();
@@ -224,7 +225,7 @@ void TMainPages::BrowserDocumentComplete(TEmbeddedWB* Sender, const QUrl& URL, b
                                       TBrowserStates* S = V.isValid() ? BrowserStatesOf(Sender) : nullptr;
                                       if (!S)
                                           return;
-                                      TEmbeddedWB::Guard([&] {
+                                      GuardedCall([&] {
                                           S->Document = V.toString();
                                           if (Http && S->Highlight)
                                               HighlightWords(Sender, S->HighlightText);

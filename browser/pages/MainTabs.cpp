@@ -9,6 +9,7 @@
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/window/MainOptionIndexes.h"
 #include "controls/FlatTabs.h"
+#include "platform/AppException.h"
 #include "platform/Graphics.h"
 #include "platform/ImageList.h"
 #include "settings/WendlarixOptions.h"
@@ -35,7 +36,7 @@ protected:
     {
         if (Watched != FMain->tabsBrowser)
             return false;
-        const auto Run = [&](auto&& Fn) { TEmbeddedWB::Guard(Fn); };
+        const auto Run = [&](auto&& Fn) { GuardedCall(Fn); };
         switch (Event->type()) {
         case QEvent::MouseButtonPress: {
             auto* E = static_cast<QMouseEvent*>(Event);

@@ -154,7 +154,7 @@ void TMainStores::OpenBookmarks()
     const QString Data = FDataPath();
     if (Data.isEmpty() || !FOptions)
         return;
-    QString Name = FOptions->Bookmark->GetString(0).trimmed();
+    QString Name = FOptions->Bookmark->GetString(OptionIndex::Bookmark::FileName).trimmed();
     Name.replace(u'\\', u'/');
     if (Name.isEmpty())
         Name = SDefaultBookmark;

@@ -125,13 +125,13 @@ void TformMain::closeEvent(QCloseEvent* Event)
         return;
     }
     bool CanClose = false;
-    TEmbeddedWB::Guard([&] { CanClose = FormCloseQuery(); });
+    GuardedCall([&] { CanClose = FormCloseQuery(); });
     if (!CanClose) {
         Event->ignore();
         return;
     }
     FClosed = true;
-    TEmbeddedWB::Guard([&] { FormClose(); });
+    GuardedCall([&] { FormClose(); });
     Event->accept();
 }
 
@@ -142,7 +142,7 @@ void TformMain::WMInstanceParams(const QStringList& Lines)
         return;
     }
     // General/ActivateIfGetParams: the window comes to the front before the pages open.
-    if (Options() && Options()->General->GetBoolean(5)) {
+    if (Options() && Options()->General->GetBoolean(OptionIndex::General::ActivateIfGetParams)) {
         if (isMinimized())
             showNormal();
         raise();

@@ -112,7 +112,7 @@ void TformMain::CreateHousekeepingTimer()
 {
     FHousekeepingTimer = new QTimer(this);
     FHousekeepingTimer->setInterval(1000);
-    connect(FHousekeepingTimer, &QTimer::timeout, this, [this] { TEmbeddedWB::Guard([&] { HousekeepingTimer(); }); });
+    connect(FHousekeepingTimer, &QTimer::timeout, this, [this] { GuardedCall([&] { HousekeepingTimer(); }); });
 }
 
 void TformMain::ApplyDefaultSecurities() {}
@@ -209,7 +209,7 @@ void TformMain::InstallActivateHandlers()
 {
     FActivateHandler = connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState S) {
         if (S == Qt::ApplicationActive && InstanceRegistry)
-            TEmbeddedWB::Guard([&] { InstanceRegistry->Activated(); });
+            GuardedCall([&] { InstanceRegistry->Activated(); });
     });
 }
 
@@ -305,7 +305,7 @@ bool TformMain::SaveBookmarkFile()
 
 bool TformMain::ConfirmTerminate()
 {
-    if (FTerminating || !Options() || !Options()->Confirm->GetBoolean(0))
+    if (FTerminating || !Options() || !Options()->Confirm->GetBoolean(OptionIndex::Confirm::ApplicationTerminate))
         return true;
     TCheckMessageDialog Dialog(this);
     Dialog.SetButtons(MsgDlgButton(mbYes) | MsgDlgButton(mbNo));
@@ -315,7 +315,7 @@ bool TformMain::ConfirmTerminate()
     Dialog.SetChecked(false);
     Dialog.SetText({QString(MainTexts::QuitQuestion).replace(QLatin1String("%s"), MainTexts::ApplicationTitle)});
     const int Answer = ExecuteDialog ? ExecuteDialog(Dialog) : Dialog.Execute();
-    Options()->Confirm->SetBoolean(0, !Dialog.Checked());
+    Options()->Confirm->SetBoolean(OptionIndex::Confirm::ApplicationTerminate, !Dialog.Checked());
     return Answer == mrYes;
 }
 
@@ -360,7 +360,7 @@ void TformMain::FormDestroy()
          {&TformMain::DetachActivateHandlers, &TformMain::FreePlugins, &TformMain::LeaveInstanceRegistry,
           &TformMain::FreeHousekeepingTimer, &TformMain::DeletePrivacyInfo, &TformMain::CloseAllPages,
           &TformMain::FreeGroupTrees, &TformMain::CloseBookmarkEditor})
-        TEmbeddedWB::Guard([&] { (this->*Step)(); });
+        GuardedCall([&] { (this->*Step)(); });
     if (MainServices() == this)
         SetMainServices(nullptr);
 }

@@ -390,7 +390,7 @@ void TMainMenus::LoadBookmarkFile(const QString& FileName)
     const QString Old = Stores.BookmarkFileName();
     if (!Old.isEmpty())
         FHistoryMenu->AddHistory(Old);
-    O->Bookmark->SetString(0, FileName);
+    O->Bookmark->SetString(OptionIndex::Bookmark::FileName, FileName);
     Stores.OpenBookmarks();
     if (QFileInfo(FileName).isFile())
         FHistoryMenu->RemoveHistory(FileName);

@@ -1,42 +1,45 @@
 #pragma once
-// The indexes of the options the main window reads, by group.
+// The short names under which the main window reads its options, by group: each is the name of
+// settings/OptionIndexes.h for the same key.
+
+#include "settings/OptionIndexes.h"
 
 namespace OptionIndex {
 // Browser, Booleans
-constexpr int BrowserUseLinkTarget = 2;
-constexpr int BrowserActiveNewTab = 7;
-constexpr int BrowserStatusTextOnlyURL = 8;
-constexpr int BrowserIgnoreTitleEnabled = 12;
-constexpr int BrowserIgnoreURLEnabled = 13;
-constexpr int BrowserMaxBrowserCountEnabled = 14;
-constexpr int BrowserUseBrowserHelperObject = 18;
-constexpr int BrowserSilent = 19;
+constexpr int BrowserUseLinkTarget = Browser::UseLinkTarget;
+constexpr int BrowserActiveNewTab = Browser::ActiveNewTab;
+constexpr int BrowserStatusTextOnlyURL = Browser::StatusTextOnlyURL;
+constexpr int BrowserIgnoreTitleEnabled = Browser::IgnoreTitleEnabled;
+constexpr int BrowserIgnoreURLEnabled = Browser::IgnoreURLEnabled;
+constexpr int BrowserMaxBrowserCountEnabled = Browser::MaxBrowserCountEnabled;
+constexpr int BrowserUseBrowserHelperObject = Browser::UseBrowserHelperObject;
+constexpr int BrowserSilent = Browser::Silent;
 // Browser, Integers
-constexpr int BrowserMaxBrowserCount = 3;
+constexpr int BrowserMaxBrowserCount = Browser::MaxBrowserCount;
 // Browser.Tab, Booleans
-constexpr int TabDisplayAlways = 2;
+constexpr int TabDisplayAlways = BrowserTab::DisplayAlways;
 // Browser.Tab, Integers
-constexpr int TabRightClickAction = 1;
-constexpr int TabDoubleClickAction = 2;
-constexpr int TabWheelClickAction = 3;
-constexpr int TabNewTabPosition = 4;
-constexpr int TabNextActiveTabPosition = 5;
+constexpr int TabRightClickAction = BrowserTab::RightClickAction;
+constexpr int TabDoubleClickAction = BrowserTab::DoubleClickAction;
+constexpr int TabWheelClickAction = BrowserTab::WheelClickAction;
+constexpr int TabNewTabPosition = BrowserTab::NewTabPosition;
+constexpr int TabNextActiveTabPosition = BrowserTab::NextActiveTabPosition;
 // Browser.Security, Booleans
-constexpr int SecurityInherit = 1;
-constexpr int SecurityPragmaNoCache = 4;
-constexpr int SecuritySilentMode = 5;
-constexpr int SecurityKillPopup = 6;
-constexpr int SecurityAntiDialog = 7;
+constexpr int SecurityInherit = BrowserSecurity::Inherit;
+constexpr int SecurityPragmaNoCache = BrowserSecurity::PragmaNoCache;
+constexpr int SecuritySilentMode = BrowserSecurity::SilentMode;
+constexpr int SecurityKillPopup = BrowserSecurity::KillPopup;
+constexpr int SecurityAntiDialog = BrowserSecurity::AntiDialog;
 // General, Booleans and strings
-constexpr int GeneralAllowScript = 0;
-constexpr int GeneralAllowScriptAtDocumentComplete = 1;
-constexpr int GeneralUseMailer = 4;
-constexpr int GeneralMailerPath = 0;
-constexpr int GeneralMailerParams = 1;
+constexpr int GeneralAllowScript = General::AllowScript;
+constexpr int GeneralAllowScriptAtDocumentComplete = General::AllowScriptAtDocumentComplete;
+constexpr int GeneralUseMailer = General::UseMailer;
+constexpr int GeneralMailerPath = General::MailerPath;
+constexpr int GeneralMailerParams = General::MailerParams;
 // Startup, Booleans
-constexpr int StartupRestoreLastBrowser = 0;
-constexpr int StartupNoRestoreIfParamExists = 1;
-constexpr int StartupNoRestoreIfCtrlKeyDown = 2;
-constexpr int StartupThemeLoadEnabled = 3;
-constexpr int StartupURLEnabled = 4;
+constexpr int StartupRestoreLastBrowser = Startup::RestoreLastBrowser;
+constexpr int StartupNoRestoreIfParamExists = Startup::NoRestoreIfParamExists;
+constexpr int StartupNoRestoreIfCtrlKeyDown = Startup::NoRestoreIfCtrlKeyDown;
+constexpr int StartupThemeLoadEnabled = Startup::ThemeLoadEnabled;
+constexpr int StartupURLEnabled = Startup::StartupURLEnabled;
 }  // namespace OptionIndex

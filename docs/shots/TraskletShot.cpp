@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTextStream>
 
+using namespace Trasklet;
+
 int main(int argc, char** argv)
 {
     QApplication App(argc, argv);

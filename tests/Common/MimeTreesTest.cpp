@@ -81,8 +81,9 @@ TEST(Mime, ContentTypesAddAndOverwrite)
 TEST(Mime, FilledFromMimeDatabase)
 {
     const QMimeDatabase Db;
-    if (Db.mimeTypeForFile(QStringLiteral("x.txt"), QMimeDatabase::MatchExtension).name() != u"text/plain")
+    if (Db.mimeTypeForFile(QStringLiteral("x.txt"), QMimeDatabase::MatchExtension).name() != u"text/plain") {
         GTEST_SKIP() << "no MIME database on this machine";
+    }
     TMimeType T;
     ASSERT_TRUE(MimeTypes().Find("txt", T));
     EXPECT_EQ(T.Primary, 3);

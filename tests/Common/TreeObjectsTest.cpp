@@ -344,7 +344,7 @@ TEST_F(TreeObjects, SortIsOneLayoutChangeAndTheRowsFollowIt)
         if (T == "q")
             Folder = N;
     }
-    for (const QString& T : {"q3", "q1", "q2"})
+    for (const QString T : {"q3", "q1", "q2"})
         Tree->Add(Folder, T);
     VT.resize(200, 300);
     LoadVirtualTree(Tree.get(), &VT);

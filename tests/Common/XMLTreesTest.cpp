@@ -705,8 +705,9 @@ TEST(XMLTree, SharedMimeDatabaseLoadsWhole)
     // A real, large document full of comments right after start tags: it failed with "Syntax
     // Error" after 19,860 of 41,997 elements.
     QFile File(QStringLiteral("/usr/share/mime/packages/freedesktop.org.xml"));
-    if (!File.open(QIODevice::ReadOnly))
+    if (!File.open(QIODevice::ReadOnly)) {
         GTEST_SKIP() << "no shared MIME database";
+    }
     const QByteArray Bytes = File.readAll();
     int Strict = 0;
     QXmlStreamReader R(Bytes);

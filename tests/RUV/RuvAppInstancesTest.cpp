@@ -540,8 +540,9 @@ TEST_F(InstanceMessages, FirstInstanceRegistersOnActivationTakesHandOffsAndLeave
 TEST(AppInstancesHelper, SecondStart)
 {
     const QByteArray Block = qgetenv("WLX_APPINST_HELPER_BLOCK");
-    if (Block.isEmpty())
+    if (Block.isEmpty()) {
         GTEST_SKIP() << "runs only as the second process of the hand-off test";
+    }
     const QStringList Args = QString::fromUtf8(qgetenv("WLX_APPINST_HELPER_ARGS")).split(u'\n');
     const int Timeout = qEnvironmentVariableIntValue("WLX_APPINST_HELPER_TIMEOUT");
     const QString Mark = QString::fromUtf8(qgetenv("WLX_APPINST_HELPER_MARK"));
@@ -730,8 +731,9 @@ TEST_F(InstanceMessages, BusyFirstInstanceLosesNoHandOffAndOpensNoneTwice)
             }
         }
         EXPECT_EQ(Opened.size(), size_t(Delivered));
-        if (Rd.BusyMs < Rd.TimeoutMs)
+        if (Rd.BusyMs < Rd.TimeoutMs) {
             EXPECT_EQ(Delivered, Rd.Starts);
+        }
         else  // normally none is served in time; a start delayed by a loaded machine may be
             EXPECT_LT(Delivered, Rd.Starts);
     }
@@ -763,8 +765,9 @@ TEST_F(InstanceMessages, AnotherUsersConnectionGetsNothingHandled)
 
 TEST_F(InstanceMessages, AnotherUsersBlockLockOrSocketIsIgnored)
 {
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to hand files to another user";
+    }
     constexpr uid_t Stranger = 54321;
     std::vector<QByteArray> Logged;
     const QtMessageHandler OldLog = qInstallMessageHandler(nullptr);
@@ -819,8 +822,9 @@ TEST_F(InstanceMessages, AnotherUsersBlockLockOrSocketIsIgnored)
 
 TEST_F(InstanceMessages, ListenerOfAnotherUserBehindOurSocketIsRefused)
 {
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to listen as another user";
+    }
     // A child binds the socket as this user, then listens as another one: the file looks like
     // ours, the listener's credentials are not.
     const HWND Target = HWND(::getppid());

@@ -132,8 +132,9 @@ TEST(SearchEngineXml, SavesTheGoldenFormAndReadsItBack)
         auto* E = dynamic_cast<TSearchEngineNode*>(T->GetNode(I));
         auto* F = dynamic_cast<TSearchEngineNode*>(Again->GetNode(I));
         ASSERT_EQ(E == nullptr, F == nullptr) << I;
-        if (E)
+        if (E) {
             EXPECT_EQ(Fields(F), Fields(E)) << I;
+        }
         else
             EXPECT_EQ(SearchNodeTitle(Again->GetNode(I)), u"買い物"_qs);
     }

@@ -203,8 +203,9 @@ TEST(StoreFiles, ControlCharactersAreLeftOutOfXMLAndLogged)
         WarningLog::Reset();
         C.Save(Name, Raw, 2);
         const QByteArray Bytes = ReadFileBytes(Name);
-        if (HaveXmllint())
+        if (HaveXmllint()) {
             EXPECT_EQ(XmllintErrors(Bytes), QString());
+        }
         QXmlStreamReader Strict(Utf16Text(Bytes));
         while (!Strict.atEnd())
             Strict.readNext();
@@ -235,8 +236,9 @@ TEST(StoreFiles, ControlCharactersAreLeftOutOfXMLAndLogged)
         EXPECT_TRUE(Log.Lines()[0].contains(Name));
     }
     const QByteArray Bytes = ReadFileBytes(Name);
-    if (HaveXmllint())
+    if (HaveXmllint()) {
         EXPECT_EQ(XmllintErrors(Bytes), QString());
+    }
     auto Back = TCustomTree::New<TBookmarkMenuTree>();
     Back->LoadFromXMLFile(Name);
     ASSERT_EQ(Back->Count(), 1);

@@ -177,8 +177,9 @@ TEST(FlatTabsPaint, SkinIsTiledInNineParts)
         const int SY = BY < 6 ? BY : 6 + (BY - 6) % 3;
         for (int BX = 0; BX < 100; ++BX) {
             const int SX = BX < 4 ? BX : BX >= 96 ? BX - 96 + 5 : 4;
-            if (Img.pixel(100 + BX, BY - 1) != Skin.pixel(SX, SY) && ++Wrong <= 5)
+            if (Img.pixel(100 + BX, BY - 1) != Skin.pixel(SX, SY) && ++Wrong <= 5) {
                 ADD_FAILURE() << "tab pixel " << BX << "," << BY << " is not skin pixel " << SX << "," << SY;
+            }
         }
     }
     EXPECT_EQ(Wrong, 0);

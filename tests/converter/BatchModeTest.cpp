@@ -4,6 +4,8 @@
 
 #include <QProcess>
 
+using namespace Trasklet;
+
 TEST(BatchModeCommandLine, SwitchesInAnyCaseAndArgumentPositions)
 {
     struct Case {

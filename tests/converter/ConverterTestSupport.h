@@ -24,7 +24,7 @@ struct TProgramFolder {
         PluginDir = Dir + QStringLiteral("plugin/");
         QDir().mkpath(PluginDir);
         ::chmod(QFile::encodeName(PluginDir).constData(), 0755);
-        SetPluginReaderProgram(QStringLiteral(WLX_TRASKLET_EXE));
+        Trasklet::SetPluginReaderProgram(QStringLiteral(WLX_TRASKLET_EXE));
     }
 
     // Copies the sample plug-in Variant ("sample", "null", ...) as AsName (default: its own name).

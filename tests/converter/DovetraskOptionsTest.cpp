@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Trasklet;
+
 TEST(DovetraskOptions, DefaultsAndFileRoundTrip)
 {
     QTemporaryDir Temp;
@@ -14,21 +16,21 @@ TEST(DovetraskOptions, DefaultsAndFileRoundTrip)
     {
         TDovetraskOptions O;
         O.LoadFromFile(File);  // no file: the declared defaults
-        EXPECT_TRUE(O.GetBoolean(1));
-        EXPECT_TRUE(O.GetBoolean(2));
-        EXPECT_EQ(O.GetInteger(1), 0);
-        EXPECT_EQ(O.GetInteger(2), 0);
-        EXPECT_EQ(O.GetInteger(3), 0);
-        EXPECT_EQ(O.GetString(1), "");
+        EXPECT_TRUE(O.GetBoolean(DovetraskOptionIndex::ConfirmBeforeConvertToXBEL));
+        EXPECT_TRUE(O.GetBoolean(DovetraskOptionIndex::ConfirmBeforeConvertFromXBEL));
+        EXPECT_EQ(O.GetInteger(DovetraskOptionIndex::Splitter1Top), 0);
+        EXPECT_EQ(O.GetInteger(DovetraskOptionIndex::Splitter2Top), 0);
+        EXPECT_EQ(O.GetInteger(DovetraskOptionIndex::LastPageIndex), 0);
+        EXPECT_EQ(O.GetString(DovetraskOptionIndex::Output1), "");
         QString Title = "unchanged";
         O.GetLastSelectedPlugin(0, Title);
         EXPECT_EQ(Title, "");
 
-        O.SetBoolean(2, false);
-        O.SetInteger(1, 120);
-        O.SetInteger(3, 2);
-        O.SetString(1, "/tmp/出力/");
-        O.SetString(2, "/b/");
+        O.SetBoolean(DovetraskOptionIndex::ConfirmBeforeConvertFromXBEL, false);
+        O.SetInteger(DovetraskOptionIndex::Splitter1Top, 120);
+        O.SetInteger(DovetraskOptionIndex::LastPageIndex, 2);
+        O.SetString(DovetraskOptionIndex::Output1, "/tmp/出力/");
+        O.SetString(DovetraskOptionIndex::Output2, "/b/");
         O.SetLastSelectedPlugin(0, "Sample  v1.0.1");
         O.SetLastSelectedPlugin(1, "Other  v2");
         O.SetLastSelectedPlugin(2, "ignored");
@@ -45,12 +47,12 @@ TEST(DovetraskOptions, DefaultsAndFileRoundTrip)
 
     TDovetraskOptions O;
     O.LoadFromFile(File);
-    EXPECT_TRUE(O.GetBoolean(1));
-    EXPECT_FALSE(O.GetBoolean(2));
-    EXPECT_EQ(O.GetInteger(1), 120);
-    EXPECT_EQ(O.GetInteger(3), 2);
-    EXPECT_EQ(O.GetString(1), QStringLiteral("/tmp/出力/"));
-    EXPECT_EQ(O.GetString(2), "/b/");
+    EXPECT_TRUE(O.GetBoolean(DovetraskOptionIndex::ConfirmBeforeConvertToXBEL));
+    EXPECT_FALSE(O.GetBoolean(DovetraskOptionIndex::ConfirmBeforeConvertFromXBEL));
+    EXPECT_EQ(O.GetInteger(DovetraskOptionIndex::Splitter1Top), 120);
+    EXPECT_EQ(O.GetInteger(DovetraskOptionIndex::LastPageIndex), 2);
+    EXPECT_EQ(O.GetString(DovetraskOptionIndex::Output1), QStringLiteral("/tmp/出力/"));
+    EXPECT_EQ(O.GetString(DovetraskOptionIndex::Output2), "/b/");
     QString Title;
     O.GetLastSelectedPlugin(1, Title);
     EXPECT_EQ(Title, "Other  v2");

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QUrl>
 
+using namespace Trasklet;
+
 namespace {
 
 struct TMessage {

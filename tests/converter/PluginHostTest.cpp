@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <functional>
 
+using namespace Trasklet;
+
 namespace {
 
 const TPluginInfo* FindEntry(const QList<TPluginInfo>& Entries, const QString& FileName)

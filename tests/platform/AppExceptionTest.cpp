@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -128,4 +129,39 @@ TEST(AppException, ErrorBoxShowsTheMessageOnceAndTheProgramGoesOn)
     // The box is gone with the handler's return.
     for (QWidget* W : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<QMessageBox*>(W), nullptr);
+}
+
+// The guard of event handlers: whatever the body raises reaches the application's handler once,
+// exceptions of no std::exception class as a runtime_error that says so, and the code after the
+// guard runs on; a body that raises nothing leaves the handler alone.
+TEST(AppException, GuardedCallHandsEveryKindOfExceptionToTheHandler)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void()> Body;
+        QStringList Expected;
+    };
+    struct TNoStdClass {};
+    const TCase Cases[] = {
+        {"nothing", [] {}, {}},
+        {"program's own", [] { throw EListError(QStringLiteral("List index out of bounds (3)")); },
+         {QStringLiteral("List index out of bounds (3)")}},
+        {"std::exception", [] { throw std::runtime_error("plain"); }, {QStringLiteral("plain")}},
+        {"an int", [] { throw 42; }, {QStringLiteral("unknown exception in an event handler")}},
+        {"a class of its own", [] { throw TNoStdClass(); },
+         {QStringLiteral("unknown exception in an event handler")}},
+    };
+    for (const TCase& C : Cases) {
+        QStringList Seen;
+        const TExceptionEvent Before = SetApplicationOnException([&](const std::exception& E) {
+            auto* Own = dynamic_cast<const Exception*>(&E);
+            Seen << (Own ? Own->Message() : QString::fromUtf8(E.what()));
+        });
+        const auto Restore = qScopeGuard([&] { SetApplicationOnException(Before); });
+        bool After = false;
+        GuardedCall(C.Body);
+        After = true;
+        EXPECT_TRUE(After) << C.Name;
+        EXPECT_EQ(Seen, C.Expected) << C.Name;
+    }
 }

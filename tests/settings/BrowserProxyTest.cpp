@@ -236,8 +236,9 @@ TEST(BrowserProxyTest, PortsBeyondSixteenBitsAreRefused)
         TBrowserProxyFactory F(S);
         const QNetworkProxy P = F.queryProxy(QNetworkProxyQuery(QUrl(u"http://www.example.com/"_qs))).first();
         EXPECT_EQ(P.type(), K.Ok ? QNetworkProxy::HttpProxy : QNetworkProxy::NoProxy) << K.Server;
-        if (K.Ok)
+        if (K.Ok) {
             EXPECT_EQ(P.port(), K.Port) << K.Server;
+        }
     }
 }
 

@@ -96,7 +96,7 @@ TEST(WendlarixOptionsFilesTest, OnlyOptionsFileThenEverySideFileIsWritten)
     TWendlarixOptions O;
     F.Prepare(O);
     O.LoadFromFile(F.Data + u"Wendlarix.ini"_qs);
-    EXPECT_EQ(O.Browser->GetInteger(3), 7);
+    EXPECT_EQ(O.Browser->GetInteger(OptionIndex::Browser::MaxBrowserCount), 7);
     EXPECT_EQ(O.Browser->IgnoreTitles.ToStringList(), QStringList{u"広告"_qs});
     EXPECT_EQ(O.Browser->UserAgents.ToStringList(), (QStringList{u"A"_qs, u"b"_qs, u"c"_qs}));
     EXPECT_EQ(O.Browser->Security->ExceptKillPopup.Count(), 2);
@@ -280,7 +280,7 @@ TEST(WendlarixOptionsFilesTest, MouseActionsHighlightsAndProxySelection)
 
     // With the internet option on, loading leaves the process proxy alone.
     Applied.clear();
-    O.Browser->SetBoolean(17, true);
+    O.Browser->SetBoolean(OptionIndex::Browser::ProxySameAsInternetOption, true);
     O.SaveToFile(F.Data + u"Wendlarix.ini"_qs);
     TWendlarixOptions P;
     F.Prepare(P);
@@ -300,8 +300,8 @@ TEST(WendlarixOptionsFilesTest, Summary)
                     u"* ポップアップ広告のブロック: [ 有効 ]\r\n* サイレントモード: [ 無効 ]\r\n"
                     u"* ダイアログの抑制: [ 有効 ]\r\n* FavIcon のダウンロード: [ 有効 ]\r\n"
                     u"* FavIcon の減色: [ 有効 ]\r\n* Google PageRank [ 有効 ]\r\n"_qs);
-    O.Browser->SetBoolean(17, false);
-    O.Browser->SetString(1, u"Custom/1.0"_qs);
+    O.Browser->SetBoolean(OptionIndex::Browser::ProxySameAsInternetOption, false);
+    O.Browser->SetString(OptionIndex::Browser::UserAgent, u"Custom/1.0"_qs);
     O.GetSummary(Text);
     EXPECT_TRUE(Text.contains(u"* プロキシ: [ ダイレクトに接続 ]\r\n"_qs));
     EXPECT_TRUE(Text.contains(u"* UserAgent: [ カスタム ]\r\n"_qs));

@@ -153,8 +153,8 @@ TEST(WendlarixOptionsTest, ErrorNamesActualClassAccessorAndIndex)
     } catch (const EOptions& E) {
         EXPECT_EQ(E.Message(), u"TBrowserOptions.GetBoolean:\r\ninvalid index\r\n3"_qs);
     }
-    EXPECT_TRUE(O.GetBoolean(100));
-    O.SetBoolean(100, false);
+    EXPECT_TRUE(O.GetBoolean(OptionIndex::PageRankEnabled));
+    O.SetBoolean(OptionIndex::PageRankEnabled, false);
     EXPECT_EQ(StoredValue(O, u"Main"_qs, u"PageRankEnabled"_qs), u"False");
     EXPECT_THROW(O.GetBoolean(0), EOptions);
     EXPECT_THROW(O.SetBoolean(99, true), EOptions);
@@ -173,11 +173,11 @@ TEST(WendlarixOptionsTest, UnreadableIntegerGivesDeclaredDefault)
     F.close();
     TWendlarixOptions O;
     O.LoadFromFile(F.fileName());
-    EXPECT_EQ(O.Browser->GetInteger(3), 32);
-    EXPECT_EQ(O.Browser->Tab->GetInteger(0), 120);
-    EXPECT_EQ(O.Browser->Mouse->GetInteger(0), 1);
-    EXPECT_EQ(O.Browser->Mouse->GetInteger(1), 8);
-    EXPECT_EQ(O.Browser->Mouse->GetInteger(2), 20);
+    EXPECT_EQ(O.Browser->GetInteger(OptionIndex::Browser::MaxBrowserCount), 32);
+    EXPECT_EQ(O.Browser->Tab->GetInteger(OptionIndex::BrowserTab::Width), 120);
+    EXPECT_EQ(O.Browser->Mouse->GetInteger(OptionIndex::BrowserMouse::WheelAction), 1);
+    EXPECT_EQ(O.Browser->Mouse->GetInteger(OptionIndex::BrowserMouse::GestureThreshold), 8);
+    EXPECT_EQ(O.Browser->Mouse->GetInteger(OptionIndex::BrowserMouse::DoubleClickScrollThreshold), 20);
     O.Tree()->SelectSection(u"Browser"_qs);
     EXPECT_THROW(O.Tree()->GetKey(u"MaxBrowserCount"_qs)->GetAsInteger(), Exception);
 }
@@ -186,14 +186,14 @@ TEST(WendlarixOptionsTest, HomePageAndExternalBrowserStoredTrimmed)
 {
     TWendlarixOptions O;
     const QString Padded = u" \t http://example.test/ \r\n"_qs;
-    O.Browser->SetString(0, Padded);
-    O.Browser->SetString(1, Padded);
-    O.Browser->SetString(2, Padded);
-    O.Browser->SetString(3, Padded);
-    EXPECT_EQ(O.Browser->GetString(0), u"http://example.test/");
-    EXPECT_EQ(O.Browser->GetString(1), Padded);
-    EXPECT_EQ(O.Browser->GetString(2), u"http://example.test/");
-    EXPECT_EQ(O.Browser->GetString(3), Padded);
+    O.Browser->SetString(OptionIndex::Browser::HomePage, Padded);
+    O.Browser->SetString(OptionIndex::Browser::UserAgent, Padded);
+    O.Browser->SetString(OptionIndex::Browser::ExternalBrowser, Padded);
+    O.Browser->SetString(OptionIndex::Browser::LastSearchEngine, Padded);
+    EXPECT_EQ(O.Browser->GetString(OptionIndex::Browser::HomePage), u"http://example.test/");
+    EXPECT_EQ(O.Browser->GetString(OptionIndex::Browser::UserAgent), Padded);
+    EXPECT_EQ(O.Browser->GetString(OptionIndex::Browser::ExternalBrowser), u"http://example.test/");
+    EXPECT_EQ(O.Browser->GetString(OptionIndex::Browser::LastSearchEngine), Padded);
 }
 
 TEST(WendlarixOptionsTest, DeletionFlagsAndDefaultSecurityBits)
@@ -267,11 +267,11 @@ TEST(WendlarixOptionsTest, AssignOptionsCopiesListsAndSharesActions)
     A.Browser->FormDatas->FindOrAdd(u"http://a/"_qs)->Values.Add(u"v"_qs);
     A.Browser->Security->SecurityGroups.AddRecord(u"Safe"_qs, u"h"_qs, 0x02);
     A.Startup->StartupURLs.Add(u"http://start/"_qs);
-    A.Browser->SetInteger(3, 5);
+    A.Browser->SetInteger(OptionIndex::Browser::MaxBrowserCount, 5);
 
     TWendlarixOptions B;
     B.AssignOptions(&A);
-    EXPECT_EQ(B.Browser->GetInteger(3), 5);
+    EXPECT_EQ(B.Browser->GetInteger(OptionIndex::Browser::MaxBrowserCount), 5);
     EXPECT_EQ(B.Browser->Mouse->GetAction(maWheelClick), &Wheel);
     EXPECT_EQ(B.Browser->ProxyList->Count(), 1);
     EXPECT_EQ(B.Browser->ProxyList->Current, u"p");
@@ -280,12 +280,12 @@ TEST(WendlarixOptionsTest, AssignOptionsCopiesListsAndSharesActions)
     EXPECT_EQ(B.Browser->Security->SecurityGroups.GetItem(0)->Options, 0x02);
     EXPECT_EQ(B.Startup->StartupURLs.Count(), 1);
     B.Browser->IgnoreTitles.Add(u"more"_qs);
-    B.Browser->SetInteger(3, 9);
+    B.Browser->SetInteger(OptionIndex::Browser::MaxBrowserCount, 9);
     EXPECT_EQ(A.Browser->IgnoreTitles.Count(), 1);
-    EXPECT_EQ(A.Browser->GetInteger(3), 5);
+    EXPECT_EQ(A.Browser->GetInteger(OptionIndex::Browser::MaxBrowserCount), 5);
 
     // Another option-set class is refused before anything is copied.
     TOptions Plain;
     EXPECT_THROW(B.AssignOptions(&Plain), Exception);
-    EXPECT_EQ(B.Browser->GetInteger(3), 9);
+    EXPECT_EQ(B.Browser->GetInteger(OptionIndex::Browser::MaxBrowserCount), 9);
 }

@@ -11,7 +11,7 @@
 namespace {
 
 // A shown strip with fixed-width tabs and a fixed row thickness, so every rectangle is known.
-std::unique_ptr<TFlatTabControl> MakeStrip(int Width, const QStringList& Captions, int TabWidth = 100)
+inline std::unique_ptr<TFlatTabControl> MakeStrip(int Width, const QStringList& Captions, int TabWidth = 100)
 {
     auto W = std::make_unique<TFlatTabControl>();
     W->SetTabHeight(20);

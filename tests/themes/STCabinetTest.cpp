@@ -160,16 +160,18 @@ TEST_F(STCabinetTest, OtherToolsReadOurPackages)
     const QString Src = MakeSource();
     const QString Cab = Pack(Src);
     QString Listing;
-    if (!RunTool("gcab", {"-t", Cab}, F.Root(), &Listing))
+    if (!RunTool("gcab", {"-t", Cab}, F.Root(), &Listing)) {
         GTEST_SKIP() << "gcab is not installed";
+    }
     EXPECT_TRUE(Listing.contains(u"sub\\pic.bmp")) << qPrintable(Listing);
     EXPECT_TRUE(Listing.contains(QStringLiteral("日本語.txt"))) << qPrintable(Listing);
     QDir().mkpath(F.Root() + "gx");
     ASSERT_TRUE(RunTool("gcab", {"-x", Cab}, F.Root() + "gx"));
     EXPECT_EQ(TreeOf(F.Root() + "gx"), TreeOf(Src));
 
-    if (!RunTool("cabextract", {"-l", Cab}, F.Root(), &Listing))
+    if (!RunTool("cabextract", {"-l", Cab}, F.Root(), &Listing)) {
         GTEST_SKIP() << "cabextract is not installed";
+    }
     EXPECT_TRUE(Listing.contains(QStringLiteral("日本語.txt"))) << qPrintable(Listing);
     ASSERT_TRUE(RunTool("cabextract", {"-q", "-d", F.Root() + "cx", Cab}, F.Root()));
     EXPECT_EQ(TreeOf(F.Root() + "cx"), TreeOf(Src));
@@ -180,8 +182,9 @@ TEST_F(STCabinetTest, CabinetsOfGcabExtract)
     const QString Src = MakeSource();
     for (const QStringList& Flags : {QStringList{"-c", "-z"}, QStringList{"-c"}}) {
         const QString Cab = F.Root() + (Flags.size() > 1 ? "zip.cab" : "plain.cab");
-        if (!RunTool("gcab", Flags + QStringList{Cab, "theme.ini", "sub/pic.bmp", QStringLiteral("日本語.txt")}, Src))
+        if (!RunTool("gcab", Flags + QStringList{Cab, "theme.ini", "sub/pic.bmp", QStringLiteral("日本語.txt")}, Src)) {
             GTEST_SKIP() << "gcab is not installed";
+        }
         const QString Dest = F.Root() + QFileInfo(Cab).baseName();
         TSTCabReader().Extract(Cab, Dest, true);
         EXPECT_EQ(TreeOf(Dest), TreeOf(Src)) << qPrintable(Cab);

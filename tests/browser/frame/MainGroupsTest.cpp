@@ -37,7 +37,7 @@ protected:
     static void EnableRestore(TformMain& Main)
     {
         Main.MainOptions()->Startup->SetBoolean(OptionIndex::StartupRestoreLastBrowser, true);
-        Main.MainOptions()->Confirm->SetBoolean(0, false);
+        Main.MainOptions()->Confirm->SetBoolean(OptionIndex::Confirm::ApplicationTerminate, false);
     }
 };
 
@@ -55,7 +55,7 @@ TEST_F(MainGroupsTest, RestartRestoresTheLastPagesInOrder)
         auto Main = NewWindow();
         EnableRestore(*Main);
         Main->show();
-        Main->MainOptions()->Browser->Tab->SetInteger(4, 4);
+        Main->MainOptions()->Browser->Tab->SetInteger(OptionIndex::BrowserTab::NewTabPosition, 4);
         Main->Pages().OpenURLs(QStringList{Blank("a"), Blank("b"), Blank("c")});
         ASSERT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 3);
         TBrowserGroupNode* Node = nullptr;
@@ -115,7 +115,7 @@ TEST_F(MainGroupsTest, RestoreSkipsScriptAndIgnoredAddressesAndMakesSureOfTheDef
     {
         auto Main = NewWindow();
         EnableRestore(*Main);
-        Main->MainOptions()->Browser->SetBoolean(13, true);
+        Main->MainOptions()->Browser->SetBoolean(OptionIndex::Browser::IgnoreURLEnabled, true);
         Main->MainOptions()->Browser->IgnoreURLs.Add(QStringLiteral("#ads"));
         Main->show();
         ASSERT_EQ(Main->Pages().BrowserCount(), 1);

@@ -150,8 +150,8 @@ TEST_F(MainSearchTest, GroupSearchOpensOnePagePerEngineAndRecordsOnce)
     EXPECT_EQ(History(*Main), QStringList{"x@ABC"});
 
     Main->Pages().CloseAllPages();
-    Main->MainOptions()->Browser->SetBoolean(14, true);
-    Main->MainOptions()->Browser->SetInteger(3, 0);
+    Main->MainOptions()->Browser->SetBoolean(OptionIndex::Browser::MaxBrowserCountEnabled, true);
+    Main->MainOptions()->Browser->SetInteger(OptionIndex::Browser::MaxBrowserCount, 0);
     Main->Search().WebSearch(Group, QStringLiteral("y"));
     EXPECT_EQ(Main->Pages().BrowserCount(), 0);
     EXPECT_EQ(History(*Main), QStringList{"x@ABC"});

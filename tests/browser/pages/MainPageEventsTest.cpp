@@ -95,7 +95,7 @@ TEST_F(MainPageEventsTest, IgnoredAddressesCloseTheirPages)
     TPageServer Server;
     Server.Page("/keep", "<html><head><title>Keep</title></head><body><a id=l href='/ads/1'>x</a></body></html>");
     auto Main = NewWindow();
-    Main->MainOptions()->Browser->SetBoolean(13, true);
+    Main->MainOptions()->Browser->SetBoolean(OptionIndex::Browser::IgnoreURLEnabled, true);
     Main->MainOptions()->Browser->IgnoreURLs.Add(QStringLiteral("(unclosed"));
     Main->MainOptions()->Browser->IgnoreURLs.Add(QStringLiteral("/ads/"));
     TEmbeddedWB* Keep = Main->Pages().OpenURL(Server.URL("/keep"), nullptr, true);
@@ -138,9 +138,9 @@ TEST_F(MainPageEventsTest, MailAddressesGoToTheMailerAndOtherAddressesLoad)
     }
     QFile::setPermissions(Script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     auto Main = NewWindow();
-    Main->MainOptions()->General->SetBoolean(4, true);
-    Main->MainOptions()->General->SetString(0, Script);
-    Main->MainOptions()->General->SetString(1, QStringLiteral("--compose \"to=%M\" mailto:%M"));
+    Main->MainOptions()->General->SetBoolean(OptionIndex::General::UseMailer, true);
+    Main->MainOptions()->General->SetString(OptionIndex::General::MailerPath, Script);
+    Main->MainOptions()->General->SetString(OptionIndex::General::MailerParams, QStringLiteral("--compose \"to=%M\" mailto:%M"));
     TEmbeddedWB* Page = Main->Pages().OpenURL(Server.URL("/?m=x@y.com"), nullptr, true);
     ASSERT_TRUE(Loaded(*Main, Page, "Mail"));
     EXPECT_EQ(Page->LocationURL(), Server.URL("/?m=x@y.com"));

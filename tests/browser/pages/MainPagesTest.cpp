@@ -207,8 +207,8 @@ TEST_F(MainPagesTest, ScriptSuffixAndBareWords)
     Main->Pages().SetScriptsPath(Data.filePath("scripts"));
     QStringList Ran;
     Main->Pages().SetRunScriptFile([&](TEmbeddedWB*, const QString& Path) { Ran.append(Path); });
-    Main->MainOptions()->General->SetBoolean(0, true);
-    Main->MainOptions()->General->SetBoolean(1, true);
+    Main->MainOptions()->General->SetBoolean(OptionIndex::General::AllowScript, true);
+    Main->MainOptions()->General->SetBoolean(OptionIndex::General::AllowScriptAtDocumentComplete, true);
 
     TEmbeddedWB* B = Main->Pages().CreateBrowser();
     Main->Pages().NavigateBrowser(B, Server.URL("/page<script=x.js>") + QStringLiteral("  \t"));

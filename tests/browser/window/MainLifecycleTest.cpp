@@ -167,10 +167,10 @@ TEST_F(MainLifecycleTest, TerminationWhileACloseQuestionIsOpenSavesEverything)
         if (BookmarkQuestion) {
             // A file where the bookmark file's folder should be: the bookmark save fails.
             ASSERT_TRUE(WriteFileBytes(D.Data + "blocked", "x"));
-            Main->MainOptions()->Bookmark->SetString(0, D.Data + "blocked/Bookmark.xml");
+            Main->MainOptions()->Bookmark->SetString(OptionIndex::Bookmark::FileName, D.Data + "blocked/Bookmark.xml");
         }
         Main->show();
-        Main->MainOptions()->Confirm->SetBoolean(0, true);
+        Main->MainOptions()->Confirm->SetBoolean(OptionIndex::Confirm::ApplicationTerminate, true);
         int Asked = 0;
         Main->SetAskQuitWithoutSaving([&](const QString&) {
             ++Asked;

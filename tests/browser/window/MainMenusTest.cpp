@@ -221,7 +221,7 @@ TEST_F(MainMenusTest, FileChosenInTheHistoryBecomesTheBookmarkFile)
     EXPECT_TRUE(WriteFileBytes(D.Data + "BookmarkHistory.ini", Utf16File(Second + "\r\n")));
     {
         auto Main = NewWindow();
-        Main->MainOptions()->Confirm->SetBoolean(0, false);
+        Main->MainOptions()->Confirm->SetBoolean(OptionIndex::Confirm::ApplicationTerminate, false);
         TMainMenus* M = Main->Menus();
         Main->show();
         // An edit of the first file that the switch must not lose.
@@ -230,7 +230,7 @@ TEST_F(MainMenusTest, FileChosenInTheHistoryBecomesTheBookmarkFile)
         ASSERT_NE(Choice, nullptr);
         Choice->trigger();
         EXPECT_EQ(Main->BookmarkFileName(), Second);
-        EXPECT_EQ(Main->MainOptions()->Bookmark->GetString(0), Second);
+        EXPECT_EQ(Main->MainOptions()->Bookmark->GetString(OptionIndex::Bookmark::FileName), Second);
         EXPECT_NE(FindItem(M->mitemBookmarks, QStringLiteral("SecondTop")), nullptr);
         EXPECT_EQ(FindItem(M->mitemBookmarks, QStringLiteral("FirstTop")), nullptr);
         EXPECT_EQ(ItemTexts(M->mitemBookmarkFileRecentry), QStringList{QStringLiteral("&0 ") + First});

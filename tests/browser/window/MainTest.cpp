@@ -326,8 +326,8 @@ TEST_F(MainTest, OptionsBookmarksAndHeadersAreStoredAtCloseAndReadAtStart)
         EXPECT_EQ(Main.BookmarkFileName(), D.Data + "Bookmark.xml");
         EXPECT_EQ(MainServices(), &Main);
         EXPECT_EQ(MainServices()->MainOptions(), Main.MainOptions());
-        Main.MainOptions()->Confirm->SetBoolean(0, false);
-        Main.MainOptions()->General->SetBoolean(5, true);
+        Main.MainOptions()->Confirm->SetBoolean(OptionIndex::Confirm::ApplicationTerminate, false);
+        Main.MainOptions()->General->SetBoolean(OptionIndex::General::ActivateIfGetParams, true);
         Main.BookmarkTree()->AddNode(nullptr, amAddChildLast, ntFolder)->SetCaption(QStringLiteral("Ordner"));
         EXPECT_TRUE(Main.close());
     }
@@ -337,8 +337,8 @@ TEST_F(MainTest, OptionsBookmarksAndHeadersAreStoredAtCloseAndReadAtStart)
         EXPECT_TRUE(QFileInfo::exists(D.Data + QLatin1String(Name))) << Name;
     TformMain Again(Profile, {});
     Again.show();
-    EXPECT_FALSE(Again.MainOptions()->Confirm->GetBoolean(0));
-    EXPECT_TRUE(Again.MainOptions()->General->GetBoolean(5));
+    EXPECT_FALSE(Again.MainOptions()->Confirm->GetBoolean(OptionIndex::Confirm::ApplicationTerminate));
+    EXPECT_TRUE(Again.MainOptions()->General->GetBoolean(OptionIndex::General::ActivateIfGetParams));
     ASSERT_NE(Again.BookmarkTree()->GetFirstNode(), nullptr);
     EXPECT_EQ(Again.BookmarkTree()->GetFirstNode()->GetCaption(), QStringLiteral("Ordner"));
 }
@@ -355,7 +355,7 @@ TEST_F(MainTest, BookmarkFileThatFailedToLoadIsNotOverwritten)
         TformMain Main(Profile, {});
         Main.show();
         ASSERT_NE(Main.BookmarkTree(), nullptr);
-        Main.MainOptions()->Confirm->SetBoolean(0, false);
+        Main.MainOptions()->Confirm->SetBoolean(OptionIndex::Confirm::ApplicationTerminate, false);
         Main.BookmarkTree()->AddNode(nullptr, amAddChildLast, ntFolder)->SetCaption(QStringLiteral("neu"));
         EXPECT_TRUE(Main.close());
     }
@@ -373,7 +373,7 @@ TEST_F(MainTest, CloseQueryAsksAboutAnUnsavedBookmarkFileAndTheQuit)
     // A file where the bookmark file's folder should be: no one can write there, root neither.
     EXPECT_TRUE(WriteFileBytes(D.Data + "blocked", "x"));
     TformMain Main(Profile, {});
-    Main.MainOptions()->Bookmark->SetString(0, D.Data + "blocked/Bookmark.xml");
+    Main.MainOptions()->Bookmark->SetString(OptionIndex::Bookmark::FileName, D.Data + "blocked/Bookmark.xml");
     Main.show();
     QStringList Asked;
     bool Quit = false;
@@ -400,13 +400,13 @@ TEST_F(MainTest, CloseQueryAsksAboutAnUnsavedBookmarkFileAndTheQuit)
     Quit = true;
     EXPECT_FALSE(Main.close());
     EXPECT_EQ(Confirms, 1);
-    EXPECT_TRUE(Main.MainOptions()->Confirm->GetBoolean(0));
+    EXPECT_TRUE(Main.MainOptions()->Confirm->GetBoolean(OptionIndex::Confirm::ApplicationTerminate));
 
     Answer = mrYes;
     Tick = true;
     EXPECT_TRUE(Main.close());
     EXPECT_EQ(Confirms, 2);
-    EXPECT_FALSE(Main.MainOptions()->Confirm->GetBoolean(0));
+    EXPECT_FALSE(Main.MainOptions()->Confirm->GetBoolean(OptionIndex::Confirm::ApplicationTerminate));
 }
 
 // Without arguments the start-up addresses open when they are switched on, in their order, and
@@ -421,7 +421,7 @@ TEST_F(MainTest, StartupAddressesOpenOnlyWithoutArguments)
         TformMain Main(Profile, {});
         Main.show();
         EXPECT_EQ(NavigatedURLs(Main), QStringList({Server.URL("/s1"), Server.URL("/s2")}));
-        Main.MainOptions()->Confirm->SetBoolean(0, false);
+        Main.MainOptions()->Confirm->SetBoolean(OptionIndex::Confirm::ApplicationTerminate, false);
         EXPECT_TRUE(Main.close());
     }
     TWideStringList Stored;
@@ -442,7 +442,7 @@ TEST_F(MainTest, HandOffRestoresTheWindowOnlyWhenAskedTo)
     TformMain Main(Profile, {});
     Main.show();
     for (const bool Activate : {false, true}) {
-        Main.MainOptions()->General->SetBoolean(5, Activate);
+        Main.MainOptions()->General->SetBoolean(OptionIndex::General::ActivateIfGetParams, Activate);
         Main.showMinimized();
         ASSERT_TRUE(Main.isMinimized());
         Main.WMInstanceParams({Server.URL("/m")});

@@ -314,8 +314,9 @@ TEST(WendlarixProgramTest, SecondStartsDuringTheStartUpAreNotLost)
 TEST(WendlarixProgramHelper, FirstStart)
 {
     const QString Prog = qEnvironmentVariable("WLX_PROGRAM_HELPER_PROG");
-    if (Prog.isEmpty())
+    if (Prog.isEmpty()) {
         GTEST_SKIP() << "runs only as the program of the first-start test";
+    }
     const QString Root = qEnvironmentVariable("WLX_PROGRAM_HELPER_ROOT");
     auto* Timer = new QTimer(qApp);
     bool Seen = false;
