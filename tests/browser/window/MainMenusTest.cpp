@@ -465,3 +465,55 @@ TEST_F(MainMenusTest, DISABLED_BookmarkMenuShot)
     Main->Pages().CloseAllPages();
     Main->Terminate();
 }
+
+// Draws docs/toolbars.png and docs/toolbar-customizer.png (or $WLX_TOOLBARS_SHOT and
+// $WLX_CUSTOMIZER_SHOT): the window with the commands it has on the standard toolbar and on a
+// user toolbar, read from its Toolbar.ini, then the customizer open on the user toolbar. Run by
+// hand under a display (see the README).
+TEST_F(MainMenusTest, DISABLED_ToolbarsShot)
+{
+    const auto ShotFile = [](const char* Variable, const char* Default) {
+        const QString File = qEnvironmentVariable(Variable);
+        return File.isEmpty() ? QStringLiteral(WLX_SOURCE_ROOT "/docs/") + QLatin1String(Default) : File;
+    };
+    TPageServer Server;
+    Server.Page("/", "<html><head><title>ホーム</title></head><body style='font-family: sans-serif'><h1>ホーム</h1>"
+                     "<p>127.0.0.1 から配信されたページです。</p></body></html>");
+    TDataFolder D;
+    QFile::copy(QStringLiteral(WLX_SOURCE_ROOT "/default/Bookmark.bmp"), D.Defaults + "Bookmark.bmp");
+    WriteBookmarks(D.Data + "Bookmark.xml", Server.URL("/"), QStringLiteral("ホーム"));
+    WriteTools(D.Data + "Tools.dat");
+    ASSERT_TRUE(WriteFileBytes(D.Data + "Toolbar.ini",
+                               "[All]\r\nShowLabel=True\r\n"
+                               "<toolbarBrowser.Items>\r\n14000: ブックマーク(&B)\r\n---\r\n15001: テーマの編集(&E)...\r\n"
+                               "15002: ユーザー定義ツール(&U)\r\n15003: スクリプト(&S)\r\n"
+                               "[toolbarBrowser]\r\nLayout=0\r\nName=標準ツールバー\r\nRev=2000\r\nDockedTo=dockTop\r\n"
+                               "DockRow=1\r\nDockPos=0\r\n"
+                               "<toolbarCustom1.Items>\r\n14001: 最近使ったブックマークファイル(&R)\r\n"
+                               "[toolbarCustom1]\r\nLayout=1\r\nName=よく使うもの\r\nRev=2000\r\nDockedTo=dockTop\r\n"
+                               "DockRow=1\r\nDockPos=1\r\n"));
+    auto Main = NewWindow();
+    QFont F(QStringLiteral("Noto Sans CJK JP"));
+    F.setPixelSize(12);
+    QApplication::setFont(F);
+    Main->resize(760, 320);
+    Main->move(0, 0);
+    Main->show();
+    Main->Pages().OpenURLs(QStringList{Server.URL("/")});
+    ASSERT_TRUE(Loaded(*Main, Tab(*Main, 0), QStringLiteral("ホーム")));
+    ASSERT_EQ(Main->GetCustomizableToolbars().size(), 2u);
+    QTest::qWait(300);
+    EXPECT_TRUE(Main->grab().save(ShotFile("WLX_TOOLBARS_SHOT", "toolbars.png"), "PNG"));
+
+    bool Saved = false;
+    RunCustomizer(*Main, [&](TformToolbarCustomizer* Dialog) {
+        Dialog->comboCategories->setCurrentIndex(std::min(1, Dialog->comboCategories->count() - 1));
+        QTimer::singleShot(500, Dialog, [&, Dialog] {
+            Saved = Dialog->grab().save(ShotFile("WLX_CUSTOMIZER_SHOT", "toolbar-customizer.png"), "PNG");
+            Dialog->reject();
+        });
+    });
+    EXPECT_TRUE(Saved);
+    Main->Pages().CloseAllPages();
+    Main->Terminate();
+}
