@@ -118,7 +118,7 @@ void TformMain::CreateHousekeepingTimer()
 void TformMain::ApplyDefaultSecurities() {}
 
 // The search engines' image strip comes from the shipped defaults when the data folder has
-// none; the strip itself is read by the search-engine menu.
+// none. No control of the window shows the engines' pictures yet, so the strip is not read here.
 void TformMain::LoadSearchEngineImages() { FStores->CopySearchEngineImages(); }
 
 // The default shortcut table: the data folder's, else the shipped one, which is then copied
