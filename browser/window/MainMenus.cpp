@@ -447,7 +447,7 @@ TImageList* TformMain::ImageList(TMainImageList Which) const
     case ilBrowserState:
         return FPages->StateImages();
     case ilBookmark:
-        return FMenus ? FMenus->imgsBookmark : nullptr;
+        return FMenus ? FMenus->BookmarkImages() : nullptr;
     default:
         return nullptr;
     }

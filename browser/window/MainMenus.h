@@ -10,7 +10,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
+#include <utility>
 
 class QAction;
 class QMenu;
@@ -34,13 +36,13 @@ public:
     void Close();
 
     // --- components
-    QMenu* mitemBookmarks = nullptr;
-    QMenu* mitemBookmarkFileRecentry = nullptr;
-    QMenu* mitemUserDefineTools = nullptr;
-    QMenu* mitemScripts = nullptr;
-    QMenu* pmenuSystem = nullptr;
-    QAction* actionVisibilityToggleMainMenu = nullptr;
-    TImageList* imgsBookmark = nullptr;
+    QMenu* BookmarksMenu() const { return mitemBookmarks; }
+    QMenu* BookmarkFileHistoryMenu() const { return mitemBookmarkFileRecentry; }
+    QMenu* UserToolsMenu() const { return mitemUserDefineTools; }
+    QMenu* ScriptsMenu() const { return mitemScripts; }
+    QMenu* SystemPopup() const { return pmenuSystem; }
+    QAction* ToggleMainMenuAction() const { return actionVisibilityToggleMainMenu; }
+    TImageList* BookmarkImages() const { return imgsBookmark; }
     TTBLaunchMenu* LaunchMenu() const { return FLaunchMenu.get(); }
     TTBHistoryMenu* BookmarkHistoryMenu() const { return FHistoryMenu.get(); }
     TSystemMenu* SystemMenu() const { return FSystemMenu; }
@@ -56,15 +58,25 @@ public:
     void LoadBookmarkFile(const QString& FileName) override;
     void StartProgram(const TLaunchCommand& Command) override;
     // How a chosen tool is started (tests replace it); by default without a shell.
-    std::function<bool(const TLaunchCommand& Command)> OnStartProgram;
+    void SetOnStartProgram(std::function<bool(const TLaunchCommand& Command)> Start) { OnStartProgram = std::move(Start); }
     // How a chosen script is run (tests replace it); by default the desktop opens the file.
-    std::function<void(const QString& FileName)> OnRunScript;
+    void SetOnRunScript(std::function<void(const QString& FileName)> Run) { OnRunScript = std::move(Run); }
 
     // --- ITBLaunchers: the launcher's nodes, for the toolbars
     bool Describe(TTBLauncherRef Node, TNodeInfo& Info) const override;
     std::vector<TTBLauncherRef> Nodes() const override;
 
 private:
+    QMenu* mitemBookmarks = nullptr;
+    QMenu* mitemBookmarkFileRecentry = nullptr;
+    QMenu* mitemUserDefineTools = nullptr;
+    QMenu* mitemScripts = nullptr;
+    QMenu* pmenuSystem = nullptr;
+    QAction* actionVisibilityToggleMainMenu = nullptr;
+    TImageList* imgsBookmark = nullptr;
+    std::function<bool(const TLaunchCommand& Command)> OnStartProgram;
+    std::function<void(const QString& FileName)> OnRunScript;
+
     void CreateBookmarkMenus();
     void CreateToolMenus();
     void CreateSystemMenu();

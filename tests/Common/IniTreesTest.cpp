@@ -1,5 +1,6 @@
 #include "support/StoreTesting.h"
 #include "Common/IniTrees.h"
+#include "support/Timing.h"
 #include "platform/Classes.h"
 
 #include <QDir>
@@ -575,7 +576,6 @@ TEST(IniTreeLoad, NearLinearInAnyKeyOrder)
                                       Tree->GetIniChild(Tree->Current(), I)->Name), 0);
         return Seconds;
     };
-    const double Ascending = LoadSeconds(false);
-    const double Descending = LoadSeconds(true);
+    const auto [Ascending, Descending] = BetterOfTwoRoundsInTurn(LoadSeconds);
     EXPECT_LT(Descending, 3 * Ascending + 0.5) << Ascending << " s ascending";
 }

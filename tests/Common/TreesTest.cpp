@@ -3,6 +3,7 @@
 
 #include "Common/Trees.h"
 #include "support/FieldTree.h"
+#include "support/Timing.h"
 
 #include "RUV/RuvClasses.h"
 #include "platform/CodePage.h"
@@ -1383,7 +1384,6 @@ TEST(TreeSort, SortedLoadIsNearLinearInAnyKeyOrder)
                       static_cast<TKeyNode*>(Loaded->Root()->Children(I))->Key);
         return Seconds;
     };
-    const double Ascending = LoadSeconds(false);
-    const double Descending = LoadSeconds(true);
+    const auto [Ascending, Descending] = BetterOfTwoRoundsInTurn(LoadSeconds);
     EXPECT_LT(Descending, 3 * Ascending + 0.5) << Ascending << " s ascending";
 }

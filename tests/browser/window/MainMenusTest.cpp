@@ -118,7 +118,7 @@ TEST_F(MainMenusTest, MenusAreBuiltFromTheDataFolderAtTheFirstActivation)
     auto Main = NewWindow();
     TMainMenus* M = Main->Menus();
     ASSERT_NE(M, nullptr);
-    EXPECT_EQ(M->mitemBookmarks->actions().size(), 1);  // not built before the first activation
+    EXPECT_EQ(M->BookmarksMenu()->actions().size(), 1);  // not built before the first activation
     Main->show();
     ASSERT_TRUE(Main->ActivateInitDone());
 
@@ -126,33 +126,33 @@ TEST_F(MainMenusTest, MenusAreBuiltFromTheDataFolderAtTheFirstActivation)
     for (QAction* A : Main->Toolbars().MainMenuBar()->actions())
         Bar << A->text();
     EXPECT_EQ(Bar, (QStringList{QStringLiteral("ブックマーク(&B)"), QStringLiteral("ツール(&T)")}));
-    EXPECT_EQ(ItemTexts(M->mitemBookmarks),
+    EXPECT_EQ(ItemTexts(M->BookmarksMenu()),
               (QStringList{QStringLiteral("最近使ったブックマークファイル(&R)"), QString(), QStringLiteral("Sites"),
                            QStringLiteral("Empty"), QStringLiteral("Top")}));
-    EXPECT_FALSE(FindItem(M->mitemBookmarks, QStringLiteral("Empty"))->isVisible());
-    TTBCustomItem* Sites = Item(M->mitemBookmarks, QStringLiteral("Sites"));
+    EXPECT_FALSE(FindItem(M->BookmarksMenu(), QStringLiteral("Empty"))->isVisible());
+    TTBCustomItem* Sites = Item(M->BookmarksMenu(), QStringLiteral("Sites"));
     ASSERT_NE(Sites, nullptr);
     ASSERT_NE(Sites->SubMenu(), nullptr);
     Sites->Click();  // fills the submenu, as its first opening does
     EXPECT_EQ(ItemTexts(Sites->SubMenu()), QStringList{QStringLiteral("Page")});
-    EXPECT_EQ(Item(M->mitemBookmarks, QStringLiteral("Top"))->Hint(), QStringLiteral("http://127.0.0.1:9/"));
-    EXPECT_EQ(M->imgsBookmark->Count(), 12);
+    EXPECT_EQ(Item(M->BookmarksMenu(), QStringLiteral("Top"))->Hint(), QStringLiteral("http://127.0.0.1:9/"));
+    EXPECT_EQ(M->BookmarkImages()->Count(), 12);
 
     // The missing file is dropped from the history when it is built.
-    EXPECT_EQ(ItemTexts(M->mitemBookmarkFileRecentry), QStringList{QStringLiteral("&0 ") + Other});
+    EXPECT_EQ(ItemTexts(M->BookmarkFileHistoryMenu()), QStringList{QStringLiteral("&0 ") + Other});
 
     QMenu* Tools = Main->ToolsMenu();
-    EXPECT_EQ(SubmenuNamed(Tools, QStringLiteral("ユーザー定義ツール(&U)")), M->mitemUserDefineTools);
-    EXPECT_EQ(SubmenuNamed(Tools, QStringLiteral("スクリプト(&S)")), M->mitemScripts);
-    EXPECT_EQ(ItemTexts(M->mitemUserDefineTools),
+    EXPECT_EQ(SubmenuNamed(Tools, QStringLiteral("ユーザー定義ツール(&U)")), M->UserToolsMenu());
+    EXPECT_EQ(SubmenuNamed(Tools, QStringLiteral("スクリプト(&S)")), M->ScriptsMenu());
+    EXPECT_EQ(ItemTexts(M->UserToolsMenu()),
               (QStringList{QStringLiteral("Editors"), QString(), QStringLiteral("Shell")}));  // a separator shows no "-"
-    TTBCustomItem* Editors = Item(M->mitemUserDefineTools, QStringLiteral("Editors"));
+    TTBCustomItem* Editors = Item(M->UserToolsMenu(), QStringLiteral("Editors"));
     ASSERT_NE(Editors, nullptr);
     ASSERT_NE(Editors->SubMenu(), nullptr);
     EXPECT_EQ(ItemTexts(Editors->SubMenu()), QStringList{QStringLiteral("Edit")});  // built in full
 
-    EXPECT_EQ(ItemTexts(M->mitemScripts), (QStringList{QStringLiteral("sub"), QStringLiteral("a.js"), QStringLiteral("C.vbs")}));
-    EXPECT_FALSE(Item(M->mitemScripts, QStringLiteral("a.js"))->isEnabled());
+    EXPECT_EQ(ItemTexts(M->ScriptsMenu()), (QStringList{QStringLiteral("sub"), QStringLiteral("a.js"), QStringLiteral("C.vbs")}));
+    EXPECT_FALSE(Item(M->ScriptsMenu(), QStringLiteral("a.js"))->isEnabled());
     Main->Terminate();
 }
 
@@ -171,15 +171,15 @@ TEST_F(MainMenusTest, ChosenBookmarkToolAndScriptReachTheWindow)
     Main->MainOptions()->General->SetBoolean(OptionIndex::GeneralAllowScript, true);
     TMainMenus* M = Main->Menus();
     std::vector<TLaunchCommand> Started;
-    M->OnStartProgram = [&](const TLaunchCommand& C) {
+    M->SetOnStartProgram([&](const TLaunchCommand& C) {
         Started.push_back(C);
         return true;
-    };
+    });
     QStringList Scripts;
-    M->OnRunScript = [&](const QString& Path) { Scripts << Path; };
+    M->SetOnRunScript([&](const QString& Path) { Scripts << Path; });
     Main->show();
 
-    TTBCustomItem* Top = Item(M->mitemBookmarks, QStringLiteral("Top"));
+    TTBCustomItem* Top = Item(M->BookmarksMenu(), QStringLiteral("Top"));
     ASSERT_NE(Top, nullptr);
     Top->trigger();
     ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 1; }));
@@ -190,7 +190,7 @@ TEST_F(MainMenusTest, ChosenBookmarkToolAndScriptReachTheWindow)
     EXPECT_EQ(Node->GetCaption(), QStringLiteral("Top"));
     EXPECT_NE(Node->Visited, 0);
 
-    TTBCustomItem* Editors = Item(M->mitemUserDefineTools, QStringLiteral("Editors"));
+    TTBCustomItem* Editors = Item(M->UserToolsMenu(), QStringLiteral("Editors"));
     ASSERT_NE(Editors, nullptr);
     TTBCustomItem* Edit = Item(Editors->SubMenu(), QStringLiteral("Edit"));
     ASSERT_NE(Edit, nullptr);
@@ -200,7 +200,7 @@ TEST_F(MainMenusTest, ChosenBookmarkToolAndScriptReachTheWindow)
     EXPECT_EQ(Started[0].Arguments, (QStringList{QStringLiteral("--url"), Server.URL("/b"), QStringLiteral("--file"),
                                                  D.Data + "Bookmark.xml"}));
 
-    TTBCustomItem* Run = Item(M->mitemScripts, QStringLiteral("run.js"));
+    TTBCustomItem* Run = Item(M->ScriptsMenu(), QStringLiteral("run.js"));
     ASSERT_NE(Run, nullptr);
     EXPECT_TRUE(Run->isEnabled());
     Run->trigger();
@@ -226,14 +226,14 @@ TEST_F(MainMenusTest, FileChosenInTheHistoryBecomesTheBookmarkFile)
         Main->show();
         // An edit of the first file that the switch must not lose.
         AddBookmark(Main->BookmarkTree(), nullptr, ntItem, QStringLiteral("Added"), QStringLiteral("http://127.0.0.1:9/a"));
-        TTBCustomItem* Choice = Item(M->mitemBookmarkFileRecentry, QStringLiteral("&0 ") + Second);
+        TTBCustomItem* Choice = Item(M->BookmarkFileHistoryMenu(), QStringLiteral("&0 ") + Second);
         ASSERT_NE(Choice, nullptr);
         Choice->trigger();
         EXPECT_EQ(Main->BookmarkFileName(), Second);
         EXPECT_EQ(Main->MainOptions()->Bookmark->GetString(OptionIndex::Bookmark::FileName), Second);
-        EXPECT_NE(FindItem(M->mitemBookmarks, QStringLiteral("SecondTop")), nullptr);
-        EXPECT_EQ(FindItem(M->mitemBookmarks, QStringLiteral("FirstTop")), nullptr);
-        EXPECT_EQ(ItemTexts(M->mitemBookmarkFileRecentry), QStringList{QStringLiteral("&0 ") + First});
+        EXPECT_NE(FindItem(M->BookmarksMenu(), QStringLiteral("SecondTop")), nullptr);
+        EXPECT_EQ(FindItem(M->BookmarksMenu(), QStringLiteral("FirstTop")), nullptr);
+        EXPECT_EQ(ItemTexts(M->BookmarkFileHistoryMenu()), QStringList{QStringLiteral("&0 ") + First});
         EXPECT_TRUE(Main->close());
     }
     auto Saved = TCustomTree::New<TBookmarkMenuTree>();
@@ -298,14 +298,14 @@ TEST_F(MainMenusTest, SystemMenuCommandTogglesTheMainMenu)
     Main->show();
     TMainMenus* M = Main->Menus();
     ASSERT_NE(M->SystemMenu(), nullptr);
-    EXPECT_EQ(M->SystemMenu()->PopupMenu(), M->pmenuSystem);
+    EXPECT_EQ(M->SystemMenu()->PopupMenu(), M->SystemPopup());
     EXPECT_EQ(M->SystemMenu()->Position(), 5);
-    EXPECT_TRUE(Main->actions().contains(M->actionVisibilityToggleMainMenu));
-    EXPECT_EQ(Main->FindAction(QStringLiteral("actionVisibilityToggleMainMenu")), M->actionVisibilityToggleMainMenu);
+    EXPECT_TRUE(Main->actions().contains(M->ToggleMainMenuAction()));
+    EXPECT_EQ(Main->FindAction(QStringLiteral("actionVisibilityToggleMainMenu")), M->ToggleMainMenuAction());
     ASSERT_TRUE(Main->Toolbars().MainMenuBar()->isVisible());
-    M->actionVisibilityToggleMainMenu->trigger();
+    M->ToggleMainMenuAction()->trigger();
     EXPECT_FALSE(Main->Toolbars().MainMenuBar()->isVisible());
-    M->actionVisibilityToggleMainMenu->trigger();
+    M->ToggleMainMenuAction()->trigger();
     EXPECT_TRUE(Main->Toolbars().MainMenuBar()->isVisible());
     Main->Terminate();
 }
@@ -344,7 +344,7 @@ TEST_F(MainMenusTest, ImageListsOfTheWindow)
 {
     auto Main = NewWindow();
     EXPECT_EQ(Main->ImageList(ilBrowserState), Main->Pages().StateImages());
-    EXPECT_EQ(Main->ImageList(ilBookmark), Main->Menus()->imgsBookmark);
+    EXPECT_EQ(Main->ImageList(ilBookmark), Main->Menus()->BookmarkImages());
     EXPECT_EQ(Main->ImageList(ilMain), nullptr);
 }
 
@@ -442,12 +442,12 @@ TEST_F(MainMenusTest, DISABLED_BookmarkMenuShot)
     Main->show();
     Main->Pages().OpenURLs(QStringList{Server.URL("/")});
     ASSERT_TRUE(Loaded(*Main, Tab(*Main, 0), QStringLiteral("ホーム")));
-    auto* Button = Main->Toolbars().MainMenuBar()->widgetForAction(Main->Menus()->mitemBookmarks->menuAction());
+    auto* Button = Main->Toolbars().MainMenuBar()->widgetForAction(Main->Menus()->BookmarksMenu()->menuAction());
     ASSERT_NE(Button, nullptr);
     // The button opens its menu modally: the picture is taken from inside that run, once the
     // menu shows, and closing the menu ends the click.
     bool Saved = false;
-    QMenu* Menu = Main->Menus()->mitemBookmarks;
+    QMenu* Menu = Main->Menus()->BookmarksMenu();
     auto* Poll = new QTimer(Main.get());
     QObject::connect(Poll, &QTimer::timeout, Main.get(), [&, Poll] {
         if (!Menu->isVisible())
