@@ -1,5 +1,6 @@
 #include "Common/TagReader.h"
 #include "RUV/RuvStringReader.h"
+#include "support/Timing.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
@@ -113,25 +114,38 @@ TEST(TagReader, TokenTable)
 TEST(TagReader, UnclosedTagsCompleteInLinearTime)
 {
     // A declaration whose quote never closes was parsed whole again for every ">" appended:
-    // 160 KB took 16.5 s in a release build.
+    // 160 KB took 16.5 s in a release build. Each unclosed form is timed against the same bytes
+    // with the form closed at the end, which is read in one pass, on the same machine at the same
+    // time; the better of two rounds each counts.
     const QByteArray Tail = QByteArray("a>").repeated(40000);
-    const QByteArray Inputs[] = {
-        "<r>x<!DOCTYPE x \"" + Tail, "<r>x<!DOCTYPE x '" + Tail, "<r>x<!DOCTYPE x [" + Tail,
-        "<r>x<!-- " + Tail, "<r>x<![CDATA[" + Tail, "<r>x<?pi " + Tail, "<r> <!DOCTYPE x \"" + Tail,
-        "<r>x<a b=\"" + Tail, "<r> <a b='" + Tail,
+    const struct {
+        const char* Open;
+        const char* Close;
+    } Cases[] = {
+        {"<r>x<!DOCTYPE x \"", "\">"}, {"<r>x<!DOCTYPE x '", "'>"}, {"<r>x<!DOCTYPE x [", "]>"},
+        {"<r>x<!-- ", "-->"},          {"<r>x<![CDATA[", "]]>"},   {"<r>x<?pi ", "?>"},
+        {"<r> <!DOCTYPE x \"", "\">"}, {"<r>x<a b=\"", "\">"},     {"<r> <a b='", "'>"},
     };
-    for (const QByteArray& In : Inputs) {
-        SCOPED_TRACE(In.left(20).toStdString());
-        QElapsedTimer Timer;
-        Timer.start();
-        TTokenStream T(In);
-        ASSERT_TRUE(T.Tok.Next());
-        ASSERT_TRUE(T.Tok.Next());
-        // The unterminated tag takes the rest of the stream.
-        // (the final ">" ends it and is not part of it)
-        EXPECT_EQ(T.Tok.TagText().size(), In.size() - (In.indexOf('<', 1) + 1) - 1);
-        EXPECT_FALSE(T.Tok.Next());
-        EXPECT_LT(Timer.elapsed(), 1500);
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Open);
+        const QByteArray Unclosed = C.Open + Tail;
+        const auto ReadSeconds = [&](bool Closed) {
+            const QByteArray In = Closed ? Unclosed + C.Close : Unclosed;
+            QElapsedTimer Timer;
+            Timer.start();
+            TTokenStream T(In);
+            EXPECT_TRUE(T.Tok.Next());
+            EXPECT_TRUE(T.Tok.Next());
+            if (!Closed) {
+                // The unterminated tag takes the rest of the stream (the final ">" ends it and
+                // is not part of it).
+                EXPECT_EQ(T.Tok.TagText().size(), In.size() - (In.indexOf('<', 1) + 1) - 1);
+                EXPECT_FALSE(T.Tok.Next());
+            }
+            return Timer.nsecsElapsed() / 1e9;
+        };
+        const auto [UnclosedSeconds, ClosedSeconds] = BetterOfTwoRoundsInTurn([&](bool Closed) { return ReadSeconds(!Closed); });
+        EXPECT_LT(UnclosedSeconds, 4 * ClosedSeconds + 0.25) << ClosedSeconds << " s closed";
     }
 }
 
