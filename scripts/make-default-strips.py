@@ -4,7 +4,12 @@ mainDisabled.bmp, BrowserTab.bmp, SideBar.bmp, StatusBar.bmp, StatusBarDisabled.
 BookmarkExpanded.bmp and Group.bmp. Each is a row of 16x16 cells, 24-bit, with magenta $FF00FF
 standing for transparent (the strip reader takes the colour of the bottom-left pixel as the key,
 so every cell leaves its corners magenta). Run from the top of the source tree after a change."""
-import struct
+import os
+import sys
+
+sys.dont_write_bytecode = True  # nothing left in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bmpstrip import write_bmp  # noqa: E402
 
 SIDE = 16
 MAGENTA = (0xFF, 0x00, 0xFF)
@@ -159,21 +164,6 @@ def commands(count):
     return [numbered(i, hues[i % len(hues)]) for i in range(count)]
 
 
-def write_bmp(path, cells):
-    width = SIDE * len(cells)
-    stride = (width * 3 + 3) & ~3
-    data = bytearray()
-    for y in range(SIDE - 1, -1, -1):  # bottom-up
-        row = bytearray()
-        for cell in cells:
-            for (r, g, b) in cell[y]:
-                row += bytes((b, g, r))
-        row += b"\0" * (stride - len(row))
-        data += row
-    header = struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, width, SIDE, 1, 24, 0, len(data), 2835, 2835, 0, 0)
-    with open(path, "wb") as f:
-        f.write(header + info + data)
 
 
 def main():

@@ -2,7 +2,12 @@
 """Writes the shipped search engines: default/SearchEngine.xml$ (UTF-16LE with a byte-order mark,
 as the program writes it) and default/SearchEngine.bmp (a strip of 16x16 icons, magenta
 $FF00FF standing for transparent). Run from the top of the source tree after changing the list."""
-import struct
+import os
+import sys
+
+sys.dont_write_bytecode = True  # nothing left in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bmpstrip import write_bmp  # noqa: E402
 
 # title, first, last, encode (2: UTF-8), icon colour, icon letter
 ENGINES = [
@@ -56,21 +61,6 @@ def icon(colour, letter):
     return px
 
 
-def write_bmp(path, icons):
-    width = SIDE * len(icons)
-    stride = (width * 3 + 3) & ~3
-    data = bytearray()
-    for y in range(SIDE - 1, -1, -1):  # bottom-up
-        row = bytearray()
-        for ic in icons:
-            for (r, g, b) in ic[y]:
-                row += bytes((b, g, r))
-        row += b"\0" * (stride - len(row))
-        data += row
-    header = struct.pack("<2sIHHI", b"BM", 54 + len(data), 0, 0, 54)
-    info = struct.pack("<IiiHHIIiiII", 40, width, SIDE, 1, 24, 0, len(data), 2835, 2835, 0, 0)
-    with open(path, "wb") as f:
-        f.write(header + info + data)
 
 
 def esc(t):

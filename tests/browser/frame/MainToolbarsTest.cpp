@@ -7,6 +7,7 @@
 #include "RUV/RuvClasses.h"
 #include "controls/TBXToolbarCustomizer.h"
 #include "controls/uToolbarCustomizer.h"
+#include "support/CustomizerRun.h"
 #include "support/MainWindowFixture.h"
 
 #include <gtest/gtest.h>
@@ -79,21 +80,6 @@ protected:
         return R;
     }
 
-    // Runs the customizer modally, with Drive acting on it once it is up.
-    void RunCustomizer(const std::function<void(TformToolbarCustomizer*)>& Drive)
-    {
-        auto* Poll = new QTimer(Main.get());
-        QObject::connect(Poll, &QTimer::timeout, Main.get(), [Poll, Drive] {
-            auto* D = qobject_cast<TformToolbarCustomizer*>(QApplication::activeModalWidget());
-            if (!D)
-                return;
-            Poll->stop();
-            Poll->deleteLater();
-            Drive(D);
-        });
-        Poll->start(10);
-        Main->Toolbars().actionToolbarSetupExecute();
-    }
 
     QTemporaryDir Data;
     std::unique_ptr<TformMain> Main;
@@ -211,7 +197,7 @@ TEST_F(MainToolbarsTest, CustomizerCancelRestoresTheSnapshotAndOKKeeps)
 {
     const QByteArray Before = Arrangement();
     // Cancelled after changes: the arrangement comes back exactly.
-    RunCustomizer([](TformToolbarCustomizer* D) {
+    RunCustomizer(*Main, [](TformToolbarCustomizer* D) {
         D->comboCategories->setCurrentIndex(0);
         D->SelectCommandRow(2);  // Home
         D->actionAddExecute();
@@ -223,7 +209,7 @@ TEST_F(MainToolbarsTest, CustomizerCancelRestoresTheSnapshotAndOKKeeps)
     Main->Toolbars().StandardToolbar()->customContextMenuRequested(QPoint(1, 1));
     Main->Toolbars().ToolbarMenu()->hide();
     QToolBar* Shown = nullptr;
-    RunCustomizer([&](TformToolbarCustomizer* D) {
+    RunCustomizer(*Main, [&](TformToolbarCustomizer* D) {
         Shown = D->CurrentToolbar();
         D->InputQuery = [](const QString&, const QString&, QString& Value) {
             Value = QStringLiteral("Mine");

@@ -8,6 +8,7 @@
 #include "bookmarks/SystemMenus.h"
 #include "browser/pages/BrowserStates.h"
 #include "controls/uToolbarCustomizer.h"
+#include "support/CustomizerRun.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
 #include "support/MenuItems.h"
@@ -77,21 +78,6 @@ protected:
         TTBCustomItem* I = FindItem(Menu, Text);
         EXPECT_NE(I, nullptr) << Text.toStdString();
         return I;
-    }
-    // Runs the customizer modally, with Drive acting on it once it is up.
-    static void RunCustomizer(TformMain& Main, const std::function<void(TformToolbarCustomizer*)>& Drive)
-    {
-        auto* Poll = new QTimer(&Main);
-        QObject::connect(Poll, &QTimer::timeout, &Main, [Poll, Drive] {
-            auto* D = qobject_cast<TformToolbarCustomizer*>(QApplication::activeModalWidget());
-            if (!D)
-                return;
-            Poll->stop();
-            Poll->deleteLater();
-            Drive(D);
-        });
-        Poll->start(10);
-        Main.Toolbars().actionToolbarSetupExecute();
     }
 };
 
