@@ -157,13 +157,18 @@ void TMainMenus::CreateBookmarkMenus()
     FHistoryMenu->AutoClimb = false;
     FHistoryMenu->SetIconSize(icSmall);
     FHistoryMenu->SetTargetMenuItem(mitemBookmarkFileRecentry);
-    FHistoryMenu->OnOpen = [this](TBaseMenuCreator* Sender) {
-        const QString File = DataFile(SBookmarkHistoryFile);
+    KeepInDataFile(*FHistoryMenu, SBookmarkHistoryFile);
+}
+
+void TMainMenus::KeepInDataFile(TBaseMenuCreator& Menu, const QString& Name)
+{
+    Menu.OnOpen = [this, Name](TBaseMenuCreator* Sender) {
+        const QString File = DataFile(Name);
         if (!File.isEmpty() && QFileInfo(File).isFile())
             Sender->LoadFromFile(File);
     };
-    FHistoryMenu->OnClose = [this](TBaseMenuCreator* Sender) {
-        const QString File = DataFile(SBookmarkHistoryFile);
+    Menu.OnClose = [this, Name](TBaseMenuCreator* Sender) {
+        const QString File = DataFile(Name);
         if (!File.isEmpty())
             Sender->SaveToFile(File);
     };
@@ -190,16 +195,7 @@ void TMainMenus::CreateToolMenus()
     const TLaunchMacroList Macros = StandardLaunchMacros();
     FLaunchMenu->SetMacros(&Macros);
     FLaunchMenu->SetTargetMenuItem(mitemUserDefineTools);
-    FLaunchMenu->OnOpen = [this](TBaseMenuCreator* Sender) {
-        const QString File = DataFile(SToolsFile);
-        if (!File.isEmpty() && QFileInfo(File).isFile())
-            Sender->LoadFromFile(File);
-    };
-    FLaunchMenu->OnClose = [this](TBaseMenuCreator* Sender) {
-        const QString File = DataFile(SToolsFile);
-        if (!File.isEmpty())
-            Sender->SaveToFile(File);
-    };
+    KeepInDataFile(*FLaunchMenu, SToolsFile);
     // The tools stand in the main menu as commands of their own: each item's Tag is its node,
     // so a toolbar can carry it.
     FLaunchMenu->OnCreatedMenuItems = [this](TBaseMenuCreator*, TTBMenuItemList& List) { TagLauncherItems(List); };

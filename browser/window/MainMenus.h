@@ -85,6 +85,9 @@ private:
     void TagLauncherItems(TTBMenuItemList& List);
     void RunScript(TTBCustomItem* Item);
     QString DataFile(const QString& Name) const;
+    // The menu reads the data folder's file Name when it opens (when there is one) and writes it
+    // when it closes.
+    void KeepInDataFile(TBaseMenuCreator& Menu, const QString& Name);
     // The tab a tab command works on: the one the tab menu was opened on (taken, so the next
     // command does not find it again), else the active one.
     int TargetTab();

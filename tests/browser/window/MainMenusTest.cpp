@@ -73,6 +73,31 @@ protected:
                 return A->menu();
         return nullptr;
     }
+    // The picture file: $Variable, else Default in docs/ of the source tree.
+    static QString ShotFile(const char* Variable, const char* Default)
+    {
+        const QString File = qEnvironmentVariable(Variable);
+        return File.isEmpty() ? QStringLiteral(WLX_SOURCE_ROOT "/docs/") + QLatin1String(Default) : File;
+    }
+    // The page the pictures show, at "/" of Server.
+    static void ServeHome(TPageServer& Server)
+    {
+        Server.Page("/", "<html><head><title>ホーム</title></head><body style='font-family: sans-serif'><h1>ホーム</h1>"
+                         "<p>127.0.0.1 から配信されたページです。</p></body></html>");
+    }
+    // Shows the window for a picture: the picture font, Size at the screen's corner, the home
+    // page loaded in its tab.
+    static void ShowForShot(TformMain& Main, const TPageServer& Server, const QSize& Size)
+    {
+        QFont F(QStringLiteral("Noto Sans CJK JP"));
+        F.setPixelSize(12);
+        QApplication::setFont(F);
+        Main.resize(Size);
+        Main.move(0, 0);
+        Main.show();
+        Main.Pages().OpenURLs(QStringList{Server.URL("/")});
+        ASSERT_TRUE(Loaded(Main, Tab(Main, 0), QStringLiteral("ホーム")));
+    }
     static TTBCustomItem* Item(QMenu* Menu, const QString& Text)
     {
         TTBCustomItem* I = FindItem(Menu, Text);
@@ -399,12 +424,9 @@ TEST_F(MainMenusTest, ThemeStripRevertsToTheShippedStrip)
 // bookmark menu open. Run by hand under a display (see the README).
 TEST_F(MainMenusTest, DISABLED_BookmarkMenuShot)
 {
-    QString File = qEnvironmentVariable("WLX_BOOKMARK_MENU_SHOT");
-    if (File.isEmpty())
-        File = QStringLiteral(WLX_SOURCE_ROOT "/docs/bookmark-menu.png");
+    const QString File = ShotFile("WLX_BOOKMARK_MENU_SHOT", "bookmark-menu.png");
     TPageServer Server;
-    Server.Page("/", "<html><head><title>ホーム</title></head><body style='font-family: sans-serif'><h1>ホーム</h1>"
-                     "<p>127.0.0.1 から配信されたページです。</p></body></html>");
+    ServeHome(Server);
     TDataFolder D;
     QFile::copy(QStringLiteral(WLX_SOURCE_ROOT "/default/Bookmark.bmp"), D.Defaults + "Bookmark.bmp");
     {
@@ -420,14 +442,7 @@ TEST_F(MainMenusTest, DISABLED_BookmarkMenuShot)
         T->SaveToXMLFile(D.Data + "Bookmark.xml");
     }
     auto Main = NewWindow();
-    QFont F(QStringLiteral("Noto Sans CJK JP"));
-    F.setPixelSize(12);
-    QApplication::setFont(F);
-    Main->resize(800, 480);
-    Main->move(0, 0);
-    Main->show();
-    Main->Pages().OpenURLs(QStringList{Server.URL("/")});
-    ASSERT_TRUE(Loaded(*Main, Tab(*Main, 0), QStringLiteral("ホーム")));
+    ASSERT_NO_FATAL_FAILURE(ShowForShot(*Main, Server, QSize(800, 480)));
     auto* Button = Main->Toolbars().MainMenuBar()->widgetForAction(Main->Menus()->BookmarksMenu()->menuAction());
     ASSERT_NE(Button, nullptr);
     // The button opens its menu modally: the picture is taken from inside that run, once the
@@ -458,13 +473,8 @@ TEST_F(MainMenusTest, DISABLED_BookmarkMenuShot)
 // hand under a display (see the README).
 TEST_F(MainMenusTest, DISABLED_ToolbarsShot)
 {
-    const auto ShotFile = [](const char* Variable, const char* Default) {
-        const QString File = qEnvironmentVariable(Variable);
-        return File.isEmpty() ? QStringLiteral(WLX_SOURCE_ROOT "/docs/") + QLatin1String(Default) : File;
-    };
     TPageServer Server;
-    Server.Page("/", "<html><head><title>ホーム</title></head><body style='font-family: sans-serif'><h1>ホーム</h1>"
-                     "<p>127.0.0.1 から配信されたページです。</p></body></html>");
+    ServeHome(Server);
     TDataFolder D;
     QFile::copy(QStringLiteral(WLX_SOURCE_ROOT "/default/Bookmark.bmp"), D.Defaults + "Bookmark.bmp");
     WriteBookmarks(D.Data + "Bookmark.xml", Server.URL("/"), QStringLiteral("ホーム"));
@@ -479,14 +489,7 @@ TEST_F(MainMenusTest, DISABLED_ToolbarsShot)
                                "[toolbarCustom1]\r\nLayout=1\r\nName=よく使うもの\r\nRev=2000\r\nDockedTo=dockTop\r\n"
                                "DockRow=1\r\nDockPos=1\r\n"));
     auto Main = NewWindow();
-    QFont F(QStringLiteral("Noto Sans CJK JP"));
-    F.setPixelSize(12);
-    QApplication::setFont(F);
-    Main->resize(760, 320);
-    Main->move(0, 0);
-    Main->show();
-    Main->Pages().OpenURLs(QStringList{Server.URL("/")});
-    ASSERT_TRUE(Loaded(*Main, Tab(*Main, 0), QStringLiteral("ホーム")));
+    ASSERT_NO_FATAL_FAILURE(ShowForShot(*Main, Server, QSize(760, 320)));
     ASSERT_EQ(Main->GetCustomizableToolbars().size(), 2u);
     QTest::qWait(300);
     EXPECT_TRUE(Main->grab().save(ShotFile("WLX_TOOLBARS_SHOT", "toolbars.png"), "PNG"));
