@@ -41,6 +41,7 @@ TformMain::TformMain(QWebEngineProfile* Profile, const QStringList& Args, QWidge
     CreateThemeActions();
     CreatePageSet();
     FMenus = std::make_unique<TMainMenus>(*this);
+    RegisterCommands();
 
     FormCreate();
 }

@@ -3,6 +3,7 @@
 // close and destruction, each an ordered list of named steps. A step whose subsystem is not
 // part of the program yet is an empty function kept in its place, so it is filled where it runs.
 
+#include "browser/commands/CommandHandlers.h"
 #include "browser/frame/MainGroups.h"
 #include "browser/frame/MainSearch.h"
 #include "browser/frame/MainToolbars.h"
@@ -95,6 +96,10 @@ public:
     QWidget* ThemeControl(const QString& Name) const override;
     TSideBarCaptionResources* SideBarCaptionResources() override { return FSideBarCaption.get(); }
     TImageList* ImageList(TMainImageList Which) const override;
+    // What each command of the window does, by command name (MainCommands.cpp registers the
+    // families); the window's actions run their handler from here.
+    TCommandHandlers& CommandHandlers() { return FCommandHandlers; }
+    const TCommandHandlers& CommandHandlers() const { return FCommandHandlers; }
     // The bookmark, history, launcher, scripts, system and tab menus (MainMenus.cpp).
     TMainMenus* Menus() const { return FMenus.get(); }
 
@@ -210,6 +215,9 @@ private:
 
     // --- pages
     void CreatePageSet();
+    // --- commands (MainCommands.cpp)
+    void RegisterCommands();
+    TCommandHandlers FCommandHandlers;
 
     QWebEngineProfile* FProfile;
     QStringList FArgs;
