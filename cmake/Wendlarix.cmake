@@ -7,6 +7,10 @@
 # Chromium switches the engine needs as root; every other test executable keeps the check on.
 # A folder joins the list with its first test that loads a page (browser/ is the one expected).
 set(WLX_PAGE_TEST_FOLDERS browser)
+# Their tests spend most of their time waiting for the engine's processes, so ctest runs each
+# such executable as this many shards side by side (gtest's own sharding: every test runs in
+# exactly one shard; a test that starts this executable again clears the shard variables).
+set(WLX_PAGE_TEST_SHARDS 3)
 
 # The layering of the folders (scripts/check-layers.sh) is checked before any library builds:
 # every library depends on the check, which reruns whenever a source file changes.
@@ -118,15 +122,22 @@ function(wlx_test folder)
       WLX_SOURCE_ROOT="${CMAKE_CURRENT_SOURCE_DIR}")
   target_precompile_headers(${t} PRIVATE ${WLX_PCH_HEADERS} <gtest/gtest.h>)
   wlx_autogen_follows_sources(${t})
-  add_test(NAME ${folder} COMMAND ${t})
   set(env "QT_QPA_PLATFORM=offscreen" "UBSAN_OPTIONS=print_stacktrace=1")
   if(folder IN_LIST WLX_PAGE_TEST_FOLDERS)
     list(APPEND env "ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=1"
          "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu")
+    foreach(shard RANGE 1 ${WLX_PAGE_TEST_SHARDS})
+      math(EXPR index "${shard} - 1")
+      set(name ${folder}_${shard}of${WLX_PAGE_TEST_SHARDS})
+      add_test(NAME ${name} COMMAND ${t})
+      set_tests_properties(${name} PROPERTIES TIMEOUT 600 ENVIRONMENT
+          "${env};GTEST_TOTAL_SHARDS=${WLX_PAGE_TEST_SHARDS};GTEST_SHARD_INDEX=${index}")
+    endforeach()
   else()
     list(APPEND env "ASAN_OPTIONS=detect_leaks=1")
+    add_test(NAME ${folder} COMMAND ${t})
+    set_tests_properties(${folder} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
   endif()
-  set_tests_properties(${folder} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
 endfunction()
 
 # Fails the configure when a test source lies where no test executable takes it: directly in

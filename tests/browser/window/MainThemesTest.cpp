@@ -116,7 +116,8 @@ TEST_F(MainThemesTest, DamagedThemeFileShowsTheErrorAndLeavesNoWindow)
         EXPECT_TRUE(Shown[0].contains(QStringLiteral("ファイルが壊れています"))) << C.Name << Shown[0].toStdString();
         EXPECT_EQ(Main->ThemeEditor(), nullptr) << C.Name;
         const QList<QWidget*> After = QApplication::topLevelWidgets();
-        EXPECT_EQ(QSet<QWidget*>(After.begin(), After.end()), Before) << C.Name;
+        // No window is left behind (windows of earlier tests may have gone meanwhile).
+        EXPECT_EQ(QSet<QWidget*>(After.begin(), After.end()) - Before, QSet<QWidget*>()) << C.Name;
         EXPECT_EQ(ReadFileBytes(ThemeFile), C.Bytes) << C.Name;
 
         EXPECT_TRUE(WriteFileBytes(ThemeFile, "[BrowserTab]\r\nColors.BackgroundColor=$00112233\r\n"));

@@ -39,6 +39,10 @@ public:
         QFile::setPermissions(Root + QStringLiteral("/runtime"),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         FEnv = QProcessEnvironment::systemEnvironment();
+        // A child run of this executable picks its one test by name, whatever shard of the
+        // suite the parent runs.
+        FEnv.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+        FEnv.remove(QStringLiteral("GTEST_SHARD_INDEX"));
         FEnv.insert(QStringLiteral("HOME"), Root + QStringLiteral("/home"));
         FEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), Root + QStringLiteral("/runtime"));
         FEnv.insert(QStringLiteral("XDG_DATA_HOME"), Root + QStringLiteral("/home/.local/share"));
