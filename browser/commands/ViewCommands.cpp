@@ -5,11 +5,13 @@
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/pages/MainPages.h"
 #include "browser/window/Main.h"
+#include "RUV/RuvStringReader.h"
 #include "platform/SysUtils.h"
 
 #include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QFileInfo>
 #include <QLocale>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -161,6 +163,21 @@ void TViewCommands::actionFocusToDocumentExecute()
 {
     if (TEmbeddedWB* B = Active())
         B->setFocus();
+}
+
+void TViewCommands::StyleSheetMenuClick(const QString& Caption)
+{
+    TEmbeddedWB* B = Active();
+    const QString FileName = Main.DataPath() + QStringLiteral("css/") + Caption;
+    if (!B || Main.DataPath().isEmpty() || !QFileInfo(FileName).isFile())
+        return;
+    TStringReader Reader;
+    Reader.OnDetectCharset = DetectUTF8Charset;
+    Reader.OpenFile(FileName);
+    const QString Sheet = Reader.ReadAll();
+    if (TBrowserStates* S = Main.Pages().BrowserStatesOf(B))
+        S->UserStyleSheet = Sheet;
+    ApplyPageStyleSheet(B, Sheet);
 }
 
 std::shared_ptr<TViewCommands> RegisterViewCommands(TCommandHandlers& Table, TformMain& Main)

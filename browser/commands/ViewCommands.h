@@ -40,6 +40,9 @@ public:
     void actionBrowserStyleSheetDefaultExecute();
     void actionBrowserStyleSheetDisableExecute();
     void actionFocusToDocumentExecute();
+    // An item of the style-sheet menu: the file Caption of the data folder's css folder becomes
+    // the active page's user style sheet; a missing file does nothing.
+    void StyleSheetMenuClick(const QString& Caption);
 
 private:
     TEmbeddedWB* Active() const;

@@ -1,6 +1,7 @@
 #include "browser/pages/EmbeddedWBPrint.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLocale>
 #include <QPageLayout>
@@ -9,7 +10,6 @@
 #include <QPdfSelection>
 #include <QPointer>
 #include <QPrinter>
-#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QWebEnginePage>
 
@@ -50,24 +50,41 @@ void DrawLine(QPainter& P, const QRectF& Band, const TPrintLine& Line)
     P.drawText(Band, int(Qt::AlignRight | Qt::AlignVCenter), Line.Right);
 }
 
-// Lays each word of the page over its place in the picture, in a colour that does not show, so
-// the printed text can be found and copied.
+// Lays each line of the page's text over its place in the picture, fitted to the line's box,
+// in a colour that does not show, so the printed text can be found and copied.
 void DrawTextLayer(QPainter& P, QPdfDocument& Doc, int Page, double Scale)
 {
     const QString All = Doc.getAllText(Page).text();
-    static const QRegularExpression Word(QStringLiteral("\\S+"));
     P.save();
     P.setPen(QColor(0, 0, 0, 0));
-    for (auto It = Word.globalMatch(All); It.hasNext();) {
-        const QRegularExpressionMatch M = It.next();
-        const QRectF R = Doc.getSelectionAtIndex(Page, int(M.capturedStart()), int(M.capturedLength())).boundingRectangle();
+    qsizetype Start = 0;
+    while (Start < All.size()) {
+        qsizetype End = All.indexOf(u'\n', Start);
+        if (End < 0)
+            End = All.size();
+        const QString Raw = All.mid(Start, End - Start);
+        const int From = int(Start);
+        Start = End + 1;
+        // Ligatures and other presentation forms go back to their letters.
+        const QString Line = Raw.trimmed().normalized(QString::NormalizationForm_KC);
+        if (Line.isEmpty())
+            continue;
+        const QRectF R = Doc.getSelectionAtIndex(Page, From, int(Raw.size())).boundingRectangle();
         if (R.isEmpty())
             continue;
         const QRectF Box(R.x() * Scale, R.y() * Scale, R.width() * Scale, R.height() * Scale);
         QFont F = P.font();
-        F.setPixelSize(std::max(1, int(Box.height() * 0.8)));
+        F.setPixelSize(std::max(1, int(Box.height())));
+        const QFontMetricsF M(F, P.device());
+        const double Width = M.horizontalAdvance(Line);
+        if (Width <= 0 || M.height() <= 0)
+            continue;
+        P.save();
         P.setFont(F);
-        P.drawText(Box, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip), M.captured());
+        P.translate(Box.topLeft());
+        P.scale(Box.width() / Width, Box.height() / M.height());
+        P.drawText(QPointF(0, M.ascent()), Line);
+        P.restore();
     }
     P.restore();
 }

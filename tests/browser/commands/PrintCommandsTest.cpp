@@ -16,14 +16,15 @@ protected:
     {
         EXPECT_TRUE(Main.CommandHandlers().Run(TCommandInvocation{nullptr, Name, 0x13B, 0})) << Name.toStdString();
     }
-    // The text of a PDF file as pdftotext reads it (every run of blanks made one space).
+    // The text of a PDF file as pdftotext reads it (every run of blanks made one space, the
+    // ligatures of the type written as their letters).
     static QString PdfText(const QString& File)
     {
         QProcess P;
         P.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), File, QStringLiteral("-")});
         if (!P.waitForFinished(60000) || P.exitCode() != 0)
             return QStringLiteral("<pdftotext failed: %1>").arg(QString::fromLocal8Bit(P.readAllStandardError()));
-        return QString::fromUtf8(P.readAllStandardOutput()).simplified();
+        return QString::fromUtf8(P.readAllStandardOutput()).normalized(QString::NormalizationForm_KC).simplified();
     }
     // Prints the active page to File through the print command; answers whether it printed.
     static bool PrintTo(TformMain& Main, TPrintCommands& Print, const QString& File)

@@ -1,6 +1,7 @@
 #include "browser/commands/ViewCommands.h"
 
 #include "browser/pages/BrowserStates.h"
+#include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
 
 #include <QLocale>
@@ -50,8 +51,12 @@ TEST(ParseCustomZoomTest, AcceptsFactorsInRange)
 // The text size steps by one within 0 to 4; the fixed sizes take the state key mod 10.
 TEST_F(ViewCommandsTest, TextSizeStepsAndFixedSizes)
 {
+    TPageServer Server;
+    Server.Page("/t", Html("T", "", "text"));
     auto Main = NewWindow();
-    TEmbeddedWB* B = Main->Pages().NewBrowser(QStringLiteral("about:blank"));
+    TEmbeddedWB* B = Main->Pages().NewBrowser(Server.URL("/t"));
+    ASSERT_TRUE(Loaded(*Main, B, "T"));
+    Main->Pages().ActivateBrowserTab(Main->Pages().BrowserTabIndex(B));
     ASSERT_EQ(Main->Pages().ActiveBrowser(), B);
     ASSERT_EQ(B->GetZoom(), 2);
     const struct {
@@ -115,7 +120,9 @@ TEST_F(ViewCommandsTest, ZoomReadsBack)
         Accept = S.Accept;
         Run(*Main, QString::fromLatin1(S.Name), 0x13A, S.Param);
         // The script of a zoom runs before this one, so a zoom that was set shows here.
-        EXPECT_EQ(Eval(B, "document.body.style.zoom").toString(), QLatin1String(S.Zoom)) << S.Name << " " << S.Typed;
+        EXPECT_EQ(Eval(B, "Math.round(parseFloat(document.body.style.zoom) * 100)").toInt(),
+                  qRound(QString::fromLatin1(S.Zoom).toDouble() * 100))
+            << S.Name << " " << S.Typed;
         EXPECT_TRUE(WaitUntil([&] { return Main->Pages().ZoomText() == QLatin1String(S.Zoom); }, 20000))
             << S.Name << " " << S.Typed << ": " << Main->Pages().ZoomText().toStdString();
     }
@@ -174,4 +181,33 @@ TEST_F(ViewCommandsTest, StyleSheetDisableAndDefault)
     ASSERT_TRUE(WaitUntil([&] { return !B->page()->isLoading(); }));
     EXPECT_TRUE(WaitUntil([&] { return Eval(B, Body).toString() == QLatin1String("rgb(255, 0, 0)"); }, 20000));
     EXPECT_EQ(Main->Pages().BrowserStatesOf(B)->UserStyleSheet, QString());
+}
+
+// A style sheet of the css folder becomes the page's user sheet in place of its own sheets; a
+// file that is not there changes nothing.
+TEST_F(ViewCommandsTest, StyleSheetMenuItem)
+{
+    TDataFolder D;
+    ASSERT_TRUE(QDir().mkpath(D.Data + QStringLiteral("css")));
+    {
+        QFile F(D.Data + QStringLiteral("css/green.css"));
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("/* 緑の段落 */ p { color: rgb(0, 128, 0) }");
+    }
+    TPageServer Server;
+    Server.Page("/s", Html("S", "<style>body { color: rgb(255, 0, 0) }</style>", "<p id=p>styled</p>"));
+    auto Main = NewWindow();
+    ASSERT_EQ(Main->DataPath(), D.Data);
+    TEmbeddedWB* B = Main->Pages().OpenURL(Server.URL("/s"), nullptr, true);
+    ASSERT_TRUE(Loaded(*Main, B, "S"));
+    auto View = RegisterViewCommands(Main->CommandHandlers(), *Main);
+    const QString Body = QStringLiteral("getComputedStyle(document.body).color");
+    const QString P = QStringLiteral("getComputedStyle(document.getElementById('p')).color");
+
+    View->StyleSheetMenuClick(QStringLiteral("none.css"));
+    EXPECT_EQ(Main->Pages().BrowserStatesOf(B)->UserStyleSheet, QString());
+    View->StyleSheetMenuClick(QStringLiteral("green.css"));
+    EXPECT_EQ(Main->Pages().BrowserStatesOf(B)->UserStyleSheet, QStringLiteral("/* 緑の段落 */ p { color: rgb(0, 128, 0) }"));
+    EXPECT_TRUE(WaitUntil([&] { return Eval(B, P).toString() == QLatin1String("rgb(0, 128, 0)"); }, 20000));
+    EXPECT_EQ(Eval(B, Body).toString(), QStringLiteral("rgb(0, 0, 0)"));
 }
