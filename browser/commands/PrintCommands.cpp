@@ -10,6 +10,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QTimer>
 
 TPrintCommands::TPrintCommands(TformMain& Main)
     : PrintOptions(SiteCaptionPrintOptions()), Main(Main)
@@ -39,30 +40,48 @@ void TPrintCommands::actionBrowserPrintExecute()
     TEmbeddedWB* B = Main.Pages().ActiveBrowser();
     if (!B || !Main.Pages().HasActiveDocument() || !AskPrinter || !AskPrinter(Printer()))
         return;
-    PrintPageWithOptions(B->page(), Printer(), PrintOptions, [this](bool Ok) {
-        if (OnPrinted)
-            OnPrinted(Ok);
+    // The layout comes back later: by then these commands may have been replaced.
+    std::weak_ptr<TPrintCommands> Self = weak_from_this();
+    QPointer<TEmbeddedWB> Page(B);
+    LayoutPageForPrint(B->page(), Printer(), PrintOptions, [Self, Page](const QByteArray& Pdf) {
+        const std::shared_ptr<TPrintCommands> C = Self.lock();
+        if (!C || !Page)
+            return;
+        TPrintFacts Facts;
+        Facts.Title = Page->DocumentTitle();
+        Facts.URL = Page->LocationURL();
+        const bool Ok = DrawPdfOnPrinter(Pdf, C->Printer(), C->PrintOptions, Facts);
+        if (C->OnPrinted)
+            C->OnPrinted(Ok);
     });
 }
 
 // The preview paints at once when asked, so the document is laid out first and the dialog
-// opens with its pages.
+// opens with its pages, from the event loop rather than inside the engine's answer.
 void TPrintCommands::actionBrowserPrintPreviewExecute()
 {
     TEmbeddedWB* B = Main.Pages().ActiveBrowser();
     if (!B || !Main.Pages().HasActiveDocument())
         return;
+    std::weak_ptr<TPrintCommands> Self = weak_from_this();
     QPointer<TEmbeddedWB> Page(B);
-    LayoutPageForPrint(B->page(), Printer(), PrintOptions, [this, Page](const QByteArray& Pdf) {
-        if (!Page || Pdf.isEmpty() || !ShowPreview)
+    LayoutPageForPrint(B->page(), Printer(), PrintOptions, [Self, Page](const QByteArray& Pdf) {
+        const std::shared_ptr<TPrintCommands> C = Self.lock();
+        if (!C || !Page || Pdf.isEmpty() || !C->ShowPreview)
             return;
         TPrintFacts Facts;
         Facts.Title = Page->DocumentTitle();
         Facts.URL = Page->LocationURL();
-        QPrintPreviewDialog D(Printer(), &Main);
-        QObject::connect(&D, &QPrintPreviewDialog::paintRequested, &D,
-                         [this, Pdf, Facts](QPrinter* P) { DrawPdfOnPrinter(Pdf, P, PrintOptions, Facts); });
-        ShowPreview(D);
+        QTimer::singleShot(0, &C->Main, [Self, Pdf, Facts] {
+            const std::shared_ptr<TPrintCommands> C = Self.lock();
+            if (!C)
+                return;
+            QPrintPreviewDialog D(C->Printer(), &C->Main);
+            const TPrintOptions Options = C->PrintOptions;
+            QObject::connect(&D, &QPrintPreviewDialog::paintRequested, &D,
+                             [Pdf, Options, Facts](QPrinter* P) { DrawPdfOnPrinter(Pdf, P, Options, Facts); });
+            C->ShowPreview(D);
+        });
     });
 }
 

@@ -14,7 +14,7 @@ class QPrintPreviewDialog;
 class TCommandHandlers;
 class TformMain;
 
-class TPrintCommands {
+class TPrintCommands : public std::enable_shared_from_this<TPrintCommands> {
 public:
     explicit TPrintCommands(TformMain& Main);
     ~TPrintCommands();

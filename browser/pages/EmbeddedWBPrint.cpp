@@ -221,17 +221,3 @@ bool DrawPdfOnPrinter(const QByteArray& Pdf, QPrinter* Printer, const TPrintOpti
     }
     return P.end();
 }
-
-void PrintPageWithOptions(QWebEnginePage* Page, QPrinter* Printer, const TPrintOptions& Options,
-                          std::function<void(bool Ok)> Done)
-{
-    QPointer<QWebEnginePage> Guard(Page);
-    LayoutPageForPrint(Page, Printer, Options, [Guard, Printer, Options, Done = std::move(Done)](const QByteArray& Pdf) {
-        TPrintFacts Facts;
-        Facts.Title = Guard->title();
-        Facts.URL = Guard->url().toString();
-        const bool Ok = DrawPdfOnPrinter(Pdf, Printer, Options, Facts);
-        if (Done)
-            Done(Ok);
-    });
-}

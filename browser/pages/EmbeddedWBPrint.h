@@ -67,11 +67,6 @@ TPrintLine ExpandPrintCodes(const QString& Code, const TPrintFacts& Facts);
 // "Internet Explorer" replaced by AppTitle (both case-sensitive).
 QString RetitleDialogCaption(const QString& Title, const QString& AppTitle);
 
-// Prints Page's document on Printer with Options (margins, orientation, header, footer);
-// Title and URL fill the codes. Done gets whether it printed; it runs later, on the main
-// thread, and not at all when Page goes away first.
-void PrintPageWithOptions(QWebEnginePage* Page, QPrinter* Printer, const TPrintOptions& Options,
-                          std::function<void(bool Ok)> Done);
 // Lays Page's document out as PDF for Printer's paper and Options; Done gets the PDF bytes
 // (empty on failure).
 void LayoutPageForPrint(QWebEnginePage* Page, QPrinter* Printer, const TPrintOptions& Options,
