@@ -3,7 +3,7 @@ WLX_PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
   clang-14 libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
-  qt6-webengine-dev
+  qt6-webengine-dev qt6-pdf-dev poppler-utils
   zlib1g-dev nettle-dev libssl-dev libpsl-dev
   libgsf-1-dev libgsf-bin libgcab-dev gcab cabextract
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -2,6 +2,13 @@
 
 #include "browser/window/Main.h"
 
+#include "browser/commands/NavigationCommands.h"
+#include "browser/commands/PrintCommands.h"
+#include "browser/commands/ViewCommands.h"
+
 void TformMain::RegisterCommands()
 {
+    RegisterNavigationCommands(FCommandHandlers, *this);
+    RegisterViewCommands(FCommandHandlers, *this);
+    RegisterPrintCommands(FCommandHandlers, *this);
 }

@@ -190,11 +190,13 @@ int RefuseUnknownOptions(const TWendlarixCommandLine& Line)
 #if defined(__SANITIZE_ADDRESS__)
 // The web engine's own library keeps objects of its threads until the process ends; the leak
 // check at exit reports them against it, and so are the font cache blocks it has fontconfig
-// keep. Only these two libraries are exempt.
+// keep. Only these two libraries are exempt, and the text reader of the PDF library, which
+// keeps a page's text objects when the page holds no text.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libQt6WebEngineCore.so\n"
-           "leak:libfontconfig.so\n";
+           "leak:libfontconfig.so\n"
+           "leak:QPdfDocument::getAllText\n";
 }
 #endif
 
