@@ -166,6 +166,19 @@ TEST(ToolbarFileTest, UserToolbarSectionsAreRecognisedByPrefixWithoutPoint)
     }
 }
 
+// A file cannot make toolbars without end: toolbar sections past the cap are skipped.
+TEST(ToolbarFileTest, UserToolbarsAreCapped)
+{
+    QByteArray Text;
+    for (int I = 1; I <= MaxUserToolbars + 20; ++I)
+        Text += "[toolbarCustom" + QByteArray::number(I) + "]\r\nName=T" + QByteArray::number(I) + "\r\n";
+    TToolbarFixture F;
+    F.Load(Text);
+    const std::vector<QString> Shown = Captions(F.Form.get());
+    ASSERT_EQ(Shown.size(), size_t(MaxUserToolbars + 1));
+    EXPECT_EQ(Shown.back(), QStringLiteral("T%1").arg(MaxUserToolbars));
+}
+
 // Loading registers every toolbar before any is emptied: a toolbar item that is no command
 // leaves the whole arrangement as it was, and the loader raises.
 TEST(ToolbarFileTest, FailedRegistrationKeepsTheOldArrangement)
