@@ -161,11 +161,12 @@ void TMainStatusPanels::ReadBodyZoom(TEmbeddedWB* Browser)
 {
     if (!Browser)
         return;
-    FZoomReading = true;
-    QPointer<TEmbeddedWB> Page = Browser;
+    FZoomReading = Browser;
+    QPointer<QObject> Page = Browser;
     Browser->page()->runJavaScript(QStringLiteral("document.body ? String(document.body.style.zoom) : null"),
                                    QWebEngineScript::ApplicationWorld, [this, Page](const QVariant& V) {
-                                       FZoomReading = false;
+                                       if (FZoomReading == Page)
+                                           FZoomReading = nullptr;
                                        if (!Page || !V.isValid() || Page != FMain.Pages().ActiveBrowser())
                                            return;
                                        FZoomPage = Page;
@@ -265,7 +266,7 @@ void TMainStatusPanels::DrawPanel(QPainter& Canvas, TRuvStatusPanel* Panel, cons
 {
     const int Index = Panel->Index();
     // The zoom of a page shown without a read yet (another tab, the same address) is read now.
-    if (Index == spZoom && HTMLShown() && FZoomPage != FMain.Pages().ActiveBrowser() && !FZoomReading)
+    if (Index == spZoom && HTMLShown() && FZoomPage != FMain.Pages().ActiveBrowser() && FZoomReading != FMain.Pages().ActiveBrowser())
         ReadBodyZoom(FMain.Pages().ActiveBrowser());
     const TPanelView V = PanelView(Index);
     QRect R = Rect;
@@ -391,6 +392,14 @@ void TMainStatusPanels::ShowStatusMessage(const QString& Text, int Seconds)
 {
     FMain.StatusBar()->ShowMessage(Text, Seconds);
     FMain.StatusBar()->Panels().Items(spHint)->SetHint(Text);
+}
+
+void TMainStatusPanels::PageShown()
+{
+    TEmbeddedWB* Active = FMain.Pages().ActiveBrowser();
+    if (HTMLShown() && FZoomPage != Active && FZoomReading != Active)
+        ReadBodyZoom(Active);
+    FMain.StatusBar()->update();
 }
 
 void TMainStatusPanels::UpdateSecurityPanels()

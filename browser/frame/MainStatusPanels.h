@@ -59,6 +59,9 @@ public:
 
     // The message holds the status text panel for Seconds housekeeping ticks.
     void ShowStatusMessage(const QString& Text, int Seconds);
+    // The shown page or what it shows changed (the window's caption follows the same moments):
+    // the panels are repainted and the zoom of a page not read yet is read.
+    void PageShown();
     // Repaints the seven security panels.
     void UpdateSecurityPanels();
     // The checked states of the page / new-page security commands made into a set: applied to
@@ -104,10 +107,11 @@ private:
     QMenu* pmenuPopupBlock = nullptr;
     QMap<QString, QPointer<QAction>> FActionHints;
     // The body's zoom value last read from a page, and the zoom text the page set last had.
-    QPointer<TEmbeddedWB> FZoomPage;
+    // Kept as QObject: a page under destruction is no TEmbeddedWB any more.
+    QPointer<QObject> FZoomPage;
     QString FBodyZoom;
     bool FZoomHasBody = false;
-    bool FZoomReading = false;
+    QPointer<QObject> FZoomReading;  // the page a read is under way for
     QString FPagesZoom;
     std::function<void(QMenu*, const QPoint&)> FOnPopup;
     std::function<void(int, const QRect&)> FOnSecurityDialog;

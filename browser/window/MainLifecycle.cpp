@@ -189,7 +189,12 @@ void TformMain::LoadHistory() { FStores->LoadHistory(); }
 void TformMain::LoadRecentlyClosed() { FStores->LoadRecentlyClosed(); }
 void TformMain::FillActionHints() { if (auto* Panels = TMainStatusPanels::Of(*this)) Panels->FillActionHints(); }
 
-void TformMain::UpdateCaption() { TMainServiceOps::Of(*this).UpdateCaption(); }
+void TformMain::UpdateCaption()
+{
+    TMainServiceOps::Of(*this).UpdateCaption();
+    if (auto* Panels = TMainStatusPanels::Of(*this))
+        Panels->PageShown();
+}
 
 void TformMain::AskDefaultBrowser() {}
 // The pages of the previous run, when the start-up options ask for them.

@@ -101,6 +101,8 @@ protected:
     {
         TEmbeddedWB* B = Main->Pages().OpenURL(Server.URL(Path), nullptr, true);
         EXPECT_TRUE(B && Loaded(*Main, B, Title));
+        if (B)
+            Main->Pages().ActivateBrowserTab(Main->Pages().BrowserTabIndex(B));
         return B;
     }
     QAction* Action(const char* Name, bool Checkable = false)

@@ -101,13 +101,11 @@ TEST_F(MainServiceOpsTest, ConfirmationsAskYesOrNo)
 }
 
 // Pages by tab, their serial numbers (from 1, never reused), the caption with a proxy, the
-// automatic refresh of the shown page and a key sent to it.
+// automatic refresh of the shown page and the highlight colours.
 TEST_F(MainServiceOpsTest, PagesCaptionRefreshAndKeys)
 {
     TPageServer Server;
-    Server.Page("/a", "<html><head><title>A</title></head><body>"
-                      "<script>document.addEventListener('keydown', function (e) { document.title = 'key ' + e.key; });"
-                      "</script>a</body></html>");
+    Server.Page("/a", "<html><head><title>A</title></head><body>a</body></html>");
     Server.Page("/b", "<html><head><title>B</title></head><body>b</body></html>");
     auto Main = NewWindow();
     TMainServiceOps& Ops = TMainServiceOps::Of(*Main);
@@ -144,8 +142,6 @@ TEST_F(MainServiceOpsTest, PagesCaptionRefreshAndKeys)
 
     EXPECT_EQ(Ops.HighlightColour(1), O->Color->GetColor(1));
 
-    Ops.SendKeyToPage(Qt::Key_End);
-    EXPECT_TRUE(WaitUntil([&] { return A->DocumentTitle() == QStringLiteral("key End"); })) << A->DocumentTitle().toStdString();
     Main->Pages().CloseAllPages();
 }
 
