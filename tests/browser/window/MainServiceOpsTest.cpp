@@ -1,5 +1,5 @@
 // The window's small service operations: the caption, the link list of a selection, the two
-// confirmations, the page of a tab, page serial numbers, keys sent to the page, its automatic
+// confirmations, the page of a tab, page serial numbers, the automatic
 // refresh and the highlight colours.
 #include "browser/window/MainServiceOps.h"
 
@@ -11,7 +11,6 @@
 #include "settings/WendlarixOptions.h"
 #include "support/MainWindowFixture.h"
 
-#include <QKeyEvent>
 #include <QMenu>
 
 TEST(MainServiceOps, MainCaptionTable)
@@ -102,7 +101,7 @@ TEST_F(MainServiceOpsTest, ConfirmationsAskYesOrNo)
 
 // Pages by tab, their serial numbers (from 1, never reused), the caption with a proxy, the
 // automatic refresh of the shown page and the highlight colours.
-TEST_F(MainServiceOpsTest, PagesCaptionRefreshAndKeys)
+TEST_F(MainServiceOpsTest, PagesCaptionAndRefresh)
 {
     TPageServer Server;
     Server.Page("/a", "<html><head><title>A</title></head><body>a</body></html>");
