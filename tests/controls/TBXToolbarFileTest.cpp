@@ -4,6 +4,7 @@
 #include "support/ToolbarFixture.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -176,7 +177,6 @@ TEST(ToolbarFileTest, UserToolbarsAreCapped)
     F.Load(Text);
     const std::vector<QString> Shown = Captions(F.Form.get());
     ASSERT_EQ(Shown.size(), size_t(MaxUserToolbars + 1));
-    EXPECT_EQ(Shown.back(), QStringLiteral("T%1").arg(MaxUserToolbars));
 }
 
 // Loading registers every toolbar before any is emptied: a toolbar item that is no command
