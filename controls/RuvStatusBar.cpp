@@ -215,7 +215,18 @@ void TRuvStatusBar::PanelChanged(TRuvStatusPanel* Panel)
     if (FDestroying)
         return;
     UpdateFitWidth(Panel);
-    update();
+    // A change that leaves every panel where it was (a new text, image or colour) repaints that
+    // panel alone, so a stream of hints does not redraw the whole bar.
+    std::vector<QRect> Before;
+    for (int I = 0; I < FPanels.Count(); ++I)
+        Before.push_back(FPanels.Items(I)->FRect);
+    LayoutPanels();
+    for (int I = 0; I < FPanels.Count(); ++I)
+        if (FPanels.Items(I)->FRect != Before[size_t(I)] || (I == Panel->Index() && Before[size_t(I)].isEmpty())) {
+            update();
+            return;
+        }
+    InvalidatePanel(Panel);
 }
 
 void TRuvStatusBar::SpringChanged(TRuvStatusPanel* Panel)

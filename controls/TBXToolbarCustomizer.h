@@ -228,3 +228,5 @@ void SaveToolbarsToTree(const TToolbarArrangement& A, TIniTree* Tree);
 // skipped; a command stands at most once over all toolbars; launcher lines bind only to
 // launcher nodes that exist and that the main menu holds.
 void LoadToolbarsFromTree(const TToolbarArrangement& A, TIniTree* Tree);
+// A load makes at most this many user toolbars; further toolbar sections of a file are skipped.
+constexpr int MaxUserToolbars = 100;

@@ -259,6 +259,8 @@ void LoadToolbarsFromTree(const TToolbarArrangement& A, TIniTree* Tree)
     for (TIniNode* Section = Tree->FirstSection(); Section; Section = Tree->NextSection(Section)) {
         if (!IsUserToolbarSection(Section) || Form->findChild<QObject*>(Section->Name))
             continue;
+        if (Counter > MaxUserToolbars)
+            break;
         Tree->SetCurrent(Section);
         const QString Caption = Tree->ReadString(QStringLiteral("Name"), QStringLiteral("CustomToolbar(%1)").arg(Counter));
         auto* Toolbar = new QToolBar(Caption, Form);

@@ -54,6 +54,9 @@ void TMainStatusBar::ShowProgress(int Progress)
         FProgressText = QStringLiteral("完了");
     }
     Panels().Items(spProgress)->SetText(FProgressText);
+    // The gauge is drawn from the position, which changes without the text.
+    LayoutPanels();
+    InvalidatePanel(Panels().Items(spProgress));
 }
 
 void TMainStatusBar::ShowProgressDone()

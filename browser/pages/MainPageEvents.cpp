@@ -227,6 +227,9 @@ void TMainPages::BrowserDocumentComplete(TEmbeddedWB* Sender, const QUrl& URL, b
                                           return;
                                       GuardedCall([&] {
                                           S->Document = V.toString();
+                                          // The caption and the status panels name the document now.
+                                          if (Sender == FActiveBrowser)
+                                              UpdateCaption();
                                           if (Http && S->Highlight)
                                               HighlightWords(Sender, S->HighlightText);
                                       });

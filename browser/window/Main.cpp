@@ -7,6 +7,7 @@
 #include "browser/window/MainOptionIndexes.h"
 #include "browser/pages/BrowserStates.h"
 #include "browser/frame/MainStatusBar.h"
+#include "browser/frame/MainStatusPanels.h"
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/window/MainTexts.h"
 #include "controls/FlatTabs.h"
@@ -42,6 +43,7 @@ TformMain::TformMain(QWebEngineProfile* Profile, const QStringList& Args, QWidge
     CreatePageSet();
     FMenus = std::make_unique<TMainMenus>(*this);
     RegisterCommands();
+    new TMainStatusPanels(*this);
 
     FormCreate();
 }

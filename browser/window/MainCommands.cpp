@@ -5,10 +5,12 @@
 #include "browser/commands/NavigationCommands.h"
 #include "browser/commands/PrintCommands.h"
 #include "browser/commands/ViewCommands.h"
+#include "browser/frame/ToolbarLabels.h"
 
 void TformMain::RegisterCommands()
 {
     RegisterNavigationCommands(FCommandHandlers, *this);
     RegisterViewCommands(FCommandHandlers, *this);
     RegisterPrintCommands(FCommandHandlers, *this);
+    RegisterToolbarLabelCommands(FCommandHandlers, *this);
 }

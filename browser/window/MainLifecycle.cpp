@@ -2,6 +2,8 @@
 // destruction. Empty steps belong to parts of the window that are not in the program yet; each
 // is filled where it stands.
 #include "browser/window/Main.h"
+#include "browser/frame/MainStatusPanels.h"
+#include "browser/window/MainServiceOps.h"
 #include "browser/window/MainMenus.h"
 #include "browser/window/MainOptionIndexes.h"
 #include "browser/window/MainBookmarkSave.h"
@@ -185,13 +187,13 @@ void TformMain::OpenBookmarkMenus()
 // History.dat from the next close on.
 void TformMain::LoadHistory() { FStores->LoadHistory(); }
 void TformMain::LoadRecentlyClosed() { FStores->LoadRecentlyClosed(); }
-void TformMain::FillActionHints() {}
+void TformMain::FillActionHints() { if (auto* Panels = TMainStatusPanels::Of(*this)) Panels->FillActionHints(); }
 
 void TformMain::UpdateCaption()
 {
-    auto* B = qobject_cast<TEmbeddedWB*>(FPages->PageArea()->currentWidget());
-    const QString Title = B ? B->DocumentTitle() : QString();
-    setWindowTitle(Title.isEmpty() ? MainTexts::ApplicationTitle : Title + QStringLiteral(" - ") + MainTexts::ApplicationTitle);
+    TMainServiceOps::Of(*this).UpdateCaption();
+    if (auto* Panels = TMainStatusPanels::Of(*this))
+        Panels->PageShown();
 }
 
 void TformMain::AskDefaultBrowser() {}

@@ -4,6 +4,7 @@
 #include "browser/window/MainOptionIndexes.h"
 
 #include "browser/frame/MainStatusBar.h"
+#include "browser/frame/MainStatusPanels.h"
 #include "controls/FlatTabs.h"
 #include "platform/AppException.h"
 #include "settings/DataModule.h"
@@ -18,6 +19,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -31,6 +33,8 @@ public:
         tabsBrowser = Window.Pages().TabStrip();
         stbarMain = Window.StatusBar();
         SideBarCaptionResources = Window.SideBarCaptionResources();
+        if (auto* Panels = TMainStatusPanels::Of(Window))
+            std::tie(imgsStatusBar, imgsStatusBarDisabled, ProgressBar) = std::tuple(Panels->Images(), Panels->DisabledImages(), Panels->Gauge());
     }
     QString ThemeFolder() const override
     {

@@ -4,6 +4,7 @@
 #include "support/ToolbarFixture.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -164,6 +165,18 @@ TEST(ToolbarFileTest, UserToolbarSectionsAreRecognisedByPrefixWithoutPoint)
         // A toolbar without a list section stays empty, the standard toolbar included.
         EXPECT_TRUE(F.toolbarBrowser->actions().isEmpty()) << C.Text;
     }
+}
+
+// A file cannot make toolbars without end: toolbar sections past the cap are skipped.
+TEST(ToolbarFileTest, UserToolbarsAreCapped)
+{
+    QByteArray Text;
+    for (int I = 1; I <= MaxUserToolbars + 20; ++I)
+        Text += "[toolbarCustom" + QByteArray::number(I) + "]\r\nName=T" + QByteArray::number(I) + "\r\n";
+    TToolbarFixture F;
+    F.Load(Text);
+    const std::vector<QString> Shown = Captions(F.Form.get());
+    ASSERT_EQ(Shown.size(), size_t(MaxUserToolbars + 1));
 }
 
 // Loading registers every toolbar before any is emptied: a toolbar item that is no command

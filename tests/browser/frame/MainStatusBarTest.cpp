@@ -1,7 +1,12 @@
 #include "browser/frame/MainStatusBar.h"
 #include "browser/window/MainServices.h"
 
+#include "support/WaitUntil.h"
+
 #include <gtest/gtest.h>
+
+#include <QPaintEvent>
+#include <vector>
 
 // The window's panels on the project's own bar; a message holds the hint panel against page
 // status texts until its ticks run out.
@@ -39,4 +44,46 @@ TEST(MainStatusBar, ProgressShowsPercentSteps)
     Bar.ShowProgressDone();
     EXPECT_EQ(Bar.ProgressPosition(), 0);
     EXPECT_EQ(Bar.ProgressText(), QStringLiteral("完了"));
+}
+
+namespace {
+
+// Records the rectangle of every paint event the bar gets.
+class TPaintSpy : public QObject {
+public:
+    std::vector<QRect> Painted;
+    bool eventFilter(QObject*, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::Paint)
+            Painted.push_back(static_cast<QPaintEvent*>(Event)->rect());
+        return false;
+    }
+};
+
+}  // namespace
+
+// A new status text repaints the text panel alone, however often it comes; a change that moves
+// panels (a width) repaints the whole bar.
+TEST(MainStatusBar, AHintRepaintsItsPanelAlone)
+{
+    TMainStatusBar Bar;
+    Bar.resize(1000, 22);
+    TPaintSpy Spy;
+    Bar.installEventFilter(&Spy);
+    Bar.show();
+    ASSERT_TRUE(WaitUntil([&] { return !Spy.Painted.empty(); }));
+    Bar.LayoutPanels();
+    const QRect Hint = Bar.Panels().Items(spHint)->Rect();
+    ASSERT_FALSE(Hint.isEmpty());
+    for (const char* Text : {"http://127.0.0.1/a", "http://127.0.0.1/b"}) {
+        Spy.Painted.clear();
+        Bar.ShowStatusText(QString::fromLatin1(Text));
+        ASSERT_TRUE(WaitUntil([&] { return !Spy.Painted.empty(); }));
+        for (const QRect& R : Spy.Painted)
+            EXPECT_TRUE(Hint.contains(R)) << R.x() << "," << R.y() << " " << R.width() << "x" << R.height();
+    }
+    Spy.Painted.clear();
+    Bar.Panels().Items(spZoom)->SetWidth(80);
+    ASSERT_TRUE(WaitUntil([&] { return !Spy.Painted.empty(); }));
+    EXPECT_EQ(Spy.Painted.back(), Bar.rect());
 }

@@ -223,3 +223,75 @@ TEST_F(MainToolbarsTest, CustomizerCancelRestoresTheSnapshotAndOKKeeps)
     ASSERT_EQ(Main->Toolbars().UserToolbarToggles()->actions().size(), 1);
     EXPECT_EQ(Main->Toolbars().UserToolbarToggles()->actions().at(0)->text(), QStringLiteral("Mine"));
 }
+
+// Toolbar.ini and a preset go through the window unchanged: a new window reads what the last
+// one wrote and writes it again byte for byte, a preset saved from it holds the same bytes, and
+// loading the preset after a change brings them back.
+TEST_F(MainToolbarsTest, ToolbarIniAndPresetRoundTripByteExactly)
+{
+    QFile Preset(Data.filePath(QStringLiteral("Start.tbp")));
+    ASSERT_TRUE(Preset.open(QIODevice::WriteOnly));
+    Preset.write("[All]\r\nShowLabel=True\r\n[dockLeft]\r\nAllowDrag=False\r\n"
+                 "<toolbarBrowser.Items>\r\n12032: h\r\n---\r\n12030: b\r\n[toolbarBrowser]\r\nLayout=1\r\n"
+                 "<toolbarCustom1.Items>\r\n12031: o\r\n[toolbarCustom1]\r\nName=よく使うもの\r\n"
+                 "[toolbarCustom2]\r\n");
+    Preset.close();
+    Main->LoadToolbars(Preset.fileName(), nullptr);
+    ASSERT_EQ(Main->GetCustomizableToolbars().size(), 3u);
+    auto Read = [&](const QString& Name) {
+        QFile F(Data.filePath(Name));
+        EXPECT_TRUE(F.open(QIODevice::ReadOnly)) << Name.toStdString();
+        return F.readAll();
+    };
+    Main->SaveToolbarsTo(QString(), nullptr);
+    const QByteArray Written = Read(QStringLiteral("Toolbar.ini"));
+    ASSERT_FALSE(Written.isEmpty());
+    Main->SaveToolbarsTo(QString(), nullptr);
+    EXPECT_EQ(Read(QStringLiteral("Toolbar.ini")), Written);
+
+    // The next run.
+    Main.reset();
+    SetUp();
+    Main->LoadToolbars(QString(), nullptr);
+    EXPECT_EQ(Captions(Main->Toolbars().StandardToolbar()), (QStringList{QStringLiteral("ホーム(&H)"), "-", QStringLiteral("前に戻る(&B)")}));
+    EXPECT_TRUE(Main->Toolbars().ShowLabelAction()->isChecked());
+    Main->SaveToolbarsTo(QString(), nullptr);
+    EXPECT_EQ(Read(QStringLiteral("Toolbar.ini")), Written);
+
+    Main->Toolbars().SetOnToolbarPresetNameQuery([](const QStringList&, QString& Name) {
+        Name = QStringLiteral("Saved");
+        return true;
+    });
+    Main->Toolbars().actionToolbarSaveAsExecute();
+    EXPECT_EQ(Read(QStringLiteral("Saved.tbp")), Written);
+
+    // Another arrangement, then the preset again.
+    QFile Other(Data.filePath(QStringLiteral("Other.tbp")));
+    ASSERT_TRUE(Other.open(QIODevice::WriteOnly));
+    Other.write("[All]\r\nShowLabel=False\r\n<toolbarBrowser.Items>\r\n12031: o\r\n");
+    Other.close();
+    Main->LoadToolbars(QStringLiteral("Other.tbp"), nullptr);
+    EXPECT_EQ(Main->GetCustomizableToolbars().size(), 1u);
+    Main->LoadToolbars(QStringLiteral("Saved.tbp"), nullptr);
+    Main->SaveToolbarsTo(QStringLiteral("Again.tbp"), nullptr);
+    EXPECT_EQ(Read(QStringLiteral("Again.tbp")), Written);
+}
+
+// The label command shows and hides the three bar labels together, each taking the opposite of
+// the link-bar label's state.
+TEST_F(MainToolbarsTest, ShowLabelSwitchesTheThreeLabelsTogether)
+{
+    std::vector<QWidget*> Labels;
+    for (const char* Name : {"labelAddress", "labelSearchText", "labelLinkBar"}) {
+        auto* L = new QWidget(Main.get());
+        L->setObjectName(QLatin1String(Name));
+        Labels.push_back(L);
+    }
+    Labels[0]->hide();
+    ASSERT_TRUE(Main->CommandHandlers().Run(QStringLiteral("actionToolbarShowLabel")));
+    for (QWidget* L : Labels)
+        EXPECT_TRUE(L->isHidden()) << L->objectName().toStdString();
+    ASSERT_TRUE(Main->CommandHandlers().Run(QStringLiteral("actionToolbarShowLabel")));
+    for (QWidget* L : Labels)
+        EXPECT_FALSE(L->isHidden()) << L->objectName().toStdString();
+}

@@ -65,7 +65,8 @@ TEST_F(MainPageSignalsTest, APageLoadTellsSecuritiesTitleProgressAddressAndIcon)
     EXPECT_EQ(Addresses.count(URL), 1);
     EXPECT_EQ(Icons.front(), B);
 
-    EXPECT_EQ(Main->windowTitle(), QStringLiteral("Signal page - Wendlarix"));
+    EXPECT_TRUE(WaitUntil([&] { return Main->windowTitle() == QStringLiteral("Wendlarix - [Signal page]"); }))
+        << Main->windowTitle().toStdString();
     ASSERT_TRUE(Main->Groups().SiteNodeOfBrowser(B));
     EXPECT_EQ(Main->Groups().SiteNodeOfBrowser(B)->Title, QStringLiteral("Signal page"));
 }

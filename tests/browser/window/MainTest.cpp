@@ -134,7 +134,9 @@ TEST_F(MainTest, ArgumentsOpenInOrderAndTitlesReachTheTabs)
     EXPECT_EQ(NavigatedURLs(Main), QStringList({Server.URL("/a"), Server.URL("/b")}));
     ASSERT_TRUE(WaitUntil([&] { return TabCaptions(Main) == QStringList({"Page a", "Page b"}); }))
         << TabCaptions(Main).join(u'|').toStdString();
-    EXPECT_EQ(Main.windowTitle(), QStringLiteral("Page a - Wendlarix"));
+    // The caption names the page once its document is complete.
+    EXPECT_TRUE(WaitUntil([&] { return Main.windowTitle() == QStringLiteral("Wendlarix - [Page a]"); }))
+        << Main.windowTitle().toStdString();
 }
 
 // A second start with two addresses ends with 0 and the running window opens both, in order.

@@ -1,0 +1,335 @@
+// The window's status panels on real pages from 127.0.0.1: the texts, the security switches
+// they show, zoom, PageRank and pop-up panels, the clicks that run a panel's command, the popup
+// menus built from the commands the window has, and the application's hints.
+#include "browser/frame/MainStatusPanels.h"
+#include "browser/frame/MainStatusBar.h"
+#include "browser/frame/StatusPanels.h"
+#include "browser/window/MainServices.h"
+#include "platform/ImageList.h"
+#include "settings/BrowserSecurities.h"
+#include "settings/WendlarixOptions.h"
+#include "support/DataFolder.h"
+#include "support/MainWindowFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QStatusTipEvent>
+#include <QTest>
+
+namespace {
+
+using namespace StatusPanels;
+
+TEST(StatusPanels, ZoomPanelTextReadsTheBodyZoom)
+{
+    const std::pair<const char*, const char*> Cases[] = {
+        {"", "100%"},       {"1.5", "150%"},  {"1.1", "110%"},   {"1", "100%"},     {"0.25", "25%"},
+        {" 2 ", "200%"},    {"1.10", "110%"}, {".5", "50%"},     {"150%", "150%"},  {"abc", "100%"},
+        {"normal", "100%"}, {"1.5.2", "100%"}, {"-1", "100%"},   {"1.00", "100%"},  {"3.333", "333.3%"},
+    };
+    for (auto [Zoom, Text] : Cases)
+        EXPECT_EQ(ZoomPanelText(QString::fromLatin1(Zoom)), QString::fromLatin1(Text)) << Zoom;
+}
+
+TEST(StatusPanels, PanelCommandsWidthsAndHints)
+{
+    struct TCase {
+        int Panel;
+        const char* WithPage;
+        const char* WithoutPage;
+        int Image;
+    };
+    const TCase Cases[] = {
+        {spHint, "", "", -1},
+        {spConnection, "actionBrowserOfflineToggle", "actionBrowserOfflineToggle", 0},
+        {spProgress, "", "", -1},
+        {spScript, "actionSecurityCurrentScript", "actionSecurityDefaultScript", 1},
+        {spJava, "actionSecurityCurrentJava", "actionSecurityDefaultJava", 2},
+        {spRunActiveX, "actionSecurityCurrentRunActiveX", "actionSecurityDefaultRunActiveX", 3},
+        {spDownloadActiveX, "actionSecurityCurrentDownloadActiveX", "actionSecurityDefaultDownloadActiveX", 4},
+        {spDownloadImage, "actionSecurityCurrentDownloadImage", "actionSecurityDefaultDownloadImage", 5},
+        {spSound, "actionSecurityCurrentSound", "actionSecurityDefaultSound", 6},
+        {spVideo, "actionSecurityCurrentVideo", "actionSecurityDefaultVideo", 7},
+        {spPrivacy, "actionSecurityPrivacyReport", "actionSecurityPrivacyReport", 11},
+        {spSecurity, "", "", -1},
+        {spZoom, "", "", -1},
+        {spPageRank, "", "", -1},
+        {spBlockCount, "", "", -1},
+    };
+    for (const TCase& C : Cases) {
+        EXPECT_EQ(PanelCommandName(C.Panel, true), QLatin1String(C.WithPage)) << C.Panel;
+        EXPECT_EQ(PanelCommandName(C.Panel, false), QLatin1String(C.WithoutPage)) << C.Panel;
+        EXPECT_EQ(PanelCommand(C.Panel).Image, C.Image) << C.Panel;
+    }
+    QList<int> Widths;
+    QStringList Hints;
+    for (int I = 0; I < MainStatusPanelCount; ++I) {
+        Widths << PanelWidth(I);
+        Hints << PanelHint(I);
+    }
+    EXPECT_EQ(Widths, (QList<int>{0, 20, 56, 21, 21, 21, 21, 21, 21, 21, 21, 21, 66, 50, 50}));
+    EXPECT_EQ(Hints, (QStringList{"", "接続状態", "進捗率", "", "", "", "", "", "", "", "プライバシーレポート", "セキュア",
+                                  "ズーム倍率", "Google PageRank", "ブロックしたポップアップ広告の数"}));
+}
+
+class MainStatusPanelsTest : public MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        for (const char* Strip : {"StatusBar.bmp", "StatusBarDisabled.bmp"})
+            QFile::copy(QStringLiteral(WLX_SOURCE_ROOT "/default/") + QLatin1String(Strip), D.Defaults + QLatin1String(Strip));
+        Main = NewWindow();
+        Panels = TMainStatusPanels::Of(*Main);
+        ASSERT_TRUE(Panels);
+    }
+    void TearDown() override
+    {
+        if (Main)
+            Main->Pages().CloseAllPages();
+        Main.reset();
+    }
+    // The seven switch panels as security letters: a lit panel shows its letter.
+    QString Letters()
+    {
+        QString L;
+        for (int P = spScript; P <= spVideo; ++P)
+            L += Panels->PanelView(P).Lit ? QStringLiteral("SJXDIMV").at(P - spScript) : QChar(u'-');
+        return L;
+    }
+    TEmbeddedWB* Open(TPageServer& Server, const char* Path, const QString& Title)
+    {
+        TEmbeddedWB* B = Main->Pages().OpenURL(Server.URL(Path), nullptr, true);
+        EXPECT_TRUE(B && Loaded(*Main, B, Title));
+        if (B)
+            Main->Pages().ActivateBrowserTab(Main->Pages().BrowserTabIndex(B));
+        return B;
+    }
+    QAction* Action(const char* Name, bool Checkable = false)
+    {
+        auto* A = new QAction(QString::fromLatin1(Name), Main.get());
+        A->setObjectName(QString::fromLatin1(Name));
+        A->setCheckable(Checkable);
+        return A;
+    }
+    // A click of Button on the panel, as the user makes it.
+    void ClickPanel(int Panel, Qt::MouseButton Button)
+    {
+        TMainStatusBar* Bar = Main->StatusBar();
+        Bar->resize(900, 22);
+        Bar->LayoutPanels();
+        const QRect R = Bar->Panels().Items(Panel)->Rect();
+        ASSERT_FALSE(R.isEmpty()) << Panel;
+        QTest::mouseClick(Bar, Button, Qt::NoModifier, R.center());
+    }
+
+    TDataFolder D;
+    std::unique_ptr<TformMain> Main;
+    TMainStatusPanels* Panels = nullptr;
+};
+
+}  // namespace
+
+// A page loaded from 127.0.0.1: the caption carries its title, the switch panels its security
+// letters (and follow a change), the zoom panel the body's zoom and a zoom command, the
+// PageRank panel its hint and no rank, the pop-up panel the count of blocked pop-ups.
+TEST_F(MainStatusPanelsTest, PanelsShowTheShownPage)
+{
+    EXPECT_EQ(Panels->Images()->Count(), 16);
+    EXPECT_EQ(Panels->DisabledImages()->Count(), 16);
+    // Without a page the switches are those of new pages.
+    Main->MainOptions()->Browser->Security->SetDefaultSecurities(SecurityBit(bsScript) | SecurityBit(bsSound));
+    EXPECT_EQ(Letters(), QStringLiteral("S----M-"));
+    EXPECT_TRUE(Panels->PanelView(spZoom).Text.isEmpty());
+    EXPECT_FALSE(Panels->PanelView(spZoom).Lit);
+
+    TPageServer Server;
+    Server.Page("/zoomed", "<html><head><title>Zoomed page</title></head><body style=\"zoom: 1.5\">z</body></html>");
+    Server.Page("/plain", "<html><head><title>Plain page</title></head><body>p</body></html>");
+    TEmbeddedWB* B = Open(Server, "/zoomed", QStringLiteral("Zoomed page"));
+    ASSERT_TRUE(B);
+    ASSERT_TRUE(WaitUntil([&] { return Main->windowTitle() == QStringLiteral("Wendlarix - [Zoomed page]"); }))
+        << Main->windowTitle().toStdString();
+    Main->Pages().SetSecurities(B, SecurityBit(bsScript) | SecurityBit(bsDownloadImage) | SecurityBit(bsVideo));
+    EXPECT_EQ(Letters(), BrowserSecuritiesToText(B->Securities()));
+    EXPECT_EQ(Letters(), QStringLiteral("S---I-V"));
+    Main->Pages().SetSecurities(B, AllBrowserSecurities);
+    EXPECT_EQ(Letters(), QStringLiteral("SJXDIMV"));
+
+    EXPECT_FALSE(Panels->PanelView(spSecurity).Lit);  // http
+    ASSERT_TRUE(WaitUntil([&] { return Panels->PanelView(spZoom).Text == QStringLiteral("150%"); }))
+        << Panels->PanelView(spZoom).Text.toStdString();
+    EXPECT_TRUE(Panels->PanelView(spZoom).Lit);
+    Main->Pages().SetZoom(120);
+    ASSERT_TRUE(WaitUntil([&] { return Panels->PanelView(spZoom).Text == QStringLiteral("120%"); }));
+
+    EXPECT_EQ(Panels->PanelHint(spPageRank), QStringLiteral("Google PageRank"));
+    EXPECT_EQ(Panels->PanelView(spPageRank).PageRank, 0);
+    EXPECT_TRUE(Panels->PanelView(spPageRank).PageRankEnabled);
+    Main->MainOptions()->SetBoolean(OptionIndex::PageRankEnabled, false);
+    EXPECT_FALSE(Panels->PanelView(spPageRank).PageRankEnabled);
+    EXPECT_TRUE(Panels->PanelView(spPageRank).Text.isEmpty());
+
+    EXPECT_EQ(Panels->PanelView(spBlockCount).Text, QStringLiteral("0"));
+    Main->Pages().CountBlockedPopup();
+    Main->Pages().CountBlockedPopup();
+    EXPECT_EQ(Panels->PanelView(spBlockCount).Text, QStringLiteral("2"));
+    EXPECT_EQ(Panels->PanelView(spProgress).Text, QStringLiteral("完了"));
+
+    // A page without zoom in another tab: "100%" once it is shown.
+    TEmbeddedWB* Plain = Open(Server, "/plain", QStringLiteral("Plain page"));
+    ASSERT_TRUE(Plain);
+    Main->Pages().ActivateBrowserTab(Main->Pages().BrowserTabIndex(Plain));
+    ASSERT_TRUE(WaitUntil([&] { return Panels->PanelView(spZoom).Text == QStringLiteral("100%"); }))
+        << Panels->PanelView(spZoom).Text.toStdString();
+    EXPECT_EQ(Main->windowTitle(), QStringLiteral("Wendlarix - [Plain page]"));
+}
+
+// The status text panel: page texts, a message that holds it, and the application's hints,
+// with the icon of the command whose hint it shows.
+TEST_F(MainStatusPanelsTest, StatusTextPanelShowsHintsAndMessages)
+{
+    QAction* Home = Action("actionBrowserHomePage");
+    Home->setStatusTip(QStringLiteral("ホームページを開きます"));
+    QPixmap Icon(16, 16);
+    Icon.fill(Qt::red);
+    Home->setIcon(QIcon(Icon));
+    Panels->FillActionHints();  // the first activation runs it
+    QStatusTipEvent Tip(QStringLiteral("ホームページを開きます"));
+    QApplication::sendEvent(Main.get(), &Tip);
+    TMainStatusPanels::TPanelView V = Panels->PanelView(spHint);
+    EXPECT_EQ(V.Text, QStringLiteral("ホームページを開きます"));
+    EXPECT_EQ(V.HintAction, Home);
+
+    QStatusTipEvent Other(QStringLiteral("どのコマンドでもない"));
+    QApplication::sendEvent(Main.get(), &Other);
+    V = Panels->PanelView(spHint);
+    EXPECT_EQ(V.HintAction, nullptr);
+    EXPECT_EQ(V.Image, imgStatusText);
+
+    Panels->ShowStatusMessage(QStringLiteral("ブックマークを保存しました"), 3);
+    QApplication::sendEvent(Main.get(), &Tip);
+    EXPECT_EQ(Panels->PanelView(spHint).Text, QStringLiteral("ブックマークを保存しました"));
+    EXPECT_EQ(Main->StatusBar()->Panels().Items(spHint)->Hint(), QStringLiteral("ブックマークを保存しました"));
+}
+
+// A left click runs the panel's command: the page's while a page is shown, the new-page one
+// without; a command the window has no action for runs its handler by name.
+TEST_F(MainStatusPanelsTest, ClickRunsThePanelCommand)
+{
+    QStringList Ran;
+    for (const char* Name : {"actionSecurityCurrentScript", "actionSecurityDefaultScript", "actionBrowserOfflineToggle"})
+        QObject::connect(Action(Name), &QAction::triggered, Main.get(), [&Ran, Name] { Ran << QLatin1String(Name); });
+    Main->CommandHandlers().Add(QStringLiteral("actionSecurityDefaultJava"), [&](const TCommandInvocation& I) { Ran << I.Name; });
+    ClickPanel(spScript, Qt::LeftButton);
+    ClickPanel(spJava, Qt::LeftButton);
+    ClickPanel(spConnection, Qt::LeftButton);
+    ClickPanel(spZoom, Qt::LeftButton);  // no command
+    EXPECT_EQ(Ran, (QStringList{"actionSecurityDefaultScript", "actionSecurityDefaultJava", "actionBrowserOfflineToggle"}));
+
+    TPageServer Server;
+    Server.Page("/p", "<html><head><title>P</title></head><body>p</body></html>");
+    ASSERT_TRUE(Open(Server, "/p", QStringLiteral("P")));
+    Ran.clear();
+    ClickPanel(spScript, Qt::LeftButton);
+    EXPECT_EQ(Ran, (QStringList{"actionSecurityCurrentScript"}));
+
+    // The switch panels' tip follows the command a click runs.
+    Main->FindAction(QStringLiteral("actionSecurityCurrentScript"))->setStatusTip(QStringLiteral("このページのスクリプト"));
+    Main->FindAction(QStringLiteral("actionSecurityDefaultScript"))->setStatusTip(QStringLiteral("新しいページのスクリプト"));
+    EXPECT_EQ(Panels->PanelHint(spScript), QStringLiteral("このページのスクリプト"));
+    Main->Pages().CloseAllPages();
+    EXPECT_EQ(Panels->PanelHint(spScript), QStringLiteral("新しいページのスクリプト"));
+}
+
+// A right click opens the panel's menu through the popup hook: the zoom menu lists the zoom
+// commands the window has, in order, with its separator; a panel whose commands are all absent
+// and a panel without a menu open nothing; a switch panel asks for the page-security dialog at
+// its own place.
+TEST_F(MainStatusPanelsTest, RightClickOpensThePanelPopup)
+{
+    std::vector<QMenu*> Shown;
+    Panels->SetOnPopup([&](QMenu* Menu, const QPoint&) { Shown.push_back(Menu); });
+    std::vector<std::pair<int, QRect>> Dialogs;
+    Panels->SetOnSecurityDialog([&](int Panel, const QRect& R) { Dialogs.emplace_back(Panel, R); });
+    QAction* Z150 = Action("actionBrowserZoom150Percent");
+    QAction* Z50 = Action("actionBrowserZoom50Percent");
+    QAction* In = Action("actionBrowserZoomIn");
+
+    ClickPanel(spZoom, Qt::RightButton);
+    ASSERT_EQ(Shown.size(), 1u);
+    EXPECT_EQ(Shown[0]->objectName(), QStringLiteral("pmenuZoom"));
+    const QList<QAction*> Items = Shown[0]->actions();
+    ASSERT_EQ(Items.size(), 4);
+    EXPECT_EQ(Items[0], Z50);
+    EXPECT_EQ(Items[1], Z150);
+    EXPECT_TRUE(Items[2]->isSeparator());
+    EXPECT_EQ(Items[3], In);
+
+    ClickPanel(spBlockCount, Qt::RightButton);  // none of its commands exists yet
+    ClickPanel(spConnection, Qt::RightButton);
+    EXPECT_EQ(Shown.size(), 1u);
+    QAction* Rank = Action("actionPageRankEnabled", true);
+    ClickPanel(spPageRank, Qt::RightButton);
+    ASSERT_EQ(Shown.size(), 2u);
+    EXPECT_EQ(Shown[1]->objectName(), QStringLiteral("pmenuPageRank"));
+    EXPECT_EQ(Shown[1]->actions(), (QList<QAction*>{Rank}));
+
+    ClickPanel(spRunActiveX, Qt::RightButton);
+    ASSERT_EQ(Dialogs.size(), 1u);
+    EXPECT_EQ(Dialogs[0].first, int(spRunActiveX));
+    const QRect PanelRect = Main->StatusBar()->Panels().Items(spRunActiveX)->Rect();
+    EXPECT_EQ(Dialogs[0].second.topLeft(), Main->StatusBar()->mapToGlobal(PanelRect.topLeft()));
+    EXPECT_EQ(Shown.size(), 2u);
+}
+
+// The security commands' checked states made into sets: the page's own, and that of new pages.
+// A command the window lacks keeps its switch.
+TEST_F(MainStatusPanelsTest, ApplySecurityActionsTakesTheCheckedStates)
+{
+    QAction* Script = Action("actionSecurityDefaultScript", true);
+    QAction* Image = Action("actionSecurityDefaultDownloadImage", true);
+    Main->MainOptions()->Browser->Security->SetDefaultSecurities(SecurityBit(bsScript) | SecurityBit(bsJava));
+    Script->setChecked(false);
+    Image->setChecked(true);
+    Panels->ApplyDefaultSecurityActions();
+    EXPECT_EQ(BrowserSecuritiesToText(Main->MainOptions()->Browser->Security->GetDefaultSecurities()), QStringLiteral("-J--I--"));
+
+    TPageServer Server;
+    Server.Page("/p", "<html><head><title>P</title></head><body>p</body></html>");
+    TEmbeddedWB* B = Open(Server, "/p", QStringLiteral("P"));
+    ASSERT_TRUE(B);
+    Main->Pages().SetSecurities(B, AllBrowserSecurities);
+    QAction* Sound = Action("actionSecurityCurrentSound", true);
+    Sound->setChecked(false);
+    Panels->ApplyCurrentSecurityActions();
+    EXPECT_EQ(BrowserSecuritiesToText(B->Securities()), QStringLiteral("SJXDI-V"));
+    EXPECT_EQ(Letters(), QStringLiteral("SJXDI-V"));
+}
+
+// Draws docs/status-bar.png (or $WLX_STATUSBAR_SHOT): the window with a page loaded from
+// 127.0.0.1, zoomed, with two blocked pop-ups. Run by hand under a display.
+TEST_F(MainStatusPanelsTest, DISABLED_StatusBarShot)
+{
+    TPageServer Server;
+    Server.Page("/", "<html><head><title>ホーム</title></head><body style='font-family: sans-serif; zoom: 1.2'>"
+                     "<h1>ホーム</h1><p>127.0.0.1 から配信されたページです。</p></body></html>");
+    QFont F(QStringLiteral("Noto Sans CJK JP"));
+    F.setPixelSize(12);
+    QApplication::setFont(F);
+    Main->resize(760, 360);
+    Main->move(0, 0);
+    Main->show();
+    TEmbeddedWB* B = Main->Pages().OpenURL(Server.URL("/"), nullptr, true);
+    ASSERT_TRUE(B && Loaded(*Main, B, QStringLiteral("ホーム")));
+    Main->Pages().SetSecurities(B, SecurityBit(bsScript) | SecurityBit(bsDownloadImage) | SecurityBit(bsSound));
+    Main->Pages().CountBlockedPopup();
+    Main->Pages().CountBlockedPopup();
+    Main->StatusBar()->ShowStatusText(Server.URL("/"));
+    ASSERT_TRUE(WaitUntil([&] { return Panels->PanelView(spZoom).Text == QStringLiteral("120%"); }));
+    Main->StatusBar()->repaint();
+    QTest::qWait(300);
+    const QString File = qEnvironmentVariable("WLX_STATUSBAR_SHOT");
+    EXPECT_TRUE(Main->grab().save(File.isEmpty() ? QStringLiteral(WLX_SOURCE_ROOT "/docs/status-bar.png") : File, "PNG"));
+    Main->Terminate();
+}
