@@ -4,4 +4,5 @@
 
 void TformMain::RegisterCommands()
 {
+    RegisterToolbarCommands(FCommandHandlers, *FToolbars);
 }
