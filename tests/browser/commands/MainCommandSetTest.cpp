@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTest>
 #include <QToolBar>
 #include <QWebEngineHistory>
@@ -310,6 +311,47 @@ TEST_F(MainCommandSetTest, EditingKeysStayWithTheFocusedTextBox)
     QTest::keyClick(Page, Qt::Key_F, Qt::AltModifier);
     EXPECT_TRUE(WaitUntil([&] { return File->isVisible(); }, 10000));
     File->hide();
+    Main->Pages().CloseAllPages();
+    Main->Terminate();
+}
+
+// Draws docs/main-menu-file.png and docs/main-menu-view.png (or $WLX_MAIN_MENU_FILE_SHOT and
+// $WLX_MAIN_MENU_VIEW_SHOT): the window with a page and its ファイル, then its 表示 menu open.
+// Run by hand under a display (see the README).
+TEST_F(MainCommandSetTest, DISABLED_MainMenuShot)
+{
+    TPageServer Server;
+    Server.Page("/", "<html><head><title>ホーム</title></head><body style='font-family: sans-serif'><h1>ホーム</h1>"
+                     "<p>127.0.0.1 から配信されたページです。</p></body></html>");
+    TDataFolder D;
+    QFont F(u"Noto Sans CJK JP"_qs);
+    F.setPixelSize(12);
+    QApplication::setFont(F);
+    auto Main = NewWindow();
+    Main->resize(QSize(900, 640));
+    Main->move(0, 0);
+    Main->show();
+    Main->Pages().OpenURLs(QStringList{Server.URL("/")});
+    ASSERT_TRUE(Loaded(*Main, Tab(*Main, 0), u"ホーム"_qs));
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().HasActiveHTMLDocument(); }));
+    const std::pair<const char*, const char*> Shots[] = {{"WLX_MAIN_MENU_FILE_SHOT", "main-menu-file.png"},
+                                                         {"WLX_MAIN_MENU_VIEW_SHOT", "main-menu-view.png"}};
+    const QString Names[] = {u"mitemFile"_qs, u"mitemView"_qs};
+    for (int I = 0; I < 2; ++I) {
+        QString File = qEnvironmentVariable(Shots[I].first);
+        if (File.isEmpty())
+            File = QStringLiteral(WLX_SOURCE_ROOT "/docs/") + QLatin1String(Shots[I].second);
+        QMenu* Menu = Main->CommandSet().MainMenu(Names[I]);
+        QWidget* Button = Main->Toolbars().MainMenuBar()->widgetForAction(Menu->menuAction());
+        ASSERT_NE(Button, nullptr);
+        Menu->popup(Button->mapToGlobal(QPoint(0, Button->height())));
+        ASSERT_TRUE(WaitUntil([&] { return Menu->isVisible(); }));
+        // The menu is drawn a moment after it shows.
+        QTest::qWait(600);
+        const QRect Area = Main->frameGeometry().united(Menu->geometry());
+        EXPECT_TRUE(Main->screen()->grabWindow(0, Area.x(), Area.y(), Area.width(), Area.height()).save(File, "PNG"));
+        Menu->hide();
+    }
     Main->Pages().CloseAllPages();
     Main->Terminate();
 }
