@@ -5,6 +5,8 @@
 #include "browser/commands/MainCommandSet.h"
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/window/Main.h"
+#include "browser/window/MainOptionIndexes.h"
+#include "settings/WendlarixOptions.h"
 #include "support/TestServer.h"
 #include "support/WaitUntil.h"
 
@@ -40,6 +42,8 @@ struct TStateSetup {
         QFile::setPermissions(Runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         Profile = std::make_unique<QWebEngineProfile>();
         Main = std::make_unique<TformMain>(Profile.get(), QStringList(), nullptr, QStringLiteral("wlx-bench-states.appinst"));
+        // Room for all the pages whatever the page limit says.
+        Main->MainOptions()->Browser->SetInteger(OptionIndex::BrowserMaxBrowserCount, PageCount + 10);
         QStringList URLs;
         for (int I = 0; I < PageCount; ++I)
             URLs.append(QString::fromLatin1(Server.Base() + "/p" + QByteArray::number(I)));
