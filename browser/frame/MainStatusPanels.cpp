@@ -1,5 +1,7 @@
 #include "browser/frame/MainStatusPanels.h"
 
+#include "browser/commands/ActionRegistry.h"
+
 #include "RUV/RuvImages.h"
 #include "browser/frame/MainStatusBar.h"
 #include "browser/frame/StatusPanels.h"
@@ -204,9 +206,8 @@ TMainStatusPanels::TPanelView TMainStatusPanels::PanelView(int Panel)
     switch (Panel) {
     case spHint: {
         V.Text = FMain.StatusBar()->StatusText();
-        const auto It = V.Text.isEmpty() ? FActionHints.constEnd() : FActionHints.constFind(V.Text);
-        if (It != FActionHints.constEnd() && It.value())
-            V.HintAction = It.value();
+        if (!V.Text.isEmpty())
+            V.HintAction = FMain.Actions().ActionOfHint(V.Text);
         V.Image = imgStatusText;
         V.Lit = true;
         break;
@@ -435,17 +436,6 @@ void TMainStatusPanels::ApplyDefaultSecurityActions()
     O->Browser->Security->SetDefaultSecurities(Set);
     if (!HasPage())
         UpdateSecurityPanels();
-}
-
-void TMainStatusPanels::FillActionHints()
-{
-    FActionHints.clear();
-    for (QAction* A : FMain.findChildren<QAction*>()) {
-        const QString Hint = A->statusTip();
-        // The page and new-page security commands share hints: the first one stands.
-        if (!Hint.isEmpty() && !FActionHints.contains(Hint))
-            FActionHints.insert(Hint, A);
-    }
 }
 
 // The application's hints (a command under the pointer in a menu or on a toolbar) go to the

@@ -69,8 +69,6 @@ public:
     // switch as it is.
     void ApplyCurrentSecurityActions();
     void ApplyDefaultSecurityActions();
-    // The hints of the window's commands, by text, for the status text panel's icon.
-    void FillActionHints();
 
     // How a panel's popup menu is shown (tests replace it); by default it pops up at the point.
     void SetOnPopup(std::function<void(QMenu* Menu, const QPoint& GlobalPos)> Hook) { FOnPopup = std::move(Hook); }
@@ -105,7 +103,6 @@ private:
     QMenu* pmenuZoom = nullptr;
     QMenu* pmenuPageRank = nullptr;
     QMenu* pmenuPopupBlock = nullptr;
-    QMap<QString, QPointer<QAction>> FActionHints;
     // The body's zoom value last read from a page, and the zoom text the page set last had.
     // Kept as QObject: a page under destruction is no TEmbeddedWB any more.
     QPointer<QObject> FZoomPage;

@@ -4,6 +4,7 @@
 // restore.
 #include "browser/frame/MainToolbars.h"
 #include "browser/window/MainServices.h"
+#include "browser/commands/CommandHandlers.h"
 
 #include "Common/IniTrees.h"
 #include "RUV/RuvPaths.h"
@@ -57,10 +58,8 @@ void TMainToolbars::CreateToolbars()
     actionToolbarSetup = new QAction(QStringLiteral("カスタマイズ(&C)"), &FWindow);
     actionToolbarSetup->setObjectName(QStringLiteral("actionToolbarSetup"));
     actionToolbarSetup->setStatusTip(QStringLiteral("ツールバーのカスタマイズを行います"));
-    connect(actionToolbarSetup, &QAction::triggered, this, [this] { GuardedCall([this] { actionToolbarSetupExecute(); }); });
     actionToolbarSaveAs = new QAction(QStringLiteral("ツールバー設定の保存(&S)..."), &FWindow);
     actionToolbarSaveAs->setObjectName(QStringLiteral("actionToolbarSaveAs"));
-    connect(actionToolbarSaveAs, &QAction::triggered, this, [this] { GuardedCall([this] { actionToolbarSaveAsExecute(); }); });
 
     pmenuToolBar = new QMenu(&FWindow);
     pmenuToolBar->setObjectName(QStringLiteral("pmenuToolBar"));
@@ -260,4 +259,10 @@ void TMainToolbars::actionToolbarSaveAsExecute()
     if (!Ok || !IsPresetName(Name))
         return;
     SaveToolbarsTo(Data + Name + PresetExtension, nullptr);
+}
+
+void RegisterToolbarCommands(TCommandHandlers& Table, TMainToolbars& Toolbars)
+{
+    Table.Add(QStringLiteral("actionToolbarSetup"), [&Toolbars](const TCommandInvocation&) { Toolbars.actionToolbarSetupExecute(); });
+    Table.Add(QStringLiteral("actionToolbarSaveAs"), [&Toolbars](const TCommandInvocation&) { Toolbars.actionToolbarSaveAsExecute(); });
 }

@@ -93,3 +93,7 @@ private:
     bool FToolbarsLoadFailed = false;
     QPointer<QToolBar> FPopupToolbar;  // the toolbar pmenuToolBar was last opened on
 };
+
+class TCommandHandlers;
+// The toolbar commands by name: the customizer and saving the arrangement as a preset.
+void RegisterToolbarCommands(TCommandHandlers& Table, TMainToolbars& Toolbars);

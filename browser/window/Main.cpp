@@ -1,5 +1,7 @@
 #include "browser/window/Main.h"
 
+#include "browser/commands/MainCommandSet.h"
+
 #include "RUV/RuvAppInstances.h"
 #include "RUV/RuvDateTime.h"
 #include "browser/stores/StoreSteps.h"
@@ -39,9 +41,11 @@ TformMain::TformMain(QWebEngineProfile* Profile, const QStringList& Args, QWidge
     Column->addWidget(FStatusBar);
     setCentralWidget(Central);
     CreateToolbars();
+    FCommandSet = std::make_unique<TMainCommandSet>(*this);
     CreateThemeActions();
     CreatePageSet();
     FMenus = std::make_unique<TMainMenus>(*this);
+    FCommandSet->Attach();
     RegisterCommands();
     new TMainStatusPanels(*this);
 

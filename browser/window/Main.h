@@ -21,6 +21,8 @@
 
 class QMenu;
 class TMainMenus;
+class TMainCommandSet;
+class TActionRegistry;
 class QTimer;
 class QToolBar;
 class QWebEngineProfile;
@@ -100,6 +102,9 @@ public:
     // families); the window's actions run their handler from here.
     TCommandHandlers& CommandHandlers() { return FCommandHandlers; }
     const TCommandHandlers& CommandHandlers() const { return FCommandHandlers; }
+    // The window's actions, one per command, and their states and menus (browser/commands/).
+    TActionRegistry& Actions() const;
+    TMainCommandSet& CommandSet() const { return *FCommandSet; }
     // The bookmark, history, launcher, scripts, system and tab menus (MainMenus.cpp).
     TMainMenus* Menus() const { return FMenus.get(); }
 
@@ -243,6 +248,7 @@ private:
     void CreateThemeActions();
     std::unique_ptr<TThemeTargets> FThemeTargets;
     QPointer<QWidget> FThemeEditor;
+    std::unique_ptr<TMainCommandSet> FCommandSet;
     // Last: it goes first, while the stores whose bookmark menu it shows still exist.
     std::unique_ptr<TMainMenus> FMenus;
 };

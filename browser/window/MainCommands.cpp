@@ -13,4 +13,5 @@ void TformMain::RegisterCommands()
     RegisterViewCommands(FCommandHandlers, *this);
     RegisterPrintCommands(FCommandHandlers, *this);
     RegisterToolbarLabelCommands(FCommandHandlers, *this);
+    RegisterToolbarCommands(FCommandHandlers, *FToolbars);
 }

@@ -2,6 +2,7 @@
 // destruction. Empty steps belong to parts of the window that are not in the program yet; each
 // is filled where it stands.
 #include "browser/window/Main.h"
+#include "browser/commands/ActionRegistry.h"
 #include "browser/frame/MainStatusPanels.h"
 #include "browser/window/MainServiceOps.h"
 #include "browser/window/MainMenus.h"
@@ -187,7 +188,7 @@ void TformMain::OpenBookmarkMenus()
 // History.dat from the next close on.
 void TformMain::LoadHistory() { FStores->LoadHistory(); }
 void TformMain::LoadRecentlyClosed() { FStores->LoadRecentlyClosed(); }
-void TformMain::FillActionHints() { if (auto* Panels = TMainStatusPanels::Of(*this)) Panels->FillActionHints(); }
+void TformMain::FillActionHints() { Actions().FillHints(); }
 
 void TformMain::UpdateCaption()
 {
@@ -406,6 +407,8 @@ QString TformMain::DataPath() const
 
 QAction* TformMain::FindAction(const QString& Name) const
 {
+    if (QAction* Command = FCommandSet && !Name.isEmpty() ? Actions().Action(QStringView(Name)) : nullptr)
+        return Command;
     return Name.isEmpty() ? nullptr : findChild<QAction*>(Name);
 }
 

@@ -1,5 +1,7 @@
 #include "browser/window/MainMenus.h"
 
+#include "browser/commands/ActionRegistry.h"
+
 #include "RUV/RuvFileUtils.h"
 #include "RUV/RuvImages.h"
 #include "bookmarks/FolderMenus.h"
@@ -44,14 +46,6 @@ QMenu* NewMenu(const QString& Title, const char* Name, QWidget* Parent)
     auto* M = new QMenu(Title, Parent);
     M->setObjectName(QLatin1String(Name));
     return M;
-}
-
-QAction* NewAction(const QString& Caption, const char* Name, const QString& Hint, QObject* Parent)
-{
-    auto* A = new QAction(Caption, Parent);
-    A->setObjectName(QLatin1String(Name));
-    SetItemHint(A, Hint);
-    return A;
 }
 
 // A top-level menu of the bar opens at a click, as a menu bar's do.
@@ -216,9 +210,8 @@ void TMainMenus::CreateToolMenus()
 
 void TMainMenus::CreateSystemMenu()
 {
-    actionVisibilityToggleMainMenu = NewAction(QStringLiteral("メインメニュートグル(&V)"), "actionVisibilityToggleMainMenu",
-                                               QStringLiteral("メインメニューの表示／非表示を切り替えます"), &FWindow);
-    connect(actionVisibilityToggleMainMenu, &QAction::triggered, this, [this] {
+    actionVisibilityToggleMainMenu = FWindow.Actions().Action(u"actionVisibilityToggleMainMenu");
+    FWindow.CommandHandlers().Add(QStringLiteral("actionVisibilityToggleMainMenu"), [this](const TCommandInvocation&) {
         QToolBar* Bar = FWindow.Toolbars().MainMenuBar();
         Bar->setVisible(!Bar->isVisible());
     });
@@ -236,25 +229,21 @@ void TMainMenus::CreateSystemMenu()
 void TMainMenus::CreateTabMenu()
 {
     QMenu* Menu = FWindow.Pages().TabMenu();
-    QAction* Close = NewAction(QStringLiteral("このタブを閉じる(&T)"), "actionBrowserTabClose", QStringLiteral("このタブを閉じます"), &FWindow);
-    connect(Close, &QAction::triggered, this, [this] { GuardedCall([this] { FWindow.Pages().CloseBrowserTab(TargetTab(), false); }); });
-    QAction* Close2 = NewAction(QStringLiteral("このタブを閉じて左をアクティブ(&U)"), "actionBrowserTabClose2",
-                                QStringLiteral("このタブを閉じます．左のタブがアクティブになります"), &FWindow);
-    connect(Close2, &QAction::triggered, this, [this] { GuardedCall([this] { FWindow.Pages().CloseBrowserTab(TargetTab(), true); }); });
-    QAction* Lock = NewAction(QStringLiteral("ナビゲートロック(&N)"), "actionBrowserNavigateLock",
-                              QStringLiteral("ドキュメントのナビゲートをロックします"), &FWindow);
-    Lock->setCheckable(true);
-    connect(Lock, &QAction::triggered, this, [this] { GuardedCall([this] { FWindow.Pages().actionBrowserNavigateLockExecute(); }); });
-    QAction* Next = NewAction(QStringLiteral("次のタブへ移動(&N)"), "actionBrowserTabNext", QStringLiteral("次のタブをアクティブにします"), &FWindow);
-    connect(Next, &QAction::triggered, this, [this] {
-        GuardedCall([this] { FWindow.Pages().ActivateBrowserTab((FWindow.Pages().TabStrip()->ActiveIndex() + 1) % std::max(1, FWindow.Pages().TabStrip()->Tabs()->Count())); });
+    TCommandHandlers& Handlers = FWindow.CommandHandlers();
+    QAction* Close = FWindow.Actions().Action(u"actionBrowserTabClose");
+    Handlers.Add(QStringLiteral("actionBrowserTabClose"), [this](const TCommandInvocation&) { FWindow.Pages().CloseBrowserTab(TargetTab(), false); });
+    QAction* Close2 = FWindow.Actions().Action(u"actionBrowserTabClose2");
+    Handlers.Add(QStringLiteral("actionBrowserTabClose2"), [this](const TCommandInvocation&) { FWindow.Pages().CloseBrowserTab(TargetTab(), true); });
+    QAction* Lock = FWindow.Actions().Action(u"actionBrowserNavigateLock");
+    Handlers.Add(QStringLiteral("actionBrowserNavigateLock"), [this](const TCommandInvocation&) { FWindow.Pages().actionBrowserNavigateLockExecute(); });
+    QAction* Next = FWindow.Actions().Action(u"actionBrowserTabNext");
+    Handlers.Add(QStringLiteral("actionBrowserTabNext"), [this](const TCommandInvocation&) {
+        FWindow.Pages().ActivateBrowserTab((FWindow.Pages().TabStrip()->ActiveIndex() + 1) % std::max(1, FWindow.Pages().TabStrip()->Tabs()->Count()));
     });
-    QAction* Prev = NewAction(QStringLiteral("前のタブへ移動(&P)"), "actionBrowserTabPrev", QStringLiteral("前のタブをアクティブにします"), &FWindow);
-    connect(Prev, &QAction::triggered, this, [this] {
-        GuardedCall([this] {
-            const int Count = FWindow.Pages().TabStrip()->Tabs()->Count();
-            FWindow.Pages().ActivateBrowserTab(Count ? (FWindow.Pages().TabStrip()->ActiveIndex() + Count - 1) % Count : -1);
-        });
+    QAction* Prev = FWindow.Actions().Action(u"actionBrowserTabPrev");
+    Handlers.Add(QStringLiteral("actionBrowserTabPrev"), [this](const TCommandInvocation&) {
+        const int Count = FWindow.Pages().TabStrip()->Tabs()->Count();
+        FWindow.Pages().ActivateBrowserTab(Count ? (FWindow.Pages().TabStrip()->ActiveIndex() + Count - 1) % Count : -1);
     });
     Menu->addAction(Close);
     Menu->addAction(Close2);

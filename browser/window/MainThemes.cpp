@@ -1,6 +1,7 @@
 // The main window's theme: what a theme styles of the window, the current theme applied at the
 // first activation, and the theme editor opened from the tools menu.
 #include "browser/window/Main.h"
+#include "browser/commands/ActionRegistry.h"
 #include "browser/window/MainOptionIndexes.h"
 
 #include "browser/frame/MainStatusBar.h"
@@ -61,10 +62,8 @@ TThemeTargets& TformMain::ThemeTargets()
 
 void TformMain::CreateThemeActions()
 {
-    actionThemeEdit = new QAction(QStringLiteral("テーマの編集(&E)..."), this);
-    actionThemeEdit->setObjectName(QStringLiteral("actionThemeEdit"));
-    actionThemeEdit->setStatusTip(QStringLiteral("テーマを編集します"));
-    connect(actionThemeEdit, &QAction::triggered, this, [this] { GuardedCall([this] { actionThemeEditExecute(); }); });
+    actionThemeEdit = Actions().Action(u"actionThemeEdit");
+    FCommandHandlers.Add(QStringLiteral("actionThemeEdit"), [this](const TCommandInvocation&) { actionThemeEditExecute(); });
     mitemTools = new QMenu(QStringLiteral("ツール(&T)"), this);
     mitemTools->setObjectName(QStringLiteral("mitemTools"));
     mitemTools->addAction(actionThemeEdit);

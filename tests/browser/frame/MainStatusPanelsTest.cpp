@@ -2,6 +2,7 @@
 // they show, zoom, PageRank and pop-up panels, the clicks that run a panel's command, the popup
 // menus built from the commands the window has, and the application's hints.
 #include "browser/frame/MainStatusPanels.h"
+#include "browser/commands/ActionRegistry.h"
 #include "browser/frame/MainStatusBar.h"
 #include "browser/frame/StatusPanels.h"
 #include "browser/window/MainServices.h"
@@ -194,7 +195,7 @@ TEST_F(MainStatusPanelsTest, StatusTextPanelShowsHintsAndMessages)
     QPixmap Icon(16, 16);
     Icon.fill(Qt::red);
     Home->setIcon(QIcon(Icon));
-    Panels->FillActionHints();  // the first activation runs it
+    Main->Actions().FillHints();  // the first activation runs it
     QStatusTipEvent Tip(QStringLiteral("ホームページを開きます"));
     QApplication::sendEvent(Main.get(), &Tip);
     TMainStatusPanels::TPanelView V = Panels->PanelView(spHint);

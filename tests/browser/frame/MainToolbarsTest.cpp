@@ -46,17 +46,18 @@ protected:
     {
         Main = std::make_unique<TformMain>(Profile, QStringList(), nullptr, QStringLiteral("wlx-toolbars-test.appinst"));
         Main->Toolbars().SetToolbarDataPath(Data.path());
-        // A menu of a few commands, and the designed standard toolbar.
+        // A menu of a few commands (in a block of ids no menu of the window uses), and the designed
+        // standard toolbar.
         auto* Go = new QMenu(QStringLiteral("移動(&G)"), Main.get());
-        SetItemTag(Go->menuAction(), TTBCommandKey{12000});
-        for (auto [Id, Caption] : {std::pair{12030, "前に戻る(&B)"}, {12031, "次に進む(&O)"}, {12032, "ホーム(&H)"}}) {
+        SetItemTag(Go->menuAction(), TTBCommandKey{19000});
+        for (auto [Id, Caption] : {std::pair{19030, "前に戻る(&B)"}, {19031, "次に進む(&O)"}, {19032, "ホーム(&H)"}}) {
             QAction* A = Go->addAction(QString::fromUtf8(Caption));
             SetItemTag(A, TTBCommandKey{Id});
         }
         Main->Toolbars().MainMenuBar()->addAction(Go->menuAction());
         auto Tree = TCustomTree::New<TTBItemTree>();
         Tree->BuildFromToolbar(Main->Toolbars().MainMenuBar());
-        for (int32_t Id : {12030, 12031}) {
+        for (int32_t Id : {19030, 19031}) {
             int Index;
             ASSERT_TRUE(Tree->ItemList()->Find(TTBCommandKey{Id}, Index));
             Main->Toolbars().StandardToolbar()->addAction(CreateToolbarItem(Main.get(), Tree->ItemNodes(Index), 0));
@@ -100,7 +101,7 @@ TEST_F(MainToolbarsTest, AcceptToolbarCommandTakesCommandsAndLauncherNodes)
     };
     EXPECT_FALSE(Accept(TTBCommandKey{9999}));
     EXPECT_TRUE(Accept(TTBCommandKey{10000}));
-    EXPECT_FALSE(Accept(TTBCommandKey{12030}, true));
+    EXPECT_FALSE(Accept(TTBCommandKey{19030}, true));
     EXPECT_FALSE(Accept(TTBCommandKey{0, &L.Folder}));  // no launcher menu yet
     Main->Toolbars().SetLaunchMenu(&L);
     EXPECT_TRUE(Accept(TTBCommandKey{0, &L.Folder}));
@@ -142,7 +143,7 @@ TEST_F(MainToolbarsTest, ToolbarIniAndPresetsLiveInTheDataFolder)
     // A preset with a user toolbar; the menu lists the presets and loads the chosen one.
     QFile Preset(Data.filePath(QStringLiteral("B&W.tbp")));
     ASSERT_TRUE(Preset.open(QIODevice::WriteOnly));
-    Preset.write("<toolbarBrowser.Items>\r\n12032: h\r\n<toolbarCustom1.Items>\r\n12030: b\r\n---\r\n"
+    Preset.write("<toolbarBrowser.Items>\r\n19032: h\r\n<toolbarCustom1.Items>\r\n19030: b\r\n---\r\n"
                  "[toolbarCustom1]\r\nName=Zeta\r\n[toolbarCustom2]\r\nName=Alpha\r\n");
     Preset.close();
     QDir(Data.path()).mkdir(QStringLiteral("folder.tbp"));
@@ -178,7 +179,7 @@ TEST_F(MainToolbarsTest, FailedLoadIsNotWrittenOverAtClose)
 {
     QFile File(Data.filePath(QStringLiteral("Toolbar.ini")));
     ASSERT_TRUE(File.open(QIODevice::WriteOnly));
-    File.write("<toolbarBrowser.Items>\r\n12032: h\r\n");
+    File.write("<toolbarBrowser.Items>\r\n19032: h\r\n");
     File.close();
     auto* Stray = new QAction(QStringLiteral("stray"), Main.get());
     SetItemTag(Stray, TTBCommandKey{77777});
@@ -187,7 +188,7 @@ TEST_F(MainToolbarsTest, FailedLoadIsNotWrittenOverAtClose)
     EXPECT_EQ(Main->Toolbars().StandardToolbar()->actions().size(), 3);
     Main->SaveToolbarsTo(QString(), nullptr);
     ASSERT_TRUE(File.open(QIODevice::ReadOnly));
-    EXPECT_EQ(File.readAll(), QByteArray("<toolbarBrowser.Items>\r\n12032: h\r\n"));
+    EXPECT_EQ(File.readAll(), QByteArray("<toolbarBrowser.Items>\r\n19032: h\r\n"));
     File.close();
     Main->SaveToolbarsTo(QStringLiteral("Copy.ini"), nullptr);
     EXPECT_TRUE(QFile::exists(Data.filePath(QStringLiteral("Copy.ini"))));

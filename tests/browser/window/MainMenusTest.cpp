@@ -129,16 +129,20 @@ TEST_F(MainMenusTest, MenusAreBuiltFromTheDataFolderAtTheFirstActivation)
     auto Main = NewWindow();
     TMainMenus* M = Main->Menus();
     ASSERT_NE(M, nullptr);
-    EXPECT_EQ(M->BookmarksMenu()->actions().size(), 1);  // not built before the first activation
+    // Not built before the first activation: the two bookmark commands and the history only.
+    EXPECT_EQ(M->BookmarksMenu()->actions().size(), 4);
     Main->show();
     ASSERT_TRUE(Main->ActivateInitDone());
 
     QStringList Bar;
     for (QAction* A : Main->Toolbars().MainMenuBar()->actions())
         Bar << A->text();
-    EXPECT_EQ(Bar, (QStringList{QStringLiteral("ブックマーク(&B)"), QStringLiteral("ツール(&T)")}));
+    EXPECT_EQ(Bar, (QStringList{QStringLiteral("ファイル(&F)"), QStringLiteral("編集(&E)"), QStringLiteral("表示(&V)"),
+                                QStringLiteral("移動(&G)"), QStringLiteral("ブックマーク(&B)"), QStringLiteral("ツール(&T)"),
+                                QStringLiteral("ウインドウ(&W)"), QStringLiteral("ヘルプ(&H)")}));
     EXPECT_EQ(ItemTexts(M->BookmarksMenu()),
-              (QStringList{QStringLiteral("最近使ったブックマークファイル(&R)"), QString(), QStringLiteral("Sites"),
+              (QStringList{QStringLiteral("ブックマークに追加(&A)"), QStringLiteral("お気に入りの整理(&O)..."), QString(),
+                           QStringLiteral("最近使ったブックマークファイル(&R)"), QString(), QStringLiteral("Sites"),
                            QStringLiteral("Empty"), QStringLiteral("Top")}));
     EXPECT_FALSE(FindItem(M->BookmarksMenu(), QStringLiteral("Empty"))->isVisible());
     TTBCustomItem* Sites = Item(M->BookmarksMenu(), QStringLiteral("Sites"));
@@ -340,11 +344,16 @@ TEST_F(MainMenusTest, CustomizerListsTheCommandsOfTheMenus)
         Categories = Dialog->comboCategories->count();
         Dialog->reject();
     });
-    Catalogue.sort();
-    EXPECT_EQ(Catalogue, (QStringList{QStringLiteral("Edit"), QStringLiteral("Editors"), QStringLiteral("Shell"),
-                                      QStringLiteral("スクリプト(&S)"), QStringLiteral("ツール(&T)"),
-                                      QStringLiteral("テーマの編集(&E)..."), QStringLiteral("ブックマーク(&B)"),
-                                      QStringLiteral("ユーザー定義ツール(&U)"), QStringLiteral("最近使ったブックマークファイル(&R)")}));
+    // The menus' own entries, the launcher's folder and tools, and the bar's commands; no bookmark
+    // and no separator of the launcher.
+    for (const QString& Entry : {QStringLiteral("Edit"), QStringLiteral("Editors"), QStringLiteral("Shell"),
+                                 QStringLiteral("スクリプト(&S)"), QStringLiteral("ツール(&T)"),
+                                 QStringLiteral("テーマの編集(&E)..."), QStringLiteral("ブックマーク(&B)"),
+                                 QStringLiteral("ユーザー定義ツール(&U)"), QStringLiteral("最近使ったブックマークファイル(&R)"),
+                                 QStringLiteral("ファイル(&F)"), QStringLiteral("前に戻る(&B)"), QStringLiteral("50%")})
+        EXPECT_TRUE(Catalogue.contains(Entry)) << Entry.toStdString();
+    EXPECT_FALSE(Catalogue.contains(QStringLiteral("Top")));
+    EXPECT_FALSE(Catalogue.contains(QStringLiteral("-")));
     EXPECT_GT(Categories, 0);
     Main->Terminate();
 }

@@ -1,0 +1,116 @@
+#include "browser/commands/MainCommandSet.h"
+
+#include "browser/commands/CommandShortcuts.h"
+#include "browser/commands/MainMenuBar.h"
+#include "browser/commands/MainStateContext.h"
+#include "browser/pages/EmbeddedWB.h"
+#include "browser/window/Main.h"
+#include "settings/WendlarixOptions.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QWebEngineHistory>
+#include <QWebEnginePage>
+
+namespace {
+
+// The update pass runs this often while the window lives.
+constexpr int UpdateInterval = 100;
+
+}  // namespace
+
+TMainCommandSet::TMainCommandSet(TformMain& Window)
+    : FWindow(Window), FRegistry(std::make_unique<TActionRegistry>(Window, Window.CommandHandlers())),
+      FContext(std::make_unique<TMainStateContext>(Window))
+{
+    setObjectName(QStringLiteral("CommandSet"));
+    FRegistry->SetImages(Window.ImageList(ilMain));
+    // A key press is a command's when an enabled action of the window has it as its shortcut.
+    auto CommandOfKey = [this](const QKeyEvent& Key) -> QAction* {
+        const QKeySequence Pressed(Key.keyCombination());
+        for (QAction* A : FRegistry->Actions())
+            if (A->isEnabled() && !A->shortcut().isEmpty() && A->shortcut() == Pressed)
+                return A;
+        return nullptr;
+    };
+    auto SideButton = [this](bool Forward) -> QAction* {
+        const TWendlarixOptions* O = FWindow.MainOptions();
+        QAction* A = O ? O->Browser->Mouse->GetAction(Forward ? ma5thClick : ma4thClick) : nullptr;
+        return A ? A : FRegistry->Action(Forward ? u"actionBrowserForward" : u"actionBrowserBack");
+    };
+    FShortcuts = new TCommandShortcutFilter(Window, CommandOfKey, SideButton);
+}
+
+TMainCommandSet::~TMainCommandSet() = default;
+
+void TMainCommandSet::Attach()
+{
+    auto* Bar = new TMainMenuBar(FWindow, *FRegistry, this);
+    Bar->setObjectName(QStringLiteral("MainMenuBar"));
+    Bar->OnBeforeShow = [this] { UpdateStates(); };
+    FMainMenus = Bar->TopMenus();
+
+    FTimer = new QTimer(this);
+    FTimer->setInterval(UpdateInterval);
+    connect(FTimer, &QTimer::timeout, this, &TMainCommandSet::UpdateStates);
+    FTimer->start();
+    // A changed tab or page is shown at once, not at the next tick.
+    TMainPages& Pages = FWindow.Pages();
+    connect(Pages.PageArea(), &QStackedWidget::currentChanged, this, &TMainCommandSet::ScheduleUpdate);
+    connect(&Pages, &TMainPages::LoadProgress, this, &TMainCommandSet::ScheduleUpdate);
+    connect(&Pages, &TMainPages::AddressChanged, this, &TMainCommandSet::ScheduleUpdate);
+    connect(&Pages, &TMainPages::TitleChanged, this, &TMainCommandSet::ScheduleUpdate);
+}
+
+QMenu* TMainCommandSet::MainMenu(const QString& ObjectName) const
+{
+    auto* Bar = findChild<TMainMenuBar*>(QStringLiteral("MainMenuBar"));
+    return Bar ? Bar->Menu(ObjectName) : nullptr;
+}
+
+void TMainCommandSet::SetContext(std::unique_ptr<ICommandStateContext> Context)
+{
+    FContext = std::move(Context);
+}
+
+void TMainCommandSet::ScheduleUpdate()
+{
+    if (FUpdateQueued)
+        return;
+    FUpdateQueued = true;
+    QMetaObject::invokeMethod(this, [this] { UpdateStates(); }, Qt::QueuedConnection);
+}
+
+void TMainCommandSet::UpdateStates()
+{
+    FUpdateQueued = false;
+    if (FWindow.Pages().Destroying())
+        return;
+    TCommandStateFacts Facts;
+    FContext->ReadFacts(Facts);
+    FRegistry->UpdateStates(Facts);
+    UpdateHistoryCommands();
+}
+
+// Back and forward have no rule of their own: they follow the active page's history.
+void TMainCommandSet::UpdateHistoryCommands()
+{
+    TEmbeddedWB* B = FWindow.Pages().ActiveBrowser();
+    QWebEngineHistory* History = B && B->page() ? B->page()->history() : nullptr;
+    const bool Back = History && History->canGoBack();
+    const bool Forward = History && History->canGoForward();
+    QAction* BackAction = FRegistry->Action(u"actionBrowserBack");
+    QAction* ForwardAction = FRegistry->Action(u"actionBrowserForward");
+    if (BackAction->isEnabled() != Back)
+        BackAction->setEnabled(Back);
+    if (ForwardAction->isEnabled() != Forward)
+        ForwardAction->setEnabled(Forward);
+}
+
+TActionRegistry& TformMain::Actions() const
+{
+    return FCommandSet->Actions();
+}

@@ -1,0 +1,92 @@
+#include "browser/commands/MainStateContext.h"
+
+#include "browser/pages/BrowserStates.h"
+#include "browser/pages/EmbeddedWB.h"
+#include "browser/window/Main.h"
+#include "browser/window/MainOptionIndexes.h"
+#include "controls/FlatTabs.h"
+#include "settings/BrowserProxy.h"
+#include "settings/DataModule.h"
+#include "settings/HTMLFormData.h"
+#include "settings/WendlarixOptions.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QToolBar>
+#include <QWebEnginePage>
+
+namespace {
+
+void ReadOptions(TWendlarixOptions& O, TCommandStateFacts& F)
+{
+    namespace I = OptionIndex;
+    TBrowserOptions& B = *O.Browser;
+    F.KillPopup = B.Security->GetBoolean(I::SecurityKillPopup);
+    F.PragmaNoCache = B.Security->GetBoolean(I::SecurityPragmaNoCache);
+    F.SilentMode = B.Security->GetBoolean(I::SecuritySilentMode);
+    F.AntiDialog = B.Security->GetBoolean(I::SecurityAntiDialog);
+    F.SecurityInherit = B.Security->GetBoolean(I::SecurityInherit);
+    F.DefaultSecurities = B.Security->GetDefaultSecurities();
+    F.ActiveNewTab = B.GetBoolean(I::BrowserActiveNewTab);
+    F.StatusTextOnlyURL = B.GetBoolean(I::BrowserStatusTextOnlyURL);
+    F.IgnoreChangeTitle = B.GetBoolean(I::Browser::IgnoreChangeTitle);
+    F.Silent = B.GetBoolean(I::BrowserSilent);
+    F.ProxySameAsInternetOption = B.GetBoolean(I::Browser::ProxySameAsInternetOption);
+    F.ProxyCurrent = B.ProxyList && !B.ProxyList->Current.isEmpty();
+    F.DisableAutoUpdateIfOffline = B.GetBoolean(I::Browser::DisableAutoUpdateIfOffline);
+    F.DisableAutoUpdateIfCurrent = B.GetBoolean(I::Browser::DisableAutoUpdateIfCurrent);
+    F.IgnoreTitleEnabled = B.GetBoolean(I::BrowserIgnoreTitleEnabled);
+    F.IgnoreURLEnabled = B.GetBoolean(I::BrowserIgnoreURLEnabled);
+    F.MaxBrowserCountEnabled = B.GetBoolean(I::BrowserMaxBrowserCountEnabled);
+    F.TabActiveNew = B.Tab->GetBoolean(I::BrowserTab::ActiveNew);
+    F.AllowScript = O.General->GetBoolean(I::GeneralAllowScript);
+    F.PageRankEnabled = O.GetBoolean(I::PageRankEnabled);
+    F.SearchEngineChosen = O.CurrentSearchEngine != nullptr;
+}
+
+// Any regular file named *.cab in the folder.
+bool HasThemeArchive(const QString& Folder)
+{
+    if (Folder.isEmpty())
+        return false;
+    return !QDir(Folder).entryList({QStringLiteral("*.cab")}, QDir::Files | QDir::Readable).isEmpty();
+}
+
+}  // namespace
+
+void TMainStateContext::ReadFacts(TCommandStateFacts& F) const
+{
+    TMainPages& Pages = FWindow.Pages();
+    F.TabCount = Pages.TabStrip()->Tabs()->Count();
+    TEmbeddedWB* B = Pages.ActiveBrowser();
+    F.HasActivePage = B != nullptr;
+    if (B) {
+        F.HTMLDocument = Pages.HasActiveHTMLDocument();
+        F.LocationURL = B->LocationURL();
+        F.HasBody = F.HTMLDocument;
+        F.BodyZoom = Pages.ZoomText();
+        F.PageSecurities = TBrowserSecurities(B->Securities());
+        F.SelectionType = B->page() && B->page()->hasSelection() ? QStringLiteral("Text") : QStringLiteral("None");
+        if (const TBrowserStates* S = Pages.BrowserStatesOf(B)) {
+            F.HasDocumentState = !S->Document.isEmpty();
+            F.NavigateLock = S->NavigateLock;
+            F.PageHighlight = S->Highlight;
+            F.AutoRefreshSeconds = S->AutoRefreshInterval;
+        }
+    }
+    if (TWendlarixOptions* O = FWindow.MainOptions()) {
+        ReadOptions(*O, F);
+        int Index = 0;
+        F.FormDataForPage = B && O->Browser->FormDatas && O->Browser->FormDatas->Find(F.LocationURL, Index);
+    }
+    F.RecentlyClosed = FWindow.Stores().RecentryList() && FWindow.Stores().RecentryList()->Count() > 0;
+    F.GlobalOffline = TEmbeddedWB::IsGlobalOffline();
+    // Until the link bar exists, the label command keeps the tick the toolbars gave it.
+    F.LinkBarLabelVisible = FWindow.Toolbars().ShowLabelAction()->isChecked();
+    F.MainMenuVisible = !FWindow.Toolbars().MainMenuBar()->isHidden();
+    if (const TDataModule1* D = TDataModule1::Instance()) {
+        F.ThemeFileExists = !D->ThemePath.isEmpty() && QFileInfo(QDir(D->ThemePath).filePath(QStringLiteral("theme.ini"))).isFile();
+        F.ThemeArchiveExists = HasThemeArchive(D->ThemeArchivePath);
+    }
+}
