@@ -17,7 +17,7 @@ namespace {
 const QStringList SBrowsersColumns = {QStringLiteral("タイトル"), QStringLiteral("場所")};
 
 // Pictures of the group strip: a group, a site not yet viewed, a viewed site, the placeholder.
-enum { imgGroup = 0, imgSite = 3, imgSiteRead = 4, imgPlaceholder = 5 };
+enum { imgGroup = 0, imgSiteReadShipped = 2, imgSite = 3, imgSiteRead = 4, imgPlaceholder = 5 };
 
 }  // namespace
 
@@ -88,6 +88,10 @@ void TBrowsersView::InstallHandlers()
         }
         else
             Image = imgGroup;
+        // The shipped strip has four pictures (two folders, two pages): a viewed page takes the
+        // other page there, and the placeholder goes without.
+        if (FImages && Image >= FImages->Count())
+            Image = Image == imgSiteRead ? imgSiteReadShipped : -1;
     };
     M->OnEditing = [](TVirtualTreeModel*, PVirtualNode, int, bool& Allowed) { Allowed = false; };
     if (FImages) {

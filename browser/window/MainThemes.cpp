@@ -4,6 +4,7 @@
 #include "browser/window/MainOptionIndexes.h"
 
 #include "browser/frame/MainStatusBar.h"
+#include "browser/frame/SideBar.h"
 #include "controls/FlatTabs.h"
 #include "platform/AppException.h"
 #include "settings/DataModule.h"
@@ -31,6 +32,7 @@ public:
         tabsBrowser = Window.Pages().TabStrip();
         stbarMain = Window.StatusBar();
         SideBarCaptionResources = Window.SideBarCaptionResources();
+        SideBarCaption = Window.Frame().SideBar().Caption();
     }
     QString ThemeFolder() const override
     {

@@ -2,6 +2,10 @@
 #include "browser/frame/MainFrame.h"
 #include "browser/frame/SideBarCaption.h"
 #include "support/MainWindowFixture.h"
+#include "browser/frame/HistoryView.h"
+#include "browser/frame/BrowsersView.h"
+
+#include <QTest>
 
 #include <QStackedWidget>
 #include <QTabBar>
@@ -78,4 +82,75 @@ TEST_F(SideBarTest, ShowPageAndTabStrip)
     EXPECT_TRUE(S.RightSide());
     EXPECT_EQ(S.Splitter()->widget(1)->objectName(), QStringLiteral("panelSideBar"));
     EXPECT_EQ(S.SideBarWidth(), 222);
+}
+
+namespace {
+
+class SideBarShotTest : public MainWindowFixture {
+protected:
+    static QString ShotFile(const char* Variable, const char* Default)
+    {
+        const QString File = qEnvironmentVariable(Variable);
+        return File.isEmpty() ? QStringLiteral(WLX_SOURCE_ROOT "/docs/") + QLatin1String(Default) : File;
+    }
+    // The window with three pages of Server loaded, at the screen's corner, in the picture font.
+    static void ShowWithPages(TformMain& Main, TPageServer& Server)
+    {
+        QFont F(QStringLiteral("Noto Sans CJK JP"));
+        F.setPixelSize(12);
+        QApplication::setFont(F);
+        const char* Titles[] = {"ニュース", "天気予報", "辞書"};
+        const char* Paths[] = {"/news", "/weather", "/dict"};
+        for (int I = 0; I < 3; ++I)
+            Server.Page(Paths[I], QByteArray("<html><head><title>") + Titles[I] +
+                                      "</title></head><body style='font-family: sans-serif'><h1>" + Titles[I] +
+                                      "</h1><p>127.0.0.1 から配信されたページです。</p></body></html>");
+        Main.resize(900, 520);
+        Main.move(0, 0);
+        Main.show();
+        Main.Pages().OpenURLs(QStringList{Server.URL("/news"), Server.URL("/weather"), Server.URL("/dict")});
+        for (int I = 0; I < 3; ++I)
+            ASSERT_TRUE(Loaded(Main, Tab(Main, I), QString::fromUtf8(Titles[I])));
+        Main.Frame().SideBar().SetSideBarWidth(330);
+    }
+};
+
+}  // namespace
+
+// The pictures of the README: the side bar on the history and on the open pages.
+TEST_F(SideBarShotTest, DISABLED_HistoryShot)
+{
+    TPageServer Server;
+    auto Main = NewWindow();
+    ASSERT_NO_FATAL_FAILURE(ShowWithPages(*Main, Server));
+    TBrowserHistoryList* List = Main->Stores().HistoryList();
+    // A few older visits beside the three of today.
+    const char* Older[][2] = {{"/2", "旅行の計画"}, {"/3", "料理のレシピ"}, {"/4", "図書館"}};
+    for (int I = 0; I < 3; ++I) {
+        auto Rec = std::make_unique<TBrowserHistoryRec>();
+        Rec->URL = Server.URL(Older[I][0]);
+        Rec->Title = QString::fromUtf8(Older[I][1]);
+        const int Index = List->AddVisit(std::move(Rec));
+        List->GetItem(Index)->LastVisit -= 1 + I / 2;
+        List->GetItem(Index)->FirstVisit -= 3;
+    }
+    Main->Frame().History().Fill(List);
+    Main->Frame().History().View()->expandAll();
+    Main->Frame().SideBar().SetActivePageIndex(sbpHistory);
+    QTest::qWait(300);
+    EXPECT_TRUE(Main->grab().save(ShotFile("WLX_SIDEBAR_HISTORY_SHOT", "sidebar-history.png"), "PNG"));
+    Main->Pages().CloseAllPages();
+    Main->Terminate();
+}
+
+TEST_F(SideBarShotTest, DISABLED_PagesShot)
+{
+    TPageServer Server;
+    auto Main = NewWindow();
+    ASSERT_NO_FATAL_FAILURE(ShowWithPages(*Main, Server));
+    Main->Frame().SideBar().SetActivePageIndex(sbpBrowsers);
+    QTest::qWait(300);
+    EXPECT_TRUE(Main->grab().save(ShotFile("WLX_SIDEBAR_PAGES_SHOT", "sidebar-pages.png"), "PNG"));
+    Main->Pages().CloseAllPages();
+    Main->Terminate();
 }
