@@ -10,6 +10,7 @@
 #include "browser/pages/BrowserStates.h"
 #include "browser/frame/MainStatusBar.h"
 #include "browser/frame/MainStatusPanels.h"
+#include "browser/frame/SideBar.h"
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/window/MainTexts.h"
 #include "controls/FlatTabs.h"
@@ -37,13 +38,15 @@ TformMain::TformMain(QWebEngineProfile* Profile, const QStringList& Args, QWidge
     Column->setContentsMargins(0, 0, 0, 0);
     Column->setSpacing(0);
     FStatusBar = new TMainStatusBar(Central);
-    Column->addWidget(panelBrowser, 1);
+    auto* SideBar = new TSideBar(*this, panelBrowser, Central);
+    Column->addWidget(SideBar, 1);
     Column->addWidget(FStatusBar);
     setCentralWidget(Central);
     CreateToolbars();
     FCommandSet = std::make_unique<TMainCommandSet>(*this);
     CreateThemeActions();
     CreatePageSet();
+    FFrame = std::make_unique<TMainFrame>(*this, *SideBar);
     FMenus = std::make_unique<TMainMenus>(*this);
     FCommandSet->Attach();
     RegisterCommands();
@@ -104,7 +107,10 @@ void TformMain::CreatePageSet()
     FGroups = std::make_unique<TMainGroups>(*FStores, *FPages);
     FSearch = std::make_unique<TMainSearch>(*FStores, *FPages);
     FPages->SetOnTabAdded([this](TEmbeddedWB* Browser, const QString& Caption) { FGroups->AddSiteNode(Browser, Caption); });
-    FPages->SetOnPageRemoving([this](TEmbeddedWB* Browser) { FGroups->RemoveSiteNode(Browser); });
+    FPages->SetOnPageRemoving([this](TEmbeddedWB* Browser) {
+        FGroups->RemoveSiteNode(Browser);
+        FFrame->RecentryChanged();
+    });
     connect(FPages.get(), &TMainPages::TitleChanged, this, [this](TEmbeddedWB* Browser, const QString& Text) {
         FGroups->SetSiteCaption(Browser, Text);
         if (Browser == FPages->ActiveBrowser())

@@ -4,6 +4,7 @@
 // part of the program yet is an empty function kept in its place, so it is filled where it runs.
 
 #include "browser/commands/CommandHandlers.h"
+#include "browser/frame/MainFrame.h"
 #include "browser/frame/MainGroups.h"
 #include "browser/frame/MainSearch.h"
 #include "browser/frame/MainToolbars.h"
@@ -59,6 +60,8 @@ public:
     TMainStatusBar* StatusBar() const { return FStatusBar; }
     // The panel of the tab strips and the page area.
     QWidget* PagePanel() const { return panelBrowser; }
+    // The side bar with its views, and the layout kept in the options.
+    TMainFrame& Frame() const { return *FFrame; }
 
     // One second of housekeeping: the status message, the close queue, automatic refresh, the
     // bookmark save every 10 seconds.
@@ -234,6 +237,7 @@ private:
     std::unique_ptr<TMainPages> FPages;
     std::unique_ptr<TMainGroups> FGroups;
     std::unique_ptr<TMainSearch> FSearch;
+    std::unique_ptr<TMainFrame> FFrame;
     int FLastSaveSlot = -1;
     bool FAddressBarMenuRebuild = false;
     // Hand-offs that arrived before the first activation, opened after the own arguments.

@@ -9,6 +9,7 @@
 #include "browser/window/MainOptionIndexes.h"
 #include "browser/window/MainBookmarkSave.h"
 #include "browser/window/MainPlacement.h"
+#include "browser/frame/MainLayout.h"
 #include "browser/stores/StoreSteps.h"
 
 #include "RUV/RuvAppInstances.h"
@@ -107,6 +108,7 @@ void TformMain::CreateOptions()
 {
     FStores->CreateOptions(OptionsFileName(), [this](const QString& Name) { return FindAction(Name); });
     RestoreMainPlacement(this, Options());
+    FFrame->Layout().RestoreLayout(Options());
 }
 void TformMain::LoadPlugins() {}
 void TformMain::RegisterDropTargets() {}
@@ -127,7 +129,11 @@ void TformMain::LoadSearchEngineImages() { FStores->CopySearchEngineImages(); }
 // The default shortcut table: the data folder's, else the shipped one, which is then copied
 // into the data folder byte for byte. The tables themselves are read by the shortcut manager.
 void TformMain::LoadShortcuts() { FStores->CopyDefaultShortcuts(); }
-void TformMain::CreateGroupTrees() { FStores->CreateGroupTrees(); }
+void TformMain::CreateGroupTrees()
+{
+    FStores->CreateGroupTrees();
+    FFrame->GroupTreesCreated();
+}
 
 // The window takes hand-offs from its creation on; those that come before the first activation
 // wait in a queue, so a second start in that span loses nothing.
@@ -186,8 +192,16 @@ void TformMain::OpenBookmarkMenus()
 }
 // History.dat; a data folder without one takes in an XML history, which is then kept as
 // History.dat from the next close on.
-void TformMain::LoadHistory() { FStores->LoadHistory(); }
-void TformMain::LoadRecentlyClosed() { FStores->LoadRecentlyClosed(); }
+void TformMain::LoadHistory()
+{
+    FStores->LoadHistory();
+    FFrame->HistoryLoaded();
+}
+void TformMain::LoadRecentlyClosed()
+{
+    FStores->LoadRecentlyClosed();
+    FFrame->RecentryChanged();
+}
 void TformMain::FillActionHints() { Actions().FillHints(); }
 
 void TformMain::UpdateCaption()
@@ -199,7 +213,11 @@ void TformMain::UpdateCaption()
 
 void TformMain::AskDefaultBrowser() {}
 // The pages of the previous run, when the start-up options ask for them.
-void TformMain::RestoreLastBrowsers() { FGroups->RestoreLastBrowsers(DataPath(), !FArgs.isEmpty()); }
+void TformMain::RestoreLastBrowsers()
+{
+    FGroups->RestoreLastBrowsers(DataPath(), !FArgs.isEmpty());
+    FFrame->OpenPagesRestored();
+}
 // Toolbar.ini; one that cannot be read is named in the log, the toolbars keep their defaults and
 // the file is not written at close.
 void TformMain::LoadCustomToolbars()
@@ -344,7 +362,11 @@ void TformMain::SaveTreeHeaders()
     if (!DataPath().isEmpty())
         ::SaveTreeHeaders(DataPath() + SHeaders, HeaderTrees(this));
 }
-void TformMain::SaveLayout() { SaveMainPlacement(this, Options()); }
+void TformMain::SaveLayout()
+{
+    SaveMainPlacement(this, Options());
+    FFrame->Layout().SaveLayout(Options());
+}
 // The options file and the options' side files, each written on its own.
 void TformMain::SaveOptions() { FStores->SaveOptions(OptionsFileName()); }
 

@@ -6,6 +6,7 @@
 
 #include "browser/frame/MainStatusBar.h"
 #include "browser/frame/MainStatusPanels.h"
+#include "browser/frame/SideBar.h"
 #include "controls/FlatTabs.h"
 #include "platform/AppException.h"
 #include "settings/DataModule.h"
@@ -36,6 +37,7 @@ public:
         SideBarCaptionResources = Window.SideBarCaptionResources();
         if (auto* Panels = TMainStatusPanels::Of(Window))
             std::tie(imgsStatusBar, imgsStatusBarDisabled, ProgressBar) = std::tuple(Panels->Images(), Panels->DisabledImages(), Panels->Gauge());
+        SideBarCaption = Window.Frame().SideBar().Caption();
     }
     QString ThemeFolder() const override
     {

@@ -1,0 +1,155 @@
+#include "browser/frame/BrowsersView.h"
+
+#include "bookmarks/BrowserGroups.h"
+#include "browser/frame/MainGroups.h"
+#include "browser/pages/BrowserStates.h"
+#include "browser/pages/EmbeddedWB.h"
+#include "browser/pages/MainPages.h"
+#include "platform/ImageList.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QScopedValueRollback>
+
+namespace {
+
+const QStringList SBrowsersColumns = {QStringLiteral("タイトル"), QStringLiteral("場所")};
+
+// Pictures of the group strip: a group, a site not yet viewed, a viewed site, the placeholder.
+enum { imgGroup = 0, imgSiteReadShipped = 2, imgSite = 3, imgSiteRead = 4, imgPlaceholder = 5 };
+
+}  // namespace
+
+TBrowsersView::TBrowsersView(TMainPages& Pages, TMainGroups& Groups, TImageList* Images, QWidget* Page)
+    : FPages(Pages), FGroups(Groups), FImages(Images)
+{
+    vtBrowsers = new TVirtualStringTree(Page);
+    vtBrowsers->setObjectName(QStringLiteral("vtBrowsers"));
+    vtBrowsers->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    vtBrowsers->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    if (Page->layout())
+        Page->layout()->addWidget(vtBrowsers);
+    vtBrowsers->Model()->SetColumns(SBrowsersColumns);
+    vtBrowsers->header()->resizeSection(0, 200);
+    vtBrowsers->header()->resizeSection(1, 500);
+    vtBrowsers->installEventFilter(this);
+    connect(vtBrowsers, &QTreeView::doubleClicked, this, [this](const QModelIndex& Index) { OpenNode(NodeOf(Index)); });
+    // A retitled page repaints its row (the groups retitled the site before).
+    connect(&FPages, &TMainPages::TitleChanged, this, [this](TEmbeddedWB* Browser, const QString&) {
+        if (TBrowserSiteNode* Site = FGroups.SiteNodeOfBrowser(Browser))
+            vtBrowsers->Model()->NodeChanged(static_cast<TCustomNode*>(Site));
+    });
+}
+
+TBrowsersView::~TBrowsersView()
+{
+    // The view may outlive this object by a little: it shows no tree from here on.
+    delete VirtualTreeBinding(vtBrowsers);
+    vtBrowsers->Model()->SetSource(nullptr);
+    vtBrowsers->Model()->OnGetText = nullptr;
+    vtBrowsers->Model()->OnGetImageIndex = nullptr;
+}
+
+QString TBrowsersView::CellText(const TBrowserGroupNode* Node, int Column)
+{
+    if (!Node)
+        return QString();
+    if (Column == 1) {
+        const auto* Site = dynamic_cast<const TBrowserSiteNode*>(Node);
+        return Site ? Site->GetLocation() : QString();
+    }
+    return Node->Title;
+}
+
+TBrowserGroupNode* TBrowsersView::NodeOf(const QModelIndex& Index) const
+{
+    PVirtualNode N = vtBrowsers->Model()->NodeOf(Index);
+    return N ? dynamic_cast<TBrowserGroupNode*>(static_cast<TCustomNode*>(N)) : nullptr;
+}
+
+void TBrowsersView::InstallHandlers()
+{
+    TVirtualTreeModel* M = vtBrowsers->Model();
+    M->OnGetText = [this](TVirtualTreeModel*, PVirtualNode Node, int Column, TVSTTextType Type, QString& Text) {
+        if (Type == ttNormal)
+            Text = CellText(dynamic_cast<TBrowserGroupNode*>(static_cast<TCustomNode*>(Node)), Column);
+    };
+    M->OnGetImageIndex = [this](TVirtualTreeModel*, PVirtualNode Node, TVTImageKind Kind, int Column, bool&, int& Image) {
+        if ((Kind != ikNormal && Kind != ikSelected) || Column > 0)
+            return;
+        auto* N = static_cast<TCustomNode*>(Node);
+        if (dynamic_cast<TBrowserGroupFactoryNode*>(N))
+            Image = imgPlaceholder;
+        else if (auto* Site = dynamic_cast<TBrowserSiteNode*>(N))
+        {
+            const TBrowserStates* States = FPages.BrowserStatesOf(PageOfNode(Site));
+            Image = States && States->Read ? imgSiteRead : imgSite;
+        }
+        else
+            Image = imgGroup;
+        // The shipped strip has four pictures (two folders, two pages): a viewed page takes the
+        // other page there, and the placeholder goes without.
+        if (FImages && Image >= FImages->Count())
+            Image = Image == imgSiteRead ? imgSiteReadShipped : -1;
+    };
+    M->OnEditing = [](TVirtualTreeModel*, PVirtualNode, int, bool& Allowed) { Allowed = false; };
+    if (FImages) {
+        std::vector<QPixmap> Pictures;
+        for (int I = 0; I < FImages->Count(); ++I)
+            Pictures.push_back(QPixmap::fromImage(FImages->Image(I)));
+        M->SetImages(std::move(Pictures));
+    }
+}
+
+void TBrowsersView::RebuildBrowsersView(TBrowserGroupTree* Tree)
+{
+    const QScopedValueRollback<bool> Rebuilding(FRebuilding, true);
+    FTree = Tree;
+    if (!Tree) {
+        vtBrowsers->Model()->SetSource(nullptr);
+        return;
+    }
+    LoadVirtualTreeWithStates(Tree, vtBrowsers);
+    InstallHandlers();
+    vtBrowsers->FullExpand();
+}
+
+TEmbeddedWB* TBrowsersView::PageOfNode(const TBrowserGroupNode* Node) const
+{
+    const auto* Site = dynamic_cast<const TBrowserSiteNode*>(Node);
+    if (!Site || !Site->Browser)
+        return nullptr;
+    for (int I = 0; I < FPages.BrowserCount(); ++I)
+        if (FGroups.SiteNodeOfBrowser(FPages.Browser(I)) == Site)
+            return FPages.Browser(I);
+    return nullptr;
+}
+
+void TBrowsersView::OpenNode(TBrowserGroupNode* Node)
+{
+    if (!Node)
+        return;
+    if (dynamic_cast<TBrowserGroupFactoryNode*>(Node)) {
+        if (OnCreateGroup)
+            OnCreateGroup();
+        return;
+    }
+    if (TEmbeddedWB* Page = PageOfNode(Node)) {
+        const int Tab = FPages.BrowserTabIndex(Page);
+        if (Tab >= 0)
+            FPages.ActivateBrowserTab(Tab);
+    }
+}
+
+bool TBrowsersView::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched == vtBrowsers && Event->type() == QEvent::KeyPress) {
+        const int Key = static_cast<QKeyEvent*>(Event)->key();
+        if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
+            OpenNode(NodeOf(vtBrowsers->currentIndex()));
+            return true;
+        }
+    }
+    return QObject::eventFilter(Watched, Event);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The open pages in the side bar ("ウインドウ"): the open-pages tree, grouped, with the
+// placeholder that creates a group last. The view follows the tree's changes row by row; a
+// retitled page repaints its row. Picking a page's row shows that page.
+
+#include <QObject>
+#include <functional>
+
+class QModelIndex;
+class TBrowserGroupNode;
+class TBrowserGroupTree;
+class TEmbeddedWB;
+class TImageList;
+class TMainGroups;
+class TMainPages;
+class TVirtualStringTree;
+
+class TBrowsersView final : public QObject {
+    Q_OBJECT
+public:
+    // The view is made inside Page; Images is the group strip (absent: no pictures).
+    TBrowsersView(TMainPages& Pages, TMainGroups& Groups, TImageList* Images, QWidget* Page);
+    ~TBrowsersView() override;
+
+    TVirtualStringTree* View() const { return vtBrowsers; }
+    // Shows Tree with its stored states, fully expanded; absent shows nothing.
+    void RebuildBrowsersView(TBrowserGroupTree* Tree);
+    // The page of a site row; absent for groups, the placeholder and unbound sites.
+    TEmbeddedWB* PageOfNode(const TBrowserGroupNode* Node) const;
+    // The tree node of a row.
+    TBrowserGroupNode* NodeOf(const QModelIndex& Index) const;
+    // Double click and Enter: a site's page is shown; the placeholder runs OnCreateGroup.
+    void OpenNode(TBrowserGroupNode* Node);
+    std::function<void()> OnCreateGroup;
+
+    static QString CellText(const TBrowserGroupNode* Node, int Column);
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void InstallHandlers();
+
+    TMainPages& FPages;
+    TMainGroups& FGroups;
+    TImageList* FImages;
+    TVirtualStringTree* vtBrowsers;
+    TBrowserGroupTree* FTree = nullptr;
+    bool FRebuilding = false;
+};

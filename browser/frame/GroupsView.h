@@ -1,0 +1,37 @@
+#pragma once
+// The saved groups in the side bar ("グループ"): the saved-groups tree, followed row by row.
+// Double click or Enter on a group opens it as pages; on a site, its address in a new page.
+
+#include <QObject>
+
+class QModelIndex;
+class TBrowserGroupNode;
+class TBrowserGroupTree;
+class TImageList;
+class TMainGroups;
+class TMainPages;
+class TVirtualStringTree;
+
+class TGroupsView final : public QObject {
+    Q_OBJECT
+public:
+    TGroupsView(TMainPages& Pages, TMainGroups& Groups, TImageList* Images, QWidget* Page);
+    ~TGroupsView() override;
+
+    TVirtualStringTree* View() const { return vtGroups; }
+    // Shows Tree with its stored states; absent shows nothing.
+    void Bind(TBrowserGroupTree* Tree);
+    TBrowserGroupNode* NodeOf(const QModelIndex& Index) const;
+    void OpenNode(TBrowserGroupNode* Node);
+
+    static QString CellText(const TBrowserGroupNode* Node, int Column);
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    TMainPages& FPages;
+    TMainGroups& FGroups;
+    TImageList* FImages;
+    TVirtualStringTree* vtGroups;
+};

@@ -1,0 +1,62 @@
+#include "browser/frame/MainFrame.h"
+#include "browser/frame/BrowsersView.h"
+#include "browser/frame/GroupsView.h"
+#include "browser/frame/HistoryView.h"
+#include "browser/frame/MainLayout.h"
+#include "browser/frame/RecentryView.h"
+#include "browser/frame/SearchResultView.h"
+#include "browser/frame/SideBar.h"
+
+#include "RUV/RuvImages.h"
+#include "browser/stores/StoreSteps.h"
+#include "browser/window/Main.h"
+#include "platform/ImageList.h"
+#include "settings/SideFiles.h"
+
+#include <QFileInfo>
+
+namespace {
+const QString SGroupStrip = QStringLiteral("Group.bmp");
+const QString SNewGroup = QStringLiteral("新規グループ");
+}  // namespace
+
+TMainFrame::TMainFrame(TformMain& Main, TSideBar& SideBar) : FMain(Main), FSideBar(SideBar)
+{
+    imgsGroup = new TImageList(16, 16, &SideBar);
+    imgsGroup->setObjectName(QStringLiteral("imgsGroup"));
+    const QString Strip = DefaultFilesDir() + SGroupStrip;
+    if (QFileInfo(Strip).isFile())
+        RunStoreStep(QStringLiteral("not loaded: ") + Strip, [&] { LoadImageStrip(*imgsGroup, Strip, clFuchsia); });
+
+    FGroups = std::make_unique<TGroupsView>(Main.Pages(), Main.Groups(), imgsGroup, SideBar.Page(sbpGroup));
+    FBrowsers = std::make_unique<TBrowsersView>(Main.Pages(), Main.Groups(), imgsGroup, SideBar.Page(sbpBrowsers));
+    FBrowsers->OnCreateGroup = [this] {
+        if (FMain.CommandHandlers().Run(QStringLiteral("actionGroupCreate")))
+            return;
+        if (TBrowserGroupTree* Tree = FMain.Stores().OpenPagesTree())
+            Tree->AddGroup(SNewGroup);
+    };
+    FHistory = std::make_unique<THistoryView>(SideBar.Page(sbpHistory));
+    FHistory->OnOpen = [this](const QString& URL) { FMain.Pages().NewBrowser(URL); };
+    FRecentry = std::make_unique<TRecentryView>(SideBar.Page(sbpRecentry));
+    FRecentry->OnOpen = [this](const QString& URL) { FMain.Pages().NewBrowser(URL); };
+    FSearchResult = std::make_unique<TSearchResultView>(SideBar.Page(sbpSearchResult));
+    FLayout = std::make_unique<TMainLayout>(SideBar);
+}
+
+TMainFrame::~TMainFrame() = default;
+
+void TMainFrame::GroupTreesCreated()
+{
+    FGroups->Bind(FMain.Stores().GroupsTree());
+    FBrowsers->RebuildBrowsersView(FMain.Stores().OpenPagesTree());
+}
+
+void TMainFrame::OpenPagesRestored() { FBrowsers->RebuildBrowsersView(FMain.Stores().OpenPagesTree()); }
+
+void TMainFrame::HistoryLoaded() { FHistory->Fill(FMain.Stores().HistoryList()); }
+
+void TMainFrame::RecentryChanged()
+{
+    FRecentry->Fill(FMain.Stores().RecentryList());
+}

@@ -1,0 +1,310 @@
+#include "browser/frame/SideBar.h"
+#include "browser/frame/SideBarCaption.h"
+
+#include "RUV/RuvImages.h"
+#include "browser/stores/StoreSteps.h"
+#include "browser/window/MainServices.h"
+#include "controls/altSplitter.h"
+#include "platform/ImageList.h"
+#include "settings/SideFiles.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+struct TPageInfo {
+    const char* Name;
+    QString Hint;
+};
+
+const std::array<TPageInfo, SideBarPageCount>& PageInfos()
+{
+    static const std::array<TPageInfo, SideBarPageCount> Infos{{
+        {"pageBookmark", QStringLiteral("ブックマーク")},
+        {"pageGroup", QStringLiteral("グループ")},
+        {"pageBrowsers", QStringLiteral("ウインドウ")},
+        {"pageHistory", QStringLiteral("履歴")},
+        {"pageRecentry", QStringLiteral("最近閉じたページ")},
+        {"pageSearchResult", QStringLiteral("検索結果")},
+    }};
+    return Infos;
+}
+
+struct TButtonInfo {
+    const char* Name;
+    const char* Glyph;
+    QString Hint;
+    bool Toggle;
+};
+
+const std::array<TButtonInfo, 4>& ButtonInfos()
+{
+    static const std::array<TButtonInfo, 4> Infos{{
+        {"btnToggleBookmarkSingleClickMode", "1", QStringLiteral("ブックマークをシングルクリックで開きます"), true},
+        {"btnVisualToggleAutoHideSideBar", "A", QStringLiteral("必要のなくなったサイドバーを自動で隠します"), true},
+        {"btnVisualToggleSideTab", "T", QStringLiteral("サイドバータブを表示します"), true},
+        {"btnCloseSideBar", "x", QStringLiteral("サイドバーを閉じます"), false},
+    }};
+    return Infos;
+}
+
+const QString SSideBarStrip = QStringLiteral("SideBar.bmp");
+
+}  // namespace
+
+TSideBar::TSideBar(TMainServices& Services, QWidget* PagePanel, QWidget* Parent)
+    : QWidget(Parent), FServices(Services), FPagePanel(PagePanel)
+{
+    setObjectName(QStringLiteral("panelClient2"));
+    imgsSideBar = new TImageList(16, 16, this);
+    imgsSideBar->setObjectName(QStringLiteral("imgsSideBar"));
+    const QString Strip = DefaultFilesDir() + SSideBarStrip;
+    if (QFileInfo(Strip).isFile())
+        RunStoreStep(QStringLiteral("not loaded: ") + Strip, [&] { LoadImageStrip(*imgsSideBar, Strip, clNone); });
+
+    auto* Row = new QHBoxLayout(this);
+    Row->setContentsMargins(0, 0, 0, 0);
+    Row->setSpacing(0);
+    tabsSideBar = new QTabBar(this);
+    tabsSideBar->setObjectName(QStringLiteral("tabsSideBar"));
+    tabsSideBar->setShape(QTabBar::RoundedWest);
+    tabsSideBar->setFixedWidth(23);
+    tabsSideBar->setDrawBase(false);
+    tabsSideBar->hide();
+    Row->addWidget(tabsSideBar);
+
+    panelSideBar = new QWidget(this);
+    panelSideBar->setObjectName(QStringLiteral("panelSideBar"));
+    auto* Column = new QVBoxLayout(panelSideBar);
+    Column->setContentsMargins(0, 0, 0, 0);
+    auto* Middle = new QWidget(panelSideBar);
+    Middle->setObjectName(QStringLiteral("panelSideBarMiddle"));
+    Column->addWidget(Middle);
+    auto* Inner = new QVBoxLayout(Middle);
+    Inner->setContentsMargins(0, 0, 0, 0);
+    Inner->setSpacing(0);
+    BuildCaption(Middle);
+    BuildPages(Middle);
+
+    Splitter1 = new TaltSplitter(alLeft, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setToolTip(QStringLiteral("[Ctrl + ←→] でパネルサイズを切り換える事ができます"));
+    Row->addWidget(Splitter1, 1);
+    PlaceInSplitter();
+    pagesSideBarChange(0);
+}
+
+TSideBar::~TSideBar() = default;
+
+void TSideBar::BuildCaption(QWidget* Frame)
+{
+    auto* Line = new QWidget(Frame);
+    Line->setObjectName(QStringLiteral("Panel1"));
+    auto* Row = new QHBoxLayout(Line);
+    Row->setContentsMargins(0, 0, 3, 0);
+    Row->setSpacing(1);
+    SideBarCaption = new TSideBarCaption([this] { return FServices.SideBarCaptionResources(); }, Frame, Line);
+    SideBarCaption->OnMouseDown = [this] { FocusSideBarTree(); };
+    Row->addWidget(SideBarCaption, 1);
+    for (size_t I = 0; I < FButtons.size(); ++I) {
+        const TButtonInfo& Info = ButtonInfos()[I];
+        auto* B = new QToolButton(Line);
+        B->setObjectName(QLatin1String(Info.Name));
+        B->setText(QLatin1String(Info.Glyph));
+        B->setToolTip(Info.Hint);
+        B->setFixedSize(15, 15);
+        B->setAutoRaise(true);
+        B->setCheckable(Info.Toggle);
+        Row->addWidget(B);
+        FButtons[I] = B;
+    }
+    connect(FButtons[2], &QToolButton::toggled, this, [this](bool On) { SetSideTabVisible(On); });
+    connect(FButtons[3], &QToolButton::clicked, this, [this] { SetSideBarVisible(false); });
+    Frame->layout()->addWidget(Line);
+}
+
+void TSideBar::BuildPages(QWidget* Frame)
+{
+    FPageTabs = new QTabBar(Frame);
+    FPageTabs->setObjectName(QStringLiteral("pagesSideBarTabs"));
+    FPageTabs->setExpanding(false);
+    FPageTabs->setDrawBase(false);
+    pagesSideBar = new QStackedWidget(Frame);
+    pagesSideBar->setObjectName(QStringLiteral("pagesSideBar"));
+    for (int I = 0; I < SideBarPageCount; ++I) {
+        const TPageInfo& Info = PageInfos()[size_t(I)];
+        auto* Sheet = new QWidget(pagesSideBar);
+        Sheet->setObjectName(QLatin1String(Info.Name));
+        auto* L = new QVBoxLayout(Sheet);
+        L->setContentsMargins(0, 0, 0, 0);
+        pagesSideBar->addWidget(Sheet);
+        const QIcon Icon(QPixmap::fromImage(imgsSideBar->Image(I)));
+        FPageTabs->addTab(Icon, QString());
+        FPageTabs->setTabToolTip(I, Info.Hint);
+        tabsSideBar->addTab(Icon, QString());
+        tabsSideBar->setTabToolTip(I, Info.Hint);
+    }
+    connect(FPageTabs, &QTabBar::currentChanged, this, [this](int Index) { SetActivePageIndex(Index); });
+    connect(FPageTabs, &QTabBar::tabBarClicked, this, [this] { FocusSideBarTree(); });
+    connect(tabsSideBar, &QTabBar::tabBarClicked, this, [this](int Index) { tabsSideBarMouseDown(Index); });
+    Frame->layout()->addWidget(FPageTabs);
+    Frame->layout()->addWidget(pagesSideBar);
+}
+
+QWidget* TSideBar::Caption() const { return SideBarCaption; }
+
+QWidget* TSideBar::Page(int Index) const { return pagesSideBar->widget(Index); }
+
+int TSideBar::ActivePageIndex() const { return pagesSideBar->currentIndex(); }
+
+QString TSideBar::PageHint(int Index)
+{
+    return Index >= 0 && Index < SideBarPageCount ? PageInfos()[size_t(Index)].Hint : QString();
+}
+
+QString TSideBar::PageCaption(int Index)
+{
+    return Index == sbpSearchResult ? QStringLiteral("pageSearchResult") : QString();
+}
+
+void TSideBar::SetActivePageIndex(int Index)
+{
+    if (Index < 0 || Index >= SideBarPageCount)
+        return;
+    if (pagesSideBar->currentIndex() != Index)
+        pagesSideBar->setCurrentIndex(Index);
+    pagesSideBarChange(Index);
+}
+
+void TSideBar::pagesSideBarChange(int Index)
+{
+    // The tab rows follow the page without telling back.
+    const QSignalBlocker B1(FPageTabs);
+    const QSignalBlocker B2(tabsSideBar);
+    FPageTabs->setCurrentIndex(Index);
+    tabsSideBar->setCurrentIndex(Index);
+    SideBarCaption->SetText(PageHint(Index));
+}
+
+void TSideBar::ShowSideBarPage(int Tag)
+{
+    const int Index = Tag - SideBarFirstPageTag;
+    if (Index < 0 || Index >= SideBarPageCount)
+        return;
+    if (!FVisible)
+        SetSideBarVisible(true);
+    SetActivePageIndex(Index);
+}
+
+void TSideBar::tabsSideBarMouseDown(int Index)
+{
+    if (Index < 0 || Index >= SideBarPageCount)
+        return;
+    SetActivePageIndex(Index);
+    if (!FVisible)
+        SetSideBarVisible(true);
+    FocusSideBarTree();
+}
+
+QWidget* TSideBar::FindSideBarTree() const
+{
+    QWidget* Sheet = Page(ActivePageIndex());
+    return Sheet ? Sheet->findChild<QTreeView*>() : nullptr;
+}
+
+void TSideBar::FocusSideBarTree()
+{
+    if (QWidget* Tree = FindSideBarTree())
+        Tree->setFocus(Qt::OtherFocusReason);
+}
+
+// --- states
+
+void TSideBar::ApplyVisibility()
+{
+    panelSideBar->setVisible(FVisible);
+    FPagePanel->setVisible(!(FVisible && FMaximized));
+    if (FVisible && !FMaximized)
+        SetSideBarWidth(FWidth);
+}
+
+void TSideBar::SetSideBarVisible(bool Value)
+{
+    FVisible = Value;
+    if (!Value)
+        FMaximized = false;
+    ApplyVisibility();
+}
+
+void TSideBar::SetMaximized(bool Value)
+{
+    FMaximized = Value;
+    if (Value)
+        FVisible = true;
+    ApplyVisibility();
+}
+
+int TSideBar::SideBarWidth() const { return FWidth; }
+
+void TSideBar::SetSideBarWidth(int Width)
+{
+    FWidth = std::max(0, Width);
+    if (Splitter1->count() < 2)
+        return;
+    // The bar keeps its width; the pages take what is left (before the first layout the
+    // splitter gives them the room it gets, by their stretch).
+    const int Rest = std::max(1, Splitter1->width() - FWidth - Splitter1->handleWidth());
+    Splitter1->setSizes(FRight ? QList<int>{Rest, FWidth} : QList<int>{FWidth, Rest});
+}
+
+void TSideBar::SetRightSide(bool Value)
+{
+    if (FRight == Value)
+        return;
+    FRight = Value;
+    // The splitter's neighbour is fixed by its alignment: a splitter of the other side takes over.
+    TaltSplitter* Old = Splitter1;
+    Splitter1 = new TaltSplitter(Value ? alRight : alLeft, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setToolTip(Old->toolTip());
+    Splitter1->SetRestorePos(Old->RestorePos());
+    auto* Row = static_cast<QHBoxLayout*>(layout());
+    delete Row->replaceWidget(Old, Splitter1);
+    Row->removeWidget(tabsSideBar);
+    Row->insertWidget(Value ? 1 : 0, tabsSideBar);
+    PlaceInSplitter();
+    Old->deleteLater();
+    Old->setObjectName(QString());
+    tabsSideBar->setShape(Value ? QTabBar::RoundedEast : QTabBar::RoundedWest);
+    ApplyVisibility();
+}
+
+void TSideBar::PlaceInSplitter()
+{
+    Splitter1->insertWidget(FRight ? 1 : 0, panelSideBar);
+    Splitter1->insertWidget(FRight ? 0 : 1, FPagePanel);
+    Splitter1->setStretchFactor(Splitter1->indexOf(panelSideBar), 0);
+    Splitter1->setStretchFactor(Splitter1->indexOf(FPagePanel), 1);
+    Splitter1->setChildrenCollapsible(false);
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this] {
+        const QList<int> S = Splitter1->sizes();
+        if (S.size() == 2 && FVisible && !FMaximized)
+            FWidth = FRight ? S[1] : S[0];
+    });
+}
+
+void TSideBar::SetSideTabVisible(bool Value)
+{
+    FSideTabVisible = Value;
+    tabsSideBar->setVisible(Value);
+    const QSignalBlocker B(FButtons[2]);
+    FButtons[2]->setChecked(Value);
+}

@@ -1,0 +1,82 @@
+#include "browser/frame/BrowsersView.h"
+#include "bookmarks/BrowserGroups.h"
+#include "browser/frame/MainFrame.h"
+#include "browser/frame/SideBar.h"
+#include "support/DoubleClick.h"
+#include "support/MainWindowFixture.h"
+
+#include <QTest>
+
+namespace {
+
+class BrowsersViewTest : public MainWindowFixture {
+protected:
+    // "title|location" of every row, groups at the top level and their sites indented.
+    static QStringList Rows(TVirtualStringTree* V, const QModelIndex& Parent = QModelIndex(), const QString& Indent = QString())
+    {
+        QStringList R;
+        QAbstractItemModel* M = V->model();
+        for (int I = 0; I < M->rowCount(Parent); ++I) {
+            const QModelIndex Row = M->index(I, 0, Parent);
+            const QString Location = M->index(I, 1, Parent).data().toString();
+            R.append(Indent + Row.data().toString() + (Location.isEmpty() ? QString() : "|" + Location));
+            R += Rows(V, Row, Indent + "  ");
+        }
+        return R;
+    }
+    static QModelIndex SiteRow(TVirtualStringTree* V, int Group, int Site)
+    {
+        return V->model()->index(Site, 0, V->model()->index(Group, 0));
+    }
+};
+
+}  // namespace
+
+// The open pages appear under the default group as their tabs come, with their titles once
+// loaded; a closed page leaves; moving tabs keeps every row bound to its page, so Enter on a
+// row shows that row's page wherever its tab went.
+TEST_F(BrowsersViewTest, FollowsOpeningClosingAndMovingTabs)
+{
+    TPageServer Server;
+    for (const char* P : {"/a", "/b", "/c"})
+        Server.Page(P, QByteArray("<title>page ") + (P + 1) + "</title>" + P);
+    auto Main = NewWindow();
+    Main->show();
+    Main->Frame().SideBar().SetActivePageIndex(sbpBrowsers);
+    TVirtualStringTree* V = Main->Frame().Browsers().View();
+    EXPECT_EQ(Rows(V), (QStringList{"標準", "グループの作成"}));
+
+    Main->Pages().OpenURLs(QStringList{Server.URL("/a"), Server.URL("/b"), Server.URL("/c")});
+    ASSERT_EQ(Main->Pages().BrowserCount(), 3);
+    for (int I = 0; I < 3; ++I)
+        ASSERT_TRUE(Loaded(*Main, Tab(*Main, I), QStringLiteral("page ") + QChar(u'a' + I)));
+    const QStringList Open = {"標準", "  page a|" + Server.URL("/a"), "  page b|" + Server.URL("/b"),
+                              "  page c|" + Server.URL("/c"), "グループの作成"};
+    ASSERT_TRUE(WaitUntil([&] { return Rows(V) == Open; })) << Rows(V).join(u'\n').toStdString();
+
+    TEmbeddedWB* PageA = Tab(*Main, 0);
+    Main->Pages().TabStrip()->Tabs()->Move(0, 2);
+    ASSERT_EQ(Tab(*Main, 2), PageA);
+    V->setFocus();
+    V->setCurrentIndex(SiteRow(V, 0, 0));
+    QTest::keyClick(V, Qt::Key_Return);
+    EXPECT_EQ(Main->Pages().ActiveBrowser(), PageA);
+    EXPECT_EQ(Rows(V), Open);
+
+    // Closing page b (now the first tab) removes its row only.
+    int Removed = 0;
+    QObject::connect(V->model(), &QAbstractItemModel::rowsRemoved, V, [&](const QModelIndex&, int F, int L) { Removed += L - F + 1; });
+    ASSERT_EQ(Tab(*Main, 0)->DocumentTitle(), QStringLiteral("page b"));
+    Main->Pages().CloseBrowserTab(0, false);
+    EXPECT_EQ(Removed, 1);
+    EXPECT_EQ(Rows(V), (QStringList{"標準", "  page a|" + Server.URL("/a"), "  page c|" + Server.URL("/c"), "グループの作成"}));
+
+    // Double-clicking a page makes no group; the placeholder does.
+    DoubleClick(V->viewport(), V->visualRect(SiteRow(V, 0, 1)).center());
+    EXPECT_EQ(V->model()->rowCount(), 2);
+    const QModelIndex Placeholder = V->model()->index(1, 0);
+    DoubleClick(V->viewport(), V->visualRect(Placeholder).center());
+    ASSERT_EQ(V->model()->rowCount(), 3);
+    EXPECT_EQ(V->model()->index(1, 0).data().toString(), QStringLiteral("新規グループ"));
+    EXPECT_EQ(V->model()->index(2, 0).data().toString(), QStringLiteral("グループの作成"));
+}

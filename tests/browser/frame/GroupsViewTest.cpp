@@ -1,0 +1,47 @@
+#include "browser/frame/GroupsView.h"
+#include "bookmarks/BrowserGroups.h"
+#include "browser/frame/MainFrame.h"
+#include "browser/frame/SideBar.h"
+#include "support/MainWindowFixture.h"
+
+#include <QFile>
+#include <QTest>
+
+// The saved groups stand in the groups view with their sites; Enter on a group
+// opens every site of it as a page, Enter on a site opens that site alone.
+TEST_F(MainWindowFixture, GroupsViewShowsAndOpensSavedGroups)
+{
+    TPageServer Server;
+    Server.Page("/g1", "<title>g1</title>1");
+    Server.Page("/g2", "<title>g2</title>2");
+    auto Main = NewWindow();
+    TBrowserGroupTree* Groups = Main->Stores().GroupsTree();
+    ASSERT_NE(Groups, nullptr);
+    TBrowserGroupNode* G = Groups->AddGroup(QStringLiteral("仕事"));
+    Groups->CurrentClassID = 1;
+    for (const char* P : {"/g1", "/g2"}) {
+        auto* Site = static_cast<TBrowserSiteNode*>(Groups->TCustomTree::AddChild(G));
+        Site->Title = QString::fromLatin1(P + 1);
+        Site->Location = Server.URL(P);
+    }
+    Main->show();
+    Main->Frame().SideBar().SetActivePageIndex(sbpGroup);
+    TVirtualStringTree* V = Main->Frame().Groups().View();
+    ASSERT_EQ(V->model()->rowCount(), 1);
+    const QModelIndex Group = V->model()->index(0, 0);
+    EXPECT_EQ(Group.data().toString(), QStringLiteral("仕事"));
+    ASSERT_EQ(V->model()->rowCount(Group), 2);
+    EXPECT_EQ(V->model()->index(1, 1, Group).data().toString(), Server.URL("/g2"));
+
+    V->setFocus();
+    V->setCurrentIndex(V->model()->index(1, 0, Group));
+    QTest::keyClick(V, Qt::Key_Return);
+    ASSERT_EQ(Main->Pages().BrowserCount(), 1);
+    EXPECT_TRUE(Loaded(*Main, Main->Pages().Browser(0), QStringLiteral("g2")));
+
+    V->setCurrentIndex(Group);
+    QTest::keyClick(V, Qt::Key_Return);
+    ASSERT_EQ(Main->Pages().BrowserCount(), 3);
+    EXPECT_TRUE(Loaded(*Main, Main->Pages().Browser(1), QStringLiteral("g1")));
+    EXPECT_TRUE(Loaded(*Main, Main->Pages().Browser(2), QStringLiteral("g2")));
+}

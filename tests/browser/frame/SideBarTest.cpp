@@ -1,0 +1,156 @@
+#include "browser/frame/SideBar.h"
+#include "browser/frame/MainFrame.h"
+#include "browser/frame/SideBarCaption.h"
+#include "support/MainWindowFixture.h"
+#include "browser/frame/HistoryView.h"
+#include "browser/frame/BrowsersView.h"
+
+#include <QTest>
+
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolButton>
+#include <QTreeView>
+#include "controls/altSplitter.h"
+
+namespace {
+class SideBarTest : public MainWindowFixture {};
+}  // namespace
+
+// The six pages in their order, each with its hint on the caption line and its tree.
+TEST_F(SideBarTest, PagesHintsAndTrees)
+{
+    const struct {
+        const char* Sheet;
+        const char* Hint;
+        const char* Tree;
+    } Pages[] = {
+        {"pageBookmark", "ブックマーク", nullptr},       {"pageGroup", "グループ", "vtGroups"},
+        {"pageBrowsers", "ウインドウ", "vtBrowsers"},    {"pageHistory", "履歴", "vtHistory"},
+        {"pageRecentry", "最近閉じたページ", "vtRecentry"}, {"pageSearchResult", "検索結果", "vtSearchResult"},
+    };
+    auto Main = NewWindow();
+    TSideBar& S = Main->Frame().SideBar();
+    ASSERT_EQ(S.Pages()->count(), SideBarPageCount);
+    for (int I = 0; I < SideBarPageCount; ++I) {
+        S.SetActivePageIndex(I);
+        EXPECT_EQ(S.Page(I)->objectName(), QString::fromUtf8(Pages[I].Sheet));
+        EXPECT_EQ(static_cast<TSideBarCaption*>(S.Caption())->Text(), QString::fromUtf8(Pages[I].Hint));
+        EXPECT_EQ(S.SideTabs()->currentIndex(), I);
+        QWidget* Tree = S.FindSideBarTree();
+        EXPECT_EQ(Tree ? Tree->objectName() : QString(), Pages[I].Tree ? QString::fromUtf8(Pages[I].Tree) : QString()) << I;
+    }
+    EXPECT_EQ(TSideBar::PageCaption(sbpSearchResult), QStringLiteral("pageSearchResult"));
+    EXPECT_EQ(TSideBar::PageCaption(sbpHistory), QString());
+}
+
+// A view item opens a hidden side bar on its page; the side tab strip outside every tab changes
+// nothing, on a tab it opens the bar; the close button hides it and keeps the width.
+TEST_F(SideBarTest, ShowPageAndTabStrip)
+{
+    auto Main = NewWindow();
+    Main->show();
+    TSideBar& S = Main->Frame().SideBar();
+    S.SetSideBarWidth(222);
+    S.CaptionButtons()[3]->click();
+    EXPECT_FALSE(S.SideBarVisible());
+    EXPECT_EQ(S.SideBarWidth(), 222);
+    S.ShowSideBarPage(SideBarFirstPageTag + sbpHistory);
+    EXPECT_TRUE(S.SideBarVisible());
+    EXPECT_EQ(S.ActivePageIndex(), sbpHistory);
+
+    S.SetSideBarVisible(false);
+    S.tabsSideBarMouseDown(-1);
+    EXPECT_FALSE(S.SideBarVisible());
+    EXPECT_EQ(S.ActivePageIndex(), sbpHistory);
+    S.tabsSideBarMouseDown(sbpRecentry);
+    EXPECT_TRUE(S.SideBarVisible());
+    EXPECT_EQ(S.ActivePageIndex(), sbpRecentry);
+    EXPECT_EQ(Main->focusWidget() ? Main->focusWidget()->objectName() : QString(), QStringLiteral("vtRecentry"));
+
+    S.CaptionButtons()[2]->click();
+    EXPECT_TRUE(S.SideTabVisible());
+    EXPECT_FALSE(S.SideTabs()->isHidden());
+
+    // Filling the client area hides the pages; docking again shows them.
+    S.SetMaximized(true);
+    EXPECT_TRUE(Main->PagePanel()->isHidden());
+    S.SetMaximized(false);
+    EXPECT_FALSE(Main->PagePanel()->isHidden());
+    // The other side keeps the states.
+    S.SetRightSide(true);
+    EXPECT_TRUE(S.RightSide());
+    EXPECT_EQ(S.Splitter()->widget(1)->objectName(), QStringLiteral("panelSideBar"));
+    EXPECT_EQ(S.SideBarWidth(), 222);
+}
+
+namespace {
+
+class SideBarShotTest : public MainWindowFixture {
+protected:
+    static QString ShotFile(const char* Variable, const char* Default)
+    {
+        const QString File = qEnvironmentVariable(Variable);
+        return File.isEmpty() ? QStringLiteral(WLX_SOURCE_ROOT "/docs/") + QLatin1String(Default) : File;
+    }
+    // The window with three pages of Server loaded, at the screen's corner, in the picture font.
+    static void ShowWithPages(TformMain& Main, TPageServer& Server)
+    {
+        QFont F(QStringLiteral("Noto Sans CJK JP"));
+        F.setPixelSize(12);
+        QApplication::setFont(F);
+        const char* Titles[] = {"ニュース", "天気予報", "辞書"};
+        const char* Paths[] = {"/news", "/weather", "/dict"};
+        for (int I = 0; I < 3; ++I)
+            Server.Page(Paths[I], QByteArray("<html><head><title>") + Titles[I] +
+                                      "</title></head><body style='font-family: sans-serif'><h1>" + Titles[I] +
+                                      "</h1><p>127.0.0.1 から配信されたページです。</p></body></html>");
+        Main.resize(900, 520);
+        Main.move(0, 0);
+        Main.show();
+        Main.Pages().OpenURLs(QStringList{Server.URL("/news"), Server.URL("/weather"), Server.URL("/dict")});
+        for (int I = 0; I < 3; ++I)
+            ASSERT_TRUE(Loaded(Main, Tab(Main, I), QString::fromUtf8(Titles[I])));
+        Main.Frame().SideBar().SetSideBarWidth(330);
+    }
+};
+
+}  // namespace
+
+// The pictures of the README: the side bar on the history and on the open pages.
+TEST_F(SideBarShotTest, DISABLED_HistoryShot)
+{
+    TPageServer Server;
+    auto Main = NewWindow();
+    ASSERT_NO_FATAL_FAILURE(ShowWithPages(*Main, Server));
+    TBrowserHistoryList* List = Main->Stores().HistoryList();
+    // A few older visits beside the three of today.
+    const char* Older[][2] = {{"/2", "旅行の計画"}, {"/3", "料理のレシピ"}, {"/4", "図書館"}};
+    for (int I = 0; I < 3; ++I) {
+        auto Rec = std::make_unique<TBrowserHistoryRec>();
+        Rec->URL = Server.URL(Older[I][0]);
+        Rec->Title = QString::fromUtf8(Older[I][1]);
+        const int Index = List->AddVisit(std::move(Rec));
+        List->GetItem(Index)->LastVisit -= 1 + I / 2;
+        List->GetItem(Index)->FirstVisit -= 3;
+    }
+    Main->Frame().History().Fill(List);
+    Main->Frame().History().View()->expandAll();
+    Main->Frame().SideBar().SetActivePageIndex(sbpHistory);
+    QTest::qWait(300);
+    EXPECT_TRUE(Main->grab().save(ShotFile("WLX_SIDEBAR_HISTORY_SHOT", "sidebar-history.png"), "PNG"));
+    Main->Pages().CloseAllPages();
+    Main->Terminate();
+}
+
+TEST_F(SideBarShotTest, DISABLED_PagesShot)
+{
+    TPageServer Server;
+    auto Main = NewWindow();
+    ASSERT_NO_FATAL_FAILURE(ShowWithPages(*Main, Server));
+    Main->Frame().SideBar().SetActivePageIndex(sbpBrowsers);
+    QTest::qWait(300);
+    EXPECT_TRUE(Main->grab().save(ShotFile("WLX_SIDEBAR_PAGES_SHOT", "sidebar-pages.png"), "PNG"));
+    Main->Pages().CloseAllPages();
+    Main->Terminate();
+}
