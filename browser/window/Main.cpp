@@ -2,6 +2,7 @@
 
 #include "RUV/RuvAppInstances.h"
 #include "RUV/RuvDateTime.h"
+#include "browser/downloads/IEDownloadMgr.h"
 #include "browser/stores/StoreSteps.h"
 #include "browser/window/MainMenus.h"
 #include "browser/window/MainOptionIndexes.h"
@@ -44,6 +45,7 @@ TformMain::TformMain(QWebEngineProfile* Profile, const QStringList& Args, QWidge
     RegisterCommands();
 
     FormCreate();
+    new TIEDownloadMgr(FProfile, Options(), this);
 }
 
 TformMain::~TformMain()
