@@ -18,6 +18,8 @@
 #include <QUrl>
 #include <QWebEngineDownloadRequest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 void TPathLabel::SetText(const QString& Text)
@@ -62,8 +64,7 @@ int32_t InterruptResult(QWebEngineDownloadRequest::DownloadInterruptReason Reaso
     case R::ServerUnauthorized: return DownloadResult::AuthenticationRequired;
     case R::ServerCertProblem: return DownloadResult::SecurityProblem;
     case R::ServerFailed:
-    case R::ServerForbidden:
-    case R::ServerNoRange: return DownloadResult::DataNotAvailable;
+    case R::ServerForbidden: return DownloadResult::DataNotAvailable;
     case R::NetworkFailed:
     case R::NetworkDisconnected: return DownloadResult::DownloadFailure;
     default: break;
@@ -291,8 +292,15 @@ void TDownloadForm::RequestStateChanged()
 
 void TDownloadForm::RemoveTemporary()
 {
-    if (!FTempPath.isEmpty() && QFileInfo::exists(FTempPath))
-        QFile::remove(FTempPath);
+    if (FTempPath.isEmpty())
+        return;
+    // The engine writes to a name of its own made from ours (ours with a suffix) until it hands
+    // the complete file over; the random part of ours makes every such name this window's.
+    const QFileInfo Temp(FTempPath);
+    QDir Folder = Temp.absoluteDir();
+    for (const QString& Name : Folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (Name.startsWith(Temp.fileName()))
+            Folder.remove(Name);
 }
 
 void TDownloadForm::DownloadComplete(int32_t Result)
@@ -306,7 +314,7 @@ void TDownloadForm::DownloadComplete(int32_t Result)
     btnCancel->setText(u"OK"_s);
     labelStatus->setText(DownloadResultText(Result));
     setWindowTitle(u"ダウンロードの完了"_s);
-    emit FOwner.DownloadFinished(this, Result);
+    Q_EMIT FOwner.DownloadFinished(this, Result);
     // Cancelled by the user: the window goes; a failure stays open with its text and OK.
     if (Result == DownloadResult::Abort || (Result == DownloadResult::Ok && checkCloseOnComplete->isChecked()))
         close();

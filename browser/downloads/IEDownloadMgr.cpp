@@ -18,7 +18,7 @@ TIEDownloadMgr::TIEDownloadMgr(QWebEngineProfile* Profile, TWendlarixOptions* Op
     : QObject(Parent), FOptions(Options)
 {
     if (FOptions && FOptions->Browser)
-        CloseOnComplete = FOptions->Browser->GetBoolean(OptionIndex::BrowserDownloadFormCloseOnComplete);
+        CloseOnComplete = FOptions->Browser->GetBoolean(OptionIndex::Browser::DownloadFormCloseOnComplete);
     if (Profile)
         connect(Profile, &QWebEngineProfile::downloadRequested, this, &TIEDownloadMgr::Download);
 }
@@ -39,13 +39,13 @@ void TIEDownloadMgr::Download(QWebEngineDownloadRequest* Request)
     FForms.removeAll(nullptr);
     auto* Form = new TDownloadForm(*this);
     FForms.append(Form);
-    emit FormOpened(Form);
+    Q_EMIT FormOpened(Form);
     Form->Start(Request);
 }
 
 bool TIEDownloadMgr::AskWhereToSave() const
 {
-    return FOptions && FOptions->Browser && FOptions->Browser->GetBoolean(OptionIndex::BrowserUseDownloadManager);
+    return FOptions && FOptions->Browser && FOptions->Browser->GetBoolean(OptionIndex::Browser::UseDownloadManager);
 }
 
 QString TIEDownloadMgr::DownloadFolder() const

@@ -57,7 +57,7 @@ public:
     // A window is closing: its check box becomes the next window's start.
     void DownloadFormClose(TDownloadForm& Form, bool CheckState);
 
-signals:
+Q_SIGNALS:
     void FormOpened(TDownloadForm* Form);
     // The transfer of a window ended with Result (before the window may close itself).
     void DownloadFinished(TDownloadForm* Form, int32_t Result);

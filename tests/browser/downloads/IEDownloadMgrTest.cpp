@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -117,7 +118,7 @@ protected:
         Mgr = Main->findChild<TIEDownloadMgr*>();
         ASSERT_TRUE(Mgr);
         Mgr->SetDownloadFolder(Folder.path());
-        Main->MainOptions()->Browser->SetBoolean(OptionIndex::BrowserUseDownloadManager, true);
+        Main->MainOptions()->Browser->SetBoolean(OptionIndex::Browser::UseDownloadManager, true);
         Mgr->SetAskFileName([this](TDownloadForm&, const QString& Proposed, std::function<void(const QString&)> Answer) {
             Proposals.append(Proposed);
             Answer(Proposed);
@@ -219,9 +220,15 @@ TEST_F(IEDownloadMgrTest, CancelMidwayLeavesNoFile)
     ASSERT_TRUE(WaitUntil([&] {
         const auto Forms = Mgr->Forms();
         Form = Forms.isEmpty() ? nullptr : Forms.first();
-        return Form && !Form->TemporaryFileName().isEmpty() && QFile(Form->TemporaryFileName()).size() > 0;
+        return Form && Form->findChild<QProgressBar*>(u"ProgressBar"_s)->value() > 0;
     }));
     EXPECT_TRUE(Server.SlowStarted);
+    EXPECT_FALSE(Form->TemporaryFileName().isEmpty());
+    // Something of the transfer is on disk under the temporary name, never the target's.
+    const QStringList During = FilesInFolder();
+    ASSERT_FALSE(During.isEmpty());
+    for (const QString& Name : During)
+        EXPECT_TRUE(Name.startsWith(QFileInfo(Form->TemporaryFileName()).fileName())) << Name.toStdString();
     QPointer<TDownloadForm> Watch(Form);
     Form->findChild<QPushButton*>(u"btnCancel"_s)->click();
     ASSERT_TRUE(WaitUntil([&] { return Finished.size() > Before && !Watch; }));
@@ -286,30 +293,32 @@ TEST_F(IEDownloadMgrTest, SameNameTwiceAsksBeforeReplacing)
 // With the option off the file goes to the download folder without the question.
 TEST_F(IEDownloadMgrTest, WithoutTheOptionTheFileGoesToTheFolder)
 {
-    Main->MainOptions()->Browser->SetBoolean(OptionIndex::BrowserUseDownloadManager, false);
+    Main->MainOptions()->Browser->SetBoolean(OptionIndex::Browser::UseDownloadManager, false);
     const TFinished F = Download(u"document.getElementById('same').click()"_s);
     EXPECT_EQ(F.Result, DownloadResult::Ok);
     EXPECT_TRUE(Proposals.isEmpty());
     EXPECT_EQ(Content(QDir(Folder.path()).filePath(u"same.txt"_s)), QByteArray("second"));
 }
 
-// During a real transfer on a clock that moves 100 ms per progress report, the time and speed
-// labels change at most once a simulated second; the bar follows every report.
+// During a real transfer on a clock that moves 250 ms per progress report, the time and speed
+// labels change at most once a simulated second.
 TEST_F(IEDownloadMgrTest, ProgressLabelsRefreshAtMostOnceASecond)
 {
     int64_t Now = 0;
     int Reports = 0;
     Mgr->SetClock([&] {
         ++Reports;
-        return Now += 100;
+        return Now += 250;
     });
     const TFinished F = Download(u"document.getElementById('chunked').click()"_s);
     ASSERT_EQ(F.Result, DownloadResult::Ok);
     ASSERT_EQ(Mgr->Forms().size(), 1);
     const TDownloadForm* Form = Mgr->Forms().first();
-    ASSERT_GT(Reports, 20);
+    // Enough reports that refreshing on each would show.
+    ASSERT_GE(Reports, 6);
     // One refresh per 1000 ms of the clock, plus the start and the end (not the data phase).
-    EXPECT_LE(Form->LabelRefreshes(), Now / 1000 + 3) << Reports;
+    EXPECT_LE(Form->LabelRefreshes(), Now / 1000 + 2) << Reports;
+    EXPECT_LT(Form->LabelRefreshes(), Reports);
     EXPECT_GE(Form->LabelRefreshes(), 2);
 }
 
@@ -339,4 +348,28 @@ TEST(DownloadFormTest, LabelsRefreshOnFirstReportThenEverySecondOfData)
         EXPECT_EQ(Form.LabelRefreshes(), S.Refreshes) << S.At;
     }
     EXPECT_EQ(Speed->text(), u"1.8 kb/sec"_s);
+}
+
+// Draws the download window in the middle of a transfer into $WLX_DOWNLOAD_SHOT (for the README:
+// docs/download-window.png); skipped when the variable is not set.
+TEST_F(IEDownloadMgrTest, DownloadWindowShot)
+{
+    const QString File = qEnvironmentVariable("WLX_DOWNLOAD_SHOT");
+    if (File.isEmpty())
+        GTEST_SKIP() << "WLX_DOWNLOAD_SHOT names the picture to write";
+    int64_t Now = 0;
+    Mgr->SetClock([&] { return Now += 700; });
+    Eval(Page, u"document.getElementById('slow').click()"_s);
+    TDownloadForm* Form = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto Forms = Mgr->Forms();
+        Form = Forms.isEmpty() ? nullptr : Forms.first();
+        return Form && Form->LabelRefreshes() >= 3 && !Form->findChild<QLabel*>(u"labelSpeed"_s)->text().isEmpty();
+    }));
+    QFont Font(u"Noto Sans CJK JP"_s);
+    Font.setPixelSize(12);
+    Form->setFont(Font);
+    EXPECT_TRUE(Form->grab().save(File, "PNG"));
+    Form->findChild<QPushButton*>(u"btnCancel"_s)->click();
+    ASSERT_TRUE(WaitUntil([&] { return Mgr->Forms().isEmpty(); }));
 }
