@@ -10,11 +10,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QUrl>
 #include <QWebEngineDownloadRequest>
 
@@ -168,6 +170,8 @@ void TDownloadForm::Start(QWebEngineDownloadRequest* Request)
         Name = SafeDownloadName(URLFileName(Request->url().toString(QUrl::FullyEncoded)));
     const QString Proposed = QDir(FOwner.DownloadFolder()).filePath(Name);
     SetFileName(Proposed);
+    if (const QScreen* Screen = QGuiApplication::primaryScreen())
+        move(Screen->availableGeometry().center() - rect().center());
     show();
     QPointer<TDownloadForm> Self(this);
     if (!FOwner.AskWhereToSave()) {
