@@ -63,6 +63,7 @@ private:
                 "<a id=length href=/big-length>length</a> <a id=chunked href=/big-chunked>chunked</a>"
                 "<a id=slow href=/slow>slow</a> <a id=missing href=/missing download>missing</a>"
                 "<a id=evil href=/evil>evil</a> <a id=same href=/same>same</a>"
+                "<a id=trickle href=/trickle>trickle</a>"
                 "<form id=f method=post action=/post><input name=q value='a b&c'></form></body></html>";
             C.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
                    QByteArray::number(Body.size()) + "\r\n\r\n" + Body);
@@ -90,6 +91,16 @@ private:
                    Big.left(2097152));
             SlowStarted = true;
             C.WaitClose();
+        } else if (Path == "/trickle") {
+            // A file paced by the server, for a picture of a transfer under way.
+            C.Send("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n"
+                   "Content-Disposition: attachment; filename=\"setup-2.4.1.tar.gz\"\r\nContent-Length: " +
+                   QByteArray::number(Big.size()) + "\r\n\r\n");
+            for (qsizetype I = 0; I < Big.size(); I += 262144) {
+                if (!C.Send(Big.mid(I, 262144)))
+                    return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            }
         } else if (Path == "/missing") {
             C.Send(Attachment("attachment; filename=\"missing.bin\"", "not here", 404));
         } else if (Path == "/evil") {
@@ -357,14 +368,15 @@ TEST_F(IEDownloadMgrTest, DownloadWindowShot)
     const QString File = qEnvironmentVariable("WLX_DOWNLOAD_SHOT");
     if (File.isEmpty())
         GTEST_SKIP() << "WLX_DOWNLOAD_SHOT names the picture to write";
-    int64_t Now = 0;
-    Mgr->SetClock([&] { return Now += 700; });
-    Eval(Page, u"document.getElementById('slow').click()"_s);
+    Eval(Page, u"document.getElementById('trickle').click()"_s);
     TDownloadForm* Form = nullptr;
     ASSERT_TRUE(WaitUntil([&] {
         const auto Forms = Mgr->Forms();
         Form = Forms.isEmpty() ? nullptr : Forms.first();
-        return Form && Form->LabelRefreshes() >= 3 && !Form->findChild<QLabel*>(u"labelSpeed"_s)->text().isEmpty();
+        if (!Form)
+            return false;
+        const auto* Bar = Form->findChild<QProgressBar*>(u"ProgressBar"_s);
+        return !Form->findChild<QLabel*>(u"labelEstimatedTime"_s)->text().isEmpty() && Bar->value() > Bar->maximum() / 5;
     }));
     QFont Font(u"Noto Sans CJK JP"_s);
     Font.setPixelSize(12);
