@@ -4,6 +4,7 @@
 
 #include "RUV/RuvAppInstances.h"
 #include "RUV/RuvDateTime.h"
+#include "browser/downloads/IEDownloadMgr.h"
 #include "browser/stores/StoreSteps.h"
 #include "browser/window/MainMenus.h"
 #include "browser/window/MainOptionIndexes.h"
@@ -53,6 +54,7 @@ TformMain::TformMain(QWebEngineProfile* Profile, const QStringList& Args, QWidge
     new TMainStatusPanels(*this);
 
     FormCreate();
+    new TIEDownloadMgr(FProfile, Options(), this);
 }
 
 TformMain::~TformMain()

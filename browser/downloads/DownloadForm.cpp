@@ -1,0 +1,338 @@
+#include "browser/downloads/DownloadForm.h"
+
+#include "browser/downloads/DownloadNames.h"
+#include "browser/downloads/DownloadTexts.h"
+#include "browser/downloads/IEDownloadMgr.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QUrl>
+#include <QWebEngineDownloadRequest>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+void TPathLabel::SetText(const QString& Text)
+{
+    FText = Text;
+    setToolTip(Text);
+    update();
+}
+
+QSize TPathLabel::sizeHint() const
+{
+    return QSize(100, fontMetrics().height());
+}
+
+void TPathLabel::paintEvent(QPaintEvent*)
+{
+    QPainter P(this);
+    P.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               fontMetrics().elidedText(FText, Qt::ElideMiddle, width()));
+}
+
+namespace {
+
+QLabel* Caption(const QString& Text, QWidget* Parent, const char* Name)
+{
+    auto* L = new QLabel(Text, Parent);
+    L->setObjectName(QString::fromLatin1(Name));
+    return L;
+}
+
+// The window's result for how the page's transfer was interrupted.
+int32_t InterruptResult(QWebEngineDownloadRequest::DownloadInterruptReason Reason)
+{
+    using R = QWebEngineDownloadRequest;
+    switch (Reason) {
+    case R::UserCanceled: return DownloadResult::Abort;
+    case R::NetworkTimeout: return DownloadResult::ConnectionTimeout;
+    case R::NetworkServerDown:
+    case R::ServerUnreachable: return DownloadResult::ServerNotFound;
+    case R::NetworkInvalidRequest: return DownloadResult::InvalidRequest;
+    case R::ServerBadContent: return DownloadResult::ObjectNotFound;
+    case R::ServerUnauthorized: return DownloadResult::AuthenticationRequired;
+    case R::ServerCertProblem: return DownloadResult::SecurityProblem;
+    case R::ServerFailed:
+    case R::ServerForbidden: return DownloadResult::DataNotAvailable;
+    case R::NetworkFailed:
+    case R::NetworkDisconnected: return DownloadResult::DownloadFailure;
+    default: break;
+    }
+    if (Reason >= R::FileFailed && Reason < R::NetworkFailed)
+        return DownloadResult::StorageAccess;
+    return DownloadResult::DownloadFailure;
+}
+
+// A name beside Target that does not exist yet, within the length a file name may have.
+QString TemporaryName(const QString& Folder, const QString& Target)
+{
+    for (;;) {
+        const QString Suffix = u".%1.part"_s.arg(QRandomGenerator::global()->generate() & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+        const QString Name = BoundFileName(Target, MaxFileNameBytes - int(Suffix.size())) + Suffix;
+        if (!QFileInfo::exists(QDir(Folder).filePath(Name)))
+            return Name;
+    }
+}
+
+}  // namespace
+
+TDownloadForm::TDownloadForm(TIEDownloadMgr& Owner) : QWidget(nullptr, Qt::Window), FOwner(Owner)
+{
+    setObjectName(u"DownloadForm"_s);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(u"ファイルのダウンロード"_s);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    resize(430, 192);
+
+    auto* Grid = new QGridLayout(this);
+    labelStatus = Caption(u"ダウンロード先の確認"_s, this, "labelStatus");
+    labelLocation = new TPathLabel(this);
+    labelLocation->setObjectName(u"labelLocation"_s);
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setObjectName(u"ProgressBar"_s);
+    ProgressBar->setTextVisible(false);
+    ProgressBar->setRange(0, 1);
+    ProgressBar->setValue(0);
+    labelEstimatedTime = Caption(u"00:00:00"_s, this, "labelEstimatedTime");
+    labelElapsedTime = Caption(u"00:00:00"_s, this, "labelElapsedTime");
+    labelFileName = new TPathLabel(this);
+    labelFileName->setObjectName(u"labelFileName"_s);
+    labelSpeed = Caption(QString(), this, "labelSpeed");
+    checkCloseOnComplete = new QCheckBox(u"ダウンロードの完了後、 このダイアログを閉じる"_s, this);
+    checkCloseOnComplete->setObjectName(u"checkCloseOnComplete"_s);
+    checkCloseOnComplete->setChecked(FOwner.CloseOnComplete);
+    btnCancel = new QPushButton(u"キャンセル"_s, this);
+    btnCancel->setObjectName(u"btnCancel"_s);
+    connect(btnCancel, &QPushButton::clicked, this, &TDownloadForm::btnCancelClick);
+
+    int Row = 0;
+    Grid->addWidget(labelStatus, Row++, 0, 1, 4);
+    Grid->addWidget(labelLocation, Row++, 0, 1, 4);
+    Grid->addWidget(ProgressBar, Row++, 0, 1, 4);
+    Grid->addWidget(Caption(u"推定残り時間: "_s, this, "labeEstimatedTimeCaption"), Row, 0);
+    Grid->addWidget(labelEstimatedTime, Row, 1);
+    Grid->addWidget(Caption(u"実行時間:"_s, this, "labelElapsedTimeCaption"), Row, 2);
+    Grid->addWidget(labelElapsedTime, Row++, 3);
+    Grid->addWidget(Caption(u"ダウンロード先"_s, this, "labelFileNameCaption"), Row, 0);
+    Grid->addWidget(labelFileName, Row++, 1, 1, 3);
+    Grid->addWidget(Caption(u"転送速度:"_s, this, "labelSpeedCaption"), Row, 0);
+    Grid->addWidget(labelSpeed, Row++, 1, 1, 3);
+    Grid->addWidget(checkCloseOnComplete, Row, 0, 1, 3);
+    Grid->addWidget(btnCancel, Row++, 3, Qt::AlignRight);
+    Grid->setColumnStretch(1, 1);
+    Grid->setColumnStretch(3, 1);
+}
+
+TDownloadForm::~TDownloadForm()
+{
+    // A window that goes while its transfer runs takes the transfer and its partial file along.
+    if (FRequest && !FDone && FStarted)
+        FRequest->cancel();
+    else if (FRequest && !FStarted && FRequest->state() == QWebEngineDownloadRequest::DownloadRequested)
+        FRequest->cancel();
+    if (!FDone)
+        RemoveTemporary();
+    FOwner.DownloadFormClose(*this, checkCloseOnComplete->isChecked());
+}
+
+void TDownloadForm::SetLocation(const QString& URL)
+{
+    FURL = URL;
+    const QUrl U(URL);
+    labelLocation->SetText(U.host() + u" - "_s + URLFileName(URL));
+}
+
+void TDownloadForm::SetFileName(const QString& Path)
+{
+    FFileName = Path;
+    labelFileName->SetText(QDir::toNativeSeparators(Path));
+}
+
+void TDownloadForm::Start(QWebEngineDownloadRequest* Request)
+{
+    FRequest = Request;
+    SetLocation(Request->url().toString());
+    QString Name = SafeDownloadName(Request->suggestedFileName());
+    if (Name.isEmpty())
+        Name = SafeDownloadName(URLFileName(Request->url().toString(QUrl::FullyEncoded)));
+    const QString Proposed = QDir(FOwner.DownloadFolder()).filePath(Name);
+    SetFileName(Proposed);
+    if (const QScreen* Screen = QGuiApplication::primaryScreen())
+        move(Screen->availableGeometry().center() - rect().center());
+    show();
+    QPointer<TDownloadForm> Self(this);
+    if (!FOwner.AskWhereToSave()) {
+        Chosen(Name.isEmpty() ? QDir(FOwner.DownloadFolder()).filePath(u"download"_s) : Proposed);
+        return;
+    }
+    FOwner.AskFileName(*this, Proposed, [Self](const QString& Path) {
+        if (!Self)
+            return;
+        if (Path.isEmpty())
+            Self->Refuse();
+        else
+            Self->Chosen(Path);
+    });
+}
+
+void TDownloadForm::Chosen(const QString& Path)
+{
+    if (!FRequest) {
+        close();
+        return;
+    }
+    if (!QFileInfo::exists(Path)) {
+        Go(Path, false);
+        return;
+    }
+    QPointer<TDownloadForm> Self(this);
+    FOwner.AskReplace(*this, Path, [Self, Path](bool Replace) {
+        if (!Self)
+            return;
+        if (Replace)
+            Self->Go(Path, true);
+        else
+            Self->Refuse();
+    });
+}
+
+void TDownloadForm::Refuse()
+{
+    if (FRequest && FRequest->state() == QWebEngineDownloadRequest::DownloadRequested)
+        FRequest->cancel();
+    close();
+}
+
+void TDownloadForm::Go(const QString& Path, bool Replace)
+{
+    if (!FRequest || FRequest->state() != QWebEngineDownloadRequest::DownloadRequested) {
+        close();
+        return;
+    }
+    const QFileInfo Target(Path);
+    FReplace = Replace;
+    FCaptionFormat = u"%1% / "_s + Target.fileName();
+    SetFileName(Target.absoluteFilePath());
+    const QString Folder = Target.absolutePath();
+    const QString Temp = TemporaryName(Folder, Target.fileName());
+    FTempPath = QDir(Folder).filePath(Temp);
+    FRequest->setDownloadDirectory(Folder);
+    FRequest->setDownloadFileName(Temp);
+    connect(FRequest, &QWebEngineDownloadRequest::receivedBytesChanged, this, &TDownloadForm::RequestProgress);
+    connect(FRequest, &QWebEngineDownloadRequest::totalBytesChanged, this, &TDownloadForm::RequestProgress);
+    connect(FRequest, &QWebEngineDownloadRequest::stateChanged, this, &TDownloadForm::RequestStateChanged);
+    FStarted = true;
+    DownloadProgress(0, 0, BindStatus::BeginDownloadData);
+    FRequest->accept();
+    // A request can end inside accept (an answer already failed).
+    if (FRequest && FRequest->isFinished())
+        RequestStateChanged();
+}
+
+void TDownloadForm::RequestProgress()
+{
+    if (FRequest && !FDone)
+        DownloadProgress(FRequest->receivedBytes(), std::max<int64_t>(0, FRequest->totalBytes()), BindStatus::DownloadingData);
+}
+
+void TDownloadForm::DownloadProgress(int64_t Progress, int64_t Max, uint32_t StatusCode)
+{
+    const int64_t Now = FOwner.Tick();
+    if (FDataStart < 0 && StatusCode == BindStatus::DownloadingData)
+        FDataStart = Now;
+    if (StatusCode != BindStatus::DownloadingData || !FRefreshed || Now - FLastRefresh >= 1000) {
+        const TProgressTexts T = ProgressTexts(Progress, Max, FDataStart < 0 ? -1 : Now - FDataStart);
+        labelSpeed->setText(T.Speed);
+        labelEstimatedTime->setText(T.EstimatedTime);
+        labelElapsedTime->setText(T.ElapsedTime);
+        FLastRefresh = Now;
+        FRefreshed = true;
+        ++FRefreshes;
+    }
+    // The bar counts in kilobytes once the size would not fit its range.
+    const int Shift = Max > 0x7FFFFFFF ? 10 : 0;
+    ProgressBar->setMaximum(int(std::max<int64_t>(1, Max >> Shift)));
+    ProgressBar->setValue(int(std::min<int64_t>(Progress, std::max<int64_t>(Max, Progress)) >> Shift));
+    labelStatus->setText(BindStatusText(StatusCode));
+    const int Percent = int(double(Progress) / double(Max > 0 ? Max : 1) * 100.0);
+    if (!FCaptionFormat.isEmpty())
+        setWindowTitle(FCaptionFormat.arg(Max > 0 ? std::clamp(Percent, 0, 100) : 0));
+}
+
+void TDownloadForm::RequestStateChanged()
+{
+    if (!FRequest || FDone)
+        return;
+    using R = QWebEngineDownloadRequest;
+    switch (FRequest->state()) {
+    case R::DownloadCompleted: {
+        int32_t Result = DownloadResult::Ok;
+        if (FReplace && QFileInfo::exists(FFileName))
+            QFile::remove(FFileName);
+        // rename never replaces a file that appeared meanwhile.
+        if (!QFile::rename(FTempPath, FFileName))
+            Result = DownloadResult::StorageAccess;
+        DownloadComplete(Result);
+        break;
+    }
+    case R::DownloadCancelled: DownloadComplete(DownloadResult::Abort); break;
+    case R::DownloadInterrupted: DownloadComplete(InterruptResult(FRequest->interruptReason())); break;
+    default: break;
+    }
+}
+
+void TDownloadForm::RemoveTemporary()
+{
+    if (FTempPath.isEmpty())
+        return;
+    // The engine writes to a name of its own made from ours (ours with a suffix) until it hands
+    // the complete file over; the random part of ours makes every such name this window's.
+    const QFileInfo Temp(FTempPath);
+    QDir Folder = Temp.absoluteDir();
+    for (const QString& Name : Folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (Name.startsWith(Temp.fileName()))
+            Folder.remove(Name);
+}
+
+void TDownloadForm::DownloadComplete(int32_t Result)
+{
+    FDone = true;
+    FResult = Result;
+    if (Result != DownloadResult::Ok)
+        RemoveTemporary();
+    if (Result == DownloadResult::Ok && FRequest)
+        DownloadProgress(FRequest->receivedBytes(), FRequest->receivedBytes(), BindStatus::EndDownloadData);
+    btnCancel->setText(u"OK"_s);
+    labelStatus->setText(DownloadResultText(Result));
+    setWindowTitle(u"ダウンロードの完了"_s);
+    Q_EMIT FOwner.DownloadFinished(this, Result);
+    // Cancelled by the user: the window goes; a failure stays open with its text and OK.
+    if (Result == DownloadResult::Abort || (Result == DownloadResult::Ok && checkCloseOnComplete->isChecked()))
+        close();
+}
+
+void TDownloadForm::btnCancelClick()
+{
+    if (FDone || !FStarted) {
+        if (!FDone)
+            Refuse();
+        else
+            close();
+        return;
+    }
+    if (FRequest)
+        FRequest->cancel();
+}

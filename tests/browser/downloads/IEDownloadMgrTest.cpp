@@ -1,0 +1,387 @@
+#include "browser/downloads/DownloadForm.h"
+#include "browser/downloads/DownloadTexts.h"
+#include "browser/downloads/IEDownloadMgr.h"
+#include "settings/WendlarixOptions.h"
+#include "support/MainWindowFixture.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <atomic>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qsizetype BigSize = 50 * 1024 * 1024;
+
+QByteArray Pattern(qsizetype Size)
+{
+    QByteArray B(Size, Qt::Uninitialized);
+    uint32_t X = 12345;
+    for (qsizetype I = 0; I < Size; ++I) {
+        X = X * 1103515245u + 12345u;
+        B[I] = char(X >> 24);
+    }
+    return B;
+}
+
+QByteArray Attachment(const QByteArray& Disposition, const QByteArray& Body, int Status = 200)
+{
+    return "HTTP/1.1 " + QByteArray::number(Status) + (Status == 200 ? " OK" : " Not Found") +
+           "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\nContent-Disposition: " + Disposition +
+           "\r\nContent-Length: " + QByteArray::number(Body.size()) + "\r\n\r\n" + Body;
+}
+
+// Serves the page with the links and the files behind them.
+class TDownloadServer {
+public:
+    TDownloadServer()
+        : Big(Pattern(BigSize)), FServer([this](TTestConn& C) { Serve(C); })
+    {
+    }
+    QString URL(const char* Path) const { return QString::fromLatin1(FServer.Base() + Path); }
+    const QByteArray Big;
+    TRecorder Posted;
+    std::atomic<bool> SlowStarted{false};
+
+private:
+    void Serve(TTestConn& C)
+    {
+        const QByteArray Head = C.ReadHead();
+        if (Head.isEmpty())
+            return;
+        const QByteArray Path = Head.split(' ').value(1);
+        if (Path == "/page") {
+            const QByteArray Body =
+                "<html><head><title>Files</title></head><body>"
+                "<a id=length href=/big-length>length</a> <a id=chunked href=/big-chunked>chunked</a>"
+                "<a id=slow href=/slow>slow</a> <a id=missing href=/missing download>missing</a>"
+                "<a id=evil href=/evil>evil</a> <a id=same href=/same>same</a>"
+                "<a id=trickle href=/trickle>trickle</a>"
+                "<form id=f method=post action=/post><input name=q value='a b&c'></form></body></html>";
+            C.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                   QByteArray::number(Body.size()) + "\r\n\r\n" + Body);
+        } else if (Path == "/big-length") {
+            C.Send(Attachment("attachment; filename=\"big.bin\"", Big));
+        } else if (Path == "/big-chunked") {
+            C.Send("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n"
+                   "Content-Disposition: attachment; filename=\"chunked.bin\"\r\nTransfer-Encoding: chunked\r\n\r\n");
+            for (qsizetype I = 0; I < Big.size(); I += 65536) {
+                const QByteArray Piece = Big.mid(I, 65536);
+                if (!C.Send(QByteArray::number(Piece.size(), 16) + "\r\n" + Piece + "\r\n"))
+                    return;
+            }
+            C.Send("0\r\n\r\n");
+        } else if (Path == "/post") {
+            const qsizetype At = Head.toLower().indexOf("content-length:");
+            const int Length = At < 0 ? 0 : Head.mid(At + 15, Head.indexOf('\r', At) - At - 15).trimmed().toInt();
+            const QByteArray Body = C.ReadBytes(Length);
+            Posted.Add(Head.left(Head.indexOf(' ')) + " " + Body);
+            C.Send(Attachment("attachment; filename=\"post.txt\"", "posted:" + Body));
+        } else if (Path == "/slow") {
+            // Half the file, then nothing until the client goes away.
+            C.Send("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n"
+                   "Content-Disposition: attachment; filename=\"slow.bin\"\r\nContent-Length: 4194304\r\n\r\n" +
+                   Big.left(2097152));
+            SlowStarted = true;
+            C.WaitClose();
+        } else if (Path == "/trickle") {
+            // A file paced by the server, for a picture of a transfer under way.
+            C.Send("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n"
+                   "Content-Disposition: attachment; filename=\"setup-2.4.1.tar.gz\"\r\nContent-Length: " +
+                   QByteArray::number(Big.size()) + "\r\n\r\n");
+            for (qsizetype I = 0; I < Big.size(); I += 262144) {
+                if (!C.Send(Big.mid(I, 262144)))
+                    return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            }
+        } else if (Path == "/missing") {
+            C.Send(Attachment("attachment; filename=\"missing.bin\"", "not here", 404));
+        } else if (Path == "/evil") {
+            C.Send(Attachment("attachment; filename*=UTF-8''..%2F..%2F.%E6%97%A5%E6%9C%AC%E8%AA%9E.txt", "evil"));
+        } else if (Path == "/same") {
+            C.Send(Attachment("attachment; filename=\"same.txt\"", "second"));
+        } else {
+            C.Send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        }
+    }
+    TTestServer FServer;
+};
+
+struct TFinished {
+    QString FileName;
+    int32_t Result = 0;
+    QString Status;
+};
+
+class IEDownloadMgrTest : public MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Folder.isValid());
+        Main = NewWindow();
+        Mgr = Main->findChild<TIEDownloadMgr*>();
+        ASSERT_TRUE(Mgr);
+        Mgr->SetDownloadFolder(Folder.path());
+        Main->MainOptions()->Browser->SetBoolean(OptionIndex::Browser::UseDownloadManager, true);
+        Mgr->SetAskFileName([this](TDownloadForm&, const QString& Proposed, std::function<void(const QString&)> Answer) {
+            Proposals.append(Proposed);
+            Answer(Proposed);
+        });
+        Mgr->SetAskReplace([this](TDownloadForm&, const QString& Path, std::function<void(bool)> Answer) {
+            ReplaceQuestions.append(Path);
+            Answer(ReplaceAnswer);
+        });
+        QObject::connect(Mgr, &TIEDownloadMgr::DownloadFinished, Mgr, [this](TDownloadForm* F, int32_t Result) {
+            Finished.push_back({F->FileName(), Result, F->findChild<QLabel*>(u"labelStatus"_s)->text()});
+        });
+        Page = Main->Pages().OpenURL(Server.URL("/page"), nullptr, true);
+        ASSERT_TRUE(Page);
+        ASSERT_TRUE(Loaded(*Main, Page, u"Files"_s));
+    }
+    void TearDown() override
+    {
+        Page = nullptr;
+        Main.reset();
+    }
+
+    // Runs a line of script in the page and waits for the download it starts to end.
+    TFinished Download(const QString& Script)
+    {
+        const size_t Before = Finished.size();
+        Eval(Page, Script);
+        if (!WaitUntil([&] { return Finished.size() > Before; }, 120000))
+            return {QString(), -1, u"no end"_s};
+        return Finished.back();
+    }
+    QStringList FilesInFolder() const
+    {
+        QStringList R;
+        QDirIterator It(Folder.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (It.hasNext())
+            R.append(QDir(Folder.path()).relativeFilePath(It.next()));
+        R.sort();
+        return R;
+    }
+    static QByteArray Content(const QString& File)
+    {
+        QFile F(File);
+        return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+    }
+
+    TDownloadServer Server;
+    QTemporaryDir Folder;
+    std::unique_ptr<TformMain> Main;
+    TIEDownloadMgr* Mgr = nullptr;
+    TEmbeddedWB* Page = nullptr;
+    QStringList Proposals, ReplaceQuestions;
+    bool ReplaceAnswer = true;
+    std::vector<TFinished> Finished;
+};
+
+}  // namespace
+
+// A 50 MB file, sent with its length and sent in chunks, arrives whole under its own name, with
+// nothing else left in the folder.
+TEST_F(IEDownloadMgrTest, LargeFilesArriveWholeWithLengthAndChunked)
+{
+    const struct {
+        const char* Link;
+        const char* Name;
+    } Cases[] = {{"length", "big.bin"}, {"chunked", "chunked.bin"}};
+    QStringList Expected;
+    for (const auto& C : Cases) {
+        const TFinished F = Download(u"document.getElementById('%1').click()"_s.arg(QLatin1String(C.Link)));
+        EXPECT_EQ(F.Result, DownloadResult::Ok) << C.Link << " " << F.Status.toStdString();
+        EXPECT_EQ(F.Status, u"Download complete..."_s);
+        EXPECT_EQ(F.FileName, QDir(Folder.path()).filePath(QLatin1String(C.Name)));
+        const QByteArray Got = Content(F.FileName);
+        EXPECT_EQ(Got.size(), BigSize) << C.Link;
+        EXPECT_TRUE(Got == Server.Big) << C.Link;
+        Expected.append(QLatin1String(C.Name));
+    }
+    Expected.sort();
+    EXPECT_EQ(FilesInFolder(), Expected);
+    EXPECT_EQ(Proposals.size(), 2);
+}
+
+// A form posted to an address that answers with a file: the download carries the form's method
+// and body, not a second GET.
+TEST_F(IEDownloadMgrTest, PostedFormDownloadsTheAnswer)
+{
+    const TFinished F = Download(u"document.getElementById('f').submit()"_s);
+    ASSERT_EQ(F.Result, DownloadResult::Ok) << F.Status.toStdString();
+    EXPECT_EQ(Content(F.FileName), QByteArray("posted:q=a+b%26c"));
+    ASSERT_EQ(Server.Posted.Items().size(), 1u);
+    EXPECT_EQ(Server.Posted.Last(), QByteArray("POST q=a+b%26c"));
+}
+
+// Cancel while the data flows: the window goes and no file, partial or whole, is left.
+TEST_F(IEDownloadMgrTest, CancelMidwayLeavesNoFile)
+{
+    const size_t Before = Finished.size();
+    Eval(Page, u"document.getElementById('slow').click()"_s);
+    TDownloadForm* Form = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto Forms = Mgr->Forms();
+        Form = Forms.isEmpty() ? nullptr : Forms.first();
+        return Form && Form->findChild<QProgressBar*>(u"ProgressBar"_s)->value() > 0;
+    }));
+    EXPECT_TRUE(Server.SlowStarted);
+    EXPECT_FALSE(Form->TemporaryFileName().isEmpty());
+    // Something of the transfer is on disk under the temporary name, never the target's.
+    const QStringList During = FilesInFolder();
+    ASSERT_FALSE(During.isEmpty());
+    for (const QString& Name : During)
+        EXPECT_TRUE(Name.startsWith(QFileInfo(Form->TemporaryFileName()).fileName())) << Name.toStdString();
+    QPointer<TDownloadForm> Watch(Form);
+    Form->findChild<QPushButton*>(u"btnCancel"_s)->click();
+    ASSERT_TRUE(WaitUntil([&] { return Finished.size() > Before && !Watch; }));
+    EXPECT_EQ(Finished.back().Result, DownloadResult::Abort);
+    EXPECT_EQ(FilesInFolder(), QStringList());
+}
+
+// A 404 is a failure: the window stays open showing it, with OK, and no file is written.
+TEST_F(IEDownloadMgrTest, NotFoundShowsTheFailureAndLeavesNoFile)
+{
+    const TFinished F = Download(u"document.getElementById('missing').click()"_s);
+    EXPECT_NE(F.Result, DownloadResult::Ok);
+    EXPECT_NE(F.Result, DownloadResult::Abort);
+    EXPECT_EQ(F.Status, DownloadResultText(F.Result));
+    ASSERT_EQ(Mgr->Forms().size(), 1);
+    EXPECT_EQ(Mgr->Forms().first()->findChild<QPushButton*>(u"btnCancel"_s)->text(), u"OK"_s);
+    EXPECT_EQ(FilesInFolder(), QStringList());
+}
+
+// A server's name that climbs folders, hides itself and is Japanese becomes a plain name in the
+// download folder.
+TEST_F(IEDownloadMgrTest, HostileNameBecomesASafeNameInTheFolder)
+{
+    const TFinished F = Download(u"document.getElementById('evil').click()"_s);
+    ASSERT_EQ(F.Result, DownloadResult::Ok) << F.Status.toStdString();
+    const QFileInfo Info(F.FileName);
+    EXPECT_EQ(Info.absolutePath(), QFileInfo(Folder.path()).absoluteFilePath());
+    EXPECT_FALSE(Info.fileName().startsWith(u'.')) << Info.fileName().toStdString();
+    EXPECT_FALSE(Info.fileName().contains(u'/'));
+    EXPECT_TRUE(Info.fileName().contains(u"日本語"_s)) << Info.fileName().toStdString();
+    EXPECT_TRUE(Info.fileName().endsWith(u".txt"_s)) << Info.fileName().toStdString();
+    EXPECT_EQ(Content(F.FileName), QByteArray("evil"));
+    EXPECT_EQ(FilesInFolder(), QStringList{Info.fileName()});
+}
+
+// The same name twice: the second download asks; refused, the first file stays as it was and
+// the window goes; agreed, the file is replaced.
+TEST_F(IEDownloadMgrTest, SameNameTwiceAsksBeforeReplacing)
+{
+    const QString Target = QDir(Folder.path()).filePath(u"same.txt"_s);
+    {
+        QFile F(Target);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("first");
+    }
+    ReplaceAnswer = false;
+    const size_t Before = Finished.size();
+    Eval(Page, u"document.getElementById('same').click()"_s);
+    ASSERT_TRUE(WaitUntil([&] { return ReplaceQuestions.size() == 1 && Mgr->Forms().isEmpty(); }));
+    EXPECT_EQ(ReplaceQuestions.first(), Target);
+    EXPECT_EQ(Content(Target), QByteArray("first"));
+
+    ReplaceAnswer = true;
+    const TFinished F = Download(u"document.getElementById('same').click()"_s);
+    EXPECT_EQ(F.Result, DownloadResult::Ok);
+    EXPECT_EQ(ReplaceQuestions.size(), 2);
+    EXPECT_EQ(Content(Target), QByteArray("second"));
+    EXPECT_EQ(Finished.size(), Before + 1);
+    EXPECT_EQ(FilesInFolder(), QStringList{u"same.txt"_s});
+}
+
+// With the option off the file goes to the download folder without the question.
+TEST_F(IEDownloadMgrTest, WithoutTheOptionTheFileGoesToTheFolder)
+{
+    Main->MainOptions()->Browser->SetBoolean(OptionIndex::Browser::UseDownloadManager, false);
+    const TFinished F = Download(u"document.getElementById('same').click()"_s);
+    EXPECT_EQ(F.Result, DownloadResult::Ok);
+    EXPECT_TRUE(Proposals.isEmpty());
+    EXPECT_EQ(Content(QDir(Folder.path()).filePath(u"same.txt"_s)), QByteArray("second"));
+}
+
+// During a real transfer on a clock that moves 250 ms per progress report, the time and speed
+// labels change at most once a simulated second.
+TEST_F(IEDownloadMgrTest, ProgressLabelsRefreshAtMostOnceASecond)
+{
+    int64_t Now = 0;
+    int Reports = 0;
+    Mgr->SetClock([&] {
+        ++Reports;
+        return Now += 250;
+    });
+    const TFinished F = Download(u"document.getElementById('chunked').click()"_s);
+    ASSERT_EQ(F.Result, DownloadResult::Ok);
+    ASSERT_EQ(Mgr->Forms().size(), 1);
+    const TDownloadForm* Form = Mgr->Forms().first();
+    // Enough reports that refreshing on each would show.
+    ASSERT_GE(Reports, 6);
+    // One refresh per 1000 ms of the clock, plus the start and the end (not the data phase).
+    EXPECT_LE(Form->LabelRefreshes(), Now / 1000 + 2) << Reports;
+    EXPECT_LT(Form->LabelRefreshes(), Reports);
+    EXPECT_GE(Form->LabelRefreshes(), 2);
+}
+
+// The refresh rule on its own, against a clock the test sets.
+TEST(DownloadFormTest, LabelsRefreshOnFirstReportThenEverySecondOfData)
+{
+    TIEDownloadMgr Mgr(nullptr, nullptr, nullptr);
+    int64_t Now = 0;
+    Mgr.SetClock([&] { return Now; });
+    TDownloadForm Form(Mgr);
+    auto* Speed = Form.findChild<QLabel*>(u"labelSpeed"_s);
+    const struct {
+        int64_t At;
+        int64_t Progress;
+        uint32_t Status;
+        int Refreshes;
+    } Steps[] = {
+        {0, 0, BindStatus::DownloadingData, 1},   {500, 500, BindStatus::DownloadingData, 1},
+        {999, 999, BindStatus::DownloadingData, 1}, {1000, 2000, BindStatus::DownloadingData, 2},
+        {1999, 3000, BindStatus::DownloadingData, 2}, {2000, 2500, BindStatus::DownloadingData, 3},
+        {2001, 2600, BindStatus::DownloadingData, 3}, {2002, 2600, BindStatus::EndDownloadData, 4},
+        {5000, 9000, BindStatus::DownloadingData, 5},
+    };
+    for (const auto& S : Steps) {
+        Now = S.At;
+        Form.DownloadProgress(S.Progress, 10000, S.Status);
+        EXPECT_EQ(Form.LabelRefreshes(), S.Refreshes) << S.At;
+    }
+    EXPECT_EQ(Speed->text(), u"1.8 kb/sec"_s);
+}
+
+// Draws the download window in the middle of a transfer into $WLX_DOWNLOAD_SHOT (for the README:
+// docs/download-window.png); skipped when the variable is not set.
+TEST_F(IEDownloadMgrTest, DownloadWindowShot)
+{
+    const QString File = qEnvironmentVariable("WLX_DOWNLOAD_SHOT");
+    if (File.isEmpty())
+        GTEST_SKIP() << "WLX_DOWNLOAD_SHOT names the picture to write";
+    Eval(Page, u"document.getElementById('trickle').click()"_s);
+    TDownloadForm* Form = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto Forms = Mgr->Forms();
+        Form = Forms.isEmpty() ? nullptr : Forms.first();
+        if (!Form)
+            return false;
+        const auto* Bar = Form->findChild<QProgressBar*>(u"ProgressBar"_s);
+        return !Form->findChild<QLabel*>(u"labelEstimatedTime"_s)->text().isEmpty() && Bar->value() > Bar->maximum() / 5;
+    }));
+    QFont Font(u"Noto Sans CJK JP"_s);
+    Font.setPixelSize(12);
+    Form->setFont(Font);
+    EXPECT_TRUE(Form->grab().save(File, "PNG"));
+    Form->findChild<QPushButton*>(u"btnCancel"_s)->click();
+    ASSERT_TRUE(WaitUntil([&] { return Mgr->Forms().isEmpty(); }));
+}
