@@ -1,4 +1,5 @@
 #include "browser/window/Main.h"
+#include "browser/automation/AutomationServer.h"
 
 #include "RUV/RuvAppInstances.h"
 #include "RUV/RuvDateTime.h"
@@ -99,6 +100,7 @@ void TformMain::CreatePageSet()
     FSearch = std::make_unique<TMainSearch>(*FStores, *FPages);
     FPages->SetOnTabAdded([this](TEmbeddedWB* Browser, const QString& Caption) { FGroups->AddSiteNode(Browser, Caption); });
     FPages->SetOnPageRemoving([this](TEmbeddedWB* Browser) { FGroups->RemoveSiteNode(Browser); });
+    FPages->SetRunScriptFile([this](TEmbeddedWB*, const QString& Path) { RunAutomationScript(*this, Path); });
     connect(FPages.get(), &TMainPages::TitleChanged, this, [this](TEmbeddedWB* Browser, const QString& Text) {
         FGroups->SetSiteCaption(Browser, Text);
         if (Browser == FPages->ActiveBrowser())

@@ -6,6 +6,7 @@
 #include "browser/window/MainOptionIndexes.h"
 #include "browser/window/MainBookmarkSave.h"
 #include "browser/window/MainPlacement.h"
+#include "browser/plugins/PluginHost.h"
 #include "browser/stores/StoreSteps.h"
 
 #include "RUV/RuvAppInstances.h"
@@ -105,7 +106,8 @@ void TformMain::CreateOptions()
     FStores->CreateOptions(OptionsFileName(), [this](const QString& Name) { return FindAction(Name); });
     RestoreMainPlacement(this, Options());
 }
-void TformMain::LoadPlugins() {}
+// The plug-ins that the options enable, from the data folder's plugin folder.
+void TformMain::LoadPlugins() { LoadWindowPlugins(*this); }
 void TformMain::RegisterDropTargets() {}
 
 void TformMain::CreateHousekeepingTimer()
@@ -370,7 +372,7 @@ void TformMain::DetachActivateHandlers()
     disconnect(FActivateHandler);
 }
 
-void TformMain::FreePlugins() {}
+void TformMain::FreePlugins() { FreeWindowPlugins(*this); }
 
 void TformMain::LeaveInstanceRegistry()
 {
