@@ -5,6 +5,7 @@
 
 class TformMain;
 class TEmbeddedWB;
+class QWidget;
 
 class TWindowAutomation : public TAutomationContext {
 public:
