@@ -104,6 +104,7 @@ function(wlx_test folder)
   list(FILTER srcs EXCLUDE REGEX "/fixtures/")
   # The converter's sample plug-ins are modules of their own (see CMakeLists.txt).
   list(FILTER srcs EXCLUDE REGEX "/tests/converter/plugins/")
+  list(FILTER srcs EXCLUDE REGEX "/tests/browser/plugins/sample/")
   set(has_cpp ${srcs})
   list(FILTER has_cpp INCLUDE REGEX "\\.cpp$")
   set_property(GLOBAL APPEND PROPERTY WLX_TEST_FOLDERS ${folder})

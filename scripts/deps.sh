@@ -10,6 +10,7 @@ WLX_PACKAGES=(
   fonts-noto-cjk xvfb xauth curl
   libsecret-1-dev xdg-utils libxml2-utils
   qt6-translations-l10n
+  qt6-declarative-dev dbus-daemon libglib2.0-bin
 )
 
 # Optional groups, installed only when asked for by name: `wlx_install_deps bench` adds the

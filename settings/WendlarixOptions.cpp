@@ -487,6 +487,8 @@ void TWendlarixOptions::DeclareLayoutKeys()
     Keys(u"ImportLink", {{u"Placement", S, u""}, {u"IncludeImgSrc", B, u"False"}, {u"ExceptMailAddress", B, u"True"},
                          {u"FilterText", S, u""}});
     T->SetIniListSection(T->OpenSection(QStringLiteral("ImportLink.Filters")), true);
+    // The plug-ins the user enabled, one file name of the data folder's plugin folder a line.
+    T->SetIniListSection(T->OpenSection(QStringLiteral("General.Plugins")), true);
     const std::vector<TOptionKey> Dropdown = {{u"Width", I, u"0"}, {u"Height", I, u"0"},
                                               {u"Width.Maximized", I, u"0"}, {u"Height.Maximized", I, u"0"}};
     Keys(u"SearchEngineDropdown", Dropdown);

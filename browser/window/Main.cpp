@@ -1,4 +1,5 @@
 #include "browser/window/Main.h"
+#include "browser/automation/AutomationServer.h"
 
 #include "browser/commands/MainCommandSet.h"
 
@@ -113,6 +114,7 @@ void TformMain::CreatePageSet()
         FGroups->RemoveSiteNode(Browser);
         FFrame->RecentryChanged();
     });
+    FPages->SetRunScriptFile([this](TEmbeddedWB*, const QString& Path) { RunAutomationScript(*this, Path); });
     connect(FPages.get(), &TMainPages::TitleChanged, this, [this](TEmbeddedWB* Browser, const QString& Text) {
         FGroups->SetSiteCaption(Browser, Text);
         if (Browser == FPages->ActiveBrowser())

@@ -10,6 +10,7 @@
 #include "browser/window/MainBookmarkSave.h"
 #include "browser/window/MainPlacement.h"
 #include "browser/frame/MainLayout.h"
+#include "browser/plugins/PluginHost.h"
 #include "browser/stores/StoreSteps.h"
 
 #include "RUV/RuvAppInstances.h"
@@ -110,7 +111,8 @@ void TformMain::CreateOptions()
     RestoreMainPlacement(this, Options());
     FFrame->Layout().RestoreLayout(Options());
 }
-void TformMain::LoadPlugins() {}
+// The plug-ins that the options enable, from the data folder's plugin folder.
+void TformMain::LoadPlugins() { LoadWindowPlugins(*this); }
 void TformMain::RegisterDropTargets() {}
 
 void TformMain::CreateHousekeepingTimer()
@@ -395,7 +397,7 @@ void TformMain::DetachActivateHandlers()
     disconnect(FActivateHandler);
 }
 
-void TformMain::FreePlugins() {}
+void TformMain::FreePlugins() { FreeWindowPlugins(*this); }
 
 void TformMain::LeaveInstanceRegistry()
 {

@@ -1,4 +1,5 @@
 #include "browser/window/WendlarixProgram.h"
+#include "browser/automation/AutomationServer.h"
 
 #include "RUV/RuvAppInstances.h"
 #include "browser/window/AppTranslations.h"
@@ -247,6 +248,7 @@ int RunWendlarix(const QStringList& Args, const QString& ProgPath)
     {
         TformMain Main(Profile.get(), Args);
         InstallTerminationHandler(&Main);
+        const auto Automation = StartAutomationServer(Main);
         Main.show();
         Result = QApplication::exec();
     }

@@ -1,0 +1,45 @@
+#pragma once
+// The automation object on a bus, and .js scripts run in-process with the same object.
+
+#include <QDBusConnection>
+#include <QString>
+#include <memory>
+
+class TAPI;
+class TAutomationContext;
+class TformMain;
+
+// /API of AutomationServiceName on Bus for as long as the server lives. The object answers
+// from the start; whether a call is served is decided at the call (see AutomationApi.h).
+class TAutomationServer {
+public:
+    // Context must outlive the server.
+    TAutomationServer(TAutomationContext& Context, const QDBusConnection& Bus);
+    // The window's context, owned by the server.
+    TAutomationServer(TformMain& Main, const QDBusConnection& Bus);
+    ~TAutomationServer();
+    TAutomationServer(const TAutomationServer&) = delete;
+    TAutomationServer& operator=(const TAutomationServer&) = delete;
+
+    // Both the object and the service name are on the bus.
+    bool Registered() const { return FRegistered; }
+    TAPI& Object() const { return *FObject; }
+
+private:
+    void Register();
+
+    std::unique_ptr<TAutomationContext> FOwnContext;
+    std::unique_ptr<TAPI> FObject;
+    QDBusConnection FBus;
+    bool FRegistered = false;
+};
+
+// The program's server on the session bus; nothing when there is no session bus.
+std::unique_ptr<TAutomationServer> StartAutomationServer(TformMain& Main);
+
+// Runs a script file of the scripts folder: a ".js" file runs in a script engine whose global
+// "API" is the automation object (in-process, the same members and the same gate). A ".vbs"
+// file cannot run here and is refused. False with the reason in Error when the script did not
+// run or ended with an uncaught error.
+bool RunAutomationScript(TAutomationContext& Context, const QString& Path, QString* Error = nullptr);
+bool RunAutomationScript(TformMain& Main, const QString& Path, QString* Error = nullptr);

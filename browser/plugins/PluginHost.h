@@ -1,0 +1,80 @@
+#pragma once
+// The plug-in host: the user's enabled plug-ins of the data folder's plugin folder, loaded while
+// the main window is created and unloaded when it is destroyed, and the host functions they
+// call (browser/plugins/PluginHostAbi.h).
+
+#include "browser/plugins/PluginHostAbi.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TformMain;
+
+// What the host functions do in the program.
+class TPluginHostServices {
+public:
+    virtual ~TPluginHostServices() = default;
+    virtual void OpenURLs(const QStringList& URLs) = 0;
+    // The new page's ID, 0 when none was opened.
+    virtual int32_t NewBrowser(const QString& URL) = 0;
+    // Ends with "/".
+    virtual QString DataFolder() const = 0;
+    virtual void* Form() = 0;
+    virtual void ShowBalloonHint(const QString& Title, const QString& Text, int IconKind, int Seconds) = 0;
+};
+
+// Why a plug-in file may not be loaded (empty: it may): it or its folder is not the user's or
+// may be written by group or others, or it is no plain file.
+QString PluginFileRefusal(const QString& Path);
+
+// The loaded plug-ins in load order, and the host they were given.
+class TPluginInterfaceModuleList {
+public:
+    explicit TPluginInterfaceModuleList(TPluginHostServices& Services);
+    ~TPluginInterfaceModuleList();
+    TPluginInterfaceModuleList(const TPluginInterfaceModuleList&) = delete;
+    TPluginInterfaceModuleList& operator=(const TPluginInterfaceModuleList&) = delete;
+
+    // Loads one file and hands it the host: true when it is loaded and announced a plug-in. A
+    // refused or broken file, or one without the entry point, is logged and not kept.
+    bool LoadPlugin(const QString& FileName);
+    // The files of Folder ending in ".so" whose names Enabled lists, in the order of their names.
+    void LoadPluginPackages(const QString& Folder, const QStringList& Enabled);
+    int Count() const { return int(FModules.size()); }
+    QString Name(int Index) const { return FModules.at(size_t(Index)).Name; }
+    const TWendlarixPluginHost& Host() const { return FHost; }
+
+    // --- the host functions; the four that are not implemented raise their texts
+    void AddLogPage(const QString& Text);
+    void OpenURLs(const QString& List);
+    int32_t NewBrowser(const QString& URL);
+    void RequestDock();
+    void* HostGetForm() { return FServices.Form(); }
+    QString GetDataFolder() const { return FServices.DataFolder(); }
+    void RegisterActionUnion();
+    void UnregisterActionUnion();
+    void ShowBalloonHint(const QString& Title, const QString& Text, int32_t IconKind, int32_t Timeout);
+    // What LastError hands out.
+    std::u16string& LastError() { return FLastError; }
+
+private:
+    struct TModule {
+        QString Name;
+        void* Handle = nullptr;
+    };
+    TPluginHostServices& FServices;
+    TWendlarixPluginHost FHost{};
+    std::vector<TModule> FModules;
+    std::u16string FLastError;
+};
+
+// The window's plug-ins: the list lives as a child of the window from LoadWindowPlugins until
+// FreeWindowPlugins.
+void LoadWindowPlugins(TformMain& Main);
+void FreeWindowPlugins(TformMain& Main);
+// The file names that General.Plugins of the options lists.
+QStringList EnabledPluginNames(TformMain& Main);

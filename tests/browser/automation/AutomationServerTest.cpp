@@ -1,0 +1,311 @@
+// The automation object of a window on a bus of the test's own, called with gdbus as another
+// program would call it, and .js scripts run in-process.
+#include "browser/automation/AutomationApi.h"
+#include "browser/automation/AutomationServer.h"
+#include "browser/pages/BrowserStates.h"
+#include "browser/window/MainOptionIndexes.h"
+#include "settings/WendlarixOptions.h"
+#include "bookmarks/SearchTexts.h"
+#include "support/MainWindowFixture.h"
+#include "support/PrivateBus.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
+#include <QMetaMethod>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include <set>
+#include <unistd.h>
+
+namespace {
+
+class AutomationServerTest : public MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Bus.Running()) << "dbus-daemon did not start";
+        Main = NewWindow();
+        SetAllowScript(true);
+        Server = std::make_unique<TAutomationServer>(*Main, Bus.Connect());
+        ASSERT_TRUE(Server->Registered());
+        Server2 = Bus.Connect();
+        Pages.Page("/one", "<html><head><title>One</title></head><body>apple banana cherry</body></html>");
+        Pages.Page("/two", "<html><head><title>Two</title></head><body>second</body></html>");
+    }
+    void TearDown() override
+    {
+        Server.reset();
+        Main.reset();
+    }
+    void SetAllowScript(bool On) { Main->MainOptions()->General->SetBoolean(OptionIndex::GeneralAllowScript, On); }
+    TEmbeddedWB* PageOfID(int ID)
+    {
+        for (int I = 0; I < Main->Pages().TabStrip()->Tabs()->Count(); ++I)
+            if (Main->Pages().BrowserStatesOf(Tab(*Main, I))->ID() == ID)
+                return Tab(*Main, I);
+        return nullptr;
+    }
+    static int IntOf(const TPrivateBus::TCall& C)
+    {
+        // "(3,)" or "(int64 3,)"
+        const auto M = QRegularExpression(QStringLiteral("(-?\\d+),\\)$")).match(C.Out);
+        return M.hasMatch() ? M.captured(1).toInt() : -999;
+    }
+    static QString TextOf(const TPrivateBus::TCall& C)
+    {
+        const auto M = QRegularExpression(QStringLiteral("^\\('(.*)',\\)$")).match(C.Out);
+        return M.hasMatch() ? M.captured(1) : QStringLiteral("<no text: %1>").arg(C.Out);
+    }
+
+    TPrivateBus Bus;
+    TPageServer Pages;
+    std::unique_ptr<TformMain> Main;
+    std::unique_ptr<TAutomationServer> Server;
+    QDBusConnection Server2{QString()};
+};
+
+TEST_F(AutomationServerTest, GetCountFailsWhileScriptsAreOffAndWorksAfterTheToggle)
+{
+    SetAllowScript(false);
+    const auto Off = Bus.GdbusCall(QStringLiteral("GetCount"));
+    EXPECT_FALSE(Off.Ok()) << Off.Out.toStdString();
+    EXPECT_TRUE(Off.Err.contains(AutomationErrors::NotAllowed)) << Off.Err.toStdString();
+    SetAllowScript(true);
+    const auto On = Bus.GdbusCall(QStringLiteral("GetCount"));
+    ASSERT_TRUE(On.Ok()) << On.Err.toStdString();
+    EXPECT_EQ(IntOf(On), 0);
+    SetAllowScript(false);
+    EXPECT_FALSE(Bus.GdbusCall(QStringLiteral("GetCount")).Ok()) << "switched off again, refused again";
+}
+
+TEST_F(AutomationServerTest, NewWindowNavigateTitleAddressAndClose)
+{
+    const auto New = Bus.GdbusCall(QStringLiteral("NewWindow"), {Pages.URL("/one"), QStringLiteral("true")});
+    ASSERT_TRUE(New.Ok()) << New.Err.toStdString();
+    const int ID = IntOf(New);
+    TEmbeddedWB* B = PageOfID(ID);
+    ASSERT_NE(B, nullptr) << New.Out.toStdString();
+    ASSERT_TRUE(Loaded(*Main, B, QStringLiteral("One")));
+    EXPECT_EQ(IntOf(Bus.GdbusCall(QStringLiteral("GetCount"))), 1);
+    EXPECT_EQ(TextOf(Bus.GdbusCall(QStringLiteral("GetTitle"), {QString::number(ID)})), QStringLiteral("One"));
+    EXPECT_EQ(TextOf(Bus.GdbusCall(QStringLiteral("GetURL"))), Pages.URL("/one"));
+    EXPECT_EQ(IntOf(Bus.GdbusCall(QStringLiteral("GetDocumentID"), {QStringLiteral("0")})), ID);
+    EXPECT_EQ(IntOf(Bus.GdbusCall(QStringLiteral("GetIndex"), {QString::number(ID)})), 0);
+
+    // A second page in the background: the active tab stays.
+    const int ID2 = IntOf(Bus.GdbusCall(QStringLiteral("NewWindow"), {Pages.URL("/two"), QStringLiteral("false")}));
+    ASSERT_NE(PageOfID(ID2), nullptr);
+    ASSERT_TRUE(Loaded(*Main, PageOfID(ID2), QStringLiteral("Two")));
+    EXPECT_EQ(IntOf(Bus.GdbusCall(QStringLiteral("GetActiveIndex"))), 0);
+    EXPECT_EQ(IntOf(Bus.GdbusCall(QStringLiteral("GetIndex"), {QString::number(ID2)})), 1);
+
+    const auto Nav = Bus.GdbusCall(QStringLiteral("Navigate"), {QString::number(ID), Pages.URL("/two")});
+    ASSERT_TRUE(Nav.Ok()) << Nav.Err.toStdString();
+    ASSERT_TRUE(Loaded(*Main, B, QStringLiteral("Two")));
+    EXPECT_EQ(TextOf(Bus.GdbusCall(QStringLiteral("GetTitle"), {QString::number(ID)})), QStringLiteral("Two"));
+
+    Bus.GdbusCall(QStringLiteral("SetAddressBarString"), {QStringLiteral("typed here")});
+    EXPECT_EQ(TextOf(Bus.GdbusCall(QStringLiteral("GetAddressBarString"))), QStringLiteral("typed here"));
+    EXPECT_EQ(Main->Pages().AddressText(), QStringLiteral("typed here"));
+
+    ASSERT_TRUE(Bus.GdbusCall(QStringLiteral("Close"), {QString::number(ID2)}).Ok());
+    EXPECT_EQ(IntOf(Bus.GdbusCall(QStringLiteral("GetCount"))), 1);
+    EXPECT_EQ(IntOf(Bus.GdbusCall(QStringLiteral("GetIndex"), {QString::number(ID2)})), -1);
+    // A missing ID: nothing, and the fixed answers.
+    EXPECT_TRUE(Bus.GdbusCall(QStringLiteral("Close"), {QStringLiteral("12345")}).Ok());
+    EXPECT_EQ(IntOf(Bus.GdbusCall(QStringLiteral("GetCount"))), 1);
+    EXPECT_EQ(IntOf(Bus.GdbusCall(QStringLiteral("GetAutoRefresh"), {QStringLiteral("12345")})), -1);
+}
+
+TEST_F(AutomationServerTest, SearchAnswersTheFindResultAndAddSearchBarHistoryRecords)
+{
+    const int ID = IntOf(Bus.GdbusCall(QStringLiteral("NewWindow"), {Pages.URL("/one"), QStringLiteral("true")}));
+    ASSERT_TRUE(Loaded(*Main, PageOfID(ID), QStringLiteral("One")));
+    const auto Found = Bus.GdbusCall(QStringLiteral("Search"), {QString::number(ID), QStringLiteral("banana")});
+    ASSERT_TRUE(Found.Ok()) << Found.Err.toStdString();
+    EXPECT_EQ(Found.Out, QStringLiteral("(true,)"));
+    EXPECT_EQ(Bus.GdbusCall(QStringLiteral("Search"), {QString::number(ID), QStringLiteral("zucchini")}).Out,
+              QStringLiteral("(false,)"));
+    EXPECT_EQ(Bus.GdbusCall(QStringLiteral("Search"), {QString::number(ID), QStringLiteral("")}).Out,
+              QStringLiteral("(false,)"));
+
+    TSearchTextTree* Texts = Main->Stores().SearchTextTree();
+    ASSERT_NE(Texts, nullptr);
+    ASSERT_TRUE(Bus.GdbusCall(QStringLiteral("AddSearchBarHistory"), {QStringLiteral("recorded words")}).Ok());
+    ASSERT_GE(Texts->Root()->ChildCount(), 1);
+    ASSERT_NE(Texts->GetItem(0), nullptr);
+    EXPECT_EQ(Texts->GetItem(0)->Text, QStringLiteral("recorded words"));
+}
+
+TEST_F(AutomationServerTest, TheObjectAnswersExactlyTheInterfaceOfTheXmlFile)
+{
+    QFile File(QStringLiteral(WLX_SOURCE_ROOT "/browser/automation/org.wendlarix.Wendlarix.API.xml"));
+    ASSERT_TRUE(File.open(QIODevice::ReadOnly));
+    // Method name, "in" signature, "out" signature.
+    const auto Methods = [](const QByteArray& Xml, const QString& Interface) {
+        std::set<QString> R;
+        QXmlStreamReader X(Xml);
+        bool Inside = false;
+        QString Name, In, Out;
+        while (!X.atEnd()) {
+            X.readNext();
+            if (X.isStartElement() && X.name() == QLatin1String("interface"))
+                Inside = X.attributes().value(QLatin1String("name")) == Interface;
+            else if (Inside && X.isStartElement() && X.name() == QLatin1String("method")) {
+                Name = X.attributes().value(QLatin1String("name")).toString();
+                In.clear();
+                Out.clear();
+            } else if (Inside && X.isStartElement() && X.name() == QLatin1String("arg")) {
+                (X.attributes().value(QLatin1String("direction")) == QLatin1String("out") ? Out : In) +=
+                    X.attributes().value(QLatin1String("type")).toString();
+            } else if (Inside && X.isEndElement() && X.name() == QLatin1String("method"))
+                R.insert(Name + u'(' + In + QStringLiteral(")->") + Out);
+            else if (X.isEndElement() && X.name() == QLatin1String("interface"))
+                Inside = false;
+        }
+        return R;
+    };
+    const std::set<QString> Stated = Methods(File.readAll(), AutomationInterfaceName);
+    // Asked asynchronously: the object answers from this thread's event loop.
+    QDBusPendingCall Call = Server2.asyncCall(QDBusMessage::createMethodCall(
+        AutomationServiceName, AutomationObjectPath, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+        QStringLiteral("Introspect")));
+    ASSERT_TRUE(WaitUntil([&] { return Call.isFinished(); }));
+    const QDBusReply<QString> Live(Call);
+    ASSERT_TRUE(Live.isValid()) << Live.error().message().toStdString();
+    EXPECT_EQ(Methods(Live.value().toUtf8(), AutomationInterfaceName), Stated);
+    EXPECT_EQ(Stated.size(), 81u);
+}
+
+TEST_F(AutomationServerTest, InputBoxResultIsKeptPerCaller)
+{
+    // Two callers on their own connections; the window's dialog is answered by the main loop.
+    QDBusConnection A = Server2;
+    QDBusConnection C = Bus.Connect();
+    const auto Send = [](QDBusConnection& Bus, const QString& Method, const QVariantList& Args) {
+        QDBusMessage M = QDBusMessage::createMethodCall(AutomationServiceName, AutomationObjectPath,
+                                                        AutomationInterfaceName, Method);
+        M.setArguments(Args);
+        return Bus.asyncCall(M);
+    };
+    bool Answered = false;
+    // The box opens inside the call (a local event loop of its own), so a timer of that loop
+    // answers it.
+    auto Answer = [&](bool Ok) {
+        auto* T = new QTimer(Main.get());
+        T->setInterval(10);
+        QObject::connect(T, &QTimer::timeout, T, [T, Ok, &Answered] {
+            if (auto* D = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                Ok ? D->accept() : D->reject();
+                Answered = true;
+                T->deleteLater();
+                T->stop();
+            }
+        });
+        T->start();
+    };
+    QDBusPendingCall P1 = Send(A, QStringLiteral("InputBox"), {QStringLiteral("Prompt"), QStringLiteral("def")});
+    Answer(true);
+    WaitUntil([&] { return P1.isFinished(); });
+    ASSERT_TRUE(Answered);
+    ASSERT_FALSE(P1.isError()) << P1.error().message().toStdString();
+    QDBusPendingCall P2 = Send(C, QStringLiteral("InputBox"), {QStringLiteral("Prompt"), QStringLiteral("def")});
+    Answer(false);
+    WaitUntil([&] { return P2.isFinished(); });
+    EXPECT_EQ(QDBusReply<QString>(P2).value(), QStringLiteral("def")) << "cancelled: the default";
+    const auto ResultOf = [&](QDBusConnection& I) {
+        QDBusPendingCall R = Send(I, QStringLiteral("GetResult"), {});
+        WaitUntil([&] { return R.isFinished(); });
+        return QDBusReply<int>(R).value();
+    };
+    EXPECT_EQ(ResultOf(A), 1);
+    EXPECT_EQ(ResultOf(C), 0);
+}
+
+TEST_F(AutomationServerTest, ACallFromAnotherUserIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run gdbus as a second user";
+    const QStringList AsNobody = {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                  QStringLiteral("--clear-groups"), QStringLiteral("--")};
+    const auto Other = Bus.GdbusCall(QStringLiteral("GetCount"), {}, AsNobody);
+    EXPECT_FALSE(Other.Ok()) << Other.Out.toStdString();
+    EXPECT_TRUE(Other.Err.contains(AutomationErrors::AccessDenied)) << Other.Err.toStdString();
+    EXPECT_TRUE(Other.Err.contains(QStringLiteral("another user"))) << Other.Err.toStdString();
+    // The same call from this user passes.
+    EXPECT_TRUE(Bus.GdbusCall(QStringLiteral("GetCount")).Ok());
+}
+
+class AutomationScriptTest : public MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        Main = NewWindow();
+        Main->MainOptions()->General->SetBoolean(OptionIndex::GeneralAllowScript, true);
+        Pages.Page("/js", "<html><head><title>From script</title></head><body>js</body></html>");
+        Pages.Page("/start", "<html><head><title>Start</title></head><body>start</body></html>");
+    }
+    QString Script(const QString& Name, const QString& Text)
+    {
+        const QString Path = Dir.filePath(Name);
+        QFile F(Path);
+        F.open(QIODevice::WriteOnly);
+        F.write(Text.toUtf8());
+        return Path;
+    }
+    QTemporaryDir Dir;
+    TPageServer Pages;
+    std::unique_ptr<TformMain> Main;
+};
+
+TEST_F(AutomationScriptTest, AJsScriptOpensAPageThroughTheObject)
+{
+    const QString Path = Script(QStringLiteral("open.js"),
+                                QStringLiteral("var id = API.NewWindow(\"%1\", true);\n"
+                                               "if (id <= 0 || API.GetCount() !== 1 || API.GetIndex(id) !== 0)\n"
+                                               "    throw new Error(\"no page \" + id);\n"
+                                               "API.SetNavigateLock(id, true);\n")
+                                    .arg(Pages.URL("/js")));
+    QString Error;
+    ASSERT_TRUE(RunAutomationScript(*Main, Path, &Error)) << Error.toStdString();
+    ASSERT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 1);
+    TEmbeddedWB* B = Tab(*Main, 0);
+    EXPECT_TRUE(Loaded(*Main, B, QStringLiteral("From script")));
+    EXPECT_TRUE(Main->Pages().BrowserStatesOf(B)->NavigateLock) << "the ID the script got names this page";
+    Main->Pages().BrowserStatesOf(B)->NavigateLock = false;
+}
+
+TEST_F(AutomationScriptTest, ScriptsOffAnErrorInTheScriptAndVbsAreReported)
+{
+    QString Error;
+    EXPECT_FALSE(RunAutomationScript(*Main, Script(QStringLiteral("x.vbs"), QStringLiteral("MsgBox 1")), &Error));
+    EXPECT_TRUE(Error.contains(QStringLiteral("VBScript"))) << Error.toStdString();
+    EXPECT_FALSE(RunAutomationScript(*Main, Script(QStringLiteral("bad.js"), QStringLiteral("API.NoSuch();")), &Error));
+    EXPECT_FALSE(Error.isEmpty());
+    // With scripts off the members raise inside the script; a script may catch it.
+    Main->MainOptions()->General->SetBoolean(OptionIndex::GeneralAllowScript, false);
+    const QString Catching = Script(QStringLiteral("catch.js"),
+                                    QStringLiteral("try { API.NewWindow(\"%1\", true); } catch (e) { API.GetCount(); }")
+                                        .arg(Pages.URL("/js")));
+    EXPECT_FALSE(RunAutomationScript(*Main, Catching, &Error)) << "the second call raises too";
+    EXPECT_TRUE(Error.contains(QStringLiteral("not allowed"))) << Error.toStdString();
+    EXPECT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 0);
+}
+
+// A page opened with "<script=NAME>" runs the scripts folder's NAME after its load.
+TEST_F(AutomationScriptTest, TheScriptNamedInAnAddressRunsAfterTheLoad)
+{
+    Main->MainOptions()->General->SetBoolean(OptionIndex::GeneralAllowScriptAtDocumentComplete, true);
+    Main->Pages().SetScriptsPath(Dir.path());
+    Script(QStringLiteral("after.js"), QStringLiteral("API.NewWindow(\"%1\", false);").arg(Pages.URL("/js")));
+    Main->Pages().OpenURLs(QStringList{Pages.URL("/start") + QStringLiteral("<script=after.js>")});
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 2; }));
+    EXPECT_TRUE(Loaded(*Main, Tab(*Main, 1), QStringLiteral("From script")));
+}
+
+}  // namespace
