@@ -164,9 +164,12 @@ bool TMainTabCommands::ConfirmWithCheck(const QString& Text, bool& AskAgain)
 
 // --- creating pages
 
+// Through the list opening, which gives the page its tab at once (a blank page reports no
+// navigation that would give it one) and never turns the new page into the active one when the
+// command's own Shift is held.
 void TMainTabCommands::actionBrowserCreateNewExecute()
 {
-    FMain.Pages().NewBrowser(QStringLiteral("about:blank"));
+    FMain.Pages().OpenURLs(QStringList{QStringLiteral("about:blank")});
 }
 
 // The copy shows the active page's address (loaded as it stands, without the address box's

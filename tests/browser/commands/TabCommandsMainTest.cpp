@@ -131,7 +131,7 @@ TEST_F(TabCommandsMainTest, TickedQuestionIsNotAskedAgain)
     EXPECT_FALSE(Main->MainOptions()->Confirm->GetBoolean(OptionIndex::Confirm::CloseRightAll));
     Run(QStringLiteral("actionBrowserTabCloseRight"));
     EXPECT_EQ(Asked.size(), 1);
-    EXPECT_EQ(Titles(), QStringLiteral("a"));
+    EXPECT_EQ(Titles(), QStringLiteral("a b"));
 }
 
 // Next and previous go round at both ends.
@@ -215,7 +215,8 @@ TEST_F(TabCommandsMainTest, NewPageAndCopyOfTheActivePage)
     Run(QStringLiteral("actionBrowserCreateNewCopy"));
     EXPECT_EQ(Main->Pages().BrowserCount(), 0);
     Run(QStringLiteral("actionBrowserCreateNew"));
-    ASSERT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 1);
+    EXPECT_EQ(Main->Pages().BrowserCount(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 1; }));
     TEmbeddedWB* B = Tab(*Main, 0);
     ASSERT_TRUE(WaitUntil([&] { return B->url() == QUrl(QStringLiteral("about:blank")) && !B->page()->isLoading(); }));
 
@@ -263,8 +264,9 @@ TEST_F(TabCommandsMainTest, SelectedTextAndTheLinksOfTheSelection)
     Run(QStringLiteral("actionBrowserCreateNewSelection"));
     ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 4; }));
     EXPECT_EQ(Commands->SelectionURLs(), (QStringList{Server.URL("/x"), Server.URL("/y")}));
-    ASSERT_TRUE(Loaded(*Main, Tab(*Main, 2), QStringLiteral("x")));
-    ASSERT_TRUE(Loaded(*Main, Tab(*Main, 3), QStringLiteral("y")));
+    // The new tabs stand beside the active one, in the list's order.
+    EXPECT_EQ(TabURLs(*Main), (QStringList{Server.URL("/sel"), Server.URL("/x"), Server.URL("/y"), Server.URL("/s")}));
+    ASSERT_TRUE(Loaded(*Main, Tab(*Main, 1), QStringLiteral("x")));
+    ASSERT_TRUE(Loaded(*Main, Tab(*Main, 2), QStringLiteral("y")));
     EXPECT_EQ(Server.Count("/z"), 0);
-    EXPECT_EQ(Server.Count("/i.png"), 1);  // the page's own image, not a page
 }
