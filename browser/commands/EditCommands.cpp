@@ -3,6 +3,7 @@
 #include "browser/commands/CommandHandlers.h"
 #include "browser/window/Main.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -97,7 +98,9 @@ void RunEditOperation(QWidget* Target, TEditOperation Operation)
         return RunOnEdit(Text, Operation);
     if (auto* Plain = qobject_cast<QPlainTextEdit*>(Target))
         return RunOnEdit(Plain, Operation);
-    // A tree view and the like know the chord, not an operation.
+    if (auto* View = qobject_cast<QAbstractItemView*>(Target); View && Operation == TEditOperation::SelectAll)
+        return View->selectAll();
+    // Any other control knows the chord, not an operation.
     const Qt::Key Key = ChordKey(Operation);
     const QString Letter(QChar(u'a' + (Key - Qt::Key_A)));
     QKeyEvent Press(QEvent::KeyPress, Key, Qt::ControlModifier, Letter);

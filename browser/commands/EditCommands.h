@@ -10,8 +10,8 @@ class TformMain;
 enum class TEditOperation { Copy, Cut, Paste, SelectAll, Undo };
 
 // Runs Operation on Target: a page (or a widget inside one) by the page's own action, a line
-// edit, an editable combo box or a text edit by its slot, any other widget by the operation's
-// key chord sent to it alone. Nothing for a nil target.
+// edit, an editable combo box or a text edit by its slot (select all also on an item view), any
+// other widget by the operation's key chord sent to it alone. Nothing for a nil target.
 void RunEditOperation(QWidget* Target, TEditOperation Operation);
 
 void RegisterEditCommands(TCommandHandlers& Table, TformMain& Main);

@@ -41,8 +41,9 @@ void TMainWindowCommands::actionOpenNewBrowserExecute()
     // The click goes to the page's own input widget and to no other window.
     QWidget* Target = Page->focusProxy() ? Page->focusProxy() : Page;
     const QPointF Local = Target->mapFromGlobal(QPointF(Global));
-    QMouseEvent Press(QEvent::MouseButtonPress, Local, QPointF(Global), Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
-    QMouseEvent Release(QEvent::MouseButtonRelease, Local, QPointF(Global), Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier);
+    const Qt::KeyboardModifiers Held = QGuiApplication::keyboardModifiers();
+    QMouseEvent Press(QEvent::MouseButtonPress, Local, QPointF(Global), Qt::LeftButton, Qt::LeftButton, Held | Qt::ShiftModifier);
+    QMouseEvent Release(QEvent::MouseButtonRelease, Local, QPointF(Global), Qt::LeftButton, Qt::NoButton, Held | Qt::ShiftModifier);
     QCoreApplication::sendEvent(Target, &Press);
     QCoreApplication::sendEvent(Target, &Release);
 }

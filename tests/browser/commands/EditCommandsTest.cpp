@@ -84,9 +84,9 @@ TEST_F(EditCommandsTest, CopyAndPasteBetweenThePageAndALineEdit)
     ASSERT_TRUE(WaitUntil([&] { return Eval(B, QStringLiteral("document.getElementById('i').value")).toString() == QStringLiteral("from edit"); }));
 }
 
-// A control without edit operations gets the chord itself, and only that control: a tree view
-// selects all its items on Ctrl+A; nothing happens without a target.
-TEST_F(EditCommandsTest, OtherControlsGetTheChord)
+// An item view selects all its items by its own slot (no key is typed, so no Ctrl stays held
+// for what the program does next), and only that control; nothing happens without a target.
+TEST_F(EditCommandsTest, ItemViewSelectsAllByItsOwnSlot)
 {
     QTreeWidget Tree;
     Tree.setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -94,8 +94,10 @@ TEST_F(EditCommandsTest, OtherControlsGetTheChord)
         Tree.addTopLevelItem(new QTreeWidgetItem(QStringList{QString::fromLatin1(Text)}));
     QLineEdit Other;
     Other.setText(QStringLiteral("untouched"));
+    EXPECT_EQ(int(QGuiApplication::keyboardModifiers()), 0);
     RunEditOperation(&Tree, TEditOperation::SelectAll);
     EXPECT_EQ(Tree.selectedItems().size(), 3);
+    EXPECT_EQ(int(QGuiApplication::keyboardModifiers()), 0);
     EXPECT_TRUE(Other.selectedText().isEmpty());
     RunEditOperation(nullptr, TEditOperation::SelectAll);
 }

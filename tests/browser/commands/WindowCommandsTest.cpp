@@ -53,6 +53,8 @@ TEST_F(WindowCommandsTest, OpenNewBrowserAtThePointer)
     Run(*Main, u"actionOpenNewBrowser");
     ASSERT_TRUE(WaitUntil([&] { return Main->Pages().BrowserCount() >= 2; }));
     EXPECT_TRUE(Main->Pages().NewWindowRequested());
+    // Shift is not left held for what the program does next.
+    EXPECT_EQ(int(QGuiApplication::keyboardModifiers()), 0);
     ASSERT_TRUE(WaitUntil([&] { return Server.Count("/n") == 1; }));
     EXPECT_EQ(Main->Pages().BrowserCount(), 2);
 
