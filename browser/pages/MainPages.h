@@ -150,8 +150,9 @@ public:
     const TActiveOrderList& ActiveOrder() const { return FActiveOrder; }
     TBrowserLayerManager* LayerManager() const { return FLayerManager.get(); }
     TBrowserTabStates& TabStates() { return FTabStates; }
-    // A page asked for a new window since the page set was made.
+    // A page asked for a new window since the page set was made or the flag was cleared.
     bool NewWindowRequested() const { return FNewWindowRequested; }
+    void SetNewWindowRequested(bool Value) { FNewWindowRequested = Value; }
     // Where a tab drag began; (-1, -1) while none is under way.
     QPoint DragStart() const { return FDragStart; }
     // The address box's text (the box itself belongs to the tool bars).

@@ -1,5 +1,8 @@
 // The families of the window's commands, each registering its handlers from its own file.
 
+#include "browser/commands/EditCommands.h"
+#include "browser/commands/TabCommands.h"
+#include "browser/commands/WindowCommands.h"
 #include "browser/window/Main.h"
 
 #include "browser/commands/NavigationCommands.h"
@@ -14,4 +17,7 @@ void TformMain::RegisterCommands()
     RegisterPrintCommands(FCommandHandlers, *this);
     RegisterToolbarLabelCommands(FCommandHandlers, *this);
     RegisterToolbarCommands(FCommandHandlers, *FToolbars);
+    RegisterEditCommands(FCommandHandlers, *this);
+    RegisterWindowCommands(FCommandHandlers, *this);
+    RegisterTabCommands(FCommandHandlers, *this);
 }

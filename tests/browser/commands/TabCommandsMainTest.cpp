@@ -1,0 +1,272 @@
+// The tab commands on a real window: pages from a loopback server, commands run by name.
+#include "browser/commands/TabCommandsMain.h"
+
+#include "bookmarks/HistoryLists.h"
+#include "browser/pages/BrowserStates.h"
+#include "browser/stores/MainStores.h"
+#include "browser/window/MainOptionIndexes.h"
+#include "controls/MsgDlg.h"
+#include "support/MainWindowFixture.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QWebEngineHistory>
+
+namespace {
+
+class TabCommandsMainTest : public MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        for (const char* Name : {"a", "b", "c", "d", "e", "p", "q", "s", "x", "y", "z"})
+            Server.Page(QByteArray("/") + Name,
+                        QByteArray("<html><head><title>") + Name + "</title></head><body>" + Name + "</body></html>");
+        Main = NewWindow();
+        Commands = TMainTabCommands::Of(*Main);
+        ASSERT_TRUE(Commands);
+        Commands->SetExecuteDialog([this](TCheckMessageDialog& Dialog) {
+            Asked.append(Dialog.Text().join(u'\n'));
+            EXPECT_EQ(Dialog.Title(), QStringLiteral("確認"));
+            EXPECT_EQ(Dialog.CheckCaption(), QStringLiteral("今後このメッセージを表示しない"));
+            EXPECT_FALSE(Dialog.Checked());
+            return int(mrYes);
+        });
+    }
+
+    void Run(const QString& Name) { EXPECT_TRUE(Main->CommandHandlers().Run(TCommandInvocation{nullptr, Name, 0, 0})); }
+
+    // Tabs a to e, loaded, the first one active, the second one navigate-locked.
+    void OpenFiveTabs()
+    {
+        Main->Pages().CloseAllPages();
+        QStringList URLs;
+        for (const char* Name : {"/a", "/b", "/c", "/d", "/e"})
+            URLs.append(Server.URL(Name));
+        Main->Pages().OpenURLs(URLs);
+        ASSERT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 5);
+        for (int I = 0; I < 5; ++I)
+            ASSERT_TRUE(Loaded(*Main, Tab(*Main, I), QString(QChar(u'a' + I))));
+        Main->Pages().BrowserStatesOf(Tab(*Main, 1))->NavigateLock = true;
+    }
+
+    QString Titles()
+    {
+        QStringList R;
+        for (int I = 0; I < Main->Pages().TabStrip()->Tabs()->Count(); ++I)
+            R.append(Tab(*Main, I)->DocumentTitle());
+        return R.join(u' ');
+    }
+    QString ActiveTitle() { return Main->Pages().ActiveBrowser() ? Main->Pages().ActiveBrowser()->DocumentTitle() : QString(); }
+
+    TPageServer Server;
+    std::unique_ptr<TformMain> Main;
+    TMainTabCommands* Commands = nullptr;
+    QStringList Asked;
+};
+
+}  // namespace
+
+// The close commands on tabs a b* c d e (b locked): which tabs stay, which one is active, and
+// the question each asked.
+TEST_F(TabCommandsMainTest, CloseCommandsOnFiveTabsWithALockedOne)
+{
+    struct TCase {
+        const char* Command;
+        int Active;
+        int Target;
+        // The tabs that have been shown (besides the active one).
+        std::vector<int> Read;
+        const char* Remaining;
+        const char* ActiveAfter;
+        const char* Question;
+    };
+    const TCase Cases[] = {
+        {"actionBrowserTabCloseLeft", 4, 3, {}, "b c d e", "e",
+         "対象のウインドウの左にあるウインドウをすべて閉じます。よろしいですか？"},
+        {"actionBrowserTabCloseRight", 0, 2, {}, "a b c", "a",
+         "対象のウインドウの右にあるウインドウをすべて閉じます。よろしいですか？"},
+        {"actionBrowserTabCloseDeactiveAll", 0, 3, {}, "b d", "d", "対象のウインドウ以外をすべて閉じます。よろしいですか？"},
+        {"actionBrowserTabCloseRead", 4, -1, {0, 1, 3}, "b c", "c", "既読のウインドウをすべて閉じます。よろしいですか？"},
+        {"actionBrowserTabCloseAll", 2, -1, {}, "b", "b", "すべてのウインドウを閉じます。よろしいですか？"},
+        {"actionBrowserTabClose", 0, 3, {}, "a b c e", "a", nullptr},
+        {"actionBrowserTabClose2", 2, -1, {}, "a b d e", "b", nullptr},
+        {"actionTabControlClose", 3, 0, {}, "a b c e", "c", nullptr},
+    };
+    for (int Option : {OptionIndex::Confirm::CloseAll, OptionIndex::Confirm::CloseDeactiveAll, OptionIndex::Confirm::CloseLeftAll,
+                       OptionIndex::Confirm::CloseRightAll, OptionIndex::Confirm::CloseRead})
+        Main->MainOptions()->Confirm->SetBoolean(Option, true);
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Command);
+        OpenFiveTabs();
+        Main->Pages().ActivateBrowserTab(C.Active);
+        for (int I = 0; I < 5; ++I)
+            Main->Pages().BrowserStatesOf(Tab(*Main, I))->Read =
+                I == C.Active || std::find(C.Read.begin(), C.Read.end(), I) != C.Read.end();
+        Main->Pages().TabStates().TargetIndex = C.Target;
+        Asked.clear();
+        Run(QString::fromLatin1(C.Command));
+        EXPECT_EQ(Titles(), QString::fromLatin1(C.Remaining));
+        EXPECT_EQ(ActiveTitle(), QString::fromLatin1(C.ActiveAfter));
+        EXPECT_EQ(Asked, C.Question ? QStringList{QString::fromUtf8(C.Question)} : QStringList());
+        EXPECT_EQ(Main->Pages().BrowserCount(), Main->Pages().TabStrip()->Tabs()->Count());
+    }
+    // Close all asked only its own question and gave close-others its question back.
+    EXPECT_TRUE(Main->MainOptions()->Confirm->GetBoolean(OptionIndex::Confirm::CloseDeactiveAll));
+}
+
+// A ticked box turns its question off at once, also when the answer is No, and No closes
+// nothing.
+TEST_F(TabCommandsMainTest, TickedQuestionIsNotAskedAgain)
+{
+    OpenFiveTabs();
+    Main->MainOptions()->Confirm->SetBoolean(OptionIndex::Confirm::CloseRightAll, true);
+    Commands->SetExecuteDialog([this](TCheckMessageDialog& Dialog) {
+        Asked.append(Dialog.Text().join(u'\n'));
+        Dialog.SetChecked(true);
+        return int(mrNo);
+    });
+    Run(QStringLiteral("actionBrowserTabCloseRight"));
+    EXPECT_EQ(Asked.size(), 1);
+    EXPECT_EQ(Titles(), QStringLiteral("a b c d e"));
+    EXPECT_FALSE(Main->MainOptions()->Confirm->GetBoolean(OptionIndex::Confirm::CloseRightAll));
+    Run(QStringLiteral("actionBrowserTabCloseRight"));
+    EXPECT_EQ(Asked.size(), 1);
+    EXPECT_EQ(Titles(), QStringLiteral("a b"));
+}
+
+// Next and previous go round at both ends.
+TEST_F(TabCommandsMainTest, NextAndPreviousWrap)
+{
+    OpenFiveTabs();
+    Main->Pages().ActivateBrowserTab(4);
+    Run(QStringLiteral("actionBrowserTabNext"));
+    EXPECT_EQ(ActiveTitle(), QStringLiteral("a"));
+    Run(QStringLiteral("actionBrowserTabPrev"));
+    EXPECT_EQ(ActiveTitle(), QStringLiteral("e"));
+    Run(QStringLiteral("actionBrowserTabPrev"));
+    EXPECT_EQ(ActiveTitle(), QStringLiteral("d"));
+    Run(QStringLiteral("actionBrowserTabNext"));
+    EXPECT_EQ(ActiveTitle(), QStringLiteral("e"));
+}
+
+// The page closed last comes back with its back entries; at the page limit nothing opens and
+// the record stays at the head of the list.
+TEST_F(TabCommandsMainTest, ReopenTheClosedPageAndThePageLimit)
+{
+    TBrowserRecentryList* Closed = Main->Stores().RecentryList();
+    ASSERT_TRUE(Closed);
+    TEmbeddedWB* Keep = Main->Pages().OpenURL(Server.URL("/z"), nullptr, true);
+    ASSERT_TRUE(Loaded(*Main, Keep, QStringLiteral("z")));
+    TEmbeddedWB* B = Main->Pages().OpenURL(Server.URL("/a"), nullptr, true);
+    ASSERT_TRUE(Loaded(*Main, B, QStringLiteral("a")));
+    Main->Pages().NavigateBrowser(B, Server.URL("/b"));
+    ASSERT_TRUE(Loaded(*Main, B, QStringLiteral("b")));
+    ASSERT_EQ(B->history()->count(), 2);
+    Main->Pages().CloseBrowserTab(Main->Pages().BrowserTabIndex(B), false);
+    ASSERT_EQ(Closed->Count(), 1);
+    ASSERT_EQ(Closed->GetItem(0)->URL, Server.URL("/b"));
+
+    Main->MainOptions()->Browser->SetBoolean(OptionIndex::BrowserMaxBrowserCountEnabled, true);
+    Main->MainOptions()->Browser->SetInteger(OptionIndex::BrowserMaxBrowserCount, 1);
+    Closed->Changed = false;
+    Run(QStringLiteral("actionBrowserOpenRecentry"));
+    EXPECT_EQ(Main->Pages().BrowserCount(), 1);
+    ASSERT_EQ(Closed->Count(), 1);
+    EXPECT_EQ(Closed->GetItem(0)->URL, Server.URL("/b"));
+    EXPECT_TRUE(Closed->GetItem(0)->Data);
+
+    Main->MainOptions()->Browser->SetInteger(OptionIndex::BrowserMaxBrowserCount, 2);
+    Run(QStringLiteral("actionBrowserOpenRecentry"));
+    EXPECT_EQ(Closed->Count(), 0);
+    EXPECT_TRUE(Closed->Changed);
+    EXPECT_EQ(Main->Pages().BrowserCount(), 2);
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 2; }));
+    TEmbeddedWB* Back = Tab(*Main, 1);
+    ASSERT_TRUE(WaitUntil([&] { return Back->history()->count() == 2 && !Back->page()->isLoading(); }));
+    EXPECT_EQ(Back->DocumentTitle(), QStringLiteral("b"));
+    EXPECT_TRUE(Back->history()->canGoBack());
+
+    // An empty list opens nothing.
+    Run(QStringLiteral("actionBrowserOpenRecentry"));
+    EXPECT_EQ(Main->Pages().BrowserCount(), 2);
+}
+
+// The clipboard's addresses open once each: the same address on two lines is one request, a
+// misspelt scheme is read as http.
+TEST_F(TabCommandsMainTest, PagesFromTheClipboard)
+{
+    const QString P = Server.URL("/p");
+    QGuiApplication::clipboard()->setText(P + u'\n' + P + u'\n' + Server.URL("/q").mid(1));
+    Run(QStringLiteral("actionBrowserCreateNewFromClipBoard"));
+    ASSERT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 2);
+    ASSERT_TRUE(Loaded(*Main, Tab(*Main, 0), QStringLiteral("p")));
+    ASSERT_TRUE(Loaded(*Main, Tab(*Main, 1), QStringLiteral("q")));
+    EXPECT_EQ(Server.Count("/p"), 1);
+    EXPECT_EQ(Server.Count("/q"), 1);
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("no address here"));
+    Run(QStringLiteral("actionBrowserCreateNewFromClipBoard"));
+    EXPECT_EQ(Main->Pages().BrowserCount(), 2);
+}
+
+// A new blank page, and a copy of the active page with its back entries.
+TEST_F(TabCommandsMainTest, NewPageAndCopyOfTheActivePage)
+{
+    Run(QStringLiteral("actionBrowserCreateNewCopy"));
+    EXPECT_EQ(Main->Pages().BrowserCount(), 0);
+    Run(QStringLiteral("actionBrowserCreateNew"));
+    EXPECT_EQ(Main->Pages().BrowserCount(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 1; }));
+    TEmbeddedWB* B = Tab(*Main, 0);
+    ASSERT_TRUE(WaitUntil([&] { return B->url() == QUrl(QStringLiteral("about:blank")) && !B->page()->isLoading(); }));
+
+    Main->Pages().NavigateBrowser(B, Server.URL("/a"));
+    ASSERT_TRUE(Loaded(*Main, B, QStringLiteral("a")));
+    Main->Pages().NavigateBrowser(B, Server.URL("/c"));
+    ASSERT_TRUE(Loaded(*Main, B, QStringLiteral("c")));
+    Run(QStringLiteral("actionBrowserCreateNewCopy"));
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 2; }));
+    TEmbeddedWB* Copy = Tab(*Main, 1);
+    ASSERT_TRUE(WaitUntil([&] { return Copy->history()->count() == 3 && !Copy->page()->isLoading(); }));
+    EXPECT_EQ(Copy->DocumentTitle(), QStringLiteral("c"));
+    EXPECT_EQ(Copy->history()->backItem().url(), QUrl(Server.URL("/a")));
+
+    // At the page limit no copy is made.
+    Main->MainOptions()->Browser->SetBoolean(OptionIndex::BrowserMaxBrowserCountEnabled, true);
+    Main->MainOptions()->Browser->SetInteger(OptionIndex::BrowserMaxBrowserCount, 2);
+    Run(QStringLiteral("actionBrowserCreateNewCopy"));
+    EXPECT_EQ(Main->Pages().BrowserCount(), 2);
+}
+
+// The selected text's addresses, and the links inside the selection (no image, no mail
+// address, each once, relative ones against the page's address; a link outside stays).
+TEST_F(TabCommandsMainTest, SelectedTextAndTheLinksOfTheSelection)
+{
+    Server.Page("/sel", "<html><head><title>sel</title></head><body>"
+                        "<p id=t>go to " + Server.URL("/s").toLatin1() + " now</p>"
+                        "<p id=l><a href='/x'>X</a> <a href='mailto:me@mail.example'>m</a> <img src='/i.png'>"
+                        " <a href='y'>Y</a> <a href='/x'>X again</a></p><a href='/z'>outside</a></body></html>");
+    TEmbeddedWB* B = Main->Pages().OpenURL(Server.URL("/sel"), nullptr, true);
+    ASSERT_TRUE(Loaded(*Main, B, QStringLiteral("sel")));
+    const auto Select = [&](const char* Id) {
+        Eval(B, QStringLiteral("(function(){var r=document.createRange();r.selectNodeContents(document.getElementById('%1'));"
+                               "var s=window.getSelection();s.removeAllRanges();s.addRange(r);return s.toString();})()")
+                    .arg(QLatin1String(Id)));
+        ASSERT_TRUE(WaitUntil([&] { return !B->page()->selectedText().isEmpty(); }));
+    };
+    Select("t");
+    Run(QStringLiteral("actionBrowserCreateNewFromSelText"));
+    ASSERT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 2);
+    ASSERT_TRUE(Loaded(*Main, Tab(*Main, 1), QStringLiteral("s")));
+
+    Main->Pages().ActivateBrowserTab(0);
+    Select("l");
+    Run(QStringLiteral("actionBrowserCreateNewSelection"));
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 4; }));
+    EXPECT_EQ(Commands->SelectionURLs(), (QStringList{Server.URL("/x"), Server.URL("/y")}));
+    // The new tabs stand beside the active one, in the list's order.
+    EXPECT_EQ(TabURLs(*Main), (QStringList{Server.URL("/sel"), Server.URL("/x"), Server.URL("/y"), Server.URL("/s")}));
+    ASSERT_TRUE(Loaded(*Main, Tab(*Main, 1), QStringLiteral("x")));
+    ASSERT_TRUE(Loaded(*Main, Tab(*Main, 2), QStringLiteral("y")));
+    EXPECT_EQ(Server.Count("/z"), 0);
+}
