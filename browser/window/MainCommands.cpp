@@ -1,13 +1,13 @@
 // The families of the window's commands, each registering its handlers from its own file.
 
-#include "browser/commands/EditCommands.h"
-#include "browser/commands/TabCommands.h"
-#include "browser/commands/WindowCommands.h"
 #include "browser/window/Main.h"
 
+#include "browser/commands/EditCommands.h"
 #include "browser/commands/NavigationCommands.h"
 #include "browser/commands/PrintCommands.h"
+#include "browser/commands/TabCommands.h"
 #include "browser/commands/ViewCommands.h"
+#include "browser/commands/WindowCommands.h"
 #include "browser/frame/ToolbarLabels.h"
 
 void TformMain::RegisterCommands()

@@ -39,7 +39,10 @@ public:
     {
         if (RefuseNewPages)
             return 0;
-        Pages.push_back(TPage{NextID, URL});
+        TPage Page;
+        Page.ID = NextID;
+        Page.URL = URL;
+        Pages.push_back(Page);
         if (Activate)
             Active = int(Pages.size()) - 1;
         return NextID++;

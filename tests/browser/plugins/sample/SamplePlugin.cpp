@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string Utf8(const char16_t* Text)
+[[maybe_unused]] std::string Utf8(const char16_t* Text)
 {
     std::string R;
     for (const char16_t* P = Text; P && *P; ++P) {
