@@ -38,7 +38,7 @@ struct TBenchBus {
     {
         if (!Bus.Running())
             return;
-        Context.Pages.push_back({7, QStringLiteral("http://a/"), QStringLiteral("A title")});
+        Context.Pages.push_back(TFakeAutomationContext::Page(7, QStringLiteral("http://a/"), QStringLiteral("A title")));
         Context.Active = 0;
         Api = std::make_unique<TAPI>(Context);
         Empty = std::make_unique<TEmptyService>();

@@ -20,6 +20,14 @@ public:
         bool Busy = false;
         QString Text;  // what FindText finds in
     };
+    static TPage Page(int32_t ID, const QString& URL, const QString& Title)
+    {
+        TPage P;
+        P.ID = ID;
+        P.URL = URL;
+        P.Title = Title;
+        return P;
+    }
 
     bool AllowScript() const override { return Allow; }
     QString AddressText() const override { return Address; }

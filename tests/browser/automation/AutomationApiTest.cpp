@@ -15,7 +15,8 @@ class AutomationApiTest : public ::testing::Test {
 protected:
     AutomationApiTest() : Api(Ctx)
     {
-        Ctx.Pages = {{7, QStringLiteral("http://a/"), QStringLiteral("A")}, {9, QStringLiteral("http://b/"), QStringLiteral("B")}};
+        Ctx.Pages = {TFakeAutomationContext::Page(7, QStringLiteral("http://a/"), QStringLiteral("A")),
+                     TFakeAutomationContext::Page(9, QStringLiteral("http://b/"), QStringLiteral("B"))};
         Ctx.Active = 0;
     }
     TFakeAutomationContext Ctx;

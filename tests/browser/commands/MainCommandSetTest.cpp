@@ -215,9 +215,10 @@ TEST_F(MainCommandSetTest, MainMenuBarHoldsEveryCommand)
     for (QMenu* M : Main->CommandSet().MainMenus())
         CollectActions(M, Seen);
     std::set<QString> Mirrored;
-    for (const QAction* A : Seen)
+    for (const QAction* A : Seen) {
         if (const QString Command = A->property("Command").toString(); !Command.isEmpty())
             Mirrored.insert(Command);
+    }
     for (int I = 0; I < Main->Actions().Count(); ++I) {
         const TCommandDef& D = Main->Actions().Def(I);
         if (!D.CategoryText().isEmpty())
@@ -230,9 +231,10 @@ TEST_F(MainCommandSetTest, MainMenuBarHoldsEveryCommand)
         EXPECT_NE(Main->CommandSet().MainMenu(QString::fromLatin1(Name)), nullptr) << Name;
     // Ids for the toolbar customizer: unique, the known ones kept.
     std::map<int, QString> Ids;
-    for (const QAction* A : Seen)
+    for (const QAction* A : Seen) {
         if (const int Id = GetItemTag(A).Id; Id >= 10000 && !A->property("GeneratedMenuItem").toBool())
             EXPECT_TRUE(Ids.emplace(Id, A->text()).second || Ids[Id] == A->text()) << Id;
+    }
     EXPECT_EQ(GetItemTag(Main->Menus()->BookmarksMenu()->menuAction()).Id, 14000);
     EXPECT_EQ(GetItemTag(Main->ThemeEditAction()).Id, 15001);
 
