@@ -7,6 +7,7 @@
 #include "browser/window/Main.h"
 #include "browser/window/MainOptionIndexes.h"
 #include "settings/WendlarixOptions.h"
+#include "bench/PageBenchSupport.h"
 #include "support/TestServer.h"
 #include "support/WaitUntil.h"
 
@@ -24,30 +25,13 @@ namespace {
 constexpr int PageCount = 50;
 constexpr int CommandCount = 206;
 
-struct TStateSetup {
+struct TStateSetup : TPageBenchBase {
     TStateSetup()
-        : Server([](TTestConn& C) {
-              const QByteArray Head = C.ReadHead();
-              if (Head.isEmpty())
-                  return;
-              const QByteArray Body = "<html><head><title>" + Head.split(' ').value(1) +
-                                      "</title></head><body><p>page</p></body></html>";
-              C.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
-                     QByteArray::number(Body.size()) + "\r\n\r\n" + Body);
-          })
     {
-        if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", geteuid() == 0 ? "--no-sandbox --disable-gpu" : "--disable-gpu");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Runtime.path()));
-        QFile::setPermissions(Runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        Profile = std::make_unique<QWebEngineProfile>();
         Main = std::make_unique<TformMain>(Profile.get(), QStringList(), nullptr, QStringLiteral("wlx-bench-states.appinst"));
         // Room for all the pages whatever the page limit says.
         Main->MainOptions()->Browser->SetInteger(OptionIndex::BrowserMaxBrowserCount, PageCount + 10);
-        QStringList URLs;
-        for (int I = 0; I < PageCount; ++I)
-            URLs.append(QString::fromLatin1(Server.Base() + "/p" + QByteArray::number(I)));
-        Main->Pages().OpenURLs(URLs);
+        Main->Pages().OpenURLs(PageURLs(PageCount));
         Ready = Main->Pages().BrowserCount() == PageCount && WaitUntil([&] {
                     for (int I = 0; I < Main->Pages().BrowserCount(); ++I)
                         if (Main->Pages().Browser(I)->page()->isLoading())
@@ -61,9 +45,6 @@ struct TStateSetup {
         Main->Terminate();
         Main.reset();
     }
-    QTemporaryDir Runtime;
-    TTestServer Server;
-    std::unique_ptr<QWebEngineProfile> Profile;
     std::unique_ptr<TformMain> Main;
     bool Ready = false;
 };

@@ -4,6 +4,7 @@
 // to round shows.
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/window/Main.h"
+#include "bench/PageBenchSupport.h"
 #include "support/TestServer.h"
 #include "support/WaitUntil.h"
 
@@ -33,30 +34,8 @@ int64_t ResidentBytes()
     return -1;
 }
 
-struct TPagesSetup {
-    TPagesSetup()
-        : Server([](TTestConn& C) {
-              const QByteArray Head = C.ReadHead();
-              if (Head.isEmpty())
-                  return;
-              const QByteArray Body = "<html><head><title>" + Head.split(' ').value(1) +
-                                      "</title></head><body><p>page</p></body></html>";
-              C.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
-                     QByteArray::number(Body.size()) + "\r\n\r\n" + Body);
-          })
-    {
-        if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", geteuid() == 0 ? "--no-sandbox --disable-gpu" : "--disable-gpu");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Runtime.path()));
-        QFile::setPermissions(Runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        Profile = std::make_unique<QWebEngineProfile>();
-        for (int I = 0; I < PageCount; ++I)
-            URLs.append(QString::fromLatin1(Server.Base() + "/p" + QByteArray::number(I)));
-    }
-    QTemporaryDir Runtime;
-    TTestServer Server;
-    std::unique_ptr<QWebEngineProfile> Profile;
-    QStringList URLs;
+struct TPagesSetup : TPageBenchBase {
+    QStringList URLs = PageURLs(PageCount);
 };
 
 TPagesSetup& Setup()

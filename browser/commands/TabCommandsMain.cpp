@@ -8,6 +8,7 @@
 #include "browser/pages/BrowserStates.h"
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/window/Main.h"
+#include "browser/window/MainServiceOps.h"
 #include "browser/window/MainTexts.h"
 #include "controls/FlatTabs.h"
 #include "controls/MsgDlg.h"
@@ -27,8 +28,6 @@
 #include <QWidget>
 
 namespace {
-
-const QString SDoNotShowAgain = QStringLiteral("今後このメッセージを表示しない");
 
 // The links of the selection, each [address, text], as a JSON text. The base address is the
 // nearest BASE before the selection (stepping to the previous sibling, else the parent), else
@@ -150,16 +149,12 @@ void TMainTabCommands::SetConfirmEnabled(int Option, bool Value)
 
 bool TMainTabCommands::ConfirmWithCheck(const QString& Text, bool& AskAgain)
 {
-    TCheckMessageDialog Dialog(&FMain);
-    Dialog.SetButtons(MsgDlgButton(mbYes) | MsgDlgButton(mbNo));
-    Dialog.SetDialogType(mtConfirmation);
-    Dialog.SetTitle(MainTexts::ConfirmCaption);
-    Dialog.SetCheckCaption(SDoNotShowAgain);
-    Dialog.SetChecked(false);
-    Dialog.SetText(Text.split(QLatin1String("\r\n")));
-    const int Answer = FExecuteDialog ? FExecuteDialog(Dialog) : Dialog.Execute();
-    AskAgain = !Dialog.Checked();
-    return Answer == mrYes;
+    return TMainServiceOps::Of(FMain).ConfirmWithCheck(Text, AskAgain);
+}
+
+void TMainTabCommands::SetExecuteDialog(std::function<int(TCheckMessageDialog& Dialog)> Execute)
+{
+    TMainServiceOps::Of(FMain).SetExecuteDialog(std::move(Execute));
 }
 
 // --- creating pages

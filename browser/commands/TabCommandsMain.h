@@ -20,7 +20,8 @@ public:
 
     TTabCommands& Commands() { return FCommands; }
     // Runs a question box and answers its result; by default the box is shown (tests answer).
-    void SetExecuteDialog(std::function<int(TCheckMessageDialog& Dialog)> Execute) { FExecuteDialog = std::move(Execute); }
+    // The questions are the window's service confirmations, so this sets their runner.
+    void SetExecuteDialog(std::function<int(TCheckMessageDialog& Dialog)> Execute);
 
     void actionBrowserCreateNewExecute();
     void actionBrowserCreateNewCopyExecute();
@@ -55,6 +56,5 @@ private:
 
     TformMain& FMain;
     TTabCommands FCommands;
-    std::function<int(TCheckMessageDialog& Dialog)> FExecuteDialog;
     QStringList FSelectionURLs;
 };
