@@ -106,11 +106,13 @@ protected:
             Main->Pages().ActivateBrowserTab(Main->Pages().BrowserTabIndex(B));
         return B;
     }
+    // The window's command of that name.
     QAction* Action(const char* Name, bool Checkable = false)
     {
-        auto* A = new QAction(QString::fromLatin1(Name), Main.get());
-        A->setObjectName(QString::fromLatin1(Name));
-        A->setCheckable(Checkable);
+        QAction* A = Main->FindAction(QString::fromLatin1(Name));
+        EXPECT_TRUE(A) << Name;
+        if (A && Checkable)
+            A->setCheckable(true);
         return A;
     }
     // A click of Button on the panel, as the user makes it.
@@ -253,46 +255,53 @@ TEST_F(MainStatusPanelsTest, RightClickOpensThePanelPopup)
     Panels->SetOnPopup([&](QMenu* Menu, const QPoint&) { Shown.push_back(Menu); });
     std::vector<std::pair<int, QRect>> Dialogs;
     Panels->SetOnSecurityDialog([&](int Panel, const QRect& R) { Dialogs.emplace_back(Panel, R); });
-    QAction* Z150 = Action("actionBrowserZoom150Percent");
-    QAction* Z50 = Action("actionBrowserZoom50Percent");
-    QAction* In = Action("actionBrowserZoomIn");
-
     ClickPanel(spZoom, Qt::RightButton);
     ASSERT_EQ(Shown.size(), 1u);
     EXPECT_EQ(Shown[0]->objectName(), QStringLiteral("pmenuZoom"));
     const QList<QAction*> Items = Shown[0]->actions();
-    ASSERT_EQ(Items.size(), 4);
-    EXPECT_EQ(Items[0], Z50);
-    EXPECT_EQ(Items[1], Z150);
-    EXPECT_TRUE(Items[2]->isSeparator());
-    EXPECT_EQ(Items[3], In);
+    ASSERT_EQ(Items.size(), 11);
+    const char* Zooms[] = {"actionBrowserZoom50Percent",  "actionBrowserZoom80Percent",  "actionBrowserZoom90Percent",
+                           "actionBrowserZoom100Percent", "actionBrowserZoom120Percent", "actionBrowserZoom150Percent",
+                           "actionBrowserZoom200Percent"};
+    for (int I = 0; I < 7; ++I)
+        EXPECT_EQ(Items[I], Action(Zooms[I])) << I;
+    EXPECT_TRUE(Items[7]->isSeparator());
+    EXPECT_EQ(Items[8], Action("actionBrowserZoomIn"));
+    EXPECT_EQ(Items[9], Action("actionBrowserZoomOut"));
+    EXPECT_EQ(Items[10], Action("actionBrowserZoomCustom"));
 
-    ClickPanel(spBlockCount, Qt::RightButton);  // none of its commands exists yet
-    ClickPanel(spConnection, Qt::RightButton);
+    ClickPanel(spConnection, Qt::RightButton);  // a panel without a menu
     EXPECT_EQ(Shown.size(), 1u);
-    QAction* Rank = Action("actionPageRankEnabled", true);
-    ClickPanel(spPageRank, Qt::RightButton);
+    ClickPanel(spBlockCount, Qt::RightButton);
     ASSERT_EQ(Shown.size(), 2u);
-    EXPECT_EQ(Shown[1]->objectName(), QStringLiteral("pmenuPageRank"));
-    EXPECT_EQ(Shown[1]->actions(), (QList<QAction*>{Rank}));
+    EXPECT_TRUE(Shown[1]->actions().contains(Action("actionBrowserKillPopup")));
+    ClickPanel(spPageRank, Qt::RightButton);
+    ASSERT_EQ(Shown.size(), 3u);
+    EXPECT_EQ(Shown[2]->objectName(), QStringLiteral("pmenuPageRank"));
+    EXPECT_EQ(Shown[2]->actions(), (QList<QAction*>{Action("actionPageRankEnabled")}));
 
     ClickPanel(spRunActiveX, Qt::RightButton);
     ASSERT_EQ(Dialogs.size(), 1u);
     EXPECT_EQ(Dialogs[0].first, int(spRunActiveX));
     const QRect PanelRect = Main->StatusBar()->Panels().Items(spRunActiveX)->Rect();
     EXPECT_EQ(Dialogs[0].second.topLeft(), Main->StatusBar()->mapToGlobal(PanelRect.topLeft()));
-    EXPECT_EQ(Shown.size(), 2u);
+    EXPECT_EQ(Shown.size(), 3u);
 }
 
 // The security commands' checked states made into sets: the page's own, and that of new pages.
-// A command the window lacks keeps its switch.
 TEST_F(MainStatusPanelsTest, ApplySecurityActionsTakesTheCheckedStates)
 {
-    QAction* Script = Action("actionSecurityDefaultScript", true);
-    QAction* Image = Action("actionSecurityDefaultDownloadImage", true);
+    const char* Kinds[] = {"Script", "Java", "RunActiveX", "DownloadActiveX", "DownloadImage", "Sound", "Video"};
+    // Checks the switches of Scope ("Default" or "Current") whose letter stands in Pattern.
+    auto Check = [&](const char* Scope, const QString& Pattern) {
+        for (int I = 0; I < 7; ++I) {
+            QAction* A = Action(QByteArray(QByteArray("actionSecurity") + Scope + Kinds[I]).constData(), true);
+            ASSERT_TRUE(A);
+            A->setChecked(Pattern[I] != u'-');
+        }
+    };
     Main->MainOptions()->Browser->Security->SetDefaultSecurities(SecurityBit(bsScript) | SecurityBit(bsJava));
-    Script->setChecked(false);
-    Image->setChecked(true);
+    Check("Default", QStringLiteral("-J--I--"));
     Panels->ApplyDefaultSecurityActions();
     EXPECT_EQ(BrowserSecuritiesToText(Main->MainOptions()->Browser->Security->GetDefaultSecurities()), QStringLiteral("-J--I--"));
 
@@ -301,8 +310,7 @@ TEST_F(MainStatusPanelsTest, ApplySecurityActionsTakesTheCheckedStates)
     TEmbeddedWB* B = Open(Server, "/p", QStringLiteral("P"));
     ASSERT_TRUE(B);
     Main->Pages().SetSecurities(B, AllBrowserSecurities);
-    QAction* Sound = Action("actionSecurityCurrentSound", true);
-    Sound->setChecked(false);
+    Check("Current", QStringLiteral("SJXDI-V"));
     Panels->ApplyCurrentSecurityActions();
     EXPECT_EQ(BrowserSecuritiesToText(B->Securities()), QStringLiteral("SJXDI-V"));
     EXPECT_EQ(Letters(), QStringLiteral("SJXDI-V"));

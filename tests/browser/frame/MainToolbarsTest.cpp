@@ -233,8 +233,8 @@ TEST_F(MainToolbarsTest, ToolbarIniAndPresetRoundTripByteExactly)
     QFile Preset(Data.filePath(QStringLiteral("Start.tbp")));
     ASSERT_TRUE(Preset.open(QIODevice::WriteOnly));
     Preset.write("[All]\r\nShowLabel=True\r\n[dockLeft]\r\nAllowDrag=False\r\n"
-                 "<toolbarBrowser.Items>\r\n12032: h\r\n---\r\n12030: b\r\n[toolbarBrowser]\r\nLayout=1\r\n"
-                 "<toolbarCustom1.Items>\r\n12031: o\r\n[toolbarCustom1]\r\nName=よく使うもの\r\n"
+                 "<toolbarBrowser.Items>\r\n19032: h\r\n---\r\n19030: b\r\n[toolbarBrowser]\r\nLayout=1\r\n"
+                 "<toolbarCustom1.Items>\r\n19031: o\r\n[toolbarCustom1]\r\nName=よく使うもの\r\n"
                  "[toolbarCustom2]\r\n");
     Preset.close();
     Main->LoadToolbars(Preset.fileName(), nullptr);
@@ -269,7 +269,7 @@ TEST_F(MainToolbarsTest, ToolbarIniAndPresetRoundTripByteExactly)
     // Another arrangement, then the preset again.
     QFile Other(Data.filePath(QStringLiteral("Other.tbp")));
     ASSERT_TRUE(Other.open(QIODevice::WriteOnly));
-    Other.write("[All]\r\nShowLabel=False\r\n<toolbarBrowser.Items>\r\n12031: o\r\n");
+    Other.write("[All]\r\nShowLabel=False\r\n<toolbarBrowser.Items>\r\n19031: o\r\n");
     Other.close();
     Main->LoadToolbars(QStringLiteral("Other.tbp"), nullptr);
     EXPECT_EQ(Main->GetCustomizableToolbars().size(), 1u);
