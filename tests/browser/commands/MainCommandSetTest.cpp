@@ -221,8 +221,9 @@ TEST_F(MainCommandSetTest, MainMenuBarHoldsEveryCommand)
     }
     for (int I = 0; I < Main->Actions().Count(); ++I) {
         const TCommandDef& D = Main->Actions().Def(I);
-        if (!D.CategoryText().isEmpty())
+        if (!D.CategoryText().isEmpty()) {
             EXPECT_TRUE(Seen.count(Main->Actions().At(I)) || Mirrored.count(D.NameText())) << D.NameText().toStdString();
+        }
     }
     for (const char* Name : {"mitemEdit", "mitemView", "mitemTools", "mitemBrowserBack", "mitemBrowserForward",
                              "mitemAutoRefreshes", "mitemProxies", "mitemScripts", "mitemGroups", "mitemStyleSheets",
@@ -232,8 +233,9 @@ TEST_F(MainCommandSetTest, MainMenuBarHoldsEveryCommand)
     // Ids for the toolbar customizer: unique, the known ones kept.
     std::map<int, QString> Ids;
     for (const QAction* A : Seen) {
-        if (const int Id = GetItemTag(A).Id; Id >= 10000 && !A->property("GeneratedMenuItem").toBool())
+        if (const int Id = GetItemTag(A).Id; Id >= 10000 && !A->property("GeneratedMenuItem").toBool()) {
             EXPECT_TRUE(Ids.emplace(Id, A->text()).second || Ids[Id] == A->text()) << Id;
+        }
     }
     EXPECT_EQ(GetItemTag(Main->Menus()->BookmarksMenu()->menuAction()).Id, 14000);
     EXPECT_EQ(GetItemTag(Main->ThemeEditAction()).Id, 15001);
