@@ -193,12 +193,14 @@ TEST(IEDownloadTest, AnswersLeaveTheFileWholeOrAsItWas)
         const QByteArray Head = Server.Heads.Last();
         EXPECT_TRUE(Head.contains("\r\nUser-agent: Wendlarix-Test\r\n")) << Head.constData();
         EXPECT_FALSE(Head.contains("User-Agent:")) << Head.constData();
-        if (*C.Range)
+        if (*C.Range) {
             EXPECT_TRUE(Head.contains(QByteArray("\r\n" + QByteArray(C.Range) + "\r\n"))) << C.Path << Head.constData();
-        else
+        } else {
             EXPECT_FALSE(Head.contains("Range:")) << C.Path << Head.constData();
-        if (!R.Progress.empty())
+        }
+        if (!R.Progress.empty()) {
             EXPECT_GE(R.Progress.front(), C.FirstProgressAtLeast) << C.Path;
+        }
     }
 }
 
