@@ -43,8 +43,9 @@ TEST(HistoryViewSort, HeaderClickCycle)
         Qt::SortOrder Order = C.Order;
         THistoryView::NextSort(Column, Order, C.Clicked, C.Shift);
         EXPECT_EQ(Column, C.WantColumn) << C.Column << " " << C.Clicked << " " << C.Shift;
-        if (C.WantColumn >= 0)
+        if (C.WantColumn >= 0) {
             EXPECT_EQ(Order, C.WantOrder) << C.Column << " " << C.Clicked << " " << C.Shift;
+        }
     }
 }
 
