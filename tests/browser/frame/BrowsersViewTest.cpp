@@ -1,10 +1,17 @@
 #include "browser/frame/BrowsersView.h"
 #include "bookmarks/BrowserGroups.h"
 #include "browser/frame/MainFrame.h"
+#include "browser/frame/MainGroups.h"
 #include "browser/frame/SideBar.h"
 #include "support/DoubleClick.h"
 #include "support/MainWindowFixture.h"
 
+#include "browser/pages/BrowserStates.h"
+#include "browser/pages/MainPages.h"
+#include "browser/window/Main.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -79,4 +86,84 @@ TEST_F(BrowsersViewTest, FollowsOpeningClosingAndMovingTabs)
     ASSERT_EQ(V->model()->rowCount(), 3);
     EXPECT_EQ(V->model()->index(1, 0).data().toString(), QStringLiteral("新規グループ"));
     EXPECT_EQ(V->model()->index(2, 0).data().toString(), QStringLiteral("グループの作成"));
+}
+
+// Groups are renamed in place (F2 on the row); the default group cannot be, and a name of
+// blanks only leaves the old one.
+TEST_F(BrowsersViewTest, RenamesGroupsButNotTheDefaultOneNorToBlanks)
+{
+    auto Main = NewWindow();
+    Main->show();
+    Main->Frame().SideBar().SetActivePageIndex(sbpBrowsers);
+    TBrowsersView& Browsers = Main->Frame().Browsers();
+    TVirtualStringTree* V = Browsers.View();
+    ASSERT_EQ(Rows(V), (QStringList{"標準", "グループの作成"}));
+    Browsers.OpenNode(Browsers.NodeOf(V->model()->index(1, 0)));
+    ASSERT_EQ(Rows(V), (QStringList{"標準", "新規グループ", "グループの作成"}));
+
+    // F2 on a row opens its editor when the row may be renamed.
+    auto Edit = [&](int Row) -> QLineEdit* {
+        const QModelIndex Index = V->model()->index(Row, 0);
+        V->setFocus();
+        V->setCurrentIndex(Index);
+        QTest::keyClick(V, Qt::Key_F2);
+        return qobject_cast<QLineEdit*>(V->indexWidget(Index));
+    };
+    // The editor hands its text over once the key was handled: wait for the model to take it.
+    auto Commit = [&](QLineEdit* Editor, const QString& Text) {
+        QSignalSpy Taken(V->model(), &QAbstractItemModel::dataChanged);
+        Editor->setText(Text);
+        QTest::keyClick(Editor, Qt::Key_Return);
+        return WaitUntil([&] { return Taken.count() > 0 && !V->indexWidget(V->model()->index(1, 0)); });
+    };
+    EXPECT_EQ(Edit(0), nullptr) << "the default group";
+    EXPECT_EQ(Edit(2), nullptr) << "the placeholder";
+
+    struct Case {
+        QString Text;
+        QString Title;
+    };
+    const Case Cases[] = {
+        {u"   "_qs, u"新規グループ"_qs},
+        {QString(), u"新規グループ"_qs},
+        {u" 仕事 "_qs, u" 仕事 "_qs},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Text.toStdString());
+        QLineEdit* Editor = Edit(1);
+        ASSERT_NE(Editor, nullptr);
+        ASSERT_TRUE(Commit(Editor, C.Text));
+        EXPECT_EQ(V->model()->index(1, 0).data().toString(), C.Title);
+        EXPECT_EQ(Browsers.NodeOf(V->model()->index(1, 0))->Title, C.Title);
+    }
+    EXPECT_EQ(Main->Groups().DefaultGroup()->Title, QStringLiteral("標準"));
+}
+
+// A page on automatic refresh shows the seconds left after its title; others show nothing.
+TEST_F(BrowsersViewTest, AutoRefreshingPageShowsSecondsLeft)
+{
+    TPageServer Server;
+    Server.Page("/a", "<title>page a</title>a");
+    Server.Page("/b", "<title>page b</title>b");
+    auto Main = NewWindow();
+    Main->show();
+    Main->Frame().SideBar().SetActivePageIndex(sbpBrowsers);
+    Main->Pages().OpenURLs(QStringList{Server.URL("/a"), Server.URL("/b")});
+    ASSERT_TRUE(Loaded(*Main, Tab(*Main, 0), u"page a"_qs));
+    ASSERT_TRUE(Loaded(*Main, Tab(*Main, 1), u"page b"_qs));
+    TBrowsersView& Browsers = Main->Frame().Browsers();
+    TVirtualStringTree* V = Browsers.View();
+    ASSERT_TRUE(WaitUntil([&] { return V->model()->rowCount(V->model()->index(0, 0)) == 2; }));
+    TBrowserStates* States = Main->Pages().BrowserStatesOf(Tab(*Main, 0));
+    ASSERT_NE(States, nullptr);
+    States->SetAutoRefresh(60);
+    const TBrowserGroupNode* A = Browsers.NodeOf(SiteRow(V, 0, 0));
+    const TBrowserGroupNode* B = Browsers.NodeOf(SiteRow(V, 0, 1));
+    EXPECT_EQ(Browsers.StaticText(A), QStringLiteral("(60 sec)"));
+    EXPECT_EQ(Browsers.StaticText(B), QString());
+    EXPECT_EQ(Browsers.StaticText(Browsers.NodeOf(V->model()->index(0, 0))), QString()) << "a group";
+    EXPECT_FALSE(States->AutoRefreshTick());
+    EXPECT_EQ(Browsers.StaticText(A), QStringLiteral("(59 sec)"));
+    // The title itself, which an editor would take, stays without it.
+    EXPECT_EQ(SiteRow(V, 0, 0).data().toString(), QStringLiteral("page a"));
 }
