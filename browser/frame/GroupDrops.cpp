@@ -118,6 +118,12 @@ void TGroupDropTree::Track(const QPoint& Pos)
     FDropMode = Index.isValid() ? ModeAt(Pos, visualRect(Index)) : dmNowhere;
 }
 
+void TGroupDropTree::dragEnterEvent(QDragEnterEvent* Event)
+{
+    Track(Event->position().toPoint());
+    TVirtualStringTree::dragEnterEvent(Event);
+}
+
 void TGroupDropTree::dragMoveEvent(QDragMoveEvent* Event)
 {
     Track(Event->position().toPoint());

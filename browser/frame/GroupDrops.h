@@ -46,6 +46,7 @@ public:
     static TViewDropMode ModeAt(const QPoint& Pos, const QRect& Rect);
 
 protected:
+    void dragEnterEvent(QDragEnterEvent* Event) override;
     void dragMoveEvent(QDragMoveEvent* Event) override;
     void dropEvent(QDropEvent* Event) override;
 

@@ -11,6 +11,7 @@
 #include "browser/window/Main.h"
 
 #include <QLineEdit>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -166,4 +167,55 @@ TEST_F(BrowsersViewTest, AutoRefreshingPageShowsSecondsLeft)
     EXPECT_EQ(Browsers.StaticText(A), QStringLiteral("(59 sec)"));
     // The title itself, which an editor would take, stays without it.
     EXPECT_EQ(SiteRow(V, 0, 0).data().toString(), QStringLiteral("page a"));
+}
+
+// Dropping two selected pages into the lower band of a site puts them after it in their order;
+// the drop reports no effect, so the view deletes nothing; a drag from elsewhere is no drop.
+TEST_F(BrowsersViewTest, DroppingSelectedPagesBelowASite)
+{
+    TPageServer Server;
+    for (const char* P : {"/a", "/b", "/c"})
+        Server.Page(P, QByteArray("<title>page ") + (P + 1) + "</title>" + P);
+    auto Main = NewWindow();
+    Main->show();
+    Main->Frame().SideBar().SetActivePageIndex(sbpBrowsers);
+    Main->Pages().OpenURLs(QStringList{Server.URL("/a"), Server.URL("/b"), Server.URL("/c")});
+    for (int I = 0; I < 3; ++I)
+        ASSERT_TRUE(Loaded(*Main, Tab(*Main, I), QStringLiteral("page ") + QChar(u'a' + I)));
+    TVirtualStringTree* V = Main->Frame().Browsers().View();
+    auto Titles = [&] {
+        QStringList R;
+        for (const QString& Row : Rows(V))
+            R << Row.section(u'|', 0, 0);
+        return R;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return Titles() == QStringList({"標準", "  page a", "  page b", "  page c", "グループの作成"}); }))
+        << Titles().join(u'\n').toStdString();
+
+    auto Drop = [&](QMimeData* Data, const QModelIndex& Target) {
+        const QRect Rect = V->visualRect(Target);
+        const QPointF Pos(Rect.center().x(), Rect.bottom() - 1);
+        QDragEnterEvent Enter(Pos.toPoint(), Qt::MoveAction, Data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(V->viewport(), &Enter);
+        QDragMoveEvent Move(Pos.toPoint(), Qt::MoveAction, Data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(V->viewport(), &Move);
+        QDropEvent Event(Pos, Qt::MoveAction, Data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(V->viewport(), &Event);
+        return Event.dropAction();
+    };
+    // Pages a and b, picked b first: the view's order counts, not the order of picking.
+    V->selectionModel()->clearSelection();
+    V->selectionModel()->select(SiteRow(V, 0, 1), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    V->selectionModel()->select(SiteRow(V, 0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+    QMimeData Foreign;
+    Foreign.setText(u"x"_qs);
+    Drop(&Foreign, SiteRow(V, 0, 2));
+    EXPECT_EQ(Titles(), QStringList({"標準", "  page a", "  page b", "  page c", "グループの作成"}));
+
+    std::unique_ptr<QMimeData> Data(V->model()->mimeData(V->selectionModel()->selectedRows(0)));
+    ASSERT_NE(Data, nullptr);
+    EXPECT_EQ(Drop(Data.get(), SiteRow(V, 0, 2)), Qt::IgnoreAction);
+    EXPECT_EQ(Titles(), QStringList({"標準", "  page c", "  page a", "  page b", "グループの作成"}));
+    EXPECT_EQ(Main->Pages().BrowserCount(), 3);
 }
