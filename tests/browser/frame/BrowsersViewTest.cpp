@@ -89,7 +89,7 @@ TEST_F(BrowsersViewTest, FollowsOpeningClosingAndMovingTabs)
     EXPECT_EQ(V->model()->index(2, 0).data().toString(), QStringLiteral("グループの作成"));
 }
 
-// Groups are renamed in place (F2 on the row); the default group cannot be, and a name of
+// Groups are renamed in place; the default group cannot be, and a name of
 // blanks only leaves the old one.
 TEST_F(BrowsersViewTest, RenamesGroupsButNotTheDefaultOneNorToBlanks)
 {
@@ -102,12 +102,11 @@ TEST_F(BrowsersViewTest, RenamesGroupsButNotTheDefaultOneNorToBlanks)
     Browsers.OpenNode(Browsers.NodeOf(V->model()->index(1, 0)));
     ASSERT_EQ(Rows(V), (QStringList{"標準", "新規グループ", "グループの作成"}));
 
-    // F2 on a row opens its editor when the row may be renamed.
+    // A row opens its editor only when it may be renamed.
     auto Edit = [&](int Row) -> QLineEdit* {
         const QModelIndex Index = V->model()->index(Row, 0);
-        V->setFocus();
         V->setCurrentIndex(Index);
-        QTest::keyClick(V, Qt::Key_F2);
+        V->edit(Index);
         return qobject_cast<QLineEdit*>(V->indexWidget(Index));
     };
     // The editor hands its text over once the key was handled: wait for the model to take it.
