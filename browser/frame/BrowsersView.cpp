@@ -1,6 +1,7 @@
 #include "browser/frame/BrowsersView.h"
 
 #include "bookmarks/BrowserGroups.h"
+#include "browser/frame/GroupDrops.h"
 #include "browser/frame/MainGroups.h"
 #include "browser/pages/BrowserStates.h"
 #include "browser/pages/EmbeddedWB.h"
@@ -11,6 +12,9 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QScopedValueRollback>
+#include <QStyleOptionViewItem>
+
+#include <algorithm>
 
 namespace {
 
@@ -19,15 +23,53 @@ const QStringList SBrowsersColumns = {QStringLiteral("タイトル"), QStringLit
 // Pictures of the group strip: a group, a site not yet viewed, a viewed site, the placeholder.
 enum { imgGroup = 0, imgSiteReadShipped = 2, imgSite = 3, imgSiteRead = 4, imgPlaceholder = 5 };
 
+// The title column of a page on automatic refresh shows the seconds left after the title.
+class TBrowsersDelegate final : public TVirtualTreeDelegate {
+public:
+    TBrowsersDelegate(TVirtualStringTree* Tree, const TBrowsersView& View) : TVirtualTreeDelegate(Tree), FView(View) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const override
+    {
+        TVirtualTreeDelegate::initStyleOption(Option, Index);
+        if (Index.column() != 0)
+            return;
+        const QString Static = FView.StaticText(FView.NodeOf(Index));
+        if (!Static.isEmpty())
+            Option->text += u' ' + Static;
+    }
+
+private:
+    const TBrowsersView& FView;
+};
+
+// The rows' place in the view: parents before children, siblings in order.
+std::vector<int> RowPath(QModelIndex Index)
+{
+    std::vector<int> Path;
+    for (; Index.isValid(); Index = Index.parent())
+        Path.push_back(Index.row());
+    std::reverse(Path.begin(), Path.end());
+    return Path;
+}
+
+bool IsGroupNode(const TBrowserGroupNode* N)
+{
+    return N && !dynamic_cast<const TBrowserSiteNode*>(N) && !dynamic_cast<const TBrowserGroupFactoryNode*>(N);
+}
+
 }  // namespace
 
 TBrowsersView::TBrowsersView(TMainPages& Pages, TMainGroups& Groups, TImageList* Images, QWidget* Page)
     : FPages(Pages), FGroups(Groups), FImages(Images)
 {
-    vtBrowsers = new TVirtualStringTree(Page);
+    auto* Tree = new TGroupDropTree(Page);
+    FDropTree = Tree;
+    vtBrowsers = Tree;
     vtBrowsers->setObjectName(QStringLiteral("vtBrowsers"));
     vtBrowsers->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    vtBrowsers->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    vtBrowsers->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    vtBrowsers->setItemDelegate(new TBrowsersDelegate(vtBrowsers, *this));
     if (Page->layout())
         Page->layout()->addWidget(vtBrowsers);
     vtBrowsers->Model()->SetColumns(SBrowsersColumns);
@@ -49,6 +91,55 @@ TBrowsersView::~TBrowsersView()
     vtBrowsers->Model()->SetSource(nullptr);
     vtBrowsers->Model()->OnGetText = nullptr;
     vtBrowsers->Model()->OnGetImageIndex = nullptr;
+    vtBrowsers->Model()->OnEditing = nullptr;
+    vtBrowsers->Model()->OnNewText = nullptr;
+    vtBrowsers->Model()->OnDragAllowed = nullptr;
+    vtBrowsers->Model()->OnCreateDataObject = nullptr;
+    vtBrowsers->Model()->OnDragOver = nullptr;
+    vtBrowsers->Model()->OnDragDrop = nullptr;
+    QAbstractItemDelegate* Delegate = vtBrowsers->itemDelegate();
+    vtBrowsers->setItemDelegate(new TVirtualTreeDelegate(vtBrowsers));
+    delete Delegate;
+}
+
+QString TBrowsersView::StaticText(const TBrowserGroupNode* Node) const
+{
+    const TBrowserStates* States = FPages.BrowserStatesOf(PageOfNode(Node));
+    if (!States || States->AutoRefreshInterval <= 0)
+        return QString();
+    return QStringLiteral("(%1 sec)").arg(std::max(States->AutoRefreshCount, 0));
+}
+
+bool TBrowsersView::CanRename(const TBrowserGroupNode* Node) const
+{
+    return IsGroupNode(Node) && Node != FGroups.DefaultGroup();
+}
+
+bool TBrowsersView::Rename(TBrowserGroupNode* Node, const QString& Text)
+{
+    if (!CanRename(Node) || Text.trimmed().isEmpty())
+        return false;
+    Node->Title = Text;
+    return true;
+}
+
+void TBrowsersView::DropSelection()
+{
+    if (!FTree)
+        return;
+    TBrowserGroupNode* Target = NodeOf(FDropTree->DropIndex());
+    const TViewDropMode Mode = FDropTree->DropMode();
+    if (!BrowsersDropAccepted(Target, Mode))
+        return;
+    QModelIndexList Rows = vtBrowsers->selectionModel()->selectedRows(0);
+    std::sort(Rows.begin(), Rows.end(), [](const QModelIndex& A, const QModelIndex& B) { return RowPath(A) < RowPath(B); });
+    std::vector<TBrowserGroupNode*> Nodes;
+    for (const QModelIndex& R : Rows)
+        if (TBrowserGroupNode* N = NodeOf(R))
+            Nodes.push_back(N);
+    const TNodeAttachMode AttachMode = BrowsersDropAttachMode(Target, Mode, vtBrowsers->isExpanded(FDropTree->DropIndex()));
+    if (MoveBrowserNodes(*FTree, Nodes, Target, AttachMode))
+        RebuildBrowsersView(FTree);
 }
 
 QString TBrowsersView::CellText(const TBrowserGroupNode* Node, int Column)
@@ -93,7 +184,29 @@ void TBrowsersView::InstallHandlers()
         if (FImages && Image >= FImages->Count())
             Image = Image == imgSiteRead ? imgSiteReadShipped : -1;
     };
-    M->OnEditing = [](TVirtualTreeModel*, PVirtualNode, int, bool& Allowed) { Allowed = false; };
+    auto NodeOfPtr = [](PVirtualNode Node) { return dynamic_cast<TBrowserGroupNode*>(static_cast<TCustomNode*>(Node)); };
+    // Groups are renamed in the title column; the default group keeps its name.
+    M->OnEditing = [this, NodeOfPtr](TVirtualTreeModel*, PVirtualNode Node, int Column, bool& Allowed) {
+        Allowed = Column <= 0 && CanRename(NodeOfPtr(Node));
+    };
+    M->OnNewText = [this, NodeOfPtr](TVirtualTreeModel*, PVirtualNode Node, int Column, const QString& Text) {
+        if (Column <= 0)
+            Rename(NodeOfPtr(Node), Text);
+    };
+    M->OnDragAllowed = [NodeOfPtr](TVirtualTreeModel*, PVirtualNode Node, bool& Allowed) {
+        Allowed = !dynamic_cast<TBrowserGroupFactoryNode*>(NodeOfPtr(Node));
+    };
+    M->OnCreateDataObject = [this](TVirtualTreeModel*, const std::vector<PVirtualNode>& Nodes) -> QMimeData* {
+        return Nodes.empty() ? nullptr : NewGroupNodesData(vtBrowsers);
+    };
+    M->OnDragOver = [this](TVirtualTreeModel*, const QMimeData* Data, PVirtualNode, int, Qt::DropAction, bool& Accept) {
+        Accept = IsGroupNodesDataOf(Data, vtBrowsers) && BrowsersDropAccepted(NodeOf(FDropTree->DropIndex()), FDropTree->DropMode());
+    };
+    // The drop moves the tree and rebuilds the view; it reports no drop, so nothing is deleted.
+    M->OnDragDrop = [this](TVirtualTreeModel*, const QMimeData*, PVirtualNode, int, Qt::DropAction, bool& Handled) {
+        Handled = false;
+        DropSelection();
+    };
     if (FImages) {
         std::vector<QPixmap> Pictures;
         for (int I = 0; I < FImages->Count(); ++I)

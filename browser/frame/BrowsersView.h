@@ -13,6 +13,7 @@ class TEmbeddedWB;
 class TImageList;
 class TMainGroups;
 class TMainPages;
+class TGroupDropTree;
 class TVirtualStringTree;
 
 class TBrowsersView final : public QObject {
@@ -34,6 +35,13 @@ public:
     std::function<void()> OnCreateGroup;
 
     static QString CellText(const TBrowserGroupNode* Node, int Column);
+    // Shown after the title of a page on automatic refresh: "(N sec)" left; empty otherwise.
+    QString StaticText(const TBrowserGroupNode* Node) const;
+    // Groups other than the default one are renamed; a name of blanks only is refused (false).
+    bool CanRename(const TBrowserGroupNode* Node) const;
+    bool Rename(TBrowserGroupNode* Node, const QString& Text);
+    // Moves the selected rows to where the drag over the view was dropped.
+    void DropSelection();
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -45,6 +53,7 @@ private:
     TMainGroups& FGroups;
     TImageList* FImages;
     TVirtualStringTree* vtBrowsers;
+    TGroupDropTree* FDropTree;
     TBrowserGroupTree* FTree = nullptr;
     bool FRebuilding = false;
 };

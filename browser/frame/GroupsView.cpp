@@ -1,6 +1,7 @@
 #include "browser/frame/GroupsView.h"
 
 #include "bookmarks/BrowserGroups.h"
+#include "browser/frame/GroupDrops.h"
 #include "browser/frame/MainGroups.h"
 #include "browser/pages/MainPages.h"
 #include "platform/ImageList.h"
@@ -17,10 +18,12 @@ enum { imgGroup = 0, imgSite = 3 };
 TGroupsView::TGroupsView(TMainPages& Pages, TMainGroups& Groups, TImageList* Images, QWidget* Page)
     : FPages(Pages), FGroups(Groups), FImages(Images)
 {
-    vtGroups = new TVirtualStringTree(Page);
+    auto* Tree = new TGroupDropTree(Page);
+    FDropTree = Tree;
+    vtGroups = Tree;
     vtGroups->setObjectName(QStringLiteral("vtGroups"));
     vtGroups->setSelectionMode(QAbstractItemView::SingleSelection);
-    vtGroups->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    vtGroups->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     if (Page->layout())
         Page->layout()->addWidget(vtGroups);
     vtGroups->Model()->SetColumns(SGroupsColumns);
@@ -37,6 +40,42 @@ TGroupsView::~TGroupsView()
     vtGroups->Model()->SetSource(nullptr);
     vtGroups->Model()->OnGetText = nullptr;
     vtGroups->Model()->OnGetImageIndex = nullptr;
+    vtGroups->Model()->OnEditing = nullptr;
+    vtGroups->Model()->OnNewText = nullptr;
+    vtGroups->Model()->OnDragAllowed = nullptr;
+    vtGroups->Model()->OnCreateDataObject = nullptr;
+    vtGroups->Model()->OnDragOver = nullptr;
+    vtGroups->Model()->OnDragDrop = nullptr;
+}
+
+bool TGroupsView::CanEdit(const TBrowserGroupNode* Node, int Column)
+{
+    if (!Node)
+        return false;
+    return dynamic_cast<const TBrowserSiteNode*>(Node) || Column <= 0;
+}
+
+void TGroupsView::SetCellText(TBrowserGroupNode* Node, int Column, const QString& Text)
+{
+    if (!CanEdit(Node, Column))
+        return;
+    if (Column == 1)
+        static_cast<TBrowserSiteNode*>(Node)->Location = Text;
+    else
+        Node->Title = Text;
+}
+
+bool TGroupsView::DropFocused()
+{
+    TBrowserGroupNode* Target = NodeOf(FDropTree->DropIndex());
+    TBrowserGroupNode* Dragged = NodeOf(vtGroups->currentIndex());
+    const TViewDropMode Mode = FDropTree->DropMode();
+    if (!FTree || !Dragged || !GroupsDropAccepted(Target, !FDropTree->DropIndex().parent().isValid(), Mode,
+                                                  dynamic_cast<TBrowserSiteNode*>(Dragged)))
+        return false;
+    const TNodeAttachMode AttachMode = GroupsDropAttachMode(Mode);
+    // The view follows the tree's move row by row.
+    return AttachMode != amNoWhere && FTree->MoveTo(Dragged, Target, AttachMode, false) == mrDone;
 }
 
 QString TGroupsView::CellText(const TBrowserGroupNode* Node, int Column)
@@ -58,6 +97,7 @@ TBrowserGroupNode* TGroupsView::NodeOf(const QModelIndex& Index) const
 
 void TGroupsView::Bind(TBrowserGroupTree* Tree)
 {
+    FTree = Tree;
     if (!Tree) {
         vtGroups->Model()->SetSource(nullptr);
         return;
@@ -72,7 +112,28 @@ void TGroupsView::Bind(TBrowserGroupTree* Tree)
         if (Column <= 0)
             Image = dynamic_cast<TBrowserSiteNode*>(static_cast<TCustomNode*>(Node)) ? imgSite : imgGroup;
     };
-    M->OnEditing = [](TVirtualTreeModel*, PVirtualNode, int, bool& Allowed) { Allowed = false; };
+    auto NodeOfPtr = [](PVirtualNode Node) { return dynamic_cast<TBrowserGroupNode*>(static_cast<TCustomNode*>(Node)); };
+    M->OnEditing = [NodeOfPtr](TVirtualTreeModel*, PVirtualNode Node, int Column, bool& Allowed) {
+        Allowed = CanEdit(NodeOfPtr(Node), Column);
+    };
+    M->OnNewText = [NodeOfPtr](TVirtualTreeModel*, PVirtualNode Node, int Column, const QString& Text) {
+        SetCellText(NodeOfPtr(Node), Column, Text);
+    };
+    M->OnDragAllowed = [](TVirtualTreeModel*, PVirtualNode, bool& Allowed) { Allowed = true; };
+    M->OnCreateDataObject = [this](TVirtualTreeModel*, const std::vector<PVirtualNode>& Nodes) -> QMimeData* {
+        return Nodes.empty() ? nullptr : NewGroupNodesData(vtGroups);
+    };
+    M->OnDragOver = [this](TVirtualTreeModel*, const QMimeData* Data, PVirtualNode, int, Qt::DropAction, bool& Accept) {
+        TBrowserGroupNode* Dragged = NodeOf(vtGroups->currentIndex());
+        Accept = IsGroupNodesDataOf(Data, vtGroups) && Dragged
+                 && GroupsDropAccepted(NodeOf(FDropTree->DropIndex()), !FDropTree->DropIndex().parent().isValid(),
+                                       FDropTree->DropMode(), dynamic_cast<TBrowserSiteNode*>(Dragged));
+    };
+    // The drop moves the tree; it reports no drop, so the view deletes nothing itself.
+    M->OnDragDrop = [this](TVirtualTreeModel*, const QMimeData*, PVirtualNode, int, Qt::DropAction, bool& Handled) {
+        Handled = false;
+        DropFocused();
+    };
     if (FImages) {
         std::vector<QPixmap> Pictures;
         for (int I = 0; I < FImages->Count(); ++I)

@@ -10,6 +10,7 @@ class TBrowserGroupTree;
 class TImageList;
 class TMainGroups;
 class TMainPages;
+class TGroupDropTree;
 class TVirtualStringTree;
 
 class TGroupsView final : public QObject {
@@ -25,6 +26,11 @@ public:
     void OpenNode(TBrowserGroupNode* Node);
 
     static QString CellText(const TBrowserGroupNode* Node, int Column);
+    // Sites are edited in both columns (title, stored location), groups in the title column.
+    static bool CanEdit(const TBrowserGroupNode* Node, int Column);
+    static void SetCellText(TBrowserGroupNode* Node, int Column, const QString& Text);
+    // Moves the focused row to where the drag over the view was dropped; true when it moved.
+    bool DropFocused();
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -34,4 +40,6 @@ private:
     TMainGroups& FGroups;
     TImageList* FImages;
     TVirtualStringTree* vtGroups;
+    TGroupDropTree* FDropTree;
+    TBrowserGroupTree* FTree = nullptr;
 };

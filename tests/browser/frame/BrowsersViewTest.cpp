@@ -1,10 +1,18 @@
 #include "browser/frame/BrowsersView.h"
 #include "bookmarks/BrowserGroups.h"
 #include "browser/frame/MainFrame.h"
+#include "browser/frame/MainGroups.h"
 #include "browser/frame/SideBar.h"
 #include "support/DoubleClick.h"
 #include "support/MainWindowFixture.h"
 
+#include "browser/pages/BrowserStates.h"
+#include "browser/pages/MainPages.h"
+#include "browser/window/Main.h"
+
+#include <QLineEdit>
+#include <QMimeData>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -79,4 +87,134 @@ TEST_F(BrowsersViewTest, FollowsOpeningClosingAndMovingTabs)
     ASSERT_EQ(V->model()->rowCount(), 3);
     EXPECT_EQ(V->model()->index(1, 0).data().toString(), QStringLiteral("新規グループ"));
     EXPECT_EQ(V->model()->index(2, 0).data().toString(), QStringLiteral("グループの作成"));
+}
+
+// Groups are renamed in place; the default group cannot be, and a name of
+// blanks only leaves the old one.
+TEST_F(BrowsersViewTest, RenamesGroupsButNotTheDefaultOneNorToBlanks)
+{
+    auto Main = NewWindow();
+    Main->show();
+    Main->Frame().SideBar().SetActivePageIndex(sbpBrowsers);
+    TBrowsersView& Browsers = Main->Frame().Browsers();
+    TVirtualStringTree* V = Browsers.View();
+    ASSERT_EQ(Rows(V), (QStringList{"標準", "グループの作成"}));
+    Browsers.OpenNode(Browsers.NodeOf(V->model()->index(1, 0)));
+    ASSERT_EQ(Rows(V), (QStringList{"標準", "新規グループ", "グループの作成"}));
+
+    // A row opens its editor only when it may be renamed.
+    auto Edit = [&](int Row) -> QLineEdit* {
+        const QModelIndex Index = V->model()->index(Row, 0);
+        V->setCurrentIndex(Index);
+        V->edit(Index);
+        return qobject_cast<QLineEdit*>(V->indexWidget(Index));
+    };
+    // The editor hands its text over once the key was handled: wait for the model to take it.
+    auto Commit = [&](QLineEdit* Editor, const QString& Text) {
+        QSignalSpy Taken(V->model(), &QAbstractItemModel::dataChanged);
+        Editor->setText(Text);
+        QTest::keyClick(Editor, Qt::Key_Return);
+        return WaitUntil([&] { return Taken.count() > 0 && !V->indexWidget(V->model()->index(1, 0)); });
+    };
+    EXPECT_EQ(Edit(0), nullptr) << "the default group";
+    EXPECT_EQ(Edit(2), nullptr) << "the placeholder";
+
+    struct Case {
+        QString Text;
+        QString Title;
+    };
+    const Case Cases[] = {
+        {u"   "_qs, u"新規グループ"_qs},
+        {QString(), u"新規グループ"_qs},
+        {u" 仕事 "_qs, u" 仕事 "_qs},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Text.toStdString());
+        QLineEdit* Editor = Edit(1);
+        ASSERT_NE(Editor, nullptr);
+        ASSERT_TRUE(Commit(Editor, C.Text));
+        EXPECT_EQ(V->model()->index(1, 0).data().toString(), C.Title);
+        EXPECT_EQ(Browsers.NodeOf(V->model()->index(1, 0))->Title, C.Title);
+    }
+    EXPECT_EQ(Main->Groups().DefaultGroup()->Title, QStringLiteral("標準"));
+}
+
+// A page on automatic refresh shows the seconds left after its title; others show nothing.
+TEST_F(BrowsersViewTest, AutoRefreshingPageShowsSecondsLeft)
+{
+    TPageServer Server;
+    Server.Page("/a", "<title>page a</title>a");
+    Server.Page("/b", "<title>page b</title>b");
+    auto Main = NewWindow();
+    Main->show();
+    Main->Frame().SideBar().SetActivePageIndex(sbpBrowsers);
+    Main->Pages().OpenURLs(QStringList{Server.URL("/a"), Server.URL("/b")});
+    ASSERT_TRUE(Loaded(*Main, Tab(*Main, 0), u"page a"_qs));
+    ASSERT_TRUE(Loaded(*Main, Tab(*Main, 1), u"page b"_qs));
+    TBrowsersView& Browsers = Main->Frame().Browsers();
+    TVirtualStringTree* V = Browsers.View();
+    ASSERT_TRUE(WaitUntil([&] { return V->model()->rowCount(V->model()->index(0, 0)) == 2; }));
+    TBrowserStates* States = Main->Pages().BrowserStatesOf(Tab(*Main, 0));
+    ASSERT_NE(States, nullptr);
+    States->SetAutoRefresh(60);
+    const TBrowserGroupNode* A = Browsers.NodeOf(SiteRow(V, 0, 0));
+    const TBrowserGroupNode* B = Browsers.NodeOf(SiteRow(V, 0, 1));
+    EXPECT_EQ(Browsers.StaticText(A), QStringLiteral("(60 sec)"));
+    EXPECT_EQ(Browsers.StaticText(B), QString());
+    EXPECT_EQ(Browsers.StaticText(Browsers.NodeOf(V->model()->index(0, 0))), QString()) << "a group";
+    EXPECT_FALSE(States->AutoRefreshTick());
+    EXPECT_EQ(Browsers.StaticText(A), QStringLiteral("(59 sec)"));
+    // The title itself, which an editor would take, stays without it.
+    EXPECT_EQ(SiteRow(V, 0, 0).data().toString(), QStringLiteral("page a"));
+}
+
+// Dropping two selected pages into the lower band of a site puts them after it in their order;
+// the drop reports no effect, so the view deletes nothing; a drag from elsewhere is no drop.
+TEST_F(BrowsersViewTest, DroppingSelectedPagesBelowASite)
+{
+    TPageServer Server;
+    for (const char* P : {"/a", "/b", "/c"})
+        Server.Page(P, QByteArray("<title>page ") + (P + 1) + "</title>" + P);
+    auto Main = NewWindow();
+    Main->show();
+    Main->Frame().SideBar().SetActivePageIndex(sbpBrowsers);
+    Main->Pages().OpenURLs(QStringList{Server.URL("/a"), Server.URL("/b"), Server.URL("/c")});
+    for (int I = 0; I < 3; ++I)
+        ASSERT_TRUE(Loaded(*Main, Tab(*Main, I), QStringLiteral("page ") + QChar(u'a' + I)));
+    TVirtualStringTree* V = Main->Frame().Browsers().View();
+    auto Titles = [&] {
+        QStringList R;
+        for (const QString& Row : Rows(V))
+            R << Row.section(u'|', 0, 0);
+        return R;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return Titles() == QStringList({"標準", "  page a", "  page b", "  page c", "グループの作成"}); }))
+        << Titles().join(u'\n').toStdString();
+
+    auto Drop = [&](QMimeData* Data, const QModelIndex& Target) {
+        const QRect Rect = V->visualRect(Target);
+        const QPointF Pos(Rect.center().x(), Rect.bottom() - 1);
+        QDragEnterEvent Enter(Pos.toPoint(), Qt::MoveAction, Data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(V->viewport(), &Enter);
+        QDragMoveEvent Move(Pos.toPoint(), Qt::MoveAction, Data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(V->viewport(), &Move);
+        QDropEvent Event(Pos, Qt::MoveAction, Data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(V->viewport(), &Event);
+        return Event.dropAction();
+    };
+    // Pages a and b, picked b first: the view's order counts, not the order of picking.
+    V->selectionModel()->clearSelection();
+    V->selectionModel()->select(SiteRow(V, 0, 1), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    V->selectionModel()->select(SiteRow(V, 0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+    QMimeData Foreign;
+    Foreign.setText(u"x"_qs);
+    Drop(&Foreign, SiteRow(V, 0, 2));
+    EXPECT_EQ(Titles(), QStringList({"標準", "  page a", "  page b", "  page c", "グループの作成"}));
+
+    std::unique_ptr<QMimeData> Data(V->model()->mimeData(V->selectionModel()->selectedRows(0)));
+    ASSERT_NE(Data, nullptr);
+    EXPECT_EQ(Drop(Data.get(), SiteRow(V, 0, 2)), Qt::IgnoreAction);
+    EXPECT_EQ(Titles(), QStringList({"標準", "  page c", "  page a", "  page b", "グループの作成"}));
+    EXPECT_EQ(Main->Pages().BrowserCount(), 3);
 }
