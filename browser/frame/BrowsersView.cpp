@@ -63,18 +63,9 @@ bool IsGroupNode(const TBrowserGroupNode* N)
 TBrowsersView::TBrowsersView(TMainPages& Pages, TMainGroups& Groups, TImageList* Images, QWidget* Page)
     : FPages(Pages), FGroups(Groups), FImages(Images)
 {
-    auto* Tree = new TGroupDropTree(Page);
-    FDropTree = Tree;
-    vtBrowsers = Tree;
-    vtBrowsers->setObjectName(QStringLiteral("vtBrowsers"));
-    vtBrowsers->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    vtBrowsers->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    FDropTree = NewGroupView(Page, QStringLiteral("vtBrowsers"), QAbstractItemView::ExtendedSelection, SBrowsersColumns, 500);
+    vtBrowsers = FDropTree;
     vtBrowsers->setItemDelegate(new TBrowsersDelegate(vtBrowsers, *this));
-    if (Page->layout())
-        Page->layout()->addWidget(vtBrowsers);
-    vtBrowsers->Model()->SetColumns(SBrowsersColumns);
-    vtBrowsers->header()->resizeSection(0, 200);
-    vtBrowsers->header()->resizeSection(1, 500);
     vtBrowsers->installEventFilter(this);
     connect(vtBrowsers, &QTreeView::doubleClicked, this, [this](const QModelIndex& Index) { OpenNode(NodeOf(Index)); });
     // A retitled page repaints its row (the groups retitled the site before).
@@ -87,16 +78,7 @@ TBrowsersView::TBrowsersView(TMainPages& Pages, TMainGroups& Groups, TImageList*
 TBrowsersView::~TBrowsersView()
 {
     // The view may outlive this object by a little: it shows no tree from here on.
-    delete VirtualTreeBinding(vtBrowsers);
-    vtBrowsers->Model()->SetSource(nullptr);
-    vtBrowsers->Model()->OnGetText = nullptr;
-    vtBrowsers->Model()->OnGetImageIndex = nullptr;
-    vtBrowsers->Model()->OnEditing = nullptr;
-    vtBrowsers->Model()->OnNewText = nullptr;
-    vtBrowsers->Model()->OnDragAllowed = nullptr;
-    vtBrowsers->Model()->OnCreateDataObject = nullptr;
-    vtBrowsers->Model()->OnDragOver = nullptr;
-    vtBrowsers->Model()->OnDragDrop = nullptr;
+    DetachGroupView(vtBrowsers);
     QAbstractItemDelegate* Delegate = vtBrowsers->itemDelegate();
     vtBrowsers->setItemDelegate(new TVirtualTreeDelegate(vtBrowsers));
     delete Delegate;
@@ -144,19 +126,12 @@ void TBrowsersView::DropSelection()
 
 QString TBrowsersView::CellText(const TBrowserGroupNode* Node, int Column)
 {
-    if (!Node)
-        return QString();
-    if (Column == 1) {
-        const auto* Site = dynamic_cast<const TBrowserSiteNode*>(Node);
-        return Site ? Site->GetLocation() : QString();
-    }
-    return Node->Title;
+    return GroupNodeCellText(Node, Column);
 }
 
 TBrowserGroupNode* TBrowsersView::NodeOf(const QModelIndex& Index) const
 {
-    PVirtualNode N = vtBrowsers->Model()->NodeOf(Index);
-    return N ? dynamic_cast<TBrowserGroupNode*>(static_cast<TCustomNode*>(N)) : nullptr;
+    return GroupNodeAt(vtBrowsers, Index);
 }
 
 void TBrowsersView::InstallHandlers()

@@ -1,8 +1,11 @@
 #include "browser/frame/GroupDrops.h"
 
+#include "Common/TreeObjects.h"
 #include "bookmarks/BrowserGroups.h"
 
 #include <QDropEvent>
+#include <QHeaderView>
+#include <QLayout>
 #include <QMimeData>
 
 #include <algorithm>
@@ -136,4 +139,50 @@ void TGroupDropTree::dropEvent(QDropEvent* Event)
     TVirtualStringTree::dropEvent(Event);
     // The views never delete rows themselves: the drop moved them already.
     Event->setDropAction(Qt::IgnoreAction);
+}
+
+TGroupDropTree* NewGroupView(QWidget* Page, const QString& Name, QAbstractItemView::SelectionMode Selection,
+                             const QStringList& Columns, int LocationWidth)
+{
+    auto* Tree = new TGroupDropTree(Page);
+    Tree->setObjectName(Name);
+    Tree->setSelectionMode(Selection);
+    Tree->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    if (Page->layout())
+        Page->layout()->addWidget(Tree);
+    Tree->Model()->SetColumns(Columns);
+    Tree->header()->resizeSection(0, 200);
+    Tree->header()->resizeSection(1, LocationWidth);
+    return Tree;
+}
+
+void DetachGroupView(TVirtualStringTree* View)
+{
+    delete VirtualTreeBinding(View);
+    View->Model()->SetSource(nullptr);
+    View->Model()->OnGetText = nullptr;
+    View->Model()->OnGetImageIndex = nullptr;
+    View->Model()->OnEditing = nullptr;
+    View->Model()->OnNewText = nullptr;
+    View->Model()->OnDragAllowed = nullptr;
+    View->Model()->OnCreateDataObject = nullptr;
+    View->Model()->OnDragOver = nullptr;
+    View->Model()->OnDragDrop = nullptr;
+}
+
+TBrowserGroupNode* GroupNodeAt(TVirtualStringTree* View, const QModelIndex& Index)
+{
+    PVirtualNode N = View->Model()->NodeOf(Index);
+    return N ? dynamic_cast<TBrowserGroupNode*>(static_cast<TCustomNode*>(N)) : nullptr;
+}
+
+QString GroupNodeCellText(const TBrowserGroupNode* Node, int Column)
+{
+    if (!Node)
+        return QString();
+    if (Column == 1) {
+        const auto* Site = dynamic_cast<const TBrowserSiteNode*>(Node);
+        return Site ? Site->GetLocation() : QString();
+    }
+    return Node->Title;
 }

@@ -6,7 +6,9 @@
 #include "Common/Trees.h"
 #include "platform/VirtualTree.h"
 
+#include <QAbstractItemView>
 #include <QPersistentModelIndex>
+#include <QStringList>
 #include <vector>
 
 class QMimeData;
@@ -32,6 +34,18 @@ bool MoveBrowserNodes(TBrowserGroupTree& Tree, const std::vector<TBrowserGroupNo
 // below a row that is not top-level.
 bool GroupsDropAccepted(const TBrowserGroupNode* Target, bool TargetTopLevel, TViewDropMode Mode, bool DraggedIsSite);
 TNodeAttachMode GroupsDropAttachMode(TViewDropMode Mode);
+
+// A tree view that knows where a drag over it would land. Both group views are one: Name, the
+// selection mode, the columns and the width of the location column differ; the view is added to
+// Page's layout.
+class TGroupDropTree;
+TGroupDropTree* NewGroupView(QWidget* Page, const QString& Name, QAbstractItemView::SelectionMode Selection,
+                             const QStringList& Columns, int LocationWidth);
+// Unbinds a group view from its tree and its handlers (the view may outlive its owner by a little).
+void DetachGroupView(TVirtualStringTree* View);
+// The node of a group view's row, and the text of its cell (column 1 the site's location).
+TBrowserGroupNode* GroupNodeAt(TVirtualStringTree* View, const QModelIndex& Index);
+QString GroupNodeCellText(const TBrowserGroupNode* Node, int Column);
 
 // A tree view that knows where a drag over it would land.
 class TGroupDropTree : public TVirtualStringTree {

@@ -18,17 +18,8 @@ enum { imgGroup = 0, imgSite = 3 };
 TGroupsView::TGroupsView(TMainPages& Pages, TMainGroups& Groups, TImageList* Images, QWidget* Page)
     : FPages(Pages), FGroups(Groups), FImages(Images)
 {
-    auto* Tree = new TGroupDropTree(Page);
-    FDropTree = Tree;
-    vtGroups = Tree;
-    vtGroups->setObjectName(QStringLiteral("vtGroups"));
-    vtGroups->setSelectionMode(QAbstractItemView::SingleSelection);
-    vtGroups->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-    if (Page->layout())
-        Page->layout()->addWidget(vtGroups);
-    vtGroups->Model()->SetColumns(SGroupsColumns);
-    vtGroups->header()->resizeSection(0, 200);
-    vtGroups->header()->resizeSection(1, 400);
+    FDropTree = NewGroupView(Page, QStringLiteral("vtGroups"), QAbstractItemView::SingleSelection, SGroupsColumns, 400);
+    vtGroups = FDropTree;
     vtGroups->installEventFilter(this);
     connect(vtGroups, &QTreeView::doubleClicked, this, [this](const QModelIndex& Index) { OpenNode(NodeOf(Index)); });
 }
@@ -36,16 +27,7 @@ TGroupsView::TGroupsView(TMainPages& Pages, TMainGroups& Groups, TImageList* Ima
 TGroupsView::~TGroupsView()
 {
     // The view may outlive this object by a little: it shows no tree from here on.
-    delete VirtualTreeBinding(vtGroups);
-    vtGroups->Model()->SetSource(nullptr);
-    vtGroups->Model()->OnGetText = nullptr;
-    vtGroups->Model()->OnGetImageIndex = nullptr;
-    vtGroups->Model()->OnEditing = nullptr;
-    vtGroups->Model()->OnNewText = nullptr;
-    vtGroups->Model()->OnDragAllowed = nullptr;
-    vtGroups->Model()->OnCreateDataObject = nullptr;
-    vtGroups->Model()->OnDragOver = nullptr;
-    vtGroups->Model()->OnDragDrop = nullptr;
+    DetachGroupView(vtGroups);
 }
 
 bool TGroupsView::CanEdit(const TBrowserGroupNode* Node, int Column)
@@ -80,19 +62,12 @@ bool TGroupsView::DropFocused()
 
 QString TGroupsView::CellText(const TBrowserGroupNode* Node, int Column)
 {
-    if (!Node)
-        return QString();
-    if (Column == 1) {
-        const auto* Site = dynamic_cast<const TBrowserSiteNode*>(Node);
-        return Site ? Site->GetLocation() : QString();
-    }
-    return Node->Title;
+    return GroupNodeCellText(Node, Column);
 }
 
 TBrowserGroupNode* TGroupsView::NodeOf(const QModelIndex& Index) const
 {
-    PVirtualNode N = vtGroups->Model()->NodeOf(Index);
-    return N ? dynamic_cast<TBrowserGroupNode*>(static_cast<TCustomNode*>(N)) : nullptr;
+    return GroupNodeAt(vtGroups, Index);
 }
 
 void TGroupsView::Bind(TBrowserGroupTree* Tree)

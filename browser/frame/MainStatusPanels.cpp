@@ -80,8 +80,9 @@ void TMainStatusPanels::LoadImages()
     imgsStatusBar->setObjectName(QStringLiteral("imgsStatusBar"));
     imgsStatusBarDisabled = new TImageList(16, 16, this);
     imgsStatusBarDisabled->setObjectName(QStringLiteral("imgsStatusBarDisabled"));
-    for (auto [List, Name] : {std::pair{imgsStatusBar, "StatusBar.bmp"}, {imgsStatusBarDisabled, "StatusBarDisabled.bmp"}}) {
-        const QString Strip = DefaultFilesDir() + QLatin1String(Name);
+    for (const auto& Entry : {std::pair{imgsStatusBar, "StatusBar.bmp"}, {imgsStatusBarDisabled, "StatusBarDisabled.bmp"}}) {
+        TImageList* List = Entry.first;
+        const QString Strip = DefaultFilesDir() + QLatin1String(Entry.second);
         if (QFileInfo(Strip).isFile())
             GuardedCall([&] { LoadImageStrip(*List, Strip, clNone); });
         connect(List, &TImageList::changed, FMain.StatusBar(), [this] { FMain.StatusBar()->update(); });
