@@ -36,6 +36,20 @@ protected:
     {
         return V->model()->index(Site, 0, V->model()->index(Group, 0));
     }
+    // A shown window with the side bar on the open pages.
+    std::unique_ptr<TformMain> NewWindowOnOpenPages()
+    {
+        auto Main = NewWindow();
+        Main->show();
+        Main->Frame().SideBar().SetActivePageIndex(sbpBrowsers);
+        return Main;
+    }
+    // Pages /a, /b and /c titled "page a" ... "page c".
+    static void ServeThreePages(TPageServer& Server)
+    {
+        for (const char* P : {"/a", "/b", "/c"})
+            Server.Page(P, QByteArray("<title>page ") + (P + 1) + "</title>" + P);
+    }
 };
 
 }  // namespace
@@ -46,11 +60,8 @@ protected:
 TEST_F(BrowsersViewTest, FollowsOpeningClosingAndMovingTabs)
 {
     TPageServer Server;
-    for (const char* P : {"/a", "/b", "/c"})
-        Server.Page(P, QByteArray("<title>page ") + (P + 1) + "</title>" + P);
-    auto Main = NewWindow();
-    Main->show();
-    Main->Frame().SideBar().SetActivePageIndex(sbpBrowsers);
+    ServeThreePages(Server);
+    auto Main = NewWindowOnOpenPages();
     TVirtualStringTree* V = Main->Frame().Browsers().View();
     EXPECT_EQ(Rows(V), (QStringList{"標準", "グループの作成"}));
 
@@ -93,9 +104,7 @@ TEST_F(BrowsersViewTest, FollowsOpeningClosingAndMovingTabs)
 // blanks only leaves the old one.
 TEST_F(BrowsersViewTest, RenamesGroupsButNotTheDefaultOneNorToBlanks)
 {
-    auto Main = NewWindow();
-    Main->show();
-    Main->Frame().SideBar().SetActivePageIndex(sbpBrowsers);
+    auto Main = NewWindowOnOpenPages();
     TBrowsersView& Browsers = Main->Frame().Browsers();
     TVirtualStringTree* V = Browsers.View();
     ASSERT_EQ(Rows(V), (QStringList{"標準", "グループの作成"}));
@@ -145,9 +154,7 @@ TEST_F(BrowsersViewTest, AutoRefreshingPageShowsSecondsLeft)
     TPageServer Server;
     Server.Page("/a", "<title>page a</title>a");
     Server.Page("/b", "<title>page b</title>b");
-    auto Main = NewWindow();
-    Main->show();
-    Main->Frame().SideBar().SetActivePageIndex(sbpBrowsers);
+    auto Main = NewWindowOnOpenPages();
     Main->Pages().OpenURLs(QStringList{Server.URL("/a"), Server.URL("/b")});
     ASSERT_TRUE(Loaded(*Main, Tab(*Main, 0), u"page a"_qs));
     ASSERT_TRUE(Loaded(*Main, Tab(*Main, 1), u"page b"_qs));
@@ -173,11 +180,8 @@ TEST_F(BrowsersViewTest, AutoRefreshingPageShowsSecondsLeft)
 TEST_F(BrowsersViewTest, DroppingSelectedPagesBelowASite)
 {
     TPageServer Server;
-    for (const char* P : {"/a", "/b", "/c"})
-        Server.Page(P, QByteArray("<title>page ") + (P + 1) + "</title>" + P);
-    auto Main = NewWindow();
-    Main->show();
-    Main->Frame().SideBar().SetActivePageIndex(sbpBrowsers);
+    ServeThreePages(Server);
+    auto Main = NewWindowOnOpenPages();
     Main->Pages().OpenURLs(QStringList{Server.URL("/a"), Server.URL("/b"), Server.URL("/c")});
     for (int I = 0; I < 3; ++I)
         ASSERT_TRUE(Loaded(*Main, Tab(*Main, I), QStringLiteral("page ") + QChar(u'a' + I)));
