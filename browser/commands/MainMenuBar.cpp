@@ -1,4 +1,5 @@
 #include "browser/commands/MainMenuBar.h"
+#include "browser/frame/SideBar.h"
 
 #include "browser/commands/ActionRegistry.h"
 #include "browser/pages/EmbeddedWB.h"
@@ -346,6 +347,8 @@ void TMainMenuBar::Build()
             Next = std::max(Next, LastTagIn(M, Next / 1000) + 1);
             TagItems(M, Next);
         }
+    // The side-bar page items keep their own ids, outside the numbering above.
+    FWindow.Frame().SideBar().AddPageItems(View, Layout->menuAction(), &FWindow);
 }
 
 // Entries of the customizer: the commands of a top menu after its own id; an item that already
@@ -355,6 +358,10 @@ void TMainMenuBar::TagItems(QMenu* Menu, int& Next)
     for (QAction* A : Menu->actions()) {
         if (A->isSeparator())
             continue;
+        // The side-bar page items keep 12070..12075, as toolbar files name them; the numbering
+        // steps over those.
+        while (Next >= SideBarFirstPageTag && Next < SideBarFirstPageTag + SideBarPageCount)
+            ++Next;
         if (GetItemTag(A).IsEmpty() && Next % 1000 != 0)
             SetItemTag(A, TTBCommandKey{Next++});
         if (A->menu() && A->menu()->objectName() != QLatin1String("mitemScripts") &&

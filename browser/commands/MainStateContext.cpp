@@ -1,6 +1,9 @@
 #include "browser/commands/MainStateContext.h"
 
+#include "browser/frame/MainPanels.h"
+#include "browser/frame/SideBar.h"
 #include "browser/pages/BrowserStates.h"
+#include "controls/TBXToolbarCustomizer.h"
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/window/Main.h"
 #include "browser/window/MainOptionIndexes.h"
@@ -85,6 +88,15 @@ void TMainStateContext::ReadFacts(TCommandStateFacts& F) const
     // Until the link bar exists, the label command keeps the tick the toolbars gave it.
     F.LinkBarLabelVisible = FWindow.Toolbars().ShowLabelAction()->isChecked();
     F.MainMenuVisible = !FWindow.Toolbars().MainMenuBar()->isHidden();
+    const TSideBar& Side = FWindow.Frame().SideBar();
+    const TMainPanels& Panels = FWindow.Frame().Panels();
+    F.ControlsPanelHidden = !Panels.ControlsVisible();
+    F.BrowserMaximized = !Panels.HeadlineVisible() && Panels.ShowsBrowserSheet();
+    F.SideTabVisible = Side.SideTabVisible();
+    F.MainAndSideBarVisible = Side.Docked();
+    F.SideBarHidden = !Side.SideBarVisible();
+    F.SideTabAlignedRight = Side.RightSide();
+    F.ToolbarsFixed = !DockAllowDrag(&FWindow, "dockTop");
     if (const TDataModule1* D = TDataModule1::Instance()) {
         F.ThemeFileExists = !D->ThemePath.isEmpty() && QFileInfo(QDir(D->ThemePath).filePath(QStringLiteral("theme.ini"))).isFile();
         F.ThemeArchiveExists = HasThemeArchive(D->ThemeArchivePath);

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QMenu>
 #include <QScopedValueRollback>
 #include <QStyleOptionViewItem>
 
@@ -73,6 +74,32 @@ TBrowsersView::TBrowsersView(TMainPages& Pages, TMainGroups& Groups, TImageList*
         if (TBrowserSiteNode* Site = FGroups.SiteNodeOfBrowser(Browser))
             vtBrowsers->Model()->NodeChanged(static_cast<TCustomNode*>(Site));
     });
+    vtBrowsers->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(vtBrowsers, &QWidget::customContextMenuRequested, this, [this](const QPoint& Pos) {
+        if (QMenu* Menu = GetPopupMenu())
+            Menu->popup(vtBrowsers->viewport()->mapToGlobal(Pos));
+    });
+}
+
+QMenu* TBrowsersView::GetPopupMenu() const
+{
+    const QModelIndexList Rows = vtBrowsers->selectionModel()->selectedRows(0);
+    if (Rows.size() == 1 && dynamic_cast<TBrowserGroupFactoryNode*>(NodeOf(Rows.first())))
+        return nullptr;
+    return pmenuBrowsers;
+}
+
+void TBrowsersView::RepaintRefreshingRows()
+{
+    if (!FTree)
+        return;
+    for (int I = 0; I < FPages.BrowserCount(); ++I) {
+        const TBrowserStates* States = FPages.BrowserStatesOf(FPages.Browser(I));
+        if (!States || States->AutoRefreshInterval <= 0)
+            continue;
+        if (TBrowserSiteNode* Site = FGroups.SiteNodeOfBrowser(FPages.Browser(I)))
+            vtBrowsers->Model()->NodeChanged(static_cast<TCustomNode*>(Site));
+    }
 }
 
 TBrowsersView::~TBrowsersView()

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <functional>
 
+class QMenu;
 class QModelIndex;
 class TBrowserGroupNode;
 class TBrowserGroupTree;
@@ -42,6 +43,11 @@ public:
     bool Rename(TBrowserGroupNode* Node, const QString& Text);
     // Moves the selected rows to where the drag over the view was dropped.
     void DropSelection();
+    // The menu of a right click: none while the placeholder alone is selected.
+    void SetPopupMenu(QMenu* Menu) { pmenuBrowsers = Menu; }
+    QMenu* GetPopupMenu() const;
+    // Repaints the rows of the pages on automatic refresh (their seconds left changed).
+    void RepaintRefreshingRows();
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -56,4 +62,5 @@ private:
     TGroupDropTree* FDropTree;
     TBrowserGroupTree* FTree = nullptr;
     bool FRebuilding = false;
+    QMenu* pmenuBrowsers = nullptr;
 };

@@ -9,6 +9,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QMenu>
+#include <QScopedValueRollback>
 
 namespace {
 const QStringList SGroupsColumns = {QStringLiteral("タイトル"), QStringLiteral("場所")};
@@ -22,6 +24,23 @@ TGroupsView::TGroupsView(TMainPages& Pages, TMainGroups& Groups, TImageList* Ima
     vtGroups = FDropTree;
     vtGroups->installEventFilter(this);
     connect(vtGroups, &QTreeView::doubleClicked, this, [this](const QModelIndex& Index) { OpenNode(NodeOf(Index)); });
+    // Opening a group opens all of it.
+    connect(vtGroups, &QTreeView::expanded, this, [this](const QModelIndex& Index) {
+        if (FExpanding || Index.parent().isValid())
+            return;
+        const QScopedValueRollback<bool> Guard(FExpanding, true);
+        vtGroups->expandRecursively(Index);
+    });
+    vtGroups->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(vtGroups, &QWidget::customContextMenuRequested, this, [this](const QPoint& Pos) {
+        if (QMenu* Menu = GetPopupMenu(Pos))
+            Menu->popup(vtGroups->viewport()->mapToGlobal(Pos));
+    });
+}
+
+QMenu* TGroupsView::GetPopupMenu(const QPoint& Pos) const
+{
+    return vtGroups->indexAt(Pos).isValid() ? pmenuGroups : nullptr;
 }
 
 TGroupsView::~TGroupsView()

@@ -4,7 +4,9 @@
 
 #include <QObject>
 
+class QMenu;
 class QModelIndex;
+class QPoint;
 class TBrowserGroupNode;
 class TBrowserGroupTree;
 class TImageList;
@@ -31,6 +33,10 @@ public:
     static void SetCellText(TBrowserGroupNode* Node, int Column, const QString& Text);
     // Moves the focused row to where the drag over the view was dropped; true when it moved.
     bool DropFocused();
+    // The menu a right click shows on a row (none on empty space).
+    void SetPopupMenu(QMenu* Menu) { pmenuGroups = Menu; }
+    // The menu for a click at Pos of the view: absent on empty space.
+    QMenu* GetPopupMenu(const QPoint& Pos) const;
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -42,4 +48,6 @@ private:
     TVirtualStringTree* vtGroups;
     TGroupDropTree* FDropTree;
     TBrowserGroupTree* FTree = nullptr;
+    QMenu* pmenuGroups = nullptr;
+    bool FExpanding = false;
 };

@@ -3,6 +3,7 @@
 #include "browser/frame/GroupsView.h"
 #include "browser/frame/HistoryView.h"
 #include "browser/frame/MainLayout.h"
+#include "browser/commands/LayoutCommands.h"
 #include "browser/frame/RecentryView.h"
 #include "browser/frame/SearchResultView.h"
 #include "browser/frame/SideBar.h"
@@ -10,17 +11,21 @@
 #include "RUV/RuvImages.h"
 #include "browser/stores/StoreSteps.h"
 #include "browser/window/Main.h"
+#include "browser/commands/ActionRegistry.h"
+#include "browser/commands/MainCommandSet.h"
 #include "platform/ImageList.h"
 #include "settings/SideFiles.h"
 
 #include <QFileInfo>
+#include <QMenu>
 
 namespace {
 const QString SGroupStrip = QStringLiteral("Group.bmp");
 const QString SNewGroup = QStringLiteral("新規グループ");
 }  // namespace
 
-TMainFrame::TMainFrame(TformMain& Main, TSideBar& SideBar) : FMain(Main), FSideBar(SideBar)
+TMainFrame::TMainFrame(TformMain& Main, TSideBar& SideBar, TMainPanels& Panels)
+    : FMain(Main), FSideBar(SideBar), FPanels(Panels)
 {
     imgsGroup = new TImageList(16, 16, &SideBar);
     imgsGroup->setObjectName(QStringLiteral("imgsGroup"));
@@ -41,10 +46,35 @@ TMainFrame::TMainFrame(TformMain& Main, TSideBar& SideBar) : FMain(Main), FSideB
     FRecentry = std::make_unique<TRecentryView>(SideBar.Page(sbpRecentry));
     FRecentry->OnOpen = [this](const QString& URL) { FMain.Pages().NewBrowser(URL); };
     FSearchResult = std::make_unique<TSearchResultView>(SideBar.Page(sbpSearchResult));
-    FLayout = std::make_unique<TMainLayout>(SideBar);
+    FLayout = std::make_unique<TMainLayout>(Main, SideBar, Panels);
+    FBrowsers->SetPopupMenu(NewViewMenu("pmenuBrowsers",
+        {u"actionGroupBrowserUpdate", u"actionGroupBrowserUpdateFully", u"actionGroupBrowserAbort", u"-",
+         u"actionGroupBrowserCopyTitle", u"actionGroupBrowserCopyLocation", u"actionGroupBrowserCopyTitleWithLocation", u"-",
+         u"actionGroupBrowserAddBookmark", u"actionGroupBrowserSaveToFile", u"actionGroupBrowserNavigateLock", u"-",
+         u"actionGroupBrowserCloseChildren", u"actionGroupBrowserCloseWithChildren", u"-", u"actionGroupCreate",
+         u"actionGroupRename", u"actionGroupClose", u"actionGroupRegister"}));
+    FGroups->SetPopupMenu(NewViewMenu("pmenuGroups", {u"actionGroupOpen", u"-", u"actionGroupCreate",
+                                                      u"actionGroupAddActivePage", u"actionGroupClone", u"actionGroupDelete"}));
+}
+
+// The commands' states are brought up to date as the menu opens.
+QMenu* TMainFrame::NewViewMenu(const char* Name, std::initializer_list<const char16_t*> Commands)
+{
+    auto* Menu = new QMenu(&FSideBar);
+    Menu->setObjectName(QLatin1String(Name));
+    for (const char16_t* C : Commands) {
+        if (QStringView(C) == u"-")
+            Menu->addSeparator();
+        else if (QAction* A = FMain.Actions().Action(QStringView(C)))
+            Menu->addAction(A);
+    }
+    QObject::connect(Menu, &QMenu::aboutToShow, Menu, [this] { FMain.CommandSet().UpdateStates(); });
+    return Menu;
 }
 
 TMainFrame::~TMainFrame() = default;
+
+void TMainFrame::SetLayoutCommands(std::unique_ptr<TLayoutCommands> Commands) { FLayoutCommands = std::move(Commands); }
 
 void TMainFrame::GroupTreesCreated()
 {

@@ -4,13 +4,17 @@
 // the restore and save of the arrangement. The window calls the steps below from its life
 // cycle; the views reach the stores and the pages through the window.
 
+#include <initializer_list>
 #include <memory>
 
+class QMenu;
 class TBrowsersView;
 class TGroupsView;
 class THistoryView;
 class TImageList;
 class TMainLayout;
+class TMainPanels;
+class TLayoutCommands;
 class TRecentryView;
 class TSearchResultView;
 class TSideBar;
@@ -19,18 +23,23 @@ class TformMain;
 
 class TMainFrame {
 public:
-    TMainFrame(TformMain& Main, TSideBar& SideBar);
+    // Panels is the main area beside the side bar (headline and browser area).
+    TMainFrame(TformMain& Main, TSideBar& SideBar, TMainPanels& Panels);
     ~TMainFrame();
     TMainFrame(const TMainFrame&) = delete;
     TMainFrame& operator=(const TMainFrame&) = delete;
 
     TSideBar& SideBar() const { return FSideBar; }
+    TMainPanels& Panels() const { return FPanels; }
     TBrowsersView& Browsers() const { return *FBrowsers; }
     TGroupsView& Groups() const { return *FGroups; }
     THistoryView& History() const { return *FHistory; }
     TRecentryView& Recentry() const { return *FRecentry; }
     TSearchResultView& SearchResult() const { return *FSearchResult; }
     TMainLayout& Layout() const { return *FLayout; }
+    // The layout commands, once registered; they go with the frame, before the widgets.
+    TLayoutCommands* LayoutCommands() const { return FLayoutCommands.get(); }
+    void SetLayoutCommands(std::unique_ptr<TLayoutCommands> Commands);
 
     // --- life-cycle steps of the window
     // The group trees exist: both views show them.
@@ -41,8 +50,11 @@ public:
     void RecentryChanged();
 
 private:
+    QMenu* NewViewMenu(const char* Name, std::initializer_list<const char16_t*> Commands);
+
     TformMain& FMain;
     TSideBar& FSideBar;
+    TMainPanels& FPanels;
     // The group strip of both group views.
     TImageList* imgsGroup = nullptr;
     std::unique_ptr<TBrowsersView> FBrowsers;
@@ -51,4 +63,5 @@ private:
     std::unique_ptr<TRecentryView> FRecentry;
     std::unique_ptr<TSearchResultView> FSearchResult;
     std::unique_ptr<TMainLayout> FLayout;
+    std::unique_ptr<TLayoutCommands> FLayoutCommands;
 };

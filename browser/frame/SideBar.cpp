@@ -5,10 +5,13 @@
 #include "browser/stores/StoreSteps.h"
 #include "browser/window/MainServices.h"
 #include "controls/altSplitter.h"
+#include "controls/TBXToolbarCustomizer.h"
 #include "platform/ImageList.h"
 #include "settings/SideFiles.h"
 
+#include <QAction>
 #include <QFileInfo>
+#include <QMenu>
 #include <QHBoxLayout>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -126,8 +129,19 @@ void TSideBar::BuildCaption(QWidget* Frame)
         Row->addWidget(B);
         FButtons[I] = B;
     }
-    connect(FButtons[2], &QToolButton::toggled, this, [this](bool On) { SetSideTabVisible(On); });
-    connect(FButtons[3], &QToolButton::clicked, this, [this] { SetSideBarVisible(false); });
+    // The toggles show the state the commands set: a click runs the command, which sets them back.
+    connect(FButtons[0], &QToolButton::clicked, this, [this](bool On) {
+        ButtonClicked(OnSingleClickModeClick, [this, On] { FButtons[0]->setChecked(On); });
+    });
+    connect(FButtons[1], &QToolButton::clicked, this, [this](bool On) {
+        ButtonClicked(OnAutoHideClick, [this, On] { SetFloating(On); });
+    });
+    connect(FButtons[2], &QToolButton::clicked, this, [this](bool On) {
+        ButtonClicked(OnSideTabClick, [this, On] { SetSideTabVisible(On); });
+    });
+    connect(FButtons[3], &QToolButton::clicked, this, [this] {
+        ButtonClicked(OnCloseClick, [this] { SetSideBarVisible(false); });
+    });
     Frame->layout()->addWidget(Line);
 }
 
@@ -194,14 +208,51 @@ void TSideBar::pagesSideBarChange(int Index)
     SideBarCaption->SetText(PageHint(Index));
 }
 
+void TSideBar::ButtonClicked(const std::function<void()>& Hook, const std::function<void()>& Fallback)
+{
+    if (Hook)
+        Hook();
+    else
+        Fallback();
+}
+
+// A hidden bar opens toward the middle whichever side it stands on.
+void TSideBar::Open()
+{
+    if (FVisible)
+        return;
+    if (OnOpen)
+        OnOpen();
+    else
+        SetSideBarVisible(true);
+}
+
 void TSideBar::ShowSideBarPage(int Tag)
 {
     const int Index = Tag - SideBarFirstPageTag;
     if (Index < 0 || Index >= SideBarPageCount)
         return;
-    if (!FVisible)
-        SetSideBarVisible(true);
+    Open();
     SetActivePageIndex(Index);
+}
+
+void TSideBar::AddPageItems(QMenu* Menu, QAction* Before, QWidget* Window)
+{
+    static const char* const Names[SideBarPageCount] = {"mitemShowBookmark", "mitemShowGroup",   "mitemShowWindow",
+                                                        "mitemShowHistory",  "mitemShowRecentry", "mitemShowSearchResult"};
+    for (int I = 0; I < SideBarPageCount; ++I) {
+        auto* Item = new QAction(PageHint(I), Menu);
+        Item->setObjectName(QLatin1String(Names[I]));
+        Item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + I)));
+        Item->setShortcutContext(Qt::WindowShortcut);
+        Item->setStatusTip(QStringLiteral("サイドバーの「%1」を表示します").arg(PageHint(I)));
+        Item->setIcon(QIcon(QPixmap::fromImage(imgsSideBar->Image(I))));
+        SetItemTag(Item, TTBCommandKey{SideBarFirstPageTag + I});
+        connect(Item, &QAction::triggered, this, [this, I] { ShowSideBarPage(SideBarFirstPageTag + I); });
+        Menu->insertAction(Before, Item);
+        Window->addAction(Item);
+    }
+    Menu->insertSeparator(Before);
 }
 
 void TSideBar::tabsSideBarMouseDown(int Index)
@@ -209,8 +260,7 @@ void TSideBar::tabsSideBarMouseDown(int Index)
     if (Index < 0 || Index >= SideBarPageCount)
         return;
     SetActivePageIndex(Index);
-    if (!FVisible)
-        SetSideBarVisible(true);
+    Open();
     FocusSideBarTree();
 }
 
@@ -230,10 +280,45 @@ void TSideBar::FocusSideBarTree()
 
 void TSideBar::ApplyVisibility()
 {
+    const bool Float = FFloating && Docked();
+    if (Float && Splitter1->indexOf(panelSideBar) >= 0) {
+        // Out of the splitter: the pages take the whole row and the bar lies over them.
+        panelSideBar->setParent(this);
+        panelSideBar->setAutoFillBackground(true);
+    } else if (!Float && Splitter1->indexOf(panelSideBar) < 0) {
+        Splitter1->insertWidget(FRight ? 1 : 0, panelSideBar);
+        Splitter1->setStretchFactor(Splitter1->indexOf(panelSideBar), 0);
+        Splitter1->setStretchFactor(Splitter1->indexOf(FPagePanel), 1);
+    }
     panelSideBar->setVisible(FVisible);
     FPagePanel->setVisible(!(FVisible && FMaximized));
-    if (FVisible && !FMaximized)
+    if (Float)
+        PlaceFloating();
+    else if (Docked())
         SetSideBarWidth(FWidth);
+}
+
+void TSideBar::PlaceFloating()
+{
+    const QRect Area = Splitter1->geometry();
+    const int W = std::min(FWidth, Area.width());
+    panelSideBar->setGeometry(FRight ? Area.right() + 1 - W : Area.left(), Area.top(), W, Area.height());
+    panelSideBar->raise();
+}
+
+void TSideBar::SetFloating(bool Value)
+{
+    FFloating = Value;
+    const QSignalBlocker B(FButtons[1]);
+    FButtons[1]->setChecked(Value);
+    ApplyVisibility();
+}
+
+void TSideBar::resizeEvent(QResizeEvent* Event)
+{
+    QWidget::resizeEvent(Event);
+    if (FFloating && Docked())
+        PlaceFloating();
 }
 
 void TSideBar::SetSideBarVisible(bool Value)
@@ -257,6 +342,10 @@ int TSideBar::SideBarWidth() const { return FWidth; }
 void TSideBar::SetSideBarWidth(int Width)
 {
     FWidth = std::max(0, Width);
+    if (FFloating && Docked()) {
+        PlaceFloating();
+        return;
+    }
     if (Splitter1->count() < 2)
         return;
     // The bar keeps its width; the pages take what is left (before the first layout the
@@ -305,6 +394,12 @@ void TSideBar::SetSideTabVisible(bool Value)
 {
     FSideTabVisible = Value;
     tabsSideBar->setVisible(Value);
+    // One row of page tabs is enough: the strip's, else the pages' own.
+    FPageTabs->setVisible(!Value);
+    if (FFloating && Docked()) {
+        layout()->activate();
+        PlaceFloating();
+    }
     const QSignalBlocker B(FButtons[2]);
     FButtons[2]->setChecked(Value);
 }

@@ -10,8 +10,11 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
+class QAction;
 class QLabel;
+class QMenu;
 class QStackedWidget;
 class QTabBar;
 class QToolButton;
@@ -45,6 +48,10 @@ public:
     static QString PageCaption(int Index);
     // The page of a view tag (12070..12075): opens the bar when hidden, then shows the page.
     void ShowSideBarPage(int Tag);
+    // The View menu's items of the six pages (mitemShowBookmark .. mitemShowSearchResult, tags
+    // 12070..12075, Ctrl+1..Ctrl+6) go into Menu before Before; their shortcuts work anywhere in
+    // Window.
+    void AddPageItems(QMenu* Menu, QAction* Before, QWidget* Window);
     // The first tree view of the active page; absent when it has none.
     QWidget* FindSideBarTree() const;
     void FocusSideBarTree();
@@ -63,6 +70,12 @@ public:
     void SetSideBarWidth(int Width);
     bool SideTabVisible() const { return FSideTabVisible; }
     void SetSideTabVisible(bool Value);
+    // Auto-hide arrangement: while shown beside the pages (not filling the client area) the bar
+    // floats over the page area at its side, with no splitter; it keeps its width.
+    bool Floating() const { return FFloating; }
+    void SetFloating(bool Value);
+    // The bar is shown and the page area too (not hidden, not filling the client area).
+    bool Docked() const { return FVisible && !FMaximized; }
     TaltSplitter* Splitter() const { return Splitter1; }
 
     // --- components
@@ -75,12 +88,27 @@ public:
     // The side tab strip was pressed on tab Index (-1: outside every tab).
     void tabsSideBarMouseDown(int Index);
 
+    // What the caption buttons and the openings run (the layout commands); while one is not
+    // set, the bar changes its own state.
+    std::function<void()> OnOpen;
+    std::function<void()> OnCloseClick;
+    std::function<void()> OnAutoHideClick;
+    std::function<void()> OnSideTabClick;
+    std::function<void()> OnSingleClickModeClick;
+
+protected:
+    void resizeEvent(QResizeEvent* Event) override;
+
 private:
     void BuildCaption(QWidget* Frame);
     void BuildPages(QWidget* Frame);
     void pagesSideBarChange(int Index);
     void PlaceInSplitter();
     void ApplyVisibility();
+    void PlaceFloating();
+    void Open();
+    // A caption button ran Hook, else Fallback.
+    void ButtonClicked(const std::function<void()>& Hook, const std::function<void()>& Fallback);
 
     TMainServices& FServices;
     QWidget* FPagePanel;
@@ -96,5 +124,6 @@ private:
     bool FMaximized = false;
     bool FRight = false;
     bool FSideTabVisible = false;
+    bool FFloating = false;
     int FWidth = 280;
 };

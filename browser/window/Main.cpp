@@ -12,6 +12,7 @@
 #include "browser/pages/BrowserStates.h"
 #include "browser/frame/MainStatusBar.h"
 #include "browser/frame/MainStatusPanels.h"
+#include "browser/frame/MainPanels.h"
 #include "browser/frame/SideBar.h"
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/window/MainTexts.h"
@@ -40,7 +41,8 @@ TformMain::TformMain(QWebEngineProfile* Profile, const QStringList& Args, QWidge
     Column->setContentsMargins(0, 0, 0, 0);
     Column->setSpacing(0);
     FStatusBar = new TMainStatusBar(Central);
-    auto* SideBar = new TSideBar(*this, panelBrowser, Central);
+    auto* Panels = new TMainPanels(panelBrowser, Central);
+    auto* SideBar = new TSideBar(*this, Panels, Central);
     Column->addWidget(SideBar, 1);
     Column->addWidget(FStatusBar);
     setCentralWidget(Central);
@@ -48,7 +50,7 @@ TformMain::TformMain(QWebEngineProfile* Profile, const QStringList& Args, QWidge
     FCommandSet = std::make_unique<TMainCommandSet>(*this);
     CreateThemeActions();
     CreatePageSet();
-    FFrame = std::make_unique<TMainFrame>(*this, *SideBar);
+    FFrame = std::make_unique<TMainFrame>(*this, *SideBar, *Panels);
     FMenus = std::make_unique<TMainMenus>(*this);
     FCommandSet->Attach();
     RegisterCommands();

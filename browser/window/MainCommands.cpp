@@ -3,6 +3,7 @@
 #include "browser/window/Main.h"
 
 #include "browser/commands/EditCommands.h"
+#include "browser/commands/LayoutCommands.h"
 #include "browser/commands/NavigationCommands.h"
 #include "browser/commands/PrintCommands.h"
 #include "browser/commands/TabCommands.h"
@@ -20,4 +21,5 @@ void TformMain::RegisterCommands()
     RegisterEditCommands(FCommandHandlers, *this);
     RegisterWindowCommands(FCommandHandlers, *this);
     RegisterTabCommands(FCommandHandlers, *this);
+    RegisterLayoutCommands(FCommandHandlers, *this);
 }

@@ -7,6 +7,7 @@
 #include "browser/frame/MainStatusBar.h"
 #include "browser/pages/BrowserStates.h"
 #include "browser/pages/EmbeddedWB.h"
+#include "browser/frame/BrowsersView.h"
 #include "controls/FlatTabs.h"
 
 #include <QPointer>
@@ -18,6 +19,7 @@ void TformMain::HousekeepingTimer()
 
     FPages->CloseQueuedPages();
     FPages->RefreshPages();
+    FFrame->Browsers().RepaintRefreshingRows();
 
     // A save is due in every 10-second slot in which the bookmarks were modified; comparing
     // slots instead of looking for second 0, 10, ... keeps a late tick from skipping one.

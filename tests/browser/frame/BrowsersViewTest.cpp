@@ -11,6 +11,8 @@
 #include "browser/window/Main.h"
 
 #include <QLineEdit>
+#include <QMenu>
+#include <set>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -173,6 +175,42 @@ TEST_F(BrowsersViewTest, AutoRefreshingPageShowsSecondsLeft)
     EXPECT_EQ(Browsers.StaticText(A), QStringLiteral("(59 sec)"));
     // The title itself, which an editor would take, stays without it.
     EXPECT_EQ(SiteRow(V, 0, 0).data().toString(), QStringLiteral("page a"));
+
+    // Each second of the housekeeping timer repaints the refreshing page's row, and only that.
+    QSignalSpy Changed(V->model(), &QAbstractItemModel::dataChanged);
+    Main->HousekeepingTimer();
+    std::set<int> Rows;
+    for (const QList<QVariant>& Args : Changed)
+        if (const QModelIndex I = Args.at(0).value<QModelIndex>(); I.parent() == V->model()->index(0, 0))
+            Rows.insert(I.row());
+    EXPECT_EQ(Rows, std::set<int>{0});
+}
+
+// The right click's menu: the page commands and the group commands, none while the placeholder
+// alone is selected.
+TEST_F(BrowsersViewTest, PopupMenuExceptOnThePlaceholder)
+{
+    TPageServer Server;
+    Server.Page("/a", "<title>page a</title>a");
+    auto Main = NewWindowOnOpenPages();
+    Main->Pages().OpenURLs(QStringList{Server.URL("/a")});
+    TBrowsersView& Browsers = Main->Frame().Browsers();
+    TVirtualStringTree* V = Browsers.View();
+    ASSERT_TRUE(WaitUntil([&] { return V->model()->rowCount(V->model()->index(0, 0)) == 1; }));
+    const QModelIndex Placeholder = V->model()->index(V->model()->rowCount() - 1, 0);
+    V->selectionModel()->select(Placeholder, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(Browsers.GetPopupMenu(), nullptr);
+    V->selectionModel()->select(SiteRow(V, 0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QMenu* Menu = Browsers.GetPopupMenu();
+    ASSERT_NE(Menu, nullptr);
+    EXPECT_EQ(Menu->objectName(), QStringLiteral("pmenuBrowsers"));
+    QStringList Names;
+    for (QAction* A : Menu->actions())
+        Names << A->objectName();
+    EXPECT_TRUE(Names.contains("actionGroupBrowserUpdate"));
+    EXPECT_TRUE(Names.contains("actionGroupClose"));
+    V->selectionModel()->select(SiteRow(V, 0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_EQ(Browsers.GetPopupMenu(), Menu);
 }
 
 // Dropping two selected pages into the lower band of a site puts them after it in their order;

@@ -5,6 +5,7 @@
 #include "support/MainWindowFixture.h"
 
 #include <QFile>
+#include <QMenu>
 #include <QTest>
 
 // The saved groups stand in the groups view with their sites; Enter on a group
@@ -44,4 +45,41 @@ TEST_F(MainWindowFixture, GroupsViewShowsAndOpensSavedGroups)
     ASSERT_EQ(Main->Pages().BrowserCount(), 3);
     EXPECT_TRUE(Loaded(*Main, Main->Pages().Browser(1), QStringLiteral("g1")));
     EXPECT_TRUE(Loaded(*Main, Main->Pages().Browser(2), QStringLiteral("g2")));
+}
+
+// Expanding a top-level group opens its whole subtree; the right click shows the groups' menu on
+// a row and none on empty space.
+TEST_F(MainWindowFixture, GroupsViewExpandsSubtreeAndHasItsMenu)
+{
+    auto Main = NewWindow();
+    TBrowserGroupTree* Groups = Main->Stores().GroupsTree();
+    ASSERT_NE(Groups, nullptr);
+    TBrowserGroupNode* G = Groups->AddGroup(QStringLiteral("仕事"));
+    Groups->CurrentClassID = 0;
+    auto* Inner = static_cast<TBrowserGroupNode*>(Groups->TCustomTree::AddChild(G));
+    Inner->Title = QStringLiteral("inner");
+    Groups->CurrentClassID = 1;
+    auto* Site = static_cast<TBrowserSiteNode*>(Groups->TCustomTree::AddChild(Inner));
+    Site->Title = QStringLiteral("site");
+    Main->resize(800, 600);
+    Main->show();
+    Main->Frame().SideBar().SetActivePageIndex(sbpGroup);
+    TVirtualStringTree* V = Main->Frame().Groups().View();
+    const QModelIndex Group = V->model()->index(0, 0);
+    ASSERT_EQ(V->model()->rowCount(Group), 1);
+    const QModelIndex InnerRow = V->model()->index(0, 0, Group);
+    V->collapseAll();
+    V->expand(Group);
+    EXPECT_TRUE(V->isExpanded(InnerRow));
+    V->collapseAll();
+    V->expand(InnerRow);
+    EXPECT_TRUE(V->isExpanded(InnerRow));
+    EXPECT_FALSE(V->isExpanded(Group)) << "an inner group alone";
+
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+    const QPoint OnRow = V->visualRect(Group).center();
+    QMenu* Menu = Main->Frame().Groups().GetPopupMenu(OnRow);
+    ASSERT_NE(Menu, nullptr);
+    EXPECT_EQ(Menu->objectName(), QStringLiteral("pmenuGroups"));
+    EXPECT_EQ(Main->Frame().Groups().GetPopupMenu(QPoint(5, V->viewport()->height() - 3)), nullptr);
 }

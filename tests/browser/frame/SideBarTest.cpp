@@ -1,5 +1,6 @@
 #include "browser/frame/SideBar.h"
 #include "browser/frame/MainFrame.h"
+#include "browser/frame/MainPanels.h"
 #include "browser/frame/SideBarCaption.h"
 #include "support/MainWindowFixture.h"
 #include "browser/frame/HistoryView.h"
@@ -74,9 +75,9 @@ TEST_F(SideBarTest, ShowPageAndTabStrip)
 
     // Filling the client area hides the pages; docking again shows them.
     S.SetMaximized(true);
-    EXPECT_TRUE(Main->PagePanel()->isHidden());
+    EXPECT_TRUE(Main->Frame().Panels().isHidden());
     S.SetMaximized(false);
-    EXPECT_FALSE(Main->PagePanel()->isHidden());
+    EXPECT_FALSE(Main->Frame().Panels().isHidden());
     // The other side keeps the states.
     S.SetRightSide(true);
     EXPECT_TRUE(S.RightSide());
