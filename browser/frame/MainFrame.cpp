@@ -3,6 +3,7 @@
 #include "browser/frame/GroupsView.h"
 #include "browser/frame/HistoryView.h"
 #include "browser/frame/MainLayout.h"
+#include "browser/frame/MainPanels.h"
 #include "browser/commands/LayoutCommands.h"
 #include "browser/frame/RecentryView.h"
 #include "browser/frame/SearchResultView.h"
@@ -47,6 +48,8 @@ TMainFrame::TMainFrame(TformMain& Main, TSideBar& SideBar, TMainPanels& Panels)
     FRecentry->OnOpen = [this](const QString& URL) { FMain.Pages().NewBrowser(URL); };
     FSearchResult = std::make_unique<TSearchResultView>(SideBar.Page(sbpSearchResult));
     FLayout = std::make_unique<TMainLayout>(Main, SideBar, Panels);
+    // A headline sheet belongs to the side-bar page whose index it carries as its tag.
+    SideBar.OnPageChange = [this](int Index) { FPanels.ShowHeadlineForTag(Index); };
     FBrowsers->SetPopupMenu(NewViewMenu("pmenuBrowsers",
         {u"actionGroupBrowserUpdate", u"actionGroupBrowserUpdateFully", u"actionGroupBrowserAbort", u"-",
          u"actionGroupBrowserCopyTitle", u"actionGroupBrowserCopyLocation", u"actionGroupBrowserCopyTitleWithLocation", u"-",

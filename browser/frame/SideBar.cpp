@@ -206,6 +206,8 @@ void TSideBar::pagesSideBarChange(int Index)
     FPageTabs->setCurrentIndex(Index);
     tabsSideBar->setCurrentIndex(Index);
     SideBarCaption->SetText(PageHint(Index));
+    if (OnPageChange)
+        OnPageChange(Index);
 }
 
 void TSideBar::ButtonClicked(const std::function<void()>& Hook, const std::function<void()>& Fallback)

@@ -95,6 +95,8 @@ public:
     std::function<void()> OnAutoHideClick;
     std::function<void()> OnSideTabClick;
     std::function<void()> OnSingleClickModeClick;
+    // The active page changed (its index): the headline shows the sheet of that page.
+    std::function<void(int Index)> OnPageChange;
 
 protected:
     void resizeEvent(QResizeEvent* Event) override;

@@ -1,5 +1,7 @@
 #include "browser/window/MainServiceOps.h"
 
+#include <memory>
+
 #include "bookmarks/SearchEngines.h"
 #include "browser/pages/BrowserStates.h"
 #include "browser/pages/EmbeddedWB.h"
@@ -139,4 +141,22 @@ void TMainServiceOps::SelectEngineItemClick(QAction* Item)
                 O->CurrentSearchEngine = Tree->Nodes(I);
             return;
         }
+}
+
+bool TMainServiceOps::ShowOptionsDialog(int& PageIndex)
+{
+    TWendlarixOptions* Live = FMain.MainOptions();
+    if (!Live || !ExecuteOptionsDialog)
+        return false;
+    // The dialog never touches the live object: a copy that is not taken over goes with it.
+    auto Copy = std::make_unique<TWendlarixOptions>();
+    Copy->AssignOptions(Live);
+    if (!ExecuteOptionsDialog(*Copy, PageIndex))
+        return false;
+    auto Old = std::make_unique<TWendlarixOptions>();
+    Old->AssignOptions(Live);
+    Live->AssignOptions(Copy.get());
+    if (ApplyOptions)
+        ApplyOptions(*Old, *Live);
+    return true;
 }

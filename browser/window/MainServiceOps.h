@@ -15,6 +15,7 @@ class QAction;
 class TCheckMessageDialog;
 class TEmbeddedWB;
 class TformMain;
+class TWendlarixOptions;
 
 // The window caption: the application title, " <proxy>" when a proxy is in use and the caption
 // is to show it, " - [title]" while the page shows an HTML document.
@@ -49,6 +50,16 @@ public:
     QStringList& Links() { return FLinks; }
     // The colour of search word Index of the page search.
     TColor HighlightColour(int Index) const;
+    // The options dialog on a copy of the live options. On OK the copy's values go into the
+    // live object (which every part of the window holds), the options are applied comparing the
+    // new values with the old, and the result is true; Cancel changes nothing. PageIndex is the
+    // dialog's page to open and the page it closed on.
+    bool ShowOptionsDialog(int& PageIndex);
+    // The dialog itself, run on the copy: true on OK. While it is not set nothing opens.
+    std::function<bool(TWendlarixOptions& Copy, int& PageIndex)> ExecuteOptionsDialog;
+    // Applies the options after an OK, Old holding the values before it.
+    std::function<void(TWendlarixOptions& Old, TWendlarixOptions& New)> ApplyOptions;
+
     // The engine of a clicked engine menu item becomes the current search engine; an item
     // whose node is no engine of the window's tree changes nothing.
     void SelectEngineItemClick(QAction* Item);

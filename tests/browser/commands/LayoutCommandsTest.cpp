@@ -155,7 +155,15 @@ TEST_F(LayoutCommandsTest, HeadlineAndBrowserArea)
     EXPECT_EQ(State(), std::make_pair(false, true)) << "no headline sheet";
 
     auto* Sheet = new QLabel(QStringLiteral("headline"));
-    P.AddHeadlineSheet(Sheet, 7);
+    P.AddHeadlineSheet(Sheet, sbpRecentry);
+    auto* History = new QLabel(QStringLiteral("history headline"));
+    P.AddHeadlineSheet(History, sbpHistory);
+    Main->Frame().SideBar().SetActivePageIndex(sbpHistory);
+    EXPECT_EQ(P.Headline()->currentWidget(), History);
+    Main->Frame().SideBar().SetActivePageIndex(sbpRecentry);
+    EXPECT_EQ(P.Headline()->currentWidget(), Sheet);
+    Main->Frame().SideBar().SetActivePageIndex(sbpGroup);
+    EXPECT_EQ(P.Headline()->currentWidget(), Sheet) << "no sheet of its own";
     Run(*Main, "actionVisualChangePanelSizeBelow");
     EXPECT_EQ(State(), std::make_pair(true, true));
     EXPECT_TRUE(WaitUntil([&] { return Sheet->isVisible(); }));

@@ -12,6 +12,7 @@
 #include "support/MainWindowFixture.h"
 
 #include <QMenu>
+#include <QTest>
 
 TEST(MainServiceOps, MainCaptionTable)
 {
@@ -173,4 +174,61 @@ TEST_F(MainServiceOpsTest, SelectEngineItemClickTakesTheItemsEngine)
     Ops.SelectEngineItemClick(Other.actions().at(0));
     Ops.SelectEngineItemClick(nullptr);
     EXPECT_EQ(Main->MainOptions()->CurrentSearchEngine, Two);
+}
+
+// Keys reach the shown page's document: a press and release of End arrive as key events in the
+// page and scroll it to its end.
+TEST_F(MainServiceOpsTest, SendKeyToPageReachesTheDocument)
+{
+    TPageServer Server;
+    Server.Page("/k", "<html><head><title>k</title><script>"
+                      "addEventListener('keydown', function (e) { document.title = 'down:' + e.key; });"
+                      "addEventListener('keyup', function (e) { document.title += ' up:' + e.key; });"
+                      "</script></head><body><div style='height:5000px'>tall</div></body></html>");
+    auto Main = NewWindow();
+    Main->resize(800, 600);
+    Main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+    TEmbeddedWB* Page = Main->Pages().OpenURL(Server.URL("/k"), nullptr, true);
+    ASSERT_TRUE(Page && Loaded(*Main, Page, QStringLiteral("k")));
+    Main->Pages().ActivateBrowserTab(Main->Pages().BrowserTabIndex(Page));
+    ASSERT_TRUE(WaitUntil([&] { return Page->focusProxy() != nullptr; }));
+    TMainServiceOps::Of(*Main).SendKeyToPage(Qt::Key_End);
+    EXPECT_TRUE(WaitUntil([&] { return Page->DocumentTitle() == QStringLiteral("down:End up:End"); }, 20000))
+        << Page->DocumentTitle().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return Eval(Page, QStringLiteral("window.scrollY")).toInt() > 0; }, 20000));
+    Main->Pages().CloseAllPages();
+}
+
+// The options dialog works on a copy: Cancel leaves every live value as it was, OK takes the
+// copy's values into the live object (the one the window's parts hold) and applies them with the
+// old values beside; without a dialog nothing opens.
+TEST_F(MainServiceOpsTest, OptionsDialogOnACopy)
+{
+    auto Main = NewWindow();
+    TMainServiceOps& Ops = TMainServiceOps::Of(*Main);
+    TWendlarixOptions* Live = Main->MainOptions();
+    int Page = 3;
+    EXPECT_FALSE(Ops.ShowOptionsDialog(Page));
+
+    std::vector<std::pair<bool, bool>> Applied;
+    Ops.ApplyOptions = [&](TWendlarixOptions& Old, TWendlarixOptions& New) {
+        Applied.emplace_back(Old.Browser->GetBoolean(OptionIndex::Browser::DisplayProxyToCaption),
+                             New.Browser->GetBoolean(OptionIndex::Browser::DisplayProxyToCaption));
+    };
+    for (bool OK : {false, true}) {
+        Ops.ExecuteOptionsDialog = [&](TWendlarixOptions& Copy, int& Index) {
+            EXPECT_NE(&Copy, Live);
+            EXPECT_EQ(Index, 3);
+            Index = 5;
+            Copy.Browser->SetBoolean(OptionIndex::Browser::DisplayProxyToCaption, true);
+            return OK;
+        };
+        Page = 3;
+        EXPECT_EQ(Ops.ShowOptionsDialog(Page), OK);
+        EXPECT_EQ(Page, 5);
+        EXPECT_EQ(Main->MainOptions(), Live);
+        EXPECT_EQ(Live->Browser->GetBoolean(OptionIndex::Browser::DisplayProxyToCaption), OK);
+    }
+    EXPECT_EQ(Applied, (std::vector<std::pair<bool, bool>>{{false, true}}));
 }
