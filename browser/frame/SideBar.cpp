@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -86,6 +87,11 @@ TSideBar::TSideBar(TMainServices& Services, QWidget* PagePanel, QWidget* Parent)
 
     panelSideBar = new QWidget(this);
     panelSideBar->setObjectName(QStringLiteral("panelSideBar"));
+    FSizingEdge = new QWidget(panelSideBar);
+    FSizingEdge->setObjectName(QStringLiteral("panelSideBarSizingEdge"));
+    FSizingEdge->setCursor(Qt::SizeHorCursor);
+    FSizingEdge->installEventFilter(this);
+    FSizingEdge->hide();
     auto* Column = new QVBoxLayout(panelSideBar);
     Column->setContentsMargins(0, 0, 0, 0);
     auto* Middle = new QWidget(panelSideBar);
@@ -292,6 +298,9 @@ void TSideBar::ApplyVisibility()
         Splitter1->setStretchFactor(Splitter1->indexOf(panelSideBar), 0);
         Splitter1->setStretchFactor(Splitter1->indexOf(FPagePanel), 1);
     }
+    // Floating, the frame keeps a sizing edge of its own on the pages' side.
+    panelSideBar->layout()->setContentsMargins(Float && FRight ? Sensitive : 0, 0, Float && !FRight ? Sensitive : 0, 0);
+    FSizingEdge->setVisible(Float);
     panelSideBar->setVisible(FVisible);
     FPagePanel->setVisible(!(FVisible && FMaximized));
     if (Float)
@@ -306,6 +315,8 @@ void TSideBar::PlaceFloating()
     const int W = std::min(FWidth, Area.width());
     panelSideBar->setGeometry(FRight ? Area.right() + 1 - W : Area.left(), Area.top(), W, Area.height());
     panelSideBar->raise();
+    FSizingEdge->setGeometry(FRight ? 0 : W - Sensitive, 0, Sensitive, Area.height());
+    FSizingEdge->raise();
 }
 
 void TSideBar::SetFloating(bool Value)
@@ -314,6 +325,39 @@ void TSideBar::SetFloating(bool Value)
     const QSignalBlocker B(FButtons[1]);
     FButtons[1]->setChecked(Value);
     ApplyVisibility();
+}
+
+bool TSideBar::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched != FSizingEdge || !FFloating || !Docked())
+        return QWidget::eventFilter(Watched, Event);
+    switch (Event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* M = static_cast<QMouseEvent*>(Event);
+        if (M->button() != Qt::LeftButton)
+            break;
+        FDragX = int(M->globalPosition().x());
+        FDragWidth = FWidth;
+        return true;
+    }
+    case QEvent::MouseMove:
+        if (FDragX >= 0) {
+            const int Delta = int(static_cast<QMouseEvent*>(Event)->globalPosition().x()) - FDragX;
+            FWidth = std::clamp(FDragWidth + (FRight ? -Delta : Delta), 2 * Sensitive, std::max(2 * Sensitive, width()));
+            PlaceFloating();
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (FDragX >= 0) {
+            FDragX = -1;
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(Watched, Event);
 }
 
 void TSideBar::resizeEvent(QResizeEvent* Event)

@@ -98,8 +98,13 @@ public:
     // The active page changed (its index): the headline shows the sheet of that page.
     std::function<void(int Index)> OnPageChange;
 
+    // The floating bar's sizing edge on the pages' side, in pixels.
+    static constexpr int Sensitive = 4;
+
 protected:
     void resizeEvent(QResizeEvent* Event) override;
+    // The floating bar is widened or narrowed by dragging its sizing edge.
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void BuildCaption(QWidget* Frame);
@@ -127,5 +132,9 @@ private:
     bool FRight = false;
     bool FSideTabVisible = false;
     bool FFloating = false;
+    // The pointer's x on the screen and the width when a drag of the sizing edge began; -1: none.
+    QWidget* FSizingEdge = nullptr;
+    int FDragX = -1;
+    int FDragWidth = 0;
     int FWidth = 280;
 };

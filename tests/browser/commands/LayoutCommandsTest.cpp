@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -249,6 +250,22 @@ TEST_F(LayoutCommandsTest, AutoHideClosesWhenAPageTakesTheFocus)
     EXPECT_EQ(S.Splitter()->indexOf(SideBarPanel(*Main)), -1);
     EXPECT_TRUE(SideBarPanel(*Main)->isVisible());
     EXPECT_TRUE(S.Splitter()->widget(0)->isVisible()) << "the pages stay under the bar";
+
+    // The floating bar is widened at its sizing edge on the pages' side.
+    QWidget* Edge = Main->findChild<QWidget*>(QStringLiteral("panelSideBarSizingEdge"));
+    ASSERT_TRUE(Edge && Edge->isVisible());
+    const int Before = S.SideBarWidth();
+    auto Mouse = [&](QEvent::Type Type, int X) {
+        const QPointF P(X, 40);
+        QMouseEvent E(Type, P, Edge->mapToGlobal(P), Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      Type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Edge, &E);
+    };
+    Mouse(QEvent::MouseButtonPress, 1);
+    Mouse(QEvent::MouseMove, 31);
+    Mouse(QEvent::MouseButtonRelease, 31);
+    EXPECT_EQ(S.SideBarWidth(), Before + 30);
+    EXPECT_EQ(ShownWidth(*Main), Before + 30);
 
     S.FocusSideBarTree();
     EXPECT_TRUE(S.SideBarVisible());

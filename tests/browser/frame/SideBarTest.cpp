@@ -155,3 +155,33 @@ TEST_F(SideBarShotTest, DISABLED_PagesShot)
     Main->Pages().CloseAllPages();
     Main->Terminate();
 }
+
+// The pictures of the layout commands: the side bar filling the window (Ctrl+Right), and in
+// auto-hide mode floating over the page it was opened on.
+TEST_F(SideBarShotTest, DISABLED_MaximizedShot)
+{
+    TPageServer Server;
+    auto Main = NewWindow();
+    ASSERT_NO_FATAL_FAILURE(ShowWithPages(*Main, Server));
+    Main->Frame().SideBar().SetActivePageIndex(sbpBrowsers);
+    Main->CommandHandlers().Run(QStringLiteral("actionVisualChangePanelSizeRight"));
+    ASSERT_TRUE(Main->Frame().SideBar().Maximized());
+    QTest::qWait(300);
+    EXPECT_TRUE(Main->grab().save(ShotFile("WLX_SIDEBAR_MAXIMIZED_SHOT", "sidebar-maximized.png"), "PNG"));
+    Main->Pages().CloseAllPages();
+    Main->Terminate();
+}
+
+TEST_F(SideBarShotTest, DISABLED_AutoHideShot)
+{
+    TPageServer Server;
+    auto Main = NewWindow();
+    ASSERT_NO_FATAL_FAILURE(ShowWithPages(*Main, Server));
+    Main->Frame().SideBar().SetActivePageIndex(sbpBrowsers);
+    Main->CommandHandlers().Run(QStringLiteral("actionVisibilityToggleAutoHideSideBar"));
+    ASSERT_TRUE(Main->Frame().SideBar().Floating());
+    QTest::qWait(300);
+    EXPECT_TRUE(Main->grab().save(ShotFile("WLX_SIDEBAR_AUTOHIDE_SHOT", "sidebar-autohide.png"), "PNG"));
+    Main->Pages().CloseAllPages();
+    Main->Terminate();
+}
