@@ -47,6 +47,14 @@ TLayoutCommands::TLayoutCommands(TformMain& Main)
     FSideBar.OnSideTabClick = [this] { actionVisibilityToggleSideTabExecute(); };
     FSideBar.OnSingleClickModeClick = [this] { btnToggleBookmarkSingleClickModeClick(); };
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* Now) { SideBarActiveControlChange(Now); });
+    qApp->installEventFilter(this);
+}
+
+bool TLayoutCommands::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Event->type() == QEvent::MouseButtonPress && Watched->isWidgetType() && FSideBar.Floating())
+        SideBarActiveControlChange(static_cast<QWidget*>(Watched));
+    return QObject::eventFilter(Watched, Event);
 }
 
 TLayoutState TLayoutCommands::State() const

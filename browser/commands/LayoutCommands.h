@@ -52,6 +52,10 @@ public:
     // takes the focus (never while it fills the client area).
     void SideBarActiveControlChange(QWidget* Now);
 
+protected:
+    // A press of the mouse in a page counts as the page taking the focus, also when it has it.
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
 private:
     void ApplySideBar(TSideBarState Old, TSideBarState New);
     void ApplyPanels(TPanelState Old, TPanelState New);

@@ -211,10 +211,7 @@ void TMainMenus::CreateToolMenus()
 void TMainMenus::CreateSystemMenu()
 {
     actionVisibilityToggleMainMenu = FWindow.Actions().Action(u"actionVisibilityToggleMainMenu");
-    FWindow.CommandHandlers().Add(QStringLiteral("actionVisibilityToggleMainMenu"), [this](const TCommandInvocation&) {
-        QToolBar* Bar = FWindow.Toolbars().MainMenuBar();
-        Bar->setVisible(!Bar->isVisible());
-    });
+    // Its handler is the layout commands' (LayoutCommands.cpp).
     pmenuSystem = NewMenu(QString(), "pmenuSystem", &FWindow);
     pmenuSystem->addAction(actionVisibilityToggleMainMenu);
     // The desktop's window menu is not the program's: the items go to the window itself (their

@@ -272,6 +272,18 @@ TEST_F(LayoutCommandsTest, AutoHideClosesWhenAPageTakesTheFocus)
     ASSERT_TRUE(FocusPage());
     EXPECT_FALSE(S.SideBarVisible());
 
+    // A click into the page that has the focus already closes it too.
+    Run(*Main, "actionOpenSideBar");
+    ASSERT_TRUE(S.SideBarVisible());
+    {
+        QWidget* Target = Page->focusProxy() ? Page->focusProxy() : Page;
+        ASSERT_EQ(QApplication::focusWidget(), Target);
+        QMouseEvent Press(QEvent::MouseButtonPress, QPointF(600, 100), Target->mapToGlobal(QPointF(600, 100)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Target, &Press);
+        EXPECT_FALSE(S.SideBarVisible());
+    }
+
     // Opening again floats again; filling the client area never closes on a page's focus.
     Run(*Main, "actionOpenSideBar");
     EXPECT_TRUE(SideBarPanel(*Main)->isVisible());
