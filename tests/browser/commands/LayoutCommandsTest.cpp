@@ -375,5 +375,8 @@ TEST_F(LayoutCommandsTest, SideBarPageItems)
     ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
     Run(*Main, "actionCloseSideBar");
     QTest::keyClick(Main.get(), Qt::Key_4, Qt::ControlModifier);
+    // Ctrl is let go, so no later input sees it held.
+    QTest::keyRelease(Main.get(), Qt::Key_Control);
     EXPECT_TRUE(WaitUntil([&] { return S.SideBarVisible() && S.ActivePageIndex() == sbpHistory; }, 10000));
+    EXPECT_EQ(int(QGuiApplication::keyboardModifiers()), 0);
 }
