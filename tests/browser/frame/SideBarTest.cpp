@@ -180,6 +180,9 @@ TEST_F(SideBarShotTest, DISABLED_AutoHideShot)
     Main->Frame().SideBar().SetActivePageIndex(sbpBrowsers);
     Main->CommandHandlers().Run(QStringLiteral("actionVisibilityToggleAutoHideSideBar"));
     ASSERT_TRUE(Main->Frame().SideBar().Floating());
+    // The page's text beside the bar, which now lies over the page's left part.
+    Eval(Tab(*Main, 0), QStringLiteral("document.body.style.marginLeft = '360px'; "
+                                       "new Promise(r => requestAnimationFrame(() => r(true)))"));
     QTest::qWait(300);
     EXPECT_TRUE(Main->grab().save(ShotFile("WLX_SIDEBAR_AUTOHIDE_SHOT", "sidebar-autohide.png"), "PNG"));
     Main->Pages().CloseAllPages();
