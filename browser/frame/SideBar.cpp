@@ -419,6 +419,10 @@ void TSideBar::SetRightSide(bool Value)
     Old->deleteLater();
     Old->setObjectName(QString());
     tabsSideBar->setShape(Value ? QTabBar::RoundedEast : QTabBar::RoundedWest);
+    // The floating bar is placed by the new splitter's geometry.
+    Splitter1->show();
+    Row->invalidate();
+    Row->activate();
     ApplyVisibility();
 }
 

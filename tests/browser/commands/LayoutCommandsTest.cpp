@@ -267,6 +267,16 @@ TEST_F(LayoutCommandsTest, AutoHideClosesWhenAPageTakesTheFocus)
     EXPECT_EQ(S.SideBarWidth(), Before + 30);
     EXPECT_EQ(ShownWidth(*Main), Before + 30);
 
+    // On either side it lies at that side's edge of the pages, still floating.
+    for (bool Right : {true, false}) {
+        Run(*Main, "actionVisualToggleAlignSideBar");
+        ASSERT_EQ(S.RightSide(), Right);
+        const QRect Bar = SideBarPanel(*Main)->geometry(), Pages = S.Splitter()->geometry();
+        EXPECT_EQ(S.Splitter()->indexOf(SideBarPanel(*Main)), -1);
+        EXPECT_EQ(Right ? Bar.right() : Bar.left(), Right ? Pages.right() : Pages.left()) << Right;
+        EXPECT_EQ(Bar.width(), Before + 30);
+    }
+
     S.FocusSideBarTree();
     EXPECT_TRUE(S.SideBarVisible());
     ASSERT_TRUE(FocusPage());
