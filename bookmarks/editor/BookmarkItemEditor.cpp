@@ -3,6 +3,7 @@
 #include "RUV/RuvDateTime.h"
 #include "RUV/RuvHTTP.h"
 #include "RUV/RuvImages.h"
+#include "RUV/RuvStrings.h"
 #include "bookmarks/BookmarkServices.h"
 #include "bookmarks/BookmarkTrees.h"
 #include "bookmarks/editor/KeywordEditor.h"
@@ -39,17 +40,6 @@ QColor ToQColor(TColor C)
 {
     const TColor RGB = ColorToRGB(C);
     return QColor(int(RGB & 0xFF), int((RGB >> 8) & 0xFF), int((RGB >> 16) & 0xFF));
-}
-
-// Blanks and control characters off both ends.
-QString TrimControls(const QString& S)
-{
-    qsizetype B = 0, E = S.size();
-    while (B < E && S.at(B) <= u' ')
-        ++B;
-    while (E > B && S.at(E - 1) <= u' ')
-        --E;
-    return S.mid(B, E - B);
 }
 
 // The 16 x 16 picture of an .ico file's bytes, null when they hold none.
@@ -294,7 +284,7 @@ void TformBookmarkItemEdit::Store()
         return;
     FNode->SetCaption(DecodeHTMLEntities(editName->text()));
     if (FItem) {
-        FItem->Href = TrimControls(DecodeHTMLEntities(editLocation->text()));
+        FItem->Href = TrimBlanks(DecodeHTMLEntities(editLocation->text()));
         if (FIconChanged) {
             if (!FWorkingIcon.isEmpty())
                 FItem->GetIcon()->LoadFromBytes(FWorkingIcon);
