@@ -159,6 +159,13 @@ public:
     void ApplyOperation(uint8_t Kind, const std::vector<TCustomNode*>& Nodes, bool Undo, uint8_t MoveFlags);
 
     TKeywordTree* KeywordTree() const { return FKeywordTree.get(); }
+    // Takes Tree as the file's keyword tree (the keyword editor's working copy) and frees the
+    // old one; an absent tree changes nothing.
+    void SetKeywordTree(std::unique_ptr<TKeywordTree> Tree)
+    {
+        if (Tree)
+            FKeywordTree = std::move(Tree);
+    }
 
     QString BookmarkName;
     QString ReservedText;
