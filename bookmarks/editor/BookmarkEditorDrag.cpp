@@ -195,8 +195,10 @@ void TformBookmarkEdit::Paste()
     const TNodeAttachMode Mode = !Focus ? amAddChildLast : (dynamic_cast<TBookmarkFolderNode*>(Focus) ? amAddChildFirst : amInsertAfter);
     if (FMarks.empty()) {
         // A link another program put on the clipboard becomes a bookmark.
+        // Rows of this editor on the clipboard were used up by the last paste.
+        const QMimeData* Data = QApplication::clipboard()->mimeData();
         QString URL, Title;
-        if (!ReadDroppedLink(QApplication::clipboard()->mimeData(), URL, Title))
+        if (!Data || Data->hasFormat(BookmarkNodesMimeType) || !ReadDroppedLink(Data, URL, Title))
             return;
         auto Op = std::make_unique<TBookmarkOperation_Add>(FManager.get());
         auto* Item = dynamic_cast<TBookmarkItemNode*>(Op->AddAt(Target, Mode, ntItem));

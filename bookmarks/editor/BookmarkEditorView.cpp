@@ -213,8 +213,11 @@ int TextCmp(const QString& A, const QString& B)
     return C < 0 ? -1 : (C > 0 ? 1 : 0);
 }
 
+// Column -1 is the stored order; -2 the stored order within the kind groups (column 2).
 int CompareForSort(const TCustomNode* N1, const TCustomNode* N2)
 {
+    if (GSortColumn == -1)
+        return Cmp(static_cast<const TBaseBookmarkNode*>(N1)->SortIndex, static_cast<const TBaseBookmarkNode*>(N2)->SortIndex);
     if (const int R = Cmp(KindRank(N1), KindRank(N2)))
         return R;
     const auto* A = static_cast<const TBaseBookmarkNode*>(N1);
@@ -273,7 +276,7 @@ void TformBookmarkEdit::HeaderClick(int Column, bool Shift)
     if (FSortColumn >= 0)
         H->setSortIndicator(FSortColumn, FSortDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
     // Column 2 and "unsorted" restore the stored order through SortIndex.
-    GSortColumn = FSortColumn == 2 ? -1 : FSortColumn;
+    GSortColumn = FSortColumn == 2 ? -2 : FSortColumn;
     ClearMarks();
     FTree->SetSort(&CompareForSort, FSortDescending && FSortColumn >= 0);
     FTree->SetSort(nullptr, false);
@@ -306,11 +309,13 @@ void TformBookmarkEdit::FitColumns()
     for (int C = 0; C < H->count(); ++C)
         if (!H->isSectionHidden(C))
             Total += H->sectionSize(C);
+    // Only spare width is shared out: a view narrower than its columns (the docked side bar)
+    // scrolls instead of squeezing the names away.
     const int Spare = vtBookmark->viewport()->width() - Total;
     const int Each = Spare / Count;
-    if (Each == 0)
+    if (Each <= 0)
         return;
     for (int C : Flexible)
         if (!H->isSectionHidden(C))
-            H->resizeSection(C, std::max(H->sectionSize(C) + Each, 24));
+            H->resizeSection(C, H->sectionSize(C) + Each);
 }
