@@ -218,8 +218,11 @@ void TformBookmarkEdit::ShowEditor(TTBBookmarkMenu* Menu)
     FSortColumn = -1;
     FSortDescending = false;
     FDirty = false;
-    if (FHost)
-        vtBookmark->Model()->SetImages(FHost->BookmarkImages());
+    if (FHost) {
+        std::vector<QPixmap> Images = FHost->BookmarkImages();
+        FImageCount = int(Images.size());
+        vtBookmark->Model()->SetImages(std::move(Images));
+    }
     vtBookmark->Model()->SetSource(FTree ? static_cast<IVirtualTreeSource*>(this) : nullptr);
     RebuildView();
     if (FTree) {
@@ -441,6 +444,9 @@ int TformBookmarkEdit::ImageIndex(TBaseBookmarkNode* Node, bool Expanded) const
             Image += 2;
         if (FRoot->GetSpecialFolder(2) == F && F != FRoot)
             Image += 1;
+        // A strip without the open-folder images shows the closed ones.
+        if (Image >= FImageCount && Image >= 12)
+            Image -= 12;
     }
     return Image;
 }

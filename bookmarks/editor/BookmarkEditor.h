@@ -189,6 +189,7 @@ private:
     bool FSortDescending = false;
     bool FFitting = false;
     int FUpdateDepth = 0;
+    int FImageCount = 0;
     std::vector<QAction*> FActions;
     std::map<QAction*, QList<QKeySequence>> FParked;
     TCustomNodeArray FMarks;
