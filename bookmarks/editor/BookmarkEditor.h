@@ -43,6 +43,7 @@ protected:
     void dropEvent(QDropEvent* Event) override;
     void startDrag(Qt::DropActions Actions) override;
     void keyPressEvent(QKeyEvent* Event) override;
+    bool event(QEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
 
 private:

@@ -148,6 +148,35 @@ void TBookmarkTreeView::startDrag(Qt::DropActions Actions)
     FEditor->DragEnded();
 }
 
+namespace {
+
+// The editing keys the tree takes for itself before any window shortcut sees them.
+bool IsTreeEditKey(const QKeyEvent* Event)
+{
+    const Qt::KeyboardModifiers Mods = Event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    switch (Event->key()) {
+    case Qt::Key_C:
+    case Qt::Key_V:
+    case Qt::Key_X:
+        return Mods == Qt::ControlModifier;
+    case Qt::Key_Z:
+        return Mods == Qt::ControlModifier || Mods == (Qt::ControlModifier | Qt::ShiftModifier);
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+bool TBookmarkTreeView::event(QEvent* Event)
+{
+    if (Event->type() == QEvent::ShortcutOverride && state() != EditingState && IsTreeEditKey(static_cast<QKeyEvent*>(Event))) {
+        Event->accept();
+        return true;
+    }
+    return TVirtualStringTree::event(Event);
+}
+
 void TBookmarkTreeView::keyPressEvent(QKeyEvent* Event)
 {
     if (state() != EditingState && (Event->modifiers() & Qt::ControlModifier)) {

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -465,6 +466,28 @@ TEST_F(BookmarkEditorTest, CommandsEnableByTheFocusedRow)
     Select({News});
     Editor->OpenSelected();
     EXPECT_EQ(Host.Opened, (QStringList{"http://127.0.0.1/z", "http://127.0.0.1/y"}));
+}
+
+TEST_F(BookmarkEditorTest, TheEditingKeysReachTheTreeBeforeWindowShortcuts)
+{
+    const QList<QKeyCombination> Keys = {Qt::CTRL | Qt::Key_Z, Qt::CTRL | Qt::SHIFT | Qt::Key_Z, Qt::CTRL | Qt::Key_C,
+                                         Qt::CTRL | Qt::Key_V, Qt::CTRL | Qt::Key_X};
+    for (const QKeyCombination K : Keys) {
+        QKeyEvent Override(QEvent::ShortcutOverride, K.key(), K.keyboardModifiers());
+        Override.ignore();
+        QApplication::sendEvent(Editor->vtBookmark, &Override);
+        EXPECT_TRUE(Override.isAccepted()) << K.toCombined();
+    }
+    QKeyEvent Other(QEvent::ShortcutOverride, Qt::Key_B, Qt::AltModifier);
+    Other.ignore();
+    QApplication::sendEvent(Editor->vtBookmark, &Other);
+    EXPECT_FALSE(Other.isAccepted());
+    // Ctrl+Z in the tree undoes.
+    Select({Top});
+    Editor->DeleteSelection();
+    QKeyEvent Press(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
+    QApplication::sendEvent(Editor->vtBookmark, &Press);
+    EXPECT_EQ(Top->Parent(), T->Root());
 }
 
 TEST_F(BookmarkEditorTest, AddingAtTheFocusAndFromTheWindow)
