@@ -119,6 +119,7 @@ public:
     void OpenSelected();
     void OpenExternal();
     void CreateShortCut();
+    void Download();
     void EditProperty();
     void SetupKeyword();
     void Undo();

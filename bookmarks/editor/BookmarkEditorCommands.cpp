@@ -4,6 +4,7 @@
 #include "bookmarks/editor/BookmarkEditor.h"
 
 #include "RUV/RuvHTTP.h"
+#include "bookmarks/editor/BookmarkDownload.h"
 #include "bookmarks/editor/DelItemsDialog.h"
 #include "platform/AppException.h"
 
@@ -57,6 +58,7 @@ const TActionDef SActions[] = {
     {u"actionBookmarkSaveToFile", u"上書き保存(&S)", "", 0x10000000},
     {u"actionBookmarkSaveAs", u"名前を付けて保存(&A)...", "", 0x10000000},
     {u"actionBookmarkCreateShortCut", u"ショートカットを作成(&S)...", "", 0x10000000},
+    {u"actionBookmarkDownload", u"ダウンロード(&D)...", "", 0x10000000},
 };
 
 struct TToggleCaption {
@@ -131,6 +133,7 @@ void TformBookmarkEdit::BuildActions()
     On("actionBookmarkSaveToFile", [this] { SaveBookmarks(false); });
     On("actionBookmarkSaveAs", [this] { SaveBookmarks(true); });
     On("actionBookmarkCreateShortCut", [this] { CreateShortCut(); });
+    On("actionBookmarkDownload", [this] { Download(); });
     btnBookmarkAdd->setDefaultAction(Action(QStringLiteral("actionBookmarkAddBookmark2")));
     btnBookmarkAdd->setToolButtonStyle(Qt::ToolButtonTextOnly);
     connect(vtBookmark->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); });
@@ -157,6 +160,8 @@ void TformBookmarkEdit::BuildMenus()
     P->addActions({A("actionBookmarkToolbarFolder"), A("actionBookmarkNewBookmarkFolder"), A("actionBookmarkBookmarkMenu")});
     P->addSeparator();
     P->addAction(A("actionBookmarkCreateShortCut"));
+    QMenu* Downloads = P->addMenu(QStringLiteral("ダウンロード(&D)"));
+    Downloads->addAction(A("actionBookmarkDownload"));
     P->addAction(A("actionBookmarkOpenExternal"));
     P->addSeparator();
     P->addAction(A("actionBookmarkEditProperty"));
@@ -168,6 +173,7 @@ void TformBookmarkEdit::BuildMenus()
         for (const char* Name : {"actionBookmarkToolbarFolder", "actionBookmarkNewBookmarkFolder", "actionBookmarkBookmarkMenu"})
             Action(QString::fromLatin1(Name))->setVisible(Folder);
         Action(QStringLiteral("actionBookmarkCreateShortCut"))->setVisible(GetBookmarkItemNode(N));
+        Action(QStringLiteral("actionBookmarkDownload"))->setVisible(dynamic_cast<TBookmarkItemNode*>(N));
     });
 
     // The hidden menus of the window's Edit and View menus.
@@ -446,6 +452,25 @@ void TformBookmarkEdit::CreateShortCut()
     const QByteArray Bytes = DesktopLinkEntry(Item->GetCaption(), Item->Href);
     if (!File.open(QIODevice::WriteOnly) || File.write(Bytes) != Bytes.size() || !File.commit())
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(Name, File.errorString()));
+}
+
+void TformBookmarkEdit::Download()
+{
+    auto* Item = dynamic_cast<TBookmarkItemNode*>(FocusedNode());
+    if (!Item || Item->Href.isEmpty())
+        return;
+    const QString Folder = QFileDialog::getExistingDirectory(this, QStringLiteral("保存先の指定"));
+    if (Folder.isEmpty())
+        return;
+    QPointer<TformBookmarkEdit> Self(this);
+    StartBookmarkDownload(Item->Href, Folder, [Self](const QString& File, const QString& Error) {
+        if (!Self)
+            return;
+        if (!Error.isEmpty())
+            QMessageBox::warning(Self, QStringLiteral("ダウンロード"), Error);
+        else if (Self->FHost)
+            Self->FHost->ShowStatusMessage(File, 3000);
+    });
 }
 
 void TformBookmarkEdit::EditProperty()

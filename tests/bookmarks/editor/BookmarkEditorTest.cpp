@@ -3,6 +3,7 @@
 // the data it offers, and the texts it shows.
 
 #include "bookmarks/editor/BookmarkEditor.h"
+#include "bookmarks/editor/BookmarkDownload.h"
 #include "bookmarks/editor/DelItemsDialog.h"
 
 #include "RUV/RuvDateTime.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
@@ -17,6 +19,9 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QUrl>
+#include "support/TestServer.h"
+#include "support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -421,6 +426,64 @@ TEST(BookmarkEditorDrops, DroppedLinkData)
         EXPECT_EQ(URL, C.URL);
         EXPECT_EQ(Title, C.Title);
     }
+}
+
+TEST(BookmarkEditorDownload, FileNamesAreSafeAndNeverOverwrite)
+{
+    const std::pair<const char*, const char*> Cases[] = {
+        {"http://127.0.0.1/dir/", "index.htm"},
+        {"http://127.0.0.1/dir/page.html?x=1#top", "page.html"},
+        {"http://127.0.0.1/..", "index.htm"},
+        {"http://127.0.0.1/a%2F..%2Fb", "a..b"},
+        {"http://127.0.0.1/x%5C..%5Cevil.sh", "evil.sh"},
+        {"http://127.0.0.1/%0Aname%01.txt", "name.txt"},
+        {"http://127.0.0.1/.hidden", "hidden"},
+        {"http://127.0.0.1/-rf", "rf"},
+    };
+    for (const auto& [URL, Name] : Cases)
+        EXPECT_EQ(DownloadFileName(QString::fromUtf8(URL)), QString::fromUtf8(Name)) << URL;
+    QTemporaryDir Dir;
+    QFile Existing(Dir.filePath(QStringLiteral("index.htm")));
+    ASSERT_TRUE(Existing.open(QIODevice::WriteOnly));
+    EXPECT_EQ(UniqueFileName(Dir.path(), QStringLiteral("index.htm")), Dir.filePath(QStringLiteral("index (2).htm")));
+    EXPECT_EQ(UniqueFileName(Dir.path(), QStringLiteral("new.htm")), Dir.filePath(QStringLiteral("new.htm")));
+}
+
+TEST(BookmarkEditorDownload, AFolderAddressSavesIndexHtmAndAFailureLeavesNoFile)
+{
+    TTestServer S([](TTestConn& C) {
+        const QByteArray Head = C.ReadHead();
+        if (Head.startsWith("GET /dir/ "))
+            C.Send("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello");
+        else
+            C.Send("HTTP/1.0 404 Not Found\r\nContent-Length: 4\r\n\r\nnope");
+    });
+    QTemporaryDir Dir;
+    struct TCase {
+        QString Path;
+        QString File;
+        bool Error;
+    };
+    for (const TCase& C : {TCase{"/dir/", "index.htm", false}, TCase{"/dir/", "index (2).htm", false}, TCase{"/gone.html", "", true}}) {
+        SCOPED_TRACE(C.Path.toStdString());
+        bool Finished = false;
+        QString File, Error;
+        StartBookmarkDownload(QString::fromLatin1(S.Base()) + C.Path, Dir.path(), [&](const QString& F, const QString& E) {
+            File = F;
+            Error = E;
+            Finished = true;
+        });
+        ASSERT_TRUE(WaitUntil([&] { return Finished; }));
+        EXPECT_EQ(!Error.isEmpty(), C.Error) << Error.toStdString();
+        EXPECT_EQ(QFileInfo(File).fileName(), C.File);
+        if (!C.Error) {
+            QFile Got(File);
+            ASSERT_TRUE(Got.open(QIODevice::ReadOnly));
+            EXPECT_EQ(Got.readAll(), QByteArray("hello"));
+        }
+    }
+    // Neither the failed file nor any partial file is left.
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), (QStringList{"index (2).htm", "index.htm"}));
 }
 
 TEST(BookmarkEditorShortcut, DesktopEntryKeepsEveryValueOnItsLine)
