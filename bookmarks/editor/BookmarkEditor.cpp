@@ -310,9 +310,12 @@ void TformBookmarkEdit::NodeInserted(TCustomNode* Node)
     ClearMarks();
     TCustomNode* Parent = Node->Parent();
     vtBookmark->Model()->ChildInserted(Parent, Node, Parent->ChildList()->IndexOfNode(Node));
-    const QModelIndex I = vtBookmark->Model()->IndexOf(Node);
-    if (I.isValid())
-        ExpandStored(I.parent().isValid() ? I.parent() : QModelIndex());
+    // A folder that comes back opens as it was stored.
+    auto* F = dynamic_cast<TBookmarkFolderNode*>(Node);
+    if (const QModelIndex I = vtBookmark->Model()->IndexOf(Node); F && F->Expanded && F->ChildCount() > 0 && I.isValid()) {
+        vtBookmark->setExpanded(I, true);
+        ExpandStored(I);
+    }
 }
 
 void TformBookmarkEdit::NodeRemoved(TCustomNode* Parent, TCustomNode* Node)

@@ -198,7 +198,7 @@ void TformBookmarkEdit::Paste()
         // Rows of this editor on the clipboard were used up by the last paste.
         const QMimeData* Data = QApplication::clipboard()->mimeData();
         QString URL, Title;
-        if (!Data || Data->hasFormat(BookmarkNodesMimeType) || !ReadDroppedLink(Data, URL, Title))
+        if (!Data || !NodesOf(Data, FTree).empty() || !ReadDroppedLink(Data, URL, Title))
             return;
         auto Op = std::make_unique<TBookmarkOperation_Add>(FManager.get());
         auto* Item = dynamic_cast<TBookmarkItemNode*>(Op->AddAt(Target, Mode, ntItem));
@@ -253,9 +253,9 @@ bool TformBookmarkEdit::DropAllowed(const QMimeData* Data, TBaseBookmarkNode* Ta
 {
     if (!FManager || !Data || !Target || Position == dpNowhere)
         return false;
-    if (Data->hasFormat(BookmarkNodesMimeType)) {
+    if (const TCustomNodeArray Own = NodesOf(Data, FTree); !Own.empty()) {
         // Never onto a dragged row or into its subtree.
-        for (TCustomNode* N : NodesOf(Data, FTree))
+        for (TCustomNode* N : Own)
             if (FTree->HasAncestor(Target, N) || Target == N)
                 return false;
         return true;
@@ -269,10 +269,8 @@ bool TformBookmarkEdit::DropData(const QMimeData* Data, TBaseBookmarkNode* Targe
     const TNodeAttachMode Mode = DropMode(Target, Position);
     if (!FManager || Mode == amNoWhere || !DropAllowed(Data, Target, Position))
         return false;
-    if (Data->hasFormat(BookmarkNodesMimeType)) {
-        const TCustomNodeArray Nodes = TopMostNodes(NodesOf(Data, FTree));
-        if (Nodes.empty())
-            return false;
+    // Rows of another window or program arrive by their addresses, as any link does.
+    if (const TCustomNodeArray Nodes = TopMostNodes(NodesOf(Data, FTree)); !Nodes.empty()) {
         if (Move) {
             auto Op = std::make_unique<TTreeOperation_Move>(FManager.get());
             PrepareBookmarkMove(*Op, FRoot);
