@@ -45,7 +45,11 @@ public:
         TWendlarixOptions* O = FMain.MainOptions();
         if (!O || !O->Confirm->GetBoolean(OptionIndex::Confirm::DeleteBookmark))
             return true;
-        return TMainServiceOps::Of(FMain).Confirm(Text);
+        // The box can switch the question off for good.
+        bool AskAgain = true;
+        const bool Yes = TMainServiceOps::Of(FMain).ConfirmWithCheck(Text, AskAgain);
+        O->Confirm->SetBoolean(OptionIndex::Confirm::DeleteBookmark, AskAgain);
+        return Yes;
     }
     QString ExternalBrowser() const override
     {

@@ -5,6 +5,8 @@
 #include "bookmarks/editor/BookmarkEditor.h"
 #include "browser/frame/SideBar.h"
 #include "browser/window/MainBookmarkEditor.h"
+#include "browser/window/MainServiceOps.h"
+#include "controls/MsgDlg.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
 #include "support/StoreTesting.h"
@@ -61,6 +63,17 @@ TEST_F(MainBookmarkEditorTest, DockedBoundAddsThePageAndSavesRenames)
     EXPECT_EQ(Added->Href, Server.URL("/shown"));
     Editor->Undo();
     EXPECT_EQ(T->GetRootNode()->Children(0), Folder);
+
+    // The delete question can be switched off from its box.
+    TMainServiceOps::Of(*Main).SetExecuteDialog([](TCheckMessageDialog& Dialog) {
+        Dialog.SetChecked(true);
+        return int(mrNo);
+    });
+    Editor->vtBookmark->selectionModel()->select(Editor->vtBookmark->Model()->IndexOf(Folder),
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    Editor->DeleteSelection();
+    EXPECT_EQ(T->GetRootNode()->Children(0), Folder);
+    EXPECT_FALSE(Main->MainOptions()->Confirm->GetBoolean(OptionIndex::Confirm::DeleteBookmark));
 
     Editor->RenameBookmark(Item, QStringLiteral("new name"));
     EXPECT_TRUE(WaitUntil([&] { return FileHolds(File, QStringLiteral("new name")) && !Editor->IsModified(); }));
