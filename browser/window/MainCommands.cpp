@@ -2,6 +2,7 @@
 
 #include "browser/window/Main.h"
 
+#include "browser/commands/BookmarkCommands.h"
 #include "browser/commands/EditCommands.h"
 #include "browser/commands/LayoutCommands.h"
 #include "browser/commands/NavigationCommands.h"
@@ -22,4 +23,5 @@ void TformMain::RegisterCommands()
     RegisterWindowCommands(FCommandHandlers, *this);
     RegisterTabCommands(FCommandHandlers, *this);
     RegisterLayoutCommands(FCommandHandlers, *this);
+    RegisterBookmarkCommands(FCommandHandlers, *this);
 }

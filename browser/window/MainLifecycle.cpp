@@ -7,6 +7,7 @@
 #include "browser/window/MainServiceOps.h"
 #include "browser/window/MainMenus.h"
 #include "browser/window/MainOptionIndexes.h"
+#include "browser/window/MainBookmarkEditor.h"
 #include "browser/window/MainBookmarkSave.h"
 #include "browser/window/MainPlacement.h"
 #include "browser/frame/MainLayout.h"
@@ -96,7 +97,7 @@ void TformMain::EnsureDataSubfolders()
             qCWarning(lcMain).noquote() << "cannot create" << Data + QLatin1String(Sub);
     FPages->SetScriptsPath(Data + QStringLiteral("scripts"));
 }
-void TformMain::CreateBookmarkEditor() { InstallBookmarkSave(*this); }
+void TformMain::CreateBookmarkEditor() { InstallBookmarkSave(*this); InstallBookmarkEditor(*this); }
 void TformMain::CreateSecurityZones() {}
 void TformMain::CreateGestureManager() {}
 void TformMain::CreateTrayIcon() {}
@@ -171,7 +172,7 @@ void TformMain::RegisterInstance()
         InstanceRegistry->Activated();
 }
 
-void TformMain::DockBookmarkEditor() {}
+void TformMain::DockBookmarkEditor() { DockBookmarkEditorIn(*this); }
 void TformMain::LoadTreeHeaders()
 {
     if (!DataPath().isEmpty())
@@ -418,7 +419,7 @@ void TformMain::CloseAllPages() { FPages->CloseAllPages(); }
 // The pages bound to the open-pages tree are closed by now.
 void TformMain::FreeGroupTrees() { FStores->FreeGroupTrees(); }
 
-void TformMain::CloseBookmarkEditor() {}
+void TformMain::CloseBookmarkEditor() { CloseBookmarkEditorOf(*this); }
 
 // --- what the other parts ask of the window
 

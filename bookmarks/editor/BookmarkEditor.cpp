@@ -1,0 +1,618 @@
+// The editor window: its parts, the binding to a bookmark tree, the view that mirrors the tree,
+// the cell texts, files and the entry points the window calls.
+
+#include "bookmarks/editor/BookmarkEditor.h"
+
+#include "RUV/RuvDateTime.h"
+#include "RUV/RuvHTTP.h"
+#include "platform/AppException.h"
+
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+const QStringList SColumns = {QStringLiteral("名前"),   QStringLiteral("場所"),   QStringLiteral("キーワード"),
+                              QStringLiteral("最終訪問日"), QStringLiteral("作成日"), QStringLiteral("訪問回数"),
+                              QStringLiteral("説明")};
+// Width (0: the header's default) and display position of each column.
+constexpr int SColumnWidths[] = {200, 230, 0, 120, 120, 0, 0};
+constexpr int SColumnPositions[] = {0, 1, 6, 2, 3, 4, 5};
+constexpr int HintCut = 128;
+
+QString CutHint(const QString& S)
+{
+    return S.left(HintCut);
+}
+
+// Trimmed of blanks and control characters at both ends.
+QString TrimControls(const QString& S)
+{
+    int B = 0, E = int(S.size());
+    while (B < E && S[B].unicode() <= 0x20)
+        ++B;
+    while (E > B && S[E - 1].unicode() <= 0x20)
+        --E;
+    return S.mid(B, E - B);
+}
+
+}  // namespace
+
+std::function<bool(QWidget*, TBookmarkMenuTree*, TBaseBookmarkNode*)> TformBookmarkEdit::ShowBookmarkItemDialog;
+
+TformBookmarkEdit::TformBookmarkEdit(IBookmarkEditorHost* Host, QWidget* Parent) : QWidget(Parent), FHost(Host)
+{
+    setObjectName(QStringLiteral("formBookmarkEdit"));
+    BuildView();
+    BuildActions();
+    BuildMenus();
+}
+
+TformBookmarkEdit::~TformBookmarkEdit()
+{
+    RestoreShortcuts();
+    Unbind();
+}
+
+void TformBookmarkEdit::BuildView()
+{
+    auto* Layout = new QVBoxLayout(this);
+    Layout->setContentsMargins(0, 0, 0, 0);
+    Layout->setSpacing(0);
+    auto* Strip = new QWidget(this);
+    Strip->setObjectName(QStringLiteral("TntPanel1"));
+    Strip->setFixedHeight(21 + 4);
+    auto* Row = new QHBoxLayout(Strip);
+    Row->setContentsMargins(1, 1, 1, 1);
+    Row->setSpacing(2);
+    btnBookmarkAdd = new QToolButton(Strip);
+    btnBookmarkAdd->setObjectName(QStringLiteral("btnBookmarkAdd"));
+    btnBookmarkAdd->setFixedWidth(36);
+    labelBookmarkSearch = new QLabel(QStringLiteral("検索(&S): "), Strip);
+    labelBookmarkSearch->setObjectName(QStringLiteral("labelBookmarkSearch"));
+    editBookmarkQuery = new QLineEdit(Strip);
+    editBookmarkQuery->setObjectName(QStringLiteral("editBookmarkQuery"));
+    // The query list comes with the bookmark search; until then the box is shown disabled.
+    editBookmarkQuery->setEnabled(false);
+    labelBookmarkSearch->setBuddy(editBookmarkQuery);
+    Row->addWidget(btnBookmarkAdd);
+    Row->addWidget(labelBookmarkSearch);
+    Row->addWidget(editBookmarkQuery, 1);
+    Layout->addWidget(Strip);
+
+    vtBookmark = new TBookmarkTreeView(this, this);
+    vtBookmark->setObjectName(QStringLiteral("vtBookmark"));
+    vtBookmark->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    vtBookmark->setSelectionBehavior(QAbstractItemView::SelectRows);
+    vtBookmark->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    vtBookmark->setDragEnabled(true);
+    vtBookmark->setAcceptDrops(true);
+    vtBookmark->setDropIndicatorShown(true);
+    vtBookmark->setDragDropMode(QAbstractItemView::DragDrop);
+    vtBookmark->setDefaultDropAction(Qt::MoveAction);
+    vtBookmark->setAutoExpandDelay(4000);
+    vtBookmark->setContextMenuPolicy(Qt::CustomContextMenu);
+    vtBookmark->Model()->SetColumns(SColumns);
+    QHeaderView* H = vtBookmark->header();
+    H->setSectionsMovable(true);
+    H->setSectionsClickable(true);
+    H->setSortIndicatorShown(false);
+    H->setStretchLastSection(false);
+    H->setContextMenuPolicy(Qt::CustomContextMenu);
+    for (int C = 0; C < int(SColumns.size()); ++C)
+        if (SColumnWidths[C] > 0)
+            H->resizeSection(C, SColumnWidths[C]);
+    // Visual positions, lowest first, so each move lands where the table puts it.
+    for (int Pos = 0; Pos < int(SColumns.size()); ++Pos)
+        for (int C = 0; C < int(SColumns.size()); ++C)
+            if (SColumnPositions[C] == Pos)
+                H->moveSection(H->visualIndex(C), Pos);
+    Layout->addWidget(vtBookmark, 1);
+
+    connect(H, &QHeaderView::sectionClicked, this, [this](int Column) {
+        GuardedCall([&] { HeaderClick(Column, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier); });
+    });
+    connect(H, &QWidget::customContextMenuRequested, this, [this, H](const QPoint& Pos) {
+        QMenu Menu;
+        for (int C = 0; C < int(SColumns.size()); ++C) {
+            QAction* A = Menu.addAction(SColumns[C]);
+            A->setCheckable(true);
+            A->setChecked(!H->isSectionHidden(C));
+            // The name column always stays.
+            A->setEnabled(C != 0);
+            connect(A, &QAction::toggled, this, [this, H, C](bool On) {
+                H->setSectionHidden(C, !On);
+                FitColumns();
+            });
+        }
+        Menu.exec(H->mapToGlobal(Pos));
+    });
+    connect(vtBookmark, &QWidget::customContextMenuRequested, this, [this](const QPoint& Pos) {
+        if (Editing())
+            return;
+        UpdateActions();
+        pmenuBookmark->popup(vtBookmark->viewport()->mapToGlobal(Pos));
+    });
+    connect(vtBookmark, &QAbstractItemView::clicked, this, [this](const QModelIndex& I) { RowActivated(I, false); });
+    connect(vtBookmark, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& I) { RowActivated(I, true); });
+    vtBookmark->OnExpanded = [this](TVirtualStringTree*, PVirtualNode Node) {
+        if (auto* F = dynamic_cast<TBookmarkFolderNode*>(static_cast<TBaseBookmarkNode*>(Node)))
+            F->Expanded = true;
+    };
+    vtBookmark->OnCollapsed = [this](TVirtualStringTree*, PVirtualNode Node) {
+        if (auto* F = dynamic_cast<TBookmarkFolderNode*>(static_cast<TBaseBookmarkNode*>(Node)))
+            F->Expanded = false;
+    };
+    BindModelEvents();
+}
+
+void TformBookmarkEdit::BindModelEvents()
+{
+    TVirtualTreeModel* M = vtBookmark->Model();
+    M->OnGetText = [this](TVirtualTreeModel*, PVirtualNode Node, int Column, TVSTTextType, QString& Text) {
+        Text = CellText(static_cast<TBaseBookmarkNode*>(Node), Column);
+    };
+    M->OnGetHint = [this](TVirtualTreeModel*, PVirtualNode Node, int, QString& Hint) {
+        Hint = HintText(static_cast<TBaseBookmarkNode*>(Node));
+    };
+    M->OnGetImageIndex = [this](TVirtualTreeModel*, PVirtualNode Node, TVTImageKind, int Column, bool&, int& Image) {
+        if (Column > 0)
+            return;
+        auto* N = static_cast<TBaseBookmarkNode*>(Node);
+        const QModelIndex I = vtBookmark->Model()->IndexOf(Node);
+        Image = ImageIndex(N, I.isValid() && vtBookmark->isExpanded(I));
+    };
+    M->OnEditing = [](TVirtualTreeModel*, PVirtualNode Node, int Column, bool& Allowed) {
+        auto* N = static_cast<TBaseBookmarkNode*>(Node);
+        const bool Item = dynamic_cast<TBookmarkItemNode*>(N) || dynamic_cast<TBookmarkAliasNode*>(N);
+        Allowed = (Item && Column <= 1) || (dynamic_cast<TBookmarkFolderNode*>(N) && Column <= 0);
+    };
+    M->OnNewText = [this](TVirtualTreeModel*, PVirtualNode Node, int Column, const QString& Text) {
+        GuardedCall([&] { NewText(static_cast<TBaseBookmarkNode*>(Node), Column, Text); });
+    };
+    M->OnDragAllowed = [](TVirtualTreeModel*, PVirtualNode, bool& Allowed) { Allowed = true; };
+    M->OnCreateDataObject = [this](TVirtualTreeModel*, const std::vector<PVirtualNode>&) -> QMimeData* {
+        return CreateData(TopMostNodes(SelectedNodes()));
+    };
+    vtBookmark->OnPaintText = [](TVirtualStringTree*, QStyleOptionViewItem& Option, PVirtualNode Node, int, TVSTTextType, bool) {
+        if (dynamic_cast<TBookmarkAliasNode*>(static_cast<TBaseBookmarkNode*>(Node)))
+            Option.font.setItalic(true);
+    };
+    vtBookmark->OnBeforeCellPaint = [](TVirtualStringTree*, QPainter* Canvas, PVirtualNode Node, int Column,
+                                       const QRect& CellRect, const QRect& TextRect, int Level) {
+        auto* N = static_cast<TBaseBookmarkNode*>(Node);
+        if (Column > 0 || N->BgColor == clWindowColor)
+            return;
+        const bool Item = dynamic_cast<TBookmarkItemNode*>(N);
+        const bool Folder = dynamic_cast<TBookmarkFolderNode*>(N) && Level > 0;
+        if (!Item && !Folder)
+            return;
+        Canvas->fillRect(QRect(TextRect.left(), CellRect.top(), CellRect.right() - TextRect.left() + 1, CellRect.height()),
+                         ColorToQColor(N->BgColor));
+    };
+}
+
+// ---------------------------------------------------------------------------------------------
+// Binding
+
+void TformBookmarkEdit::ShowEditor(TTBBookmarkMenu* Menu)
+{
+    ClearMarks();
+    FDraggedItem = nullptr;
+    FManager.reset();
+    FMenu = Menu;
+    FTree = Menu ? Menu->GetTree() : nullptr;
+    FRoot = FTree ? FTree->GetRootNode() : nullptr;
+    FSortColumn = -1;
+    FSortDescending = false;
+    FDirty = false;
+    if (FHost) {
+        std::vector<QPixmap> Images = FHost->BookmarkImages();
+        FImageCount = int(Images.size());
+        vtBookmark->Model()->SetImages(std::move(Images));
+    }
+    vtBookmark->Model()->SetSource(FTree ? static_cast<IVirtualTreeSource*>(this) : nullptr);
+    RebuildView();
+    if (FTree) {
+        FManager = std::make_unique<TTreeOperationManager>(this, FTree);
+        FManager->OnChange = [this](TTreeOperationManager*) { UpdateActions(); };
+        FManager->OnOperation = [this](TTreeOperationManager*, TTreeOperation* Op, bool IsUndo) { OperationDone(Op, IsUndo); };
+    }
+    UpdateActions();
+    show();
+}
+
+void TformBookmarkEdit::Unbind()
+{
+    ClearMarks();
+    FDraggedItem = nullptr;
+    // The held nodes of the history go while their tree still exists.
+    FManager.reset();
+    if (vtBookmark)
+        vtBookmark->Model()->SetSource(nullptr);
+    FMenu = nullptr;
+    FTree = nullptr;
+    FRoot = nullptr;
+}
+
+void TformBookmarkEdit::OperationDone(TTreeOperation* Op, bool IsUndo)
+{
+    auto* Move = dynamic_cast<TTreeOperation_Move*>(Op);
+    if (FRoot)
+        FRoot->ApplyOperation(Op->GetKind(), Op->GetNodes(), IsUndo, Move ? uint8_t(Move->MoveFlags) : 0);
+    vtBookmark->viewport()->update();
+}
+
+void TformBookmarkEdit::RebuildView()
+{
+    vtBookmark->Model()->Reset();
+    if (FTree)
+        ExpandStored(QModelIndex());
+}
+
+void TformBookmarkEdit::ExpandStored(const QModelIndex& Parent)
+{
+    TVirtualTreeModel* M = vtBookmark->Model();
+    const int Rows = M->rowCount(Parent);
+    for (int R = 0; R < Rows; ++R) {
+        const QModelIndex I = M->index(R, 0, Parent);
+        auto* F = dynamic_cast<TBookmarkFolderNode*>(NodeAt(I));
+        if (F && F->Expanded && F->ChildCount() > 0) {
+            vtBookmark->setExpanded(I, true);
+            ExpandStored(I);
+        }
+    }
+}
+
+PVirtualNode TformBookmarkEdit::RootNode() const
+{
+    return FTree ? FTree->Root() : nullptr;
+}
+
+int TformBookmarkEdit::NodeChildCount(PVirtualNode Node) const
+{
+    return static_cast<TCustomNode*>(Node)->ChildCount();
+}
+
+PVirtualNode TformBookmarkEdit::NodeChild(PVirtualNode Node, int Index) const
+{
+    return static_cast<TCustomNode*>(Node)->Children(Index);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The view follows the operations
+
+void TformBookmarkEdit::BeginViewUpdate()
+{
+    ++FUpdateDepth;
+}
+
+void TformBookmarkEdit::EndViewUpdate()
+{
+    if (FUpdateDepth > 0)
+        --FUpdateDepth;
+}
+
+void TformBookmarkEdit::NodeInserted(TCustomNode* Node)
+{
+    ClearMarks();
+    TCustomNode* Parent = Node->Parent();
+    vtBookmark->Model()->ChildInserted(Parent, Node, Parent->ChildList()->IndexOfNode(Node));
+    // A folder that comes back opens as it was stored.
+    auto* F = dynamic_cast<TBookmarkFolderNode*>(Node);
+    if (const QModelIndex I = vtBookmark->Model()->IndexOf(Node); F && F->Expanded && F->ChildCount() > 0 && I.isValid()) {
+        vtBookmark->setExpanded(I, true);
+        ExpandStored(I);
+    }
+}
+
+void TformBookmarkEdit::NodeRemoved(TCustomNode* Parent, TCustomNode* Node)
+{
+    // Marks and a drag may name what just left the tree.
+    ClearMarks();
+    if (FDraggedItem)
+        for (const TCustomNode* N = FDraggedItem; N; N = N->Parent())
+            if (N == Node) {
+                FDraggedItem = nullptr;
+                break;
+            }
+    vtBookmark->Model()->ChildRemoved(Parent, Node);
+}
+
+void TformBookmarkEdit::NodeChanged(TCustomNode* Node)
+{
+    vtBookmark->Model()->NodeChanged(Node);
+    // Aliases show their bookmark's values.
+    vtBookmark->viewport()->update();
+}
+
+void TformBookmarkEdit::ClearSelection()
+{
+    vtBookmark->selectionModel()->clearSelection();
+}
+
+void TformBookmarkEdit::SelectNode(TCustomNode* Node)
+{
+    vtBookmark->SetSelectedNode(Node, true);
+}
+
+void TformBookmarkEdit::FocusNode(TCustomNode* Node)
+{
+    const QModelIndex I = Node ? vtBookmark->Model()->IndexOf(Node) : QModelIndex();
+    vtBookmark->selectionModel()->setCurrentIndex(I, QItemSelectionModel::NoUpdate);
+    if (I.isValid())
+        vtBookmark->scrollTo(I);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rows and cells
+
+TBaseBookmarkNode* TformBookmarkEdit::NodeAt(const QModelIndex& Index) const
+{
+    return static_cast<TBaseBookmarkNode*>(vtBookmark->Model()->NodeOf(Index));
+}
+
+TBaseBookmarkNode* TformBookmarkEdit::FocusedNode() const
+{
+    const QModelIndex I = vtBookmark->currentIndex();
+    return I.isValid() ? NodeAt(I.siblingAtColumn(0)) : nullptr;
+}
+
+TCustomNodeArray TformBookmarkEdit::SelectedNodes() const
+{
+    QModelIndexList Rows = vtBookmark->selectionModel()->selectedRows(0);
+    // View order: by the rows' places on the screen from the top.
+    std::sort(Rows.begin(), Rows.end(), [this](const QModelIndex& A, const QModelIndex& B) {
+        return CompareTreeOrder(FTree, NodeAt(A), NodeAt(B)) < 0;
+    });
+    TCustomNodeArray Nodes;
+    for (const QModelIndex& I : Rows)
+        if (TBaseBookmarkNode* N = NodeAt(I))
+            Nodes.push_back(N);
+    return Nodes;
+}
+
+QString TformBookmarkEdit::CellText(TBaseBookmarkNode* Node, int Column) const
+{
+    if (!Node)
+        return QString();
+    const bool Separator = dynamic_cast<TBookmarkSeparatorNode*>(Node);
+    switch (Column) {
+    case -1:
+    case 0:
+        return Separator ? QString() : Node->GetCaption();
+    case 4:
+        return !Separator && Node->Added > 0 ? DateTimeToISOText(1, Node->Added) : QString();
+    case 6:
+        return Separator ? QString() : Node->Desc.section(QLatin1Char('\r'), 0, 0).section(QLatin1Char('\n'), 0, 0);
+    default:
+        break;
+    }
+    TBookmarkItemNode* Item = GetBookmarkItemNode(Node);
+    if (!Item)
+        return QString();
+    switch (Column) {
+    case 1:
+        return Item->Href;
+    case 2:
+        return FRoot && FRoot->KeywordTree() ? FRoot->KeywordTree()->GetKeywordsText(Item->Keywords) : QString();
+    case 3:
+        return Item->Visited > 0 ? FormatVisitAge(Item->Visited) : QString();
+    case 5:
+        return QString::number(Item->VisitCount);
+    default:
+        return QString();
+    }
+}
+
+QString TformBookmarkEdit::HintText(TBaseBookmarkNode* Node) const
+{
+    auto* Item = dynamic_cast<TBookmarkItemNode*>(Node);
+    if (!Item)
+        return QString();
+    QString S = CutHint(Item->GetCaption()) + QLatin1Char('\n');
+    S += QStringLiteral("場所=") + CutHint(Item->Href) + QLatin1Char('\n');
+    S += QStringLiteral("訪問回数=") + QString::number(Item->VisitCount) + QLatin1Char('\n');
+    if (const QString Age = Item->Visited > 0 ? FormatVisitAge(Item->Visited) : QString(); !Age.isEmpty())
+        S += QStringLiteral("最終訪問日=") + Age + QLatin1Char('\n');
+    if (!Item->Desc.isEmpty()) {
+        S += QLatin1Char('\n');
+        for (const QString& Line : Item->Desc.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))))
+            S += CutHint(Line) + QLatin1Char('\n');
+    }
+    return TrimControls(S);
+}
+
+int TformBookmarkEdit::ImageIndex(TBaseBookmarkNode* Node, bool Expanded) const
+{
+    int Image = Node->GetImageIndex(0);
+    if (auto* F = dynamic_cast<TBookmarkFolderNode*>(Node); F && FRoot) {
+        if (Expanded)
+            Image += 12;
+        if (FRoot->GetSpecialFolder(0) == F && F != FRoot)
+            Image += 4;
+        if (FRoot->GetSpecialFolder(1) == F && F != FRoot)
+            Image += 2;
+        if (FRoot->GetSpecialFolder(2) == F && F != FRoot)
+            Image += 1;
+        // A strip without the open-folder images shows the closed ones.
+        if (Image >= FImageCount && Image >= 12)
+            Image -= 12;
+    }
+    return Image;
+}
+
+QString TformBookmarkEdit::FormatVisitAge(TDateTime Time)
+{
+    return FormatVisitAge(Time, Now());
+}
+
+QString TformBookmarkEdit::FormatVisitAge(TDateTime Time, TDateTime At)
+{
+    if (Time == 0)
+        return QString();
+    const TDateTime Span = At - Time;
+    const int Class = ClassifyTimeSpan(Span);
+    const double Fraction = Span - std::floor(Span);
+    const int64_t Seconds = std::llround(Fraction * 86400.0) % 86400;
+    const int H = int(Seconds / 3600), M = int(Seconds % 3600 / 60), S = int(Seconds % 60);
+    const auto N = [](int64_t V) { return QString::number(V); };
+    QString Text;
+    switch (Class) {
+    case 0:
+        Text = N(S) + QStringLiteral("秒");
+        break;
+    case 1:
+        Text = N(M) + QStringLiteral("分 ") + N(S) + QStringLiteral("秒");
+        break;
+    case 2:
+        Text = N(int64_t(std::floor(Span * 1440.0 + 1e-9))) + QStringLiteral("分");
+        break;
+    case 3:
+        Text = N(H) + QStringLiteral("時間 ") + N(M) + QStringLiteral("分");
+        break;
+    case 4:
+        Text = N(24 + int64_t(std::floor(Fraction * 24.0 + 1e-9))) + QStringLiteral("時間");
+        break;
+    case 5:
+        Text = N(int64_t(std::floor(Span))) + QStringLiteral("日+") + N(H) + QStringLiteral("時間");
+        break;
+    case 6:
+        Text = N(int64_t(std::floor(Span))) + QStringLiteral("日");
+        break;
+    default:
+        return DateTimeToISOText(1, Time);
+    }
+    return Text + QStringLiteral("前");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening rows
+
+void TformBookmarkEdit::UpdateOpenOnClick()
+{
+    FSingleClick = !FSingleClick;
+}
+
+void TformBookmarkEdit::RowActivated(const QModelIndex& Index, bool DoubleClick)
+{
+    if (DoubleClick == FSingleClick || !Index.isValid())
+        return;
+    const QModelIndexList Selected = vtBookmark->selectionModel()->selectedRows(0);
+    TBaseBookmarkNode* N = NodeAt(Index.siblingAtColumn(0));
+    if (Selected.isEmpty() || NodeAt(Selected.front()) != N || !GetBookmarkItemNode(N))
+        return;
+    GuardedCall([this] { OpenSelected(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+bool TformBookmarkEdit::IsModified() const
+{
+    return FDirty || (FManager && FManager->GetModified());
+}
+
+void TformBookmarkEdit::MarkSaved(bool)
+{
+    FDirty = false;
+    if (FManager)
+        FManager->MarkSaved();
+}
+
+bool TformBookmarkEdit::SaveBookmarks(bool SaveAs)
+{
+    if (!FTree)
+        return true;
+    if (SaveAs) {
+        const QString Name = QFileDialog::getSaveFileName(this, QString(), QFileInfo(FFileName).absolutePath(),
+                                                          QStringLiteral("XML Bookmark Exchange Language (*.xml)"));
+        if (Name.isEmpty())
+            return false;
+        // A copy in XBEL, written beside and renamed over, as every save is; the window keeps
+        // saving its own file.
+        FTree->SaveToXMLFile(Name);
+    } else {
+        QString Error;
+        if (!FHost || !FHost->SaveBookmarkFile(Error)) {
+            if (FHost)
+                FHost->ShowStatusMessage(Error, 3000);
+            return false;
+        }
+        MarkSaved(true);
+    }
+    if (FHost)
+        FHost->ShowStatusMessage(QStringLiteral("ブックマークを保存しました"), 3000);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entry points of the window
+
+void TformBookmarkEdit::AddBookmark(const QString& Caption, const QString& URL)
+{
+    if (!FManager)
+        return;
+    auto Op = std::make_unique<TBookmarkOperation_Add>(FManager.get());
+    TBookmarkItemNode* Node = Op->AddToFolder(FRoot->GetSpecialFolder(1));
+    if (!Node)
+        return;
+    Node->SetCaption(Caption);
+    Node->Href = URL;
+    NodeChanged(Node);
+    Op.release()->Commit();
+}
+
+void TformBookmarkEdit::EditBookmarkProperties(TBaseBookmarkNode* Node)
+{
+    if (!FManager || !Node)
+        return;
+    auto Op = std::make_unique<TBookmarkOperation_Edit>(FManager.get());
+    if (Op->ExecuteDialog(Node, [this](TBaseBookmarkNode* N) {
+            return ShowBookmarkItemDialog ? ShowBookmarkItemDialog(this, FTree, N) : false;
+        }))
+        (void)Op.release();
+}
+
+void TformBookmarkEdit::RenameBookmark(TBaseBookmarkNode* Node, const QString& Caption)
+{
+    Node = TBookmarkOperation_Edit::EditTarget(Node);
+    if (!FManager || !Node)
+        return;
+    (new TBookmarkOperation_Edit(FManager.get()))->RecordAndPush(Node);
+    Node->SetCaption(Caption);
+    FTree->Changed(Node, ckNone);
+    NodeChanged(Node);
+}
+
+void TformBookmarkEdit::NewText(TBaseBookmarkNode* Node, int Column, const QString& Text)
+{
+    TBaseBookmarkNode* Target = TBookmarkOperation_Edit::EditTarget(Node);
+    if (!FManager || !Target || Column > 1)
+        return;
+    const QString Value = DecodeHTMLEntities(Text);
+    auto* Item = dynamic_cast<TBookmarkItemNode*>(Target);
+    if (Column == 1 && !Item)
+        return;
+    if ((Column == 1 ? Item->Href : Target->GetCaption()) == Value)
+        return;
+    (new TBookmarkOperation_Edit(FManager.get()))->RecordAndPush(Target);
+    if (Column == 1)
+        Item->Href = Value;
+    else
+        Target->SetCaption(Value);
+    FTree->Changed(Target, ckNone);
+    NodeChanged(Target);
+}

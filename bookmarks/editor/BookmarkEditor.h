@@ -1,0 +1,214 @@
+#pragma once
+// The bookmark editor: the bookmark tree in a seven-column tree view with an undo history,
+// docked in the side bar's bookmark page (or standing alone), with its commands in a popup
+// menu and two hidden menus, sorting by the header, in-place renaming, cut, copy and paste and
+// drag and drop inside the tree and with other programs. Every change of the tree is an
+// undoable operation (BookmarkOperations.h); the view follows through model signals.
+
+#include "bookmarks/BookmarkMenus.h"
+#include "bookmarks/editor/BookmarkEditorHost.h"
+#include "bookmarks/editor/BookmarkOperations.h"
+#include "platform/VirtualTree.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMimeData;
+class QToolButton;
+class TformBookmarkEdit;
+
+// Where a drop lands relative to the row under it.
+enum TBookmarkDropPosition { dpNowhere, dpAbove, dpOnItem, dpBelow };
+
+// The editor's tree view: the drop position is worked out from the pointer, and drops are
+// handed to the editor, which reports no drop effect back.
+class TBookmarkTreeView : public TVirtualStringTree {
+    Q_OBJECT
+public:
+    explicit TBookmarkTreeView(TformBookmarkEdit* Editor, QWidget* Parent);
+    // Above the upper fifth of a row, below its lower fifth, else on it (at most 12 pixels).
+    static TBookmarkDropPosition PositionIn(const QRect& Row, const QPoint& Pos);
+    bool IsEditing() const { return state() == EditingState; }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dragMoveEvent(QDragMoveEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
+    void startDrag(Qt::DropActions Actions) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+    bool event(QEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+
+private:
+    TformBookmarkEdit* FEditor;
+};
+
+class TformBookmarkEdit : public QWidget, public ITreeOperationView, public IVirtualTreeSource {
+    Q_OBJECT
+public:
+    TformBookmarkEdit(IBookmarkEditorHost* Host, QWidget* Parent = nullptr);
+    ~TformBookmarkEdit() override;
+
+    // Binds the editor to the menu's tree; the undo history starts empty.
+    void ShowEditor(TTBBookmarkMenu* Menu);
+    // Lets go of the tree (before the menu that owns it goes).
+    void Unbind();
+    void SetFileName(const QString& Name) { FFileName = Name; }
+    QString FileName() const { return FFileName; }
+    // Saves through the host; SaveAs writes a copy to a file chosen in the save dialog.
+    bool SaveBookmarks(bool SaveAs);
+    // Undone or new changes since the last save, or a sort or an alias since then.
+    bool IsModified() const;
+    void MarkSaved(bool Value = true);
+    // A change outside the undo history (a favicon, a sort) that the next save must write.
+    void MarkDirty() { FDirty = true; }
+    void AddBookmark(const QString& Caption, const QString& URL);
+    void EditBookmarkProperties(TBaseBookmarkNode* Node);
+    void RenameBookmark(TBaseBookmarkNode* Node, const QString& Caption);
+    // Single click or double click opens a bookmark row; flips between them.
+    void UpdateOpenOnClick();
+    bool OpenOnSingleClick() const { return FSingleClick; }
+    TBookmarkItemNode* DraggedItem() const { return FDraggedItem; }
+
+    // "秒", "分", "時間", "日" and "前" texts of a visit Time seen at Now.
+    static QString FormatVisitAge(TDateTime Time, TDateTime Now);
+    static QString FormatVisitAge(TDateTime Time);
+
+    // --- parts
+    TBookmarkTreeView* vtBookmark = nullptr;
+    QToolButton* btnBookmarkAdd = nullptr;
+    QLabel* labelBookmarkSearch = nullptr;
+    QLineEdit* editBookmarkQuery = nullptr;
+    QMenu* pmenuBookmark = nullptr;
+    QMenu* mitemEdit = nullptr;
+    QMenu* mitemView = nullptr;
+    QAction* Action(const QString& Name) const;
+    const std::vector<QAction*>& Actions() const { return FActions; }
+    TTreeOperationManager* Manager() const { return FManager.get(); }
+    TBookmarkMenuTree* Tree() const { return FTree; }
+
+    // --- view state
+    TBaseBookmarkNode* NodeAt(const QModelIndex& Index) const;
+    TBaseBookmarkNode* FocusedNode() const;
+    // The selected nodes in view order.
+    TCustomNodeArray SelectedNodes() const;
+    // The text of a cell as the view shows it.
+    QString CellText(TBaseBookmarkNode* Node, int Column) const;
+    QString HintText(TBaseBookmarkNode* Node) const;
+    // Header sort: a click on Column, with Shift or without.
+    void HeaderClick(int Column, bool Shift);
+    int SortColumn() const { return FSortColumn; }
+    bool SortDescending() const { return FSortDescending; }
+    void FitColumns();
+
+    // --- commands (BookmarkEditorCommands.cpp)
+    void UpdateActions();
+    void AddAtFocus(int Kind);
+    void DeleteSelection();
+    void MakeAlias();
+    void ToggleSpecialFolder(int Kind);
+    void ToggleOutline();
+    void CopyText(bool WithName);
+    void OpenSelected();
+    void OpenExternal();
+    void CreateShortCut();
+    void Download();
+    void EditProperty();
+    void SetupKeyword();
+    void Undo();
+    void Redo();
+
+    // --- clipboard and drag and drop (BookmarkEditorDrag.cpp)
+    void Cut();
+    void Copy();
+    void Paste();
+    bool HasMarks() const { return !FMarks.empty(); }
+    // The data of dragged or copied rows: the own format, and the URLs of bookmarks and aliases.
+    QMimeData* CreateData(const TCustomNodeArray& Nodes) const;
+    // Whether Data may drop on Target (the own rows never on themselves or their subtree).
+    bool DropAllowed(const QMimeData* Data, TBaseBookmarkNode* Target, TBookmarkDropPosition Position) const;
+    // Drops Data at Target; Move moves own rows, otherwise they are copied. Answers whether the
+    // tree changed. The drag source is told no drop happened in any case.
+    bool DropData(const QMimeData* Data, TBaseBookmarkNode* Target, TBookmarkDropPosition Position, bool Move);
+    // The insert mode of a drop at Target.
+    TNodeAttachMode DropMode(TBaseBookmarkNode* Target, TBookmarkDropPosition Position) const;
+    void DragStarted(TBaseBookmarkNode* Node);
+    void DragEnded() { FDraggedItem = nullptr; }
+
+    // The property and keyword dialogs; until they exist these answer that there is none yet.
+    static std::function<bool(QWidget* Parent, TBookmarkMenuTree* Tree, TBaseBookmarkNode* Node)> ShowBookmarkItemDialog;
+
+private:
+    friend class TBookmarkTreeView;
+    // ITreeOperationView
+    void BeginViewUpdate() override;
+    void EndViewUpdate() override;
+    void NodeInserted(TCustomNode* Node) override;
+    void NodeRemoved(TCustomNode* Parent, TCustomNode* Node) override;
+    void NodeChanged(TCustomNode* Node) override;
+    void ClearSelection() override;
+    void SelectNode(TCustomNode* Node) override;
+    void FocusNode(TCustomNode* Node) override;
+    // IVirtualTreeSource
+    PVirtualNode RootNode() const override;
+    int NodeChildCount(PVirtualNode Node) const override;
+    PVirtualNode NodeChild(PVirtualNode Node, int Index) const override;
+
+    void BuildView();
+    void BuildActions();
+    void BuildMenus();
+    void BindModelEvents();
+    void RebuildView();
+    void ExpandStored(const QModelIndex& Parent);
+    void OperationDone(TTreeOperation* Op, bool IsUndo);
+    void RowActivated(const QModelIndex& Index, bool DoubleClick);
+    void NewText(TBaseBookmarkNode* Node, int Column, const QString& Text);
+    int ImageIndex(TBaseBookmarkNode* Node, bool Expanded) const;
+    TBaseBookmarkNode* EditOrFocus() const;
+    void TakeFocusAfterAdd(TBaseBookmarkNode* Node);
+    void ParkShortcuts();
+    void RestoreShortcuts();
+    bool Editing() const;
+    void ClearMarks();
+    friend class TBookmarkEditDelegate;
+
+    IBookmarkEditorHost* FHost;
+    TTBBookmarkMenu* FMenu = nullptr;
+    TBookmarkMenuTree* FTree = nullptr;
+    TBookmarkRootNode* FRoot = nullptr;
+    std::unique_ptr<TTreeOperationManager> FManager;
+    QString FFileName;
+    bool FDirty = false;
+    bool FSingleClick = false;
+    int FSortColumn = -1;
+    bool FSortDescending = false;
+    bool FFitting = false;
+    int FUpdateDepth = 0;
+    int FImageCount = 0;
+    std::vector<QAction*> FActions;
+    std::map<QAction*, QList<QKeySequence>> FParked;
+    TCustomNodeArray FMarks;
+    bool FMarksCut = false;
+    bool FDragIsBookmark = false;
+    QString FDragTitle;
+    QString FDragURL;
+    TBookmarkItemNode* FDraggedItem = nullptr;
+};
+
+// The own clipboard format: node identities of this process.
+extern const QString BookmarkNodesMimeType;
+// The address and title of a link dropped from outside (text/x-moz-url, a link of text/html,
+// text/uri-list, a text that is one address); false when the data holds none.
+bool ReadDroppedLink(const QMimeData* Data, QString& URL, QString& Title);
+// The same from the raw bytes of the formats (a fuzzer feeds them).
+bool ReadDroppedLinkBytes(const QByteArray& MozURL, const QByteArray& Html, const QByteArray& UriList,
+                          const QByteArray& Text, QString& URL, QString& Title);
+// A freedesktop link entry for a bookmark: every value on one line.
+QByteArray DesktopLinkEntry(const QString& Name, const QString& URL);

@@ -1,0 +1,28 @@
+#pragma once
+// What the bookmark editor asks of the window that hosts it. The editor lives below the
+// browser: the window implements this and hands it over when it creates the editor.
+
+#include "bookmarks/BookmarkTrees.h"
+
+#include <QPixmap>
+#include <QString>
+#include <vector>
+
+class IBookmarkEditorHost {
+public:
+    // Opens bookmarks in pages, each with its page options.
+    virtual void OpenBookmarks(const std::vector<TBookmarkItemData>& Items) = 0;
+    // Writes the bookmark file through the window's save (atomic; a file that could not be
+    // read at start is not written over). False with Error when it could not be written.
+    virtual bool SaveBookmarkFile(QString& Error) = 0;
+    virtual void ShowStatusMessage(const QString& Text, int Milliseconds) = 0;
+    // The delete question, asked only while the user has not switched it off; true to go on.
+    virtual bool ConfirmDeleteBookmark(const QString& Text) = 0;
+    // The program that opens addresses outside (empty: the desktop's default).
+    virtual QString ExternalBrowser() const = 0;
+    // The bookmark images by index (16 folder images, then the bookmark images).
+    virtual std::vector<QPixmap> BookmarkImages() const = 0;
+
+protected:
+    ~IBookmarkEditorHost() = default;
+};

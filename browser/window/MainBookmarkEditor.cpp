@@ -1,0 +1,133 @@
+#include "browser/window/MainBookmarkEditor.h"
+
+#include "bookmarks/editor/BookmarkEditor.h"
+#include "browser/frame/MainStatusBar.h"
+#include "browser/frame/SideBar.h"
+#include "browser/window/Main.h"
+#include "browser/window/MainServiceOps.h"
+#include "platform/ImageList.h"
+#include "platform/WideStrings.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString SEditorHost = QStringLiteral("BookmarkEditorHost");
+
+// What the editor asks of the window.
+class TMainBookmarkEditorHost final : public QObject, public IBookmarkEditorHost {
+public:
+    explicit TMainBookmarkEditorHost(TformMain& Main) : QObject(&Main), FMain(Main) { setObjectName(SEditorHost); }
+
+    void OpenBookmarks(const std::vector<TBookmarkItemData>& Items) override
+    {
+        TWendlarixOptions* O = FMain.MainOptions();
+        const bool NewPage = O && O->Bookmark->GetBoolean(OptionIndex::Bookmark::NewTabOpen);
+        if (Items.size() == 1) {
+            FMain.Pages().OpenURL(Items.front().URL, &Items.front(), NewPage);
+            return;
+        }
+        TWideStringList List;
+        for (const TBookmarkItemData& D : Items)
+            List.AddObject(D.URL, new TBookmarkItemData(D));
+        FMain.Pages().OpenURLs(List);
+    }
+    bool SaveBookmarkFile(QString& Error) override { return FMain.Stores().SaveBookmarkFile(Error); }
+    void ShowStatusMessage(const QString& Text, int Milliseconds) override
+    {
+        if (TMainStatusBar* S = FMain.StatusBar())
+            S->ShowMessage(Text, std::max(1, Milliseconds / 1000));
+    }
+    bool ConfirmDeleteBookmark(const QString& Text) override
+    {
+        TWendlarixOptions* O = FMain.MainOptions();
+        if (!O || !O->Confirm->GetBoolean(OptionIndex::Confirm::DeleteBookmark))
+            return true;
+        // The box can switch the question off for good.
+        bool AskAgain = true;
+        const bool Yes = TMainServiceOps::Of(FMain).ConfirmWithCheck(Text, AskAgain);
+        O->Confirm->SetBoolean(OptionIndex::Confirm::DeleteBookmark, AskAgain);
+        return Yes;
+    }
+    QString ExternalBrowser() const override
+    {
+        TWendlarixOptions* O = FMain.MainOptions();
+        return O ? O->Browser->GetString(OptionIndex::Browser::ExternalBrowser) : QString();
+    }
+    std::vector<QPixmap> BookmarkImages() const override
+    {
+        std::vector<QPixmap> Pictures;
+        if (TImageList* L = FMain.ImageList(ilBookmark))
+            for (int I = 0; I < L->Count(); ++I)
+                Pictures.push_back(QPixmap::fromImage(L->Image(I)));
+        return Pictures;
+    }
+
+private:
+    TformMain& FMain;
+};
+
+}  // namespace
+
+TformBookmarkEdit* BookmarkEditorOf(const TformMain& Main)
+{
+    return Main.findChild<TformBookmarkEdit*>(QStringLiteral("formBookmarkEdit"));
+}
+
+void InstallBookmarkEditor(TformMain& Main)
+{
+    auto* Host = new TMainBookmarkEditorHost(Main);
+    auto* Editor = new TformBookmarkEdit(Host, &Main);
+    Editor->hide();
+}
+
+void DockBookmarkEditorIn(TformMain& Main)
+{
+    TformBookmarkEdit* Editor = BookmarkEditorOf(Main);
+    if (!Editor)
+        return;
+    QWidget* Page = Main.Frame().SideBar().Page(sbpBookmark);
+    if (Page) {
+        auto* Layout = Page->layout() ? Page->layout() : new QVBoxLayout(Page);
+        Layout->setContentsMargins(0, 0, 0, 0);
+        Editor->setParent(Page);
+        Layout->addWidget(Editor);
+        Editor->show();
+    }
+    // The bookmark file opens in a later step of the same activation.
+    QTimer::singleShot(0, Editor, [&Main] { BindBookmarkEditor(Main); });
+}
+
+void BindBookmarkEditor(TformMain& Main)
+{
+    TformBookmarkEdit* Editor = BookmarkEditorOf(Main);
+    TTBBookmarkMenu* Menu = Main.Stores().BookmarkMenu();
+    if (!Editor || !Menu || Editor->Tree() == Menu->GetTree())
+        return;
+    Editor->ShowEditor(Menu);
+    Editor->SetFileName(Main.Stores().BookmarkFileName());
+    if (TWendlarixOptions* O = Main.MainOptions(); O && O->Bookmark->GetBoolean(OptionIndex::Bookmark::SingleClickMode))
+        Editor->UpdateOpenOnClick();
+    // The editor's changes and the window's own (visits) are saved together.
+    TMainStores& Stores = Main.Stores();
+    QPointer<TformBookmarkEdit> Guard(Editor);
+    Main.SetBookmarkSave([&Stores, Guard] { return Stores.BookmarksModified() || (Guard && Guard->IsModified()); },
+                         [&Stores, Guard] {
+                             if (Guard) {
+                                 Guard->SaveBookmarks(false);
+                                 return;
+                             }
+                             QString Error;
+                             Stores.SaveBookmarkFile(Error);
+                         });
+}
+
+void CloseBookmarkEditorOf(TformMain& Main)
+{
+    if (TformBookmarkEdit* Editor = BookmarkEditorOf(Main)) {
+        Editor->Unbind();
+        delete Editor;
+    }
+}

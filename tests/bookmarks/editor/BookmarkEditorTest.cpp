@@ -1,0 +1,632 @@
+// The bookmark editor window on a real bookmark menu, offscreen: its columns, sorting, delete
+// with aliases, renaming in place, cut and paste, drops of own rows and of links from outside,
+// the data it offers, and the texts it shows.
+
+#include "bookmarks/editor/BookmarkEditor.h"
+#include "bookmarks/editor/BookmarkDownload.h"
+#include "bookmarks/editor/DelItemsDialog.h"
+
+#include "RUV/RuvDateTime.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QUrl>
+#include "support/TestServer.h"
+#include "support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TFakeHost final : public IBookmarkEditorHost {
+public:
+    void OpenBookmarks(const std::vector<TBookmarkItemData>& Items) override
+    {
+        for (const TBookmarkItemData& D : Items)
+            Opened << D.URL;
+    }
+    bool SaveBookmarkFile(QString&) override { return ++Saves, true; }
+    void ShowStatusMessage(const QString& Text, int) override { Messages << Text; }
+    bool ConfirmDeleteBookmark(const QString& Text) override { return Questions << Text, Answer; }
+    QString ExternalBrowser() const override { return QString(); }
+    std::vector<QPixmap> BookmarkImages() const override
+    {
+        // The shipped strip: square images, magenta as the mask.
+        std::vector<QPixmap> Images;
+        QImage Strip(QStringLiteral(WLX_SOURCE_ROOT "/default/Bookmark.bmp"));
+        if (Strip.isNull())
+            return Images;
+        const int Side = Strip.height();
+        Strip = Strip.convertToFormat(QImage::Format_ARGB32);
+        for (int Y = 0; Y < Strip.height(); ++Y)
+            for (int X = 0; X < Strip.width(); ++X)
+                if ((Strip.pixel(X, Y) & 0xFFFFFF) == 0xFF00FF)
+                    Strip.setPixel(X, Y, 0);
+        for (int X = 0; X + Side <= Strip.width(); X += Side)
+            Images.push_back(QPixmap::fromImage(Strip.copy(X, 0, Side, Side)));
+        return Images;
+    }
+    QStringList Opened, Messages, Questions;
+    int Saves = 0;
+    bool Answer = true;
+};
+
+TBaseBookmarkNode* Add(TBookmarkMenuTree* T, TCustomNode* Parent, int Kind, const QString& Caption, const QString& URL = QString())
+{
+    auto* N = T->AddNode(static_cast<TBaseBookmarkNode*>(Parent), amAddChildLast, Kind);
+    if (Kind == ntFolder || Kind == ntItem)
+        N->SetCaption(Caption);
+    if (auto* I = dynamic_cast<TBookmarkItemNode*>(N))
+        I->Href = URL.isEmpty() ? QStringLiteral("http://127.0.0.1/") + Caption : URL;
+    return N;
+}
+
+TBookmarkAliasNode* AddAlias(TBookmarkMenuTree* T, TCustomNode* Parent, TBookmarkItemNode* Item)
+{
+    auto* A = static_cast<TBookmarkAliasNode*>(T->AddNode(static_cast<TBaseBookmarkNode*>(Parent), amAddChildLast, ntAlias));
+    A->Bind(Item);
+    T->ReferenceManager().AddReference(A);
+    return A;
+}
+
+// The tree as captions (aliases marked), one line per node, indented by depth.
+QString Dump(TBookmarkMenuTree* T)
+{
+    QString S;
+    for (TCustomNode* N = T->GetFirst(); N; N = T->GetNext(N)) {
+        auto* B = static_cast<TBaseBookmarkNode*>(N);
+        S += QString(N->Level() * 2, QLatin1Char(' '));
+        if (dynamic_cast<TBookmarkSeparatorNode*>(B))
+            S += QStringLiteral("---");
+        else if (dynamic_cast<TBookmarkAliasNode*>(B))
+            S += QStringLiteral("@") + B->GetCaption();
+        else
+            S += B->GetCaption();
+        S += QLatin1Char('\n');
+    }
+    return S;
+}
+
+QStringList TopCaptions(TCustomNode* Parent)
+{
+    QStringList R;
+    for (int I = 0; I < Parent->ChildCount(); ++I) {
+        auto* B = static_cast<TBaseBookmarkNode*>(Parent->Children(I));
+        R << (dynamic_cast<TBookmarkSeparatorNode*>(B) ? QStringLiteral("---") : B->GetCaption());
+    }
+    return R;
+}
+
+class BookmarkEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Editor.reset();
+        Menu = std::make_unique<TTBBookmarkMenu>();
+        T = Menu->GetTree();
+        News = static_cast<TBookmarkFolderNode*>(Add(T, nullptr, ntFolder, QStringLiteral("News")));
+        Item1 = static_cast<TBookmarkItemNode*>(Add(T, News, ntItem, QStringLiteral("banana"), QStringLiteral("http://127.0.0.1/z")));
+        Item2 = static_cast<TBookmarkItemNode*>(Add(T, News, ntItem, QStringLiteral("Apple"), QStringLiteral("http://127.0.0.1/y")));
+        Tools = static_cast<TBookmarkFolderNode*>(Add(T, nullptr, ntFolder, QStringLiteral("Tools")));
+        Tools->Expanded = false;
+        Add(T, Tools, ntItem, QStringLiteral("dict"));
+        Sep = Add(T, nullptr, ntSeparator, QString());
+        Sep->Desc = QStringLiteral("区切り");
+        Top = static_cast<TBookmarkItemNode*>(Add(T, nullptr, ntItem, QStringLiteral("cherry"), QStringLiteral("http://127.0.0.1/x")));
+        Alias1 = AddAlias(T, nullptr, Item1);
+        Alias2 = AddAlias(T, Tools, Item1);
+        Editor = std::make_unique<TformBookmarkEdit>(&Host);
+        Editor->resize(700, 500);
+        Editor->ShowEditor(Menu.get());
+        TformDelItems::ExecuteHook = nullptr;
+    }
+    void TearDown() override { TformDelItems::ExecuteHook = nullptr; }
+
+    QModelIndex IndexOf(TCustomNode* N) const { return Editor->vtBookmark->Model()->IndexOf(N); }
+    void Select(const std::vector<TCustomNode*>& Nodes, TCustomNode* Focus = nullptr)
+    {
+        QItemSelectionModel* S = Editor->vtBookmark->selectionModel();
+        S->clearSelection();
+        for (TCustomNode* N : Nodes)
+            Editor->vtBookmark->SetSelectedNode(N, true);
+        S->setCurrentIndex(IndexOf(Focus ? Focus : Nodes.front()), QItemSelectionModel::NoUpdate);
+    }
+    void Focus(TCustomNode* N)
+    {
+        Editor->vtBookmark->selectionModel()->setCurrentIndex(IndexOf(N), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+
+    TFakeHost Host;
+    std::unique_ptr<TTBBookmarkMenu> Menu;
+    TBookmarkMenuTree* T = nullptr;
+    TBookmarkFolderNode* News = nullptr;
+    TBookmarkFolderNode* Tools = nullptr;
+    TBookmarkItemNode* Item1 = nullptr;
+    TBookmarkItemNode* Item2 = nullptr;
+    TBookmarkItemNode* Top = nullptr;
+    TBaseBookmarkNode* Sep = nullptr;
+    TBookmarkAliasNode* Alias1 = nullptr;
+    TBookmarkAliasNode* Alias2 = nullptr;
+    std::unique_ptr<TformBookmarkEdit> Editor;
+};
+
+}  // namespace
+
+TEST_F(BookmarkEditorTest, SevenColumnsWithTheirWidthsAndOrder)
+{
+    QHeaderView* H = Editor->vtBookmark->header();
+    const QStringList Captions = {QStringLiteral("名前"), QStringLiteral("場所"), QStringLiteral("キーワード"),
+                                  QStringLiteral("最終訪問日"), QStringLiteral("作成日"), QStringLiteral("訪問回数"),
+                                  QStringLiteral("説明")};
+    const int Positions[] = {0, 1, 6, 2, 3, 4, 5};
+    const int Widths[] = {200, 230, -1, 120, 120, -1, -1};
+    ASSERT_EQ(Editor->vtBookmark->Model()->columnCount(), 7);
+    for (int C = 0; C < 7; ++C) {
+        SCOPED_TRACE(C);
+        EXPECT_EQ(Editor->vtBookmark->Model()->headerData(C, Qt::Horizontal).toString(), Captions[C]);
+        EXPECT_EQ(H->visualIndex(C), Positions[C]);
+        if (Widths[C] > 0) {
+            EXPECT_EQ(H->sectionSize(C), Widths[C]);
+        }
+    }
+    // Stored open folders open, closed ones stay closed.
+    EXPECT_TRUE(Editor->vtBookmark->isExpanded(IndexOf(News)));
+    EXPECT_FALSE(Editor->vtBookmark->isExpanded(IndexOf(Tools)));
+}
+
+TEST_F(BookmarkEditorTest, CellTextsShowWhatAnAliasStandsFor)
+{
+    Item1->VisitCount = 7;
+    Item1->Added = 45000.5;
+    EXPECT_EQ(Editor->CellText(Alias1, 0), QStringLiteral("banana"));
+    EXPECT_EQ(Editor->CellText(Alias1, 1), QStringLiteral("http://127.0.0.1/z"));
+    EXPECT_EQ(Editor->CellText(Alias1, 5), QStringLiteral("7"));
+    EXPECT_EQ(Editor->CellText(Item1, 4), DateTimeToISOText(1, 45000.5));
+    EXPECT_EQ(Editor->CellText(Sep, 0), QString());
+    Top->Desc = QStringLiteral("first\r\nsecond");
+    EXPECT_EQ(Editor->CellText(Top, 6), QStringLiteral("first"));
+    const QString Hint = Editor->HintText(Top);
+    EXPECT_TRUE(Hint.startsWith(QStringLiteral("cherry\n場所=http://127.0.0.1/x\n訪問回数=0\n\nfirst\nsecond"))) << Hint.toStdString();
+    EXPECT_EQ(Editor->HintText(Alias1), QString());
+}
+
+TEST(BookmarkEditorTexts, VisitAge)
+{
+    const TDateTime Now = 46000.0;
+    struct TCase {
+        double Seconds;
+        QString Text;
+    };
+    const TCase Cases[] = {
+        {30, QStringLiteral("30秒前")},
+        {5 * 60 + 7, QStringLiteral("5分 7秒前")},
+        {45 * 60, QStringLiteral("45分前")},
+        {3 * 3600 + 20 * 60, QStringLiteral("3時間 20分前")},
+        {36 * 3600, QStringLiteral("36時間前")},
+        {2 * 86400 + 5 * 3600, QStringLiteral("2日+5時間前")},
+        {10 * 86400, QStringLiteral("10日前")},
+    };
+    for (const TCase& C : Cases)
+        EXPECT_EQ(TformBookmarkEdit::FormatVisitAge(Now - C.Seconds / 86400.0, Now), C.Text) << C.Seconds;
+    EXPECT_EQ(TformBookmarkEdit::FormatVisitAge(Now - 40, Now), DateTimeToISOText(1, Now - 40));
+    EXPECT_EQ(TformBookmarkEdit::FormatVisitAge(0, Now), QString());
+}
+
+TEST_F(BookmarkEditorTest, ClickingTheNameThreeTimesSortsUpDownAndBack)
+{
+    Add(T, nullptr, ntItem, QStringLiteral("apricot"));
+    const QStringList Stored = TopCaptions(T->Root());
+    Editor->MarkSaved();
+    Editor->HeaderClick(0, false);
+    EXPECT_EQ(TopCaptions(T->Root()), (QStringList{"News", "Tools", "apricot", "banana", "cherry", "---"}));
+    EXPECT_EQ(TopCaptions(News), (QStringList{"Apple", "banana"}));
+    EXPECT_TRUE(Editor->IsModified());  // the new order is saved with the file
+    Editor->HeaderClick(0, false);
+    EXPECT_EQ(TopCaptions(T->Root()), (QStringList{"---", "cherry", "banana", "apricot", "Tools", "News"}));
+    Editor->HeaderClick(0, false);
+    EXPECT_EQ(TopCaptions(T->Root()), Stored);
+    EXPECT_EQ(Editor->SortColumn(), -1);
+    // The view shows the tree's order.
+    EXPECT_EQ(Editor->NodeAt(Editor->vtBookmark->Model()->index(0, 0)), News);
+
+    // By location: folders, then bookmarks and aliases by the address they show, separators last.
+    Editor->HeaderClick(1, false);
+    EXPECT_EQ(TopCaptions(T->Root()), (QStringList{"News", "Tools", "apricot", "cherry", "banana", "---"}));
+    // Shift on the sorted ascending column goes back to the stored order.
+    Editor->HeaderClick(1, true);
+    EXPECT_EQ(TopCaptions(T->Root()), Stored);
+}
+
+TEST_F(BookmarkEditorTest, DeletingABookmarkWithTwoAliasesListsItOnceAndUndoRestores)
+{
+    const QString Before = Dump(T);
+    QStringList Rows;
+    TformDelItems::ExecuteHook = [&](TformDelItems& D) {
+        EXPECT_EQ(D.windowTitle(), QStringLiteral("削除の確認"));
+        for (int I = 0; I < D.listvDelItems->topLevelItemCount(); ++I) {
+            QTreeWidgetItem* It = D.listvDelItems->topLevelItem(I);
+            Rows << It->text(0) + QLatin1Char('|') + It->text(1) + QLatin1Char('|') + It->text(2);
+        }
+        return true;
+    };
+    Select({Item1});
+    Editor->DeleteSelection();
+    EXPECT_EQ(Host.Questions, QStringList{QStringLiteral("banana を削除してもよろしいですか？")});
+    EXPECT_EQ(Rows, QStringList{QStringLiteral("banana|http://127.0.0.1/z|2")});
+    EXPECT_EQ(Dump(T), QStringLiteral("News\n  Apple\nTools\n  dict\n---\ncherry\n"));
+    EXPECT_EQ(Editor->vtBookmark->Model()->rowCount(), 4);
+    Editor->Undo();
+    EXPECT_EQ(Dump(T), Before);
+    EXPECT_EQ(Editor->vtBookmark->Model()->rowCount(), 5);
+
+    // Three rows ask by their count; No changes nothing.
+    Host.Answer = false;
+    Select({Top, Sep, Item2});
+    Editor->DeleteSelection();
+    EXPECT_EQ(Host.Questions.back(), QStringLiteral("3件のアイテム を削除してもよろしいですか？"));
+    EXPECT_EQ(Dump(T), Before);
+}
+
+TEST_F(BookmarkEditorTest, RenamingAnAliasInPlaceRenamesItsBookmarkUndoably)
+{
+    QAbstractItemModel* M = Editor->vtBookmark->Model();
+    ASSERT_TRUE(M->flags(IndexOf(Alias1)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(M->flags(IndexOf(Sep)) & Qt::ItemIsEditable);
+    M->setData(IndexOf(Alias1), QStringLiteral("B &amp; B"), Qt::EditRole);
+    EXPECT_EQ(Item1->GetCaption(), QStringLiteral("B & B"));
+    EXPECT_TRUE(Editor->IsModified());
+    Editor->Undo();
+    EXPECT_EQ(Item1->GetCaption(), QStringLiteral("banana"));
+    EXPECT_FALSE(Editor->IsModified());
+}
+
+TEST_F(BookmarkEditorTest, CutAndPasteIntoAFolderOrAfterABookmark)
+{
+    struct TCase {
+        const char* Name;
+        bool Cut;
+        bool IntoFolder;
+        QString Expected;
+    };
+    const TCase Cases[] = {
+        {"cut into folder", true, true, QStringLiteral("News\n  banana\n  Apple\nTools\n  @banana\n  cherry\n  dict\n  @banana\n---\n")},
+        {"cut after bookmark", true, false, QStringLiteral("News\n  banana\n  Apple\n  cherry\n  @banana\nTools\n  dict\n  @banana\n---\n")},
+        {"copy after bookmark", false, false,
+         QStringLiteral("News\n  banana\n  Apple\n  cherry\n  @banana\nTools\n  dict\n  @banana\n---\ncherry\n@banana\n")},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        SetUp();
+        const QString Before = Dump(T);
+        Select({Top, Alias1});
+        C.Cut ? Editor->Cut() : Editor->Copy();
+        // The clipboard offers the rows and the addresses, the alias's its bookmark's.
+        const QMimeData* Data = QApplication::clipboard()->mimeData();
+        ASSERT_NE(Data, nullptr);
+        EXPECT_TRUE(Data->hasFormat(BookmarkNodesMimeType));
+        EXPECT_EQ(Data->urls(), (QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1/x")), QUrl(QStringLiteral("http://127.0.0.1/z"))}));
+        Focus(C.IntoFolder ? static_cast<TCustomNode*>(Tools) : Item2);
+        Editor->Paste();
+        EXPECT_EQ(Dump(T), C.Expected);
+        EXPECT_FALSE(Editor->HasMarks());  // a paste uses the marks up
+        const QString After = Dump(T);
+        Editor->Paste();
+        EXPECT_EQ(Dump(T), After);
+        Editor->Undo();
+        EXPECT_EQ(Dump(T), Before);
+    }
+}
+
+TEST_F(BookmarkEditorTest, DropsOfOwnRowsAboveOnAndBelow)
+{
+    struct TCase {
+        const char* Name;
+        TBookmarkDropPosition Position;
+        int Target;  // 0 News (open), 1 Tools (closed), 2 Apple
+        bool Move;
+        QString Expected;
+    };
+    const TCase Cases[] = {
+        {"above", dpAbove, 2, true, QStringLiteral("News\n  banana\n  cherry\n  Apple\nTools\n  dict\n  @banana\n---\n@banana\n")},
+        {"on a closed folder", dpOnItem, 1, true, QStringLiteral("News\n  banana\n  Apple\nTools\n  dict\n  @banana\n  cherry\n---\n@banana\n")},
+        {"below a closed folder", dpBelow, 1, true, QStringLiteral("News\n  banana\n  Apple\nTools\n  dict\n  @banana\ncherry\n---\n@banana\n")},
+        {"below an open folder", dpBelow, 0, true, QStringLiteral("News\n  cherry\n  banana\n  Apple\nTools\n  dict\n  @banana\n---\n@banana\n")},
+        {"on a bookmark, copied", dpOnItem, 2, false,
+         QStringLiteral("News\n  banana\n  Apple\n  cherry\nTools\n  dict\n  @banana\n---\ncherry\n@banana\n")},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        SetUp();
+        const QString Before = Dump(T);
+        TBaseBookmarkNode* Targets[] = {News, Tools, Item2};
+        std::unique_ptr<QMimeData> Data(Editor->CreateData({Top}));
+        ASSERT_TRUE(Editor->DropAllowed(Data.get(), Targets[C.Target], C.Position));
+        ASSERT_TRUE(Editor->DropData(Data.get(), Targets[C.Target], C.Position, C.Move));
+        EXPECT_EQ(Dump(T), C.Expected);
+        Editor->Undo();
+        EXPECT_EQ(Dump(T), Before);
+    }
+    // Never onto itself or into its own subtree.
+    std::unique_ptr<QMimeData> Data(Editor->CreateData({News}));
+    EXPECT_FALSE(Editor->DropAllowed(Data.get(), News, dpOnItem));
+    EXPECT_FALSE(Editor->DropAllowed(Data.get(), Item1, dpBelow));
+    EXPECT_TRUE(Editor->DropAllowed(Data.get(), Tools, dpOnItem));
+    EXPECT_FALSE(Editor->DropData(Data.get(), Item2, dpAbove, true));
+}
+
+TEST_F(BookmarkEditorTest, ALinkFromOutsideBecomesABookmarkNamedAfterIt)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(QMimeData&)> Fill;
+        QString Caption;
+    };
+    const QString URL = QStringLiteral("http://127.0.0.1:8123/page");
+    const auto Moz = [](const QString& S) { return QByteArray(reinterpret_cast<const char*>(S.utf16()), S.size() * 2); };
+    const TCase Cases[] = {
+        {"page link", [&](QMimeData& D) {
+             D.setUrls({QUrl(URL)});
+             D.setHtml(QStringLiteral("<meta charset='utf-8'><a href=\"%1\">リンク &amp; 名前</a>").arg(URL));
+             D.setText(URL);
+         }, QStringLiteral("リンク & 名前")},
+        {"x-moz-url", [&](QMimeData& D) { D.setData(QStringLiteral("text/x-moz-url"), Moz(URL + QStringLiteral("\n題名"))); }, QStringLiteral("題名")},
+        {"plain address", [&](QMimeData& D) { D.setText(URL); }, URL},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        SetUp();
+        const QString Before = Dump(T);
+        QMimeData Data;
+        C.Fill(Data);
+        ASSERT_TRUE(Editor->DropAllowed(&Data, Item2, dpBelow));
+        ASSERT_TRUE(Editor->DropData(&Data, Item2, dpBelow, true));
+        auto* Made = dynamic_cast<TBookmarkItemNode*>(News->Children(2));
+        ASSERT_NE(Made, nullptr);
+        EXPECT_EQ(Made->GetCaption(), C.Caption);
+        EXPECT_EQ(Made->Href, URL);
+        Editor->Undo();
+        EXPECT_EQ(Dump(T), Before);
+    }
+    QMimeData Text;
+    Text.setText(QStringLiteral("-not a link"));
+    EXPECT_FALSE(Editor->DropAllowed(&Text, Item2, dpBelow));
+}
+
+TEST(BookmarkEditorDrops, DroppedLinkData)
+{
+    struct TCase {
+        const char* Name;
+        QByteArray Moz, Html, Uris, Text;
+        bool Ok;
+        QString URL, Title;
+    };
+    const auto U16 = [](const QString& S) { return QByteArray(reinterpret_cast<const char*>(S.utf16()), S.size() * 2); };
+    const TCase Cases[] = {
+        {"moz with title", U16(QStringLiteral("http://a.test/\nA")), {}, {}, {}, true, "http://a.test/", "A"},
+        {"moz odd length", QByteArray("abc"), {}, "http://b.test/\r\n", {}, true, "http://b.test/", "http://b.test/"},
+        {"uri-list comments", {}, {}, "# c\r\nhttp://c.test/\r\n", {}, true, "http://c.test/", "http://c.test/"},
+        {"text of two lines", {}, {}, {}, "http://d.test/\nhttp://e.test/", false, {}, {}},
+        {"option-like", {}, {}, "-x\n", "--help", false, {}, {}},
+        {"no scheme", {}, {}, {}, "example", false, {}, {}},
+        {"title of control characters", U16(QStringLiteral("http://f.test/\n\x01\x02")), {}, {}, {}, true, "http://f.test/", "http://f.test/"},
+        {"html title", {}, "<a href=x><b>Bold</b>\n text</a>", "http://g.test/", {}, true, "http://g.test/", "Bold  text"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        QString URL, Title;
+        EXPECT_EQ(ReadDroppedLinkBytes(C.Moz, C.Html, C.Uris, C.Text, URL, Title), C.Ok);
+        EXPECT_EQ(URL, C.URL);
+        EXPECT_EQ(Title, C.Title);
+    }
+}
+
+TEST(BookmarkEditorDownload, FileNamesAreSafeAndNeverOverwrite)
+{
+    const std::pair<const char*, const char*> Cases[] = {
+        {"http://127.0.0.1/dir/", "index.htm"},
+        {"http://127.0.0.1/dir/page.html?x=1#top", "page.html"},
+        {"http://127.0.0.1/..", "index.htm"},
+        {"http://127.0.0.1/a%2F..%2Fb", "a..b"},
+        {"http://127.0.0.1/x%5C..%5Cevil.sh", "evil.sh"},
+        {"http://127.0.0.1/%0Aname%01.txt", "name.txt"},
+        {"http://127.0.0.1/.hidden", "hidden"},
+        {"http://127.0.0.1/-rf", "rf"},
+    };
+    for (const auto& [URL, Name] : Cases)
+        EXPECT_EQ(DownloadFileName(QString::fromUtf8(URL)), QString::fromUtf8(Name)) << URL;
+    QTemporaryDir Dir;
+    QFile Existing(Dir.filePath(QStringLiteral("index.htm")));
+    ASSERT_TRUE(Existing.open(QIODevice::WriteOnly));
+    EXPECT_EQ(UniqueFileName(Dir.path(), QStringLiteral("index.htm")), Dir.filePath(QStringLiteral("index (2).htm")));
+    EXPECT_EQ(UniqueFileName(Dir.path(), QStringLiteral("new.htm")), Dir.filePath(QStringLiteral("new.htm")));
+}
+
+TEST(BookmarkEditorDownload, AFolderAddressSavesIndexHtmAndAFailureLeavesNoFile)
+{
+    TTestServer S([](TTestConn& C) {
+        const QByteArray Head = C.ReadHead();
+        if (Head.startsWith("GET /dir/ "))
+            C.Send("HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello");
+        else
+            C.Send("HTTP/1.0 404 Not Found\r\nContent-Length: 4\r\n\r\nnope");
+    });
+    QTemporaryDir Dir;
+    struct TCase {
+        QString Path;
+        QString File;
+        bool Error;
+    };
+    for (const TCase& C : {TCase{"/dir/", "index.htm", false}, TCase{"/dir/", "index (2).htm", false}, TCase{"/gone.html", "", true}}) {
+        SCOPED_TRACE(C.Path.toStdString());
+        bool Finished = false;
+        QString File, Error;
+        StartBookmarkDownload(QString::fromLatin1(S.Base()) + C.Path, Dir.path(), [&](const QString& F, const QString& E) {
+            File = F;
+            Error = E;
+            Finished = true;
+        });
+        ASSERT_TRUE(WaitUntil([&] { return Finished; }));
+        EXPECT_EQ(!Error.isEmpty(), C.Error) << Error.toStdString();
+        EXPECT_EQ(QFileInfo(File).fileName(), C.File);
+        if (!C.Error) {
+            QFile Got(File);
+            ASSERT_TRUE(Got.open(QIODevice::ReadOnly));
+            EXPECT_EQ(Got.readAll(), QByteArray("hello"));
+        }
+    }
+    // Neither the failed file nor any partial file is left.
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), (QStringList{"index (2).htm", "index.htm"}));
+}
+
+TEST(BookmarkEditorShortcut, DesktopEntryKeepsEveryValueOnItsLine)
+{
+    const QByteArray Entry = DesktopLinkEntry(QStringLiteral("名前\nExec=evil"), QStringLiteral("http://a.test/\r\nExec=rm -rf ~"));
+    EXPECT_EQ(Entry, QByteArray("[Desktop Entry]\nType=Link\nName=") + QStringLiteral("名前").toUtf8()
+                         + QByteArray("\\nExec=evil\nURL=http://a.test/\\r\\nExec=rm -rf ~\nIcon=text-html\n"));
+    for (const QByteArray& Line : Entry.split('\n'))
+        EXPECT_FALSE(Line.startsWith("Exec=")) << Line.toStdString();
+}
+
+TEST_F(BookmarkEditorTest, CommandsEnableByTheFocusedRow)
+{
+    Focus(Tools);
+    Editor->UpdateActions();
+    EXPECT_TRUE(Editor->Action(QStringLiteral("actionBookmarkToolbarFolder"))->isEnabled());
+    EXPECT_FALSE(Editor->Action(QStringLiteral("actionBookmarkMakeAlias"))->isEnabled());
+    EXPECT_FALSE(Editor->Action(QStringLiteral("actionBookmarkUndo"))->isEnabled());
+    EXPECT_EQ(Editor->Action(QStringLiteral("actionBookmarkUndo"))->text(), QStringLiteral("やり直し(&U)"));
+    // Toggling the toolbar folder twice: the caption says what a click does.
+    EXPECT_EQ(Editor->Action(QStringLiteral("actionBookmarkToolbarFolder"))->text(), QStringLiteral("ツールバーフォルダに指定(&T)"));
+    Editor->ToggleSpecialFolder(2);
+    EXPECT_EQ(T->GetRootNode()->GetSpecialFolder(2), Tools);
+    EXPECT_EQ(Editor->Action(QStringLiteral("actionBookmarkToolbarFolder"))->text(), QStringLiteral("ツールバーフォルダを解除(&T)"));
+    Editor->ToggleSpecialFolder(2);
+    EXPECT_EQ(T->GetRootNode()->GetSpecialFolder(2), T->GetRootNode());
+    EXPECT_TRUE(Editor->Action(QStringLiteral("actionBookmarkUndo"))->isEnabled());
+    Editor->Undo();
+    EXPECT_EQ(T->GetRootNode()->GetSpecialFolder(2), Tools);
+
+    // An alias goes right after its bookmark and is not undone.
+    Focus(Top);
+    Editor->UpdateActions();
+    ASSERT_TRUE(Editor->Action(QStringLiteral("actionBookmarkMakeAlias"))->isEnabled());
+    const int Undos = Editor->Manager()->UndoCount();
+    Editor->MakeAlias();
+    EXPECT_TRUE(dynamic_cast<TBookmarkAliasNode*>(T->GetRootNode()->Children(4)));
+    EXPECT_EQ(Editor->Manager()->UndoCount(), Undos);
+    EXPECT_TRUE(Editor->IsModified());
+
+    // Opening a folder opens each of its addresses once.
+    Add(T, News, ntItem, QStringLiteral("again"), QStringLiteral("HTTP://127.0.0.1/z"));
+    Select({News});
+    Editor->OpenSelected();
+    EXPECT_EQ(Host.Opened, (QStringList{"http://127.0.0.1/z", "http://127.0.0.1/y"}));
+}
+
+TEST_F(BookmarkEditorTest, TheEditingKeysReachTheTreeBeforeWindowShortcuts)
+{
+    const QList<QKeyCombination> Keys = {Qt::CTRL | Qt::Key_Z, Qt::CTRL | Qt::SHIFT | Qt::Key_Z, Qt::CTRL | Qt::Key_C,
+                                         Qt::CTRL | Qt::Key_V, Qt::CTRL | Qt::Key_X};
+    for (const QKeyCombination K : Keys) {
+        QKeyEvent Override(QEvent::ShortcutOverride, K.key(), K.keyboardModifiers());
+        Override.ignore();
+        QApplication::sendEvent(Editor->vtBookmark, &Override);
+        EXPECT_TRUE(Override.isAccepted()) << K.toCombined();
+    }
+    QKeyEvent Other(QEvent::ShortcutOverride, Qt::Key_B, Qt::AltModifier);
+    Other.ignore();
+    QApplication::sendEvent(Editor->vtBookmark, &Other);
+    EXPECT_FALSE(Other.isAccepted());
+    // Ctrl+Z in the tree undoes.
+    Select({Top});
+    Editor->DeleteSelection();
+    QKeyEvent Press(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
+    QApplication::sendEvent(Editor->vtBookmark, &Press);
+    EXPECT_EQ(Top->Parent(), T->Root());
+}
+
+TEST_F(BookmarkEditorTest, AddingAtTheFocusAndFromTheWindow)
+{
+    Focus(Tools);  // closed: after it
+    Editor->AddAtFocus(ntSeparator);
+    auto* Made = dynamic_cast<TBookmarkSeparatorNode*>(T->Root()->Children(2));
+    ASSERT_NE(Made, nullptr);
+    EXPECT_NE(Made, Sep);
+    Editor->AddBookmark(QStringLiteral("頁"), QStringLiteral("http://127.0.0.1/p"));
+    EXPECT_EQ(TopCaptions(T->Root()).value(0), QStringLiteral("頁"));
+    Editor->Undo();
+    Editor->Undo();
+    EXPECT_EQ(TopCaptions(T->Root()), (QStringList{"News", "Tools", "---", "cherry", "banana"}));
+    EXPECT_TRUE(Editor->SaveBookmarks(false));
+    EXPECT_EQ(Host.Saves, 1);
+    EXPECT_EQ(Host.Messages.back(), QStringLiteral("ブックマークを保存しました"));
+}
+
+TEST_F(BookmarkEditorTest, ColumnFitSharesTheSpareWidth)
+{
+    QHeaderView* H = Editor->vtBookmark->header();
+    Editor->show();
+    for (int C = 0; C < 7; ++C)
+        H->resizeSection(C, 50);
+    const int Spare = Editor->vtBookmark->viewport()->width() - 7 * 50;
+    Editor->FitColumns();
+    for (int C : {0, 1, 5, 6})
+        EXPECT_EQ(H->sectionSize(C), 50 + Spare / 4) << C;
+    for (int C : {2, 3, 4})
+        EXPECT_EQ(H->sectionSize(C), 50) << C;
+    // With no flexible column shown nothing changes (and nothing divides by zero).
+    for (int C : {1, 5, 6})
+        H->setSectionHidden(C, true);
+    H->setSectionHidden(0, true);
+    const int Width2 = H->sectionSize(2);
+    Editor->FitColumns();
+    EXPECT_EQ(H->sectionSize(2), Width2);
+}
+
+// The picture of the README: QT_QPA_PLATFORM=xcb xvfb-run ... --gtest_also_run_disabled_tests
+// --gtest_filter='*BookmarkEditorShot' with WLX_BOOKMARK_EDITOR_SHOT naming the file.
+TEST(BookmarkEditorPicture, DISABLED_BookmarkEditorShot)
+{
+    const QString File = qEnvironmentVariable("WLX_BOOKMARK_EDITOR_SHOT", QStringLiteral("bookmark-editor.png"));
+    TFakeHost Host;
+    TTBBookmarkMenu Menu;
+    TBookmarkMenuTree* T = Menu.GetTree();
+    const auto Visit = [](TBookmarkItemNode* I, double DaysAgo, int Count) {
+        I->Visited = Now() - DaysAgo;
+        I->VisitCount = Count;
+    };
+    auto* News = Add(T, nullptr, ntFolder, QStringLiteral("ニュース"));
+    auto* Today = static_cast<TBookmarkItemNode*>(Add(T, News, ntItem, QStringLiteral("今日の話題"), QStringLiteral("http://127.0.0.1/news")));
+    Visit(Today, 0.03, 12);
+    Visit(static_cast<TBookmarkItemNode*>(Add(T, News, ntItem, QStringLiteral("天気予報"), QStringLiteral("http://127.0.0.1/weather"))), 1.5, 40);
+    auto* Sep = Add(T, News, ntSeparator, QString());
+    Sep->Desc = QStringLiteral("海外");
+    Add(T, News, ntItem, QStringLiteral("World report"), QStringLiteral("http://127.0.0.1/world"));
+    auto* Tools = Add(T, nullptr, ntFolder, QStringLiteral("ツールとリファレンス"));
+    auto* Dict = static_cast<TBookmarkItemNode*>(Add(T, Tools, ntItem, QStringLiteral("辞書"), QStringLiteral("http://127.0.0.1/dict")));
+    Visit(Dict, 12, 3);
+    Dict->BgColor = 0x00CCFFFF;
+    Add(T, Tools, ntItem, QStringLiteral("リファレンス"), QStringLiteral("http://127.0.0.1/ref"))->Desc = QStringLiteral("言語の手引き");
+    auto* Sub = Add(T, Tools, ntFolder, QStringLiteral("古いもの"));
+    static_cast<TBookmarkFolderNode*>(Sub)->Expanded = false;
+    Add(T, Sub, ntItem, QStringLiteral("旧版"));
+    AddAlias(T, Tools, Today);
+    Add(T, nullptr, ntSeparator, QString())->Desc = QStringLiteral("よく使う");
+    Visit(static_cast<TBookmarkItemNode*>(Add(T, nullptr, ntItem, QStringLiteral("ホーム"), QStringLiteral("http://127.0.0.1/"))), 0.0005, 120);
+    AddAlias(T, nullptr, Dict);
+    T->GetRootNode()->SetSpecialFolder(2, static_cast<TBookmarkFolderNode*>(Tools));
+    TformBookmarkEdit Editor(&Host);
+    Editor.resize(760, 420);
+    Editor.ShowEditor(&Menu);
+    Editor.vtBookmark->selectionModel()->select(Editor.vtBookmark->Model()->IndexOf(Dict), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QApplication::processEvents();
+    ASSERT_TRUE(Editor.grab().save(File));
+}
