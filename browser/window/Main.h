@@ -120,7 +120,7 @@ public:
     // Carries the live options into the window: the tab strip, the pages, the user agent, the
     // generated menus, list capacities. Old is the options object the live one replaced (the
     // options dialog's OK passes it); without it (at start) nothing is compared.
-    void ApplyOptions(const TWendlarixOptions* Old = nullptr);
+    void ApplyOptions(TWendlarixOptions* Old = nullptr);
 
     // --- themes (MainThemes.cpp)
     QMenu* ToolsMenu() const { return mitemTools; }

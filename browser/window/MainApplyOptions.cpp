@@ -48,7 +48,7 @@ void PlaceTabStrips(TMainPages& Pages, QWidget* Panel, bool Bottom)
 
 }  // namespace
 
-void TformMain::ApplyOptions(const TWendlarixOptions* Old)
+void TformMain::ApplyOptions(TWendlarixOptions* Old)
 {
     TWendlarixOptions* New = Options();
     if (!New)
@@ -89,8 +89,7 @@ void TformMain::ApplyOptions(const TWendlarixOptions* Old)
     // 8-9: the automation object reads General/AllowScript at every call; the scripts menu's
     // items follow the switch
     if (Old && FMenus &&
-        const_cast<TWendlarixOptions*>(Old)->General->GetBoolean(I::General::AllowScript) !=
-            New->General->GetBoolean(I::General::AllowScript))
+        Old->General->GetBoolean(I::General::AllowScript) != New->General->GetBoolean(I::General::AllowScript))
         FMenus->RebuildScriptsMenu();
     // 10-11
     PlaceTabStrips(*FPages, panelBrowser, Tab.GetBoolean(I::BrowserTab::BottomStyle));

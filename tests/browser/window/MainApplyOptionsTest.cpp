@@ -82,18 +82,26 @@ TEST_F(MainApplyOptionsTest, UserAgentReachesPageRequests)
         C.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
                QByteArray::number(Body.size()) + "\r\n\r\n" + Body);
     });
+    // The user agent the last request of Path carried (the engine fetches the icon beside).
+    auto AgentOf = [&](const QByteArray& Path) {
+        QByteArray R;
+        for (const QByteArray& L : Agents.Items())
+            if (L.startsWith(QByteArray(Path + " ")))
+                R = L.mid(Path.size() + 1);
+        return R;
+    };
     const QString Engine = Profile->httpUserAgent();
     const QString Base = QString::fromLatin1(Server.Base());
     Main->MainOptions()->Browser->SetString(I::Browser::UserAgent, QStringLiteral("TestUA/1\r\n\x01"));
     Main->ApplyOptions();
     TEmbeddedWB* B = Main->Pages().OpenURL(Base + QStringLiteral("/one"), nullptr, true);
     ASSERT_TRUE(B && Loaded(*Main, B, QStringLiteral("one")));
-    EXPECT_EQ(Agents.Last(), "/one TestUA/1");
+    EXPECT_EQ(AgentOf("/one"), "TestUA/1");
 
     Main->MainOptions()->Browser->SetString(I::Browser::UserAgent, QString());
     Main->ApplyOptions();
     EXPECT_EQ(Profile->httpUserAgent(), Engine);
     B->NavigateTo(Base + QStringLiteral("/two"));
     ASSERT_TRUE(Loaded(*Main, B, QStringLiteral("two")));
-    EXPECT_EQ(Agents.Last(), QByteArray("/two " + Engine.toUtf8()));
+    EXPECT_EQ(AgentOf("/two"), Engine.toUtf8());
 }

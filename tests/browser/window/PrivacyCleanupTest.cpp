@@ -5,12 +5,14 @@
 
 #include "browser/frame/HistoryView.h"
 #include "browser/frame/MainFrame.h"
+#include "browser/window/WendlarixProgram.h"
 #include "settings/OptionIndexes.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
 #include "support/StoreTesting.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -172,4 +174,27 @@ TEST_F(PrivacyCleanupTest, FinallyOptionsDeleteAtTheEnd)
         QObject::disconnect(C);
         return Site.CookieOf("/after").isEmpty();
     }, 30000));
+}
+
+// A profile on disk: what the clean-up asked to clear (the cache folder, the cookie files) is
+// gone once the window and the profile are, and a second removal has nothing left to do.
+TEST_F(PrivacyCleanupTest, ProfileFilesGoAfterTheProfile)
+{
+    Main.reset();
+    auto Disk = CreateEngineProfile(D.Data, QStringLiteral("WendlarixCleanupTest"));
+    const QString Cache = Disk->cachePath(), Cookies = Disk->persistentStoragePath() + QStringLiteral("/Cookies");
+    {
+        TformMain Window(Disk.get(), QStringList(), nullptr, QStringLiteral("wlx-test-cleanup.appinst"));
+        ASSERT_TRUE(QDir().mkpath(Cache));
+        ASSERT_TRUE(WriteFileBytes(Cache + QStringLiteral("/entry"), "cached"));
+        EXPECT_EQ(RunPrivacyCleanup(Window, dfIETemporary | dfIECookie), QStringList());
+        Window.Pages().CloseAllPages();
+    }
+    Disk.reset();
+    ASSERT_TRUE(QDir().mkpath(Cache));  // whatever the engine left at its end
+    ASSERT_TRUE(WriteFileBytes(Cookies, "cookies"));
+    EXPECT_EQ(RemoveProfileFilesLeft(), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(Cache));
+    EXPECT_FALSE(QFileInfo::exists(Cookies));
+    EXPECT_EQ(RemoveProfileFilesLeft(), QStringList());
 }
