@@ -5,6 +5,7 @@
 #include "browser/pages/BrowserStates.h"
 #include "controls/TBXToolbarCustomizer.h"
 #include "browser/pages/EmbeddedWB.h"
+#include "browser/pages/SecurityZone.h"
 #include "browser/window/Main.h"
 #include "browser/window/MainOptionIndexes.h"
 #include "controls/FlatTabs.h"
@@ -85,6 +86,11 @@ void TMainStateContext::ReadFacts(TCommandStateFacts& F) const
     }
     F.RecentlyClosed = FWindow.Stores().RecentryList() && FWindow.Stores().RecentryList()->Count() > 0;
     F.GlobalOffline = TEmbeddedWB::IsGlobalOffline();
+    if (const TIESecurityZone* Z = TIESecurityZone::Of(FWindow)) {
+        F.PrivacyLevel = Z->PrivacyLevel();
+        F.CookiesAllowed = Z->CookiesAllowed();
+        F.SessionCookiesAllowed = Z->SessionCookiesAllowed();
+    }
     // Until the link bar exists, the label command keeps the tick the toolbars gave it.
     F.LinkBarLabelVisible = FWindow.Toolbars().ShowLabelAction()->isChecked();
     F.MainMenuVisible = !FWindow.Toolbars().MainMenuBar()->isHidden();

@@ -112,8 +112,8 @@ bool TEmbeddedWBInterceptor::Allows(TDownloadControlOptions Options, QWebEngineU
     case R::ResourceTypeFavicon:
         return Has(Options, DL::DLCTL_DLIMAGES);
     case R::ResourceTypeMedia:
-        // The engine does not tell sound from video: media load while either is allowed.
-        return Has(Options, DL::DLCTL_VIDEOS) || Has(Options, DL::DLCTL_BGSOUNDS);
+        // Media files load with the video switch; the sound switch mutes the page instead.
+        return Has(Options, DL::DLCTL_VIDEOS);
     case R::ResourceTypeObject:
     case R::ResourceTypePluginResource:
         return !Has(Options, DL::DLCTL_NO_DLACTIVEXCTLS) &&
@@ -280,6 +280,7 @@ void TEmbeddedWB::ApplyDownloadOptions()
                     !(Has(O, DL::DLCTL_NO_JAVA) && Has(O, DL::DLCTL_NO_RUNACTIVEXCTLS)));
     S->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture,
                     !Has(O, DL::DLCTL_BGSOUNDS) && !Has(O, DL::DLCTL_VIDEOS));
+    FPage->setAudioMuted(!Has(O, DL::DLCTL_BGSOUNDS));
 }
 
 void TEmbeddedWB::ApplyUserInterfaceOptions()

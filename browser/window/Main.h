@@ -117,6 +117,11 @@ public:
     std::vector<QToolBar*> GetCustomizableToolbars() override;
     void RebuildToolbarToggles() override;
 
+    // Carries the live options into the window: the tab strip, the pages, the user agent, the
+    // generated menus, list capacities. Old is the options object the live one replaced (the
+    // options dialog's OK passes it); without it (at start) nothing is compared.
+    void ApplyOptions(TWendlarixOptions* Old = nullptr);
+
     // --- themes (MainThemes.cpp)
     QMenu* ToolsMenu() const { return mitemTools; }
     QAction* ThemeEditAction() const { return actionThemeEdit; }

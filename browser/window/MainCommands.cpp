@@ -7,6 +7,7 @@
 #include "browser/commands/LayoutCommands.h"
 #include "browser/commands/NavigationCommands.h"
 #include "browser/commands/PrintCommands.h"
+#include "browser/commands/SecurityCommands.h"
 #include "browser/commands/TabCommands.h"
 #include "browser/commands/ViewCommands.h"
 #include "browser/commands/WindowCommands.h"
@@ -24,4 +25,5 @@ void TformMain::RegisterCommands()
     RegisterTabCommands(FCommandHandlers, *this);
     RegisterLayoutCommands(FCommandHandlers, *this);
     RegisterBookmarkCommands(FCommandHandlers, *this);
+    RegisterSecurityCommands(FCommandHandlers, *this);
 }

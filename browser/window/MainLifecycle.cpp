@@ -13,6 +13,9 @@
 #include "browser/frame/MainLayout.h"
 #include "browser/plugins/PluginHost.h"
 #include "browser/stores/StoreSteps.h"
+#include "browser/commands/SecurityCommands.h"
+#include "browser/pages/SecurityZone.h"
+#include "browser/window/PrivacyCleanup.h"
 
 #include "RUV/RuvAppInstances.h"
 #include "browser/pages/EmbeddedWB.h"
@@ -98,7 +101,7 @@ void TformMain::EnsureDataSubfolders()
     FPages->SetScriptsPath(Data + QStringLiteral("scripts"));
 }
 void TformMain::CreateBookmarkEditor() { InstallBookmarkSave(*this); InstallBookmarkEditor(*this); }
-void TformMain::CreateSecurityZones() {}
+void TformMain::CreateSecurityZones() { InstallSecurityZone(*this, DataPath(), FProfile); }
 void TformMain::CreateGestureManager() {}
 void TformMain::CreateTrayIcon() {}
 void TformMain::CreateTabStates() {}
@@ -111,6 +114,7 @@ void TformMain::CreateOptions()
     FStores->CreateOptions(OptionsFileName(), [this](const QString& Name) { return FindAction(Name); });
     RestoreMainPlacement(this, Options());
     FFrame->Layout().RestoreLayout(Options());
+    ApplyOptions();
 }
 // The plug-ins that the options enable, from the data folder's plugin folder.
 void TformMain::LoadPlugins() { LoadWindowPlugins(*this); }
@@ -123,7 +127,7 @@ void TformMain::CreateHousekeepingTimer()
     connect(FHousekeepingTimer, &QTimer::timeout, this, [this] { GuardedCall([&] { HousekeepingTimer(); }); });
 }
 
-void TformMain::ApplyDefaultSecurities() {}
+void TformMain::ApplyDefaultSecurities() { ApplyStartSecurities(*this); }
 
 // The search engines' image strip comes from the shipped defaults when the data folder has
 // none. No control of the window shows the engines' pictures yet, so the strip is not read here.
@@ -414,7 +418,7 @@ void TformMain::FreeHousekeepingTimer()
     FHousekeepingTimer = nullptr;
 }
 
-void TformMain::DeletePrivacyInfo() {}
+void TformMain::DeletePrivacyInfo() { LogPrivacyErrors(RunPrivacyCleanup(*this, Options() ? Options()->Finally->GetDeleteFlags() : 0)); }
 void TformMain::CloseAllPages() { FPages->CloseAllPages(); }
 // The pages bound to the open-pages tree are closed by now.
 void TformMain::FreeGroupTrees() { FStores->FreeGroupTrees(); }

@@ -5,6 +5,7 @@
 #include "browser/window/AppTranslations.h"
 #include "browser/window/Main.h"
 #include "browser/window/MainTexts.h"
+#include "browser/window/PrivacyCleanup.h"
 #include "platform/AppException.h"
 #include "platform/InstanceIpc.h"
 #include "settings/DataModule.h"
@@ -243,7 +244,7 @@ int RunWendlarix(const QStringList& Args, const QString& ProgPath)
     TDataModule1 DataModule;
     DataModule.DataModuleCreate(ProgPath);
     // The engine keeps its cookies, cache and local storage inside the data folder too.
-    const std::unique_ptr<QWebEngineProfile> Profile = CreateEngineProfile(DataModule.DataPath);
+    std::unique_ptr<QWebEngineProfile> Profile = CreateEngineProfile(DataModule.DataPath);
     int Result = 0;
     {
         TformMain Main(Profile.get(), Args);
@@ -252,5 +253,8 @@ int RunWendlarix(const QStringList& Args, const QString& ProgPath)
         Main.show();
         Result = QApplication::exec();
     }
+    // What the privacy clean-up asked the engine to clear goes with its files.
+    Profile.reset();
+    LogPrivacyErrors(RemoveProfileFilesLeft());
     return Result;
 }

@@ -329,6 +329,7 @@ TEST(EmbeddedWBTest, InterceptorBlocksTheKindsTheSwitchesExclude)
         {Def, R::ResourceTypeMedia, Web, true},
         {OptionBit(DL::DLCTL_VIDEOS), R::ResourceTypeMedia, Web, true},
         {OptionBit(DL::DLCTL_DLIMAGES), R::ResourceTypeMedia, Web, false},
+        {OptionBit(DL::DLCTL_BGSOUNDS), R::ResourceTypeMedia, Web, false},
         {Def, R::ResourceTypeScript, Web, true},
         {Def | OptionBit(DL::DLCTL_NO_SCRIPTS), R::ResourceTypeScript, Web, false},
         {Def | OptionBit(DL::DLCTL_NO_JAVA), R::ResourceTypeObject, Web, true},

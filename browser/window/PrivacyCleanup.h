@@ -1,0 +1,24 @@
+#pragma once
+// The deletion of private data, each kind chosen by one bit (dfAddressBar ... dfVisitCount of
+// settings/WendlarixOptions.h): the typed addresses, the search texts, the recently closed
+// pages, the history, and in the engine's profile the visited links, the cache and the
+// cookies, and the visit counts of the bookmarks. Runs at the window's destruction with the
+// Finally options and on demand from the delete-private-data command.
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+class TformMain;
+
+// Every chosen step runs, in the order address list, history, search text, recently closed,
+// visited links, cache, cookies, visit counts; the answer holds one text per step that failed.
+// A file that does not exist is simply not deleted.
+QStringList RunPrivacyCleanup(TformMain& Main, uint8_t Flags);
+// Where the errors of the clean-up at exit go: the log (no window is left to show them).
+void LogPrivacyErrors(const QStringList& Errors);
+
+// The engine clears its cookies asynchronously and may end before it is done, and its cache is
+// never cleared while pages use it: the files a clean-up of this run asked to clear are removed
+// once the profile is gone. Answers the paths it could not remove.
+QStringList RemoveProfileFilesLeft();

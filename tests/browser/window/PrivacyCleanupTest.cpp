@@ -1,0 +1,200 @@
+// The deletion of private data on a real window with its data folder: each flag deletes its
+// own store and file and nothing else, the profile's cookies go, and at the window's end the
+// Finally options leave no history entry and no cookie behind.
+#include "browser/window/PrivacyCleanup.h"
+
+#include "browser/frame/HistoryView.h"
+#include "browser/frame/MainFrame.h"
+#include "browser/window/WendlarixProgram.h"
+#include "settings/OptionIndexes.h"
+#include "support/DataFolder.h"
+#include "support/MainWindowFixture.h"
+#include "support/StoreTesting.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// /set sets a persistent cookie; each request's Cookie header is kept by path.
+class TCookieSite {
+public:
+    TCookieSite()
+        : FServer([this](TTestConn& C) {
+              const QByteArray Head = C.ReadHead();
+              if (Head.isEmpty())
+                  return;
+              const QByteArray Path = Head.split(' ').value(1);
+              QByteArray Cookie;
+              for (const QByteArray& L : Head.split('\n'))
+                  if (L.toLower().startsWith("cookie:"))
+                      Cookie = L.mid(7).trimmed();
+              Requests.Add(Path + " " + Cookie);
+              const QByteArray Body = "<html><head><title>" + Path.mid(1) + "</title></head><body>x</body></html>";
+              const QByteArray Extra = Path == "/set" ? "Set-Cookie: k=v; Path=/; Max-Age=3600\r\n" : "";
+              C.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nCache-Control: no-store\r\n" + Extra +
+                     "Content-Length: " + QByteArray::number(Body.size()) + "\r\n\r\n" + Body);
+          })
+    {
+    }
+    QString URL(const char* Path) const { return QString::fromLatin1(FServer.Base() + Path); }
+    QByteArray CookieOf(const QByteArray& Path)
+    {
+        QByteArray R = "(none)";
+        for (const QByteArray& L : Requests.Items())
+            if (L.startsWith(QByteArray(Path + " ")))
+                R = L.mid(Path.size() + 1);
+        return R;
+    }
+    TRecorder Requests;
+
+private:
+    TTestServer FServer;
+};
+
+class PrivacyCleanupTest : public MainWindowFixture {
+protected:
+    void SetUp() override { Main = NewWindow(); }
+    void TearDown() override
+    {
+        if (Main)
+            Main->Pages().CloseAllPages();
+        Main.reset();
+    }
+    // One entry in every store and every file of the data folder.
+    void Fill()
+    {
+        TMainStores& S = Main->Stores();
+        auto H = std::make_unique<TBrowserHistoryRec>();
+        H->Title = QStringLiteral("h");
+        H->URL = QStringLiteral("http://127.0.0.1/h");
+        S.HistoryList()->AddVisit(std::move(H));
+        S.HistoryList()->Save(D.Data + QStringLiteral("History.dat"));
+        Main->Frame().History().Fill(S.HistoryList());
+        S.SearchTextTree()->AddSearchText(QStringLiteral("words"), nullptr);
+        S.SearchTextTree()->Save(D.Data + QStringLiteral("SearchText.xml"));
+        auto R = std::make_unique<TBrowserRecentryRec>();
+        R->Title = QStringLiteral("r");
+        R->URL = QStringLiteral("http://127.0.0.1/r");
+        S.RecentryList()->AddRecord(std::move(R));
+        S.RecentryList()->Save(D.Data + QStringLiteral("Recentry.xml"));
+        ASSERT_TRUE(WriteFileBytes(D.Data + QStringLiteral("AddressList.ini"), "\xff\xfe"));
+    }
+    // What is left: history, search texts, recently closed, address list file.
+    std::vector<bool> Left()
+    {
+        TMainStores& S = Main->Stores();
+        TBrowserHistoryList Saved;
+        Saved.Load(D.Data + QStringLiteral("History.dat"));
+        TBrowserRecentryList Closed;
+        Closed.Load(D.Data + QStringLiteral("Recentry.xml"));
+        return {S.HistoryList()->Count() > 0 && Saved.Count() > 0,
+                S.SearchTextTree()->Root()->ChildCount() > 0 && QFileInfo::exists(D.Data + QStringLiteral("SearchText.xml")),
+                S.RecentryList()->Count() > 0 && Closed.Count() > 0,
+                QFileInfo::exists(D.Data + QStringLiteral("AddressList.ini"))};
+    }
+
+    TDataFolder D;
+    std::unique_ptr<TformMain> Main;
+};
+
+}  // namespace
+
+// Each flag alone deletes its store with its file, and the others stay.
+TEST_F(PrivacyCleanupTest, EachFlagDeletesItsOwnStore)
+{
+    const struct {
+        uint8_t Flags;
+        std::vector<bool> Left;
+    } Cases[] = {
+        {0, {true, true, true, true}},
+        {dfHistory, {false, true, true, true}},
+        {dfSearchText, {true, false, true, true}},
+        {dfRecentry, {true, true, false, true}},
+        {dfAddressBar, {true, true, true, false}},
+        {dfHistory | dfSearchText | dfRecentry | dfAddressBar, {false, false, false, false}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(int(C.Flags));
+        Fill();
+        EXPECT_EQ(RunPrivacyCleanup(*Main, C.Flags), QStringList());
+        EXPECT_EQ(Left(), C.Left);
+        RunPrivacyCleanup(*Main, dfHistory | dfSearchText | dfRecentry | dfAddressBar);
+    }
+    // Nothing to delete is no error.
+    EXPECT_EQ(RunPrivacyCleanup(*Main, 0xFF), QStringList());
+    EXPECT_TRUE(Main->Stores().RecentryList()->Changed);
+}
+
+// The cookies of the profile go: the next request carries none.
+TEST_F(PrivacyCleanupTest, CookieFlagEmptiesTheProfilesCookies)
+{
+    TCookieSite Site;
+    TEmbeddedWB* B = Main->Pages().OpenURL(Site.URL("/set"), nullptr, true);
+    ASSERT_TRUE(B && Loaded(*Main, B, QStringLiteral("set")));
+    B->NavigateTo(Site.URL("/one"));
+    ASSERT_TRUE(Loaded(*Main, B, QStringLiteral("one")));
+    EXPECT_EQ(Site.CookieOf("/one"), "k=v");
+    EXPECT_EQ(RunPrivacyCleanup(*Main, dfIECookie), QStringList());
+    EXPECT_TRUE(WaitUntil([&] {
+        B->NavigateTo(Site.URL("/two"));
+        return Loaded(*Main, B, QStringLiteral("two")) && Site.CookieOf("/two").isEmpty();
+    }, 30000));
+    // The cache and the visited links go too, and pages still load afterwards.
+    EXPECT_EQ(RunPrivacyCleanup(*Main, dfIETemporary | dfIEHistory), QStringList());
+    B->NavigateTo(Site.URL("/three"));
+    EXPECT_TRUE(Loaded(*Main, B, QStringLiteral("three")));
+}
+
+// At the window's end with Finally/DeleteHistory and DeleteIECookie: History.dat holds no
+// entry and the profile sends no cookie.
+TEST_F(PrivacyCleanupTest, FinallyOptionsDeleteAtTheEnd)
+{
+    TCookieSite Site;
+    TFinallyOptions& F = *Main->MainOptions()->Finally;
+    F.SetBoolean(OptionIndex::Finally::DeleteHistory, true);
+    F.SetBoolean(OptionIndex::Finally::DeleteIECookie, true);
+    Fill();
+    TEmbeddedWB* B = Main->Pages().OpenURL(Site.URL("/set"), nullptr, true);
+    ASSERT_TRUE(B && Loaded(*Main, B, QStringLiteral("set")));
+    Main->Pages().CloseAllPages();
+    Main.reset();
+
+    TBrowserHistoryList Saved;
+    ASSERT_TRUE(Saved.Load(D.Data + QStringLiteral("History.dat")));
+    EXPECT_EQ(Saved.Count(), 0);
+    EXPECT_TRUE(QFileInfo::exists(D.Data + QStringLiteral("SearchText.xml")));  // not chosen: kept
+    QWebEnginePage Page(Profile);
+    EXPECT_TRUE(WaitUntil([&] {
+        bool Done = false;
+        const auto C = QObject::connect(&Page, &QWebEnginePage::loadFinished, [&] { Done = true; });
+        Page.load(QUrl(Site.URL("/after")));
+        WaitUntil([&] { return Done; });
+        QObject::disconnect(C);
+        return Site.CookieOf("/after").isEmpty();
+    }, 30000));
+}
+
+// A profile on disk: what the clean-up asked to clear (the cache folder, the cookie files) is
+// gone once the window and the profile are, and a second removal has nothing left to do.
+TEST_F(PrivacyCleanupTest, ProfileFilesGoAfterTheProfile)
+{
+    Main.reset();
+    auto Disk = CreateEngineProfile(D.Data, QStringLiteral("WendlarixCleanupTest"));
+    const QString Cache = Disk->cachePath(), Cookies = Disk->persistentStoragePath() + QStringLiteral("/Cookies");
+    {
+        TformMain Window(Disk.get(), QStringList(), nullptr, QStringLiteral("wlx-test-cleanup.appinst"));
+        ASSERT_TRUE(QDir().mkpath(Cache));
+        ASSERT_TRUE(WriteFileBytes(Cache + QStringLiteral("/entry"), "cached"));
+        EXPECT_EQ(RunPrivacyCleanup(Window, dfIETemporary | dfIECookie), QStringList());
+        Window.Pages().CloseAllPages();
+    }
+    Disk.reset();
+    ASSERT_TRUE(QDir().mkpath(Cache));  // whatever the engine left at its end
+    ASSERT_TRUE(WriteFileBytes(Cookies, "cookies"));
+    EXPECT_EQ(RemoveProfileFilesLeft(), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(Cache));
+    EXPECT_FALSE(QFileInfo::exists(Cookies));
+    EXPECT_EQ(RemoveProfileFilesLeft(), QStringList());
+}
