@@ -8,6 +8,7 @@
 #include "browser/commands/TabCommands.h"
 #include "browser/commands/ViewCommands.h"
 #include "browser/commands/WindowCommands.h"
+#include "browser/dialogs/DialogCommands.h"
 #include "browser/frame/ToolbarLabels.h"
 
 void TformMain::RegisterCommands()
@@ -20,4 +21,5 @@ void TformMain::RegisterCommands()
     RegisterEditCommands(FCommandHandlers, *this);
     RegisterWindowCommands(FCommandHandlers, *this);
     RegisterTabCommands(FCommandHandlers, *this);
+    RegisterDialogCommands(FCommandHandlers, *this);
 }
