@@ -4,6 +4,7 @@
 #include "browser/commands/CommandHandlers.h"
 #include "browser/commands/CommandTable.h"
 #include "browser/dialogs/BugReport.h"
+#include "browser/dialogs/ImportLink.h"
 #include "browser/dialogs/PopupCustomizer.h"
 #include "browser/dialogs/SmallDialogs.h"
 #include "browser/dialogs/SetupOption.h"
@@ -53,6 +54,17 @@ void RegisterDialogCommands(TCommandHandlers& Table, TformMain& Main)
     Table.Add(QStringLiteral("actionSetupOption"), [&Main](const TCommandInvocation&) { actionSetupOptionExecute(Main); });
     Table.Add(QStringLiteral("actionSetupPopupMenu"),
               [&Main](const TCommandInvocation&) { actionSetupPopupMenuExecute(Main); });
+    Table.Add(QStringLiteral("actionBrowserImportLink"), [&Main](const TCommandInvocation&) {
+        TEmbeddedWB* Browser = Main.Pages().ActiveBrowser();
+        TWendlarixOptions* Live = Main.MainOptions();
+        if (!Browser || !Live)
+            return;
+        QPointer<TformMain> Window(&Main);
+        RunImportLink(&Main, Browser->page(), *Live, [Window](const QStringList& URLs) {
+            if (Window)
+                Window->Pages().OpenURLs(URLs);
+        });
+    });
     Table.Add(QStringLiteral("actionAbout"), [&Main](const TCommandInvocation&) { ShowAbout(&Main); });
     Table.Add(QStringLiteral("actionShowBugReport"), [&Main](const TCommandInvocation&) {
         if (TWendlarixOptions* Live = Main.MainOptions())

@@ -1,6 +1,6 @@
 #pragma once
-// The commands that open the settings dialogs: the options dialog, the popup-menu customizer, the
-// about box and the bug-report template. Each runs its dialog with the window as owner, then
+// The commands that open the settings dialogs: the options dialog, the popup-menu customizer, link
+// import, the about box and the bug-report template. Each runs its dialog with the window as owner, then
 // stores what the dialog changed.
 
 class TCommandHandlers;
