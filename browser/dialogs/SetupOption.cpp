@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTreeWidget>
@@ -373,7 +374,8 @@ QString TformSetupOption::CheckValues()
         SetActivePageIndex(B.Page);
         Edit->setFocus();
         Edit->selectAll();
-        QString Label = QString::fromUtf16(B.Caption).remove(QStringLiteral("(&")).trimmed();
+        static const QRegularExpression Accel(QStringLiteral(R"(\(&.\)|[:：]\s*$)"));
+        const QString Label = QString::fromUtf16(B.Caption).remove(Accel).trimmed();
         if (B.Min == INT_MIN && B.Max == INT_MAX)
             return QStringLiteral("「%1」には整数を入力してください。").arg(Label);
         return QStringLiteral("「%1」には %2 から %3 までの整数を入力してください。").arg(Label).arg(B.Min).arg(B.Max);

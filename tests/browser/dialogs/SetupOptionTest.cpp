@@ -286,7 +286,7 @@ TEST(SetupOptionTest, BadValuesKeepTheDialogOpenOnTheirPage)
     const TCase Cases[] = {
         {"editMouseGestureThreshold", u"3", 12, u"4 から 256"},
         {"editMouseDoubleClickScrollThreshold", u"257", 12, u"4 から 256"},
-        {"editMaxRecentryCount", u"-1", 0, u"0 から 1000000"},
+        {"editMaxRecentryCount", u"-1", 0, u"「[最近閉じたページ] の最大履歴数」には 0 から 1000000"},
         {"editTabWidth", u"wide", 11, u"整数"},
     };
     for (const TCase& C : Cases) {
