@@ -67,6 +67,18 @@ QString NoteOf(const QString& Control)
     return QString();
 }
 
+// Hints of check boxes, by control name.
+QString HintOf(const QString& Control)
+{
+    if (Control == u"checkBrowserUseLinkTarget")
+        return QStringLiteral("サイトのターゲット指定に基づいてウィンドウを開きます");
+    if (Control == u"checkBrowserUseFlatScrollBar")
+        return QStringLiteral("フラットなスクロールバーを使用します。");
+    if (Control == u"checkBrowserDispProxyToCaption")
+        return QStringLiteral("タイトルバーに現在選択されているプロキシを表示します。インターネットオプションやダイレクトに接続の時は表示されません。");
+    return QString();
+}
+
 TIniNode* KeyOf(TWendlarixOptions& Options, const TOptionBinding& B)
 {
     TIniTree* Tree = Options.Tree();
@@ -243,6 +255,7 @@ void TformSetupOption::BuildControls()
             break;
         }
         Control->setObjectName(Name);
+        Control->setToolTip(HintOf(Name));
         FControls[Name] = Control;
         if (const QString Note = NoteOf(Name); !Note.isEmpty())
             Layout->addWidget(new QLabel(Note, P));

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <functional>
 #include <map>
+#include <vector>
 
 class QLabel;
 class QPushButton;

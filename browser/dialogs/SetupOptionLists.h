@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <array>
 #include <functional>
+#include <vector>
 
 class QComboBox;
 class QListWidget;
