@@ -6,6 +6,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTreeView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -115,4 +120,31 @@ TEST(BugReportTest, NewScriptDialogAnswersTheLanguageClicked)
     EXPECT_FALSE(D.Execute());
     EXPECT_EQ(D.Language(), 0);
     EXPECT_EQ(TfrmAbout::DragTitle(u"Quendrel/Labs/X"_qs), u"Quendrel-Labs/X");
+}
+
+// The credits grow the about box by their lines, so every line shows.
+TEST(BugReportTest, AboutBoxGrowsForTheCredits)
+{
+    TfrmAbout Short;
+    TfrmAbout Long;
+    Short.SetMessage(u"one"_qs);
+    Long.SetMessage(u"one\ntwo\nthree\nfour\nfive\nsix"_qs);
+    EXPECT_TRUE(Long.labelVersion->text().startsWith(u"version: "_qs));
+    EXPECT_EQ(Long.height() - Short.height(), 5 * Long.editMessage->fontMetrics().height());
+    EXPECT_GE(Long.editMessage->minimumHeight(), 6 * Long.editMessage->fontMetrics().height());
+}
+
+TEST(BugReportTest, FolderDialogAnswersTheChosenFolder)
+{
+    QTemporaryDir Dir;
+    QDir().mkpath(Dir.path() + u"/inner"_qs);
+    TformFolderDialog D(nullptr, Dir.path());
+    D.SetStatusText(u"インターネットショートカットを作成する場所を指定してください"_qs);
+    EXPECT_EQ(D.SelectedPath(), Dir.path());
+    QTimer::singleShot(0, &D, [&] {
+        D.vtExplorer->setCurrentIndex(D.Model->index(Dir.path() + u"/inner"_qs));
+        D.btnOK->click();
+    });
+    EXPECT_TRUE(D.Execute());
+    EXPECT_EQ(D.SelectedPath(), Dir.path() + u"/inner"_qs);
 }
