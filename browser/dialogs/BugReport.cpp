@@ -65,9 +65,10 @@ QString BugReportEnvironment()
     QString Desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP");
     if (Desktop.isEmpty())
         Desktop = QStringLiteral("(none)");
-    return QStringLiteral("OS: %1 %2, Kernel %3, \"%4\"").arg(QSysInfo::prettyProductName(), QSysInfo::currentCpuArchitecture(),
-                                                             QSysInfo::kernelVersion(), QSysInfo::productVersion()) + CRLF +
-           QStringLiteral("WebEngine: %1").arg(QStringLiteral(QTWEBENGINECORE_VERSION_STR)) + CRLF +
+    return QStringLiteral("OS: %1 %2, Kernel %3, \"%4\"")
+               .arg(QSysInfo::prettyProductName(), QSysInfo::currentCpuArchitecture(), QSysInfo::kernelVersion(),
+                    QSysInfo::productVersion()) +
+           CRLF + QStringLiteral("WebEngine: %1").arg(QStringLiteral(QTWEBENGINECORE_VERSION_STR)) + CRLF +
            QStringLiteral("Qt: %1").arg(QString::fromLatin1(qVersion())) + CRLF +
            QStringLiteral("Desktop: %1").arg(Desktop) + CRLF +
            QStringLiteral("MEMORY: %1").arg(BugReportMemoryLine(Total, Free)) + CRLF;
@@ -108,7 +109,7 @@ TBugReportFacts ProgramFacts()
     GetFileVersionInfoRec(ModuleFileName(), Info);
     TBugReportFacts F;
     F.ProductName = Info.ProductName.isEmpty() ? QStringLiteral("Wendlarix") : Info.ProductName;
-    F.FileVersion = !Info.FileVersion.isEmpty() ? Info.FileVersion
+    F.FileVersion = !Info.FileVersion.isEmpty()                         ? Info.FileVersion
                     : !QCoreApplication::applicationVersion().isEmpty() ? QCoreApplication::applicationVersion()
                                                                         : QStringLiteral("1.0.0.0");
     F.Now = QDateTime::currentDateTime();
@@ -121,10 +122,11 @@ TformBugReport::TformBugReport(QWidget* Owner) : QDialog(Owner)
     setObjectName(QStringLiteral("formBugReport"));
     setWindowTitle(QStringLiteral("バグレポートテンプレート"));
     auto* Root = new QVBoxLayout(this);
-    labelMessage = new QLabel(ProgramFacts().ProductName +
-                                  QStringLiteral(" を使用していて不具合を発見された場合は，以下のテンプレートに記入してメールでご報告下さい．"
-                                                 "できる限り不具合を修正したいと思います．"),
-                              this);
+    labelMessage = new QLabel(
+        ProgramFacts().ProductName +
+            QStringLiteral(" を使用していて不具合を発見された場合は，以下のテンプレートに記入してメールでご報告下さい．"
+                           "できる限り不具合を修正したいと思います．"),
+        this);
     labelMessage->setWordWrap(true);
     Root->addWidget(labelMessage);
     editBugReport = new QPlainTextEdit(this);

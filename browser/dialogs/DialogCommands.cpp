@@ -6,8 +6,8 @@
 #include "browser/dialogs/BugReport.h"
 #include "browser/dialogs/ImportLink.h"
 #include "browser/dialogs/PopupCustomizer.h"
-#include "browser/dialogs/SmallDialogs.h"
 #include "browser/dialogs/SetupOption.h"
+#include "browser/dialogs/SmallDialogs.h"
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/window/Main.h"
 
@@ -51,7 +51,8 @@ void actionSetupPopupMenuExecute(TformMain& Main)
 
 void RegisterDialogCommands(TCommandHandlers& Table, TformMain& Main)
 {
-    Table.Add(QStringLiteral("actionSetupOption"), [&Main](const TCommandInvocation&) { actionSetupOptionExecute(Main); });
+    Table.Add(QStringLiteral("actionSetupOption"),
+              [&Main](const TCommandInvocation&) { actionSetupOptionExecute(Main); });
     Table.Add(QStringLiteral("actionSetupPopupMenu"),
               [&Main](const TCommandInvocation&) { actionSetupPopupMenuExecute(Main); });
     Table.Add(QStringLiteral("actionBrowserImportLink"), [&Main](const TCommandInvocation&) {

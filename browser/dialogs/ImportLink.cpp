@@ -192,7 +192,8 @@ const QString CollectPageLinksScript = QStringLiteral(R"((function () {
   return JSON.stringify(Result);
 })())");
 
-void ParsePageLinks(const QString& Json, bool& HasSelection, std::vector<TFoundLink>& All, std::vector<TFoundLink>& Selected)
+void ParsePageLinks(const QString& Json, bool& HasSelection, std::vector<TFoundLink>& All,
+                    std::vector<TFoundLink>& Selected)
 {
     All.clear();
     Selected.clear();
@@ -243,7 +244,8 @@ TformImportLink::TformImportLink(QWidget* Owner) : QDialog(Owner)
     comboFilters->lineEdit()->installEventFilter(this);
     FilterLayout->addWidget(comboFilters);
     auto* FilterButtons = new QHBoxLayout;
-    auto AddButton = [&](QHBoxLayout* Row, QWidget* Parent, const char* Name, const QString& Caption, void (TformImportLink::*Click)()) {
+    auto AddButton = [&](QHBoxLayout* Row, QWidget* Parent, const char* Name, const QString& Caption,
+                         void (TformImportLink::*Click)()) {
         auto* B = new QPushButton(Caption, Parent);
         B->setObjectName(QString::fromLatin1(Name));
         B->setAutoDefault(false);
@@ -251,10 +253,14 @@ TformImportLink::TformImportLink(QWidget* Owner) : QDialog(Owner)
         connect(B, &QPushButton::clicked, this, Click);
         return B;
     };
-    AddButton(FilterButtons, FilterGroup, "btnFilterApply", QStringLiteral("フィルタの適用(&E)"), &TformImportLink::btnFilterApplyClick);
-    AddButton(FilterButtons, FilterGroup, "btnFilterDir", QStringLiteral("同ディレクトリのみ(&S)"), &TformImportLink::btnFilterDirClick);
-    AddButton(FilterButtons, FilterGroup, "btnFilterAdd", QStringLiteral("追加(&A)"), &TformImportLink::btnFilterAddClick);
-    AddButton(FilterButtons, FilterGroup, "btnFilterDelete", QStringLiteral("削除(&D)"), &TformImportLink::btnFilterDeleteClick);
+    AddButton(FilterButtons, FilterGroup, "btnFilterApply", QStringLiteral("フィルタの適用(&E)"),
+              &TformImportLink::btnFilterApplyClick);
+    AddButton(FilterButtons, FilterGroup, "btnFilterDir", QStringLiteral("同ディレクトリのみ(&S)"),
+              &TformImportLink::btnFilterDirClick);
+    AddButton(FilterButtons, FilterGroup, "btnFilterAdd", QStringLiteral("追加(&A)"),
+              &TformImportLink::btnFilterAddClick);
+    AddButton(FilterButtons, FilterGroup, "btnFilterDelete", QStringLiteral("削除(&D)"),
+              &TformImportLink::btnFilterDeleteClick);
     FilterLayout->addLayout(FilterButtons);
     Groups->addWidget(FilterGroup, 1);
     auto* OptionGroup = new QGroupBox(QStringLiteral("オプション(&O):"), this);

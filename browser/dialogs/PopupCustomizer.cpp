@@ -27,9 +27,8 @@ const QString MimeCommand = QStringLiteral("application/x-wendlarix-command");
 constexpr int NodeRole = Qt::UserRole + 1;
 
 // The selection and drop colours of both trees.
-const QString TreeStyle = QStringLiteral(
-    "QTreeView::item:selected:active { background: #A6CAF0; color: black; }"
-    "QTreeView::item:selected:!active { background: #DBE9F9; color: black; }");
+const QString TreeStyle = QStringLiteral("QTreeView::item:selected:active { background: #A6CAF0; color: black; }"
+                                         "QTreeView::item:selected:!active { background: #DBE9F9; color: black; }");
 
 }  // namespace
 

@@ -65,9 +65,11 @@ void WriteEntries(const TMenuItemNode& Node, int Depth, QString& Out)
     const QString Inner(2 * (Depth + 1), u' ');
     Out += Indent + QStringLiteral("<item>\r\n");
     if (!Node.Caption.isEmpty())
-        Out += Inner + QStringLiteral("<caption>") + EncodeHTMLEntities(Node.Caption) + QStringLiteral("</caption>\r\n");
+        Out +=
+            Inner + QStringLiteral("<caption>") + EncodeHTMLEntities(Node.Caption) + QStringLiteral("</caption>\r\n");
     if (!Node.ActionName.isEmpty())
-        Out += Inner + QStringLiteral("<action>") + EncodeHTMLEntities(Node.ActionName) + QStringLiteral("</action>\r\n");
+        Out +=
+            Inner + QStringLiteral("<action>") + EncodeHTMLEntities(Node.ActionName) + QStringLiteral("</action>\r\n");
     for (int I = 0; I < Node.Count(); ++I)
         WriteEntries(*Node.Child(I), Depth + 1, Out);
     Out += Indent + QStringLiteral("</item>\r\n");
@@ -178,10 +180,10 @@ QByteArray WriteMenuFile(const TMenuItemNode& Root)
     QString Body;
     WriteEntries(Root, 0, Body);
     // The root stands for the menu itself: its caption is not part of the file.
-    const QString RootCaption = Root.Caption.isEmpty()
-                                    ? QString()
-                                    : QStringLiteral("  <caption>") + EncodeHTMLEntities(Root.Caption) +
-                                          QStringLiteral("</caption>\r\n");
+    const QString RootCaption =
+        Root.Caption.isEmpty()
+            ? QString()
+            : QStringLiteral("  <caption>") + EncodeHTMLEntities(Root.Caption) + QStringLiteral("</caption>\r\n");
     if (!RootCaption.isEmpty())
         Body.remove(Body.indexOf(RootCaption), RootCaption.size());
     qsizetype Dropped = 0;

@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 
 namespace {
-const char* const BoxNames[7] = {"checkScript", "checkJava", "checkRunActiveX", "checkDLActiveX",
+const char* const BoxNames[7] = {"checkScript",  "checkJava",  "checkRunActiveX", "checkDLActiveX",
                                  "checkDLImage", "checkSound", "checkVideo"};
-const char16_t* const CommandSuffixes[7] = {u"Script", u"Java", u"RunActiveX", u"DownloadActiveX",
+const char16_t* const CommandSuffixes[7] = {u"Script",        u"Java",  u"RunActiveX", u"DownloadActiveX",
                                             u"DownloadImage", u"Sound", u"Video"};
 }  // namespace
 

@@ -75,7 +75,8 @@ QString HintOf(const QString& Control)
     if (Control == u"checkBrowserUseFlatScrollBar")
         return QStringLiteral("フラットなスクロールバーを使用します。");
     if (Control == u"checkBrowserDispProxyToCaption")
-        return QStringLiteral("タイトルバーに現在選択されているプロキシを表示します。インターネットオプションやダイレクトに接続の時は表示されません。");
+        return QStringLiteral("タイトルバーに現在選択されているプロキシを表示します。インターネットオプションやダイレク"
+                              "トに接続の時は表示されません。");
     return QString();
 }
 
@@ -237,7 +238,8 @@ void TformSetupOption::BuildControls()
                 Button->setMaximumWidth(30);
                 H->addWidget(Button);
                 const bool External = Name != u"editGeneralMailerPath";
-                connect(Button, &QPushButton::clicked, this, [this, Name, External] { ChooseProgramFor(Name, External); });
+                connect(Button, &QPushButton::clicked, this,
+                        [this, Name, External] { ChooseProgramFor(Name, External); });
             }
             break;
         }
@@ -267,7 +269,8 @@ void TformSetupOption::BuildControls()
         }
     }
     // Bound to nothing, as it always was.
-    auto* Hidden = new QCheckBox(QStringLiteral("ブックマークメニューに 「このフォルダを開く」 を追加する(&F)"), Page(17));
+    auto* Hidden =
+        new QCheckBox(QStringLiteral("ブックマークメニューに 「このフォルダを開く」 を追加する(&F)"), Page(17));
     Hidden->hide();
 }
 
@@ -462,7 +465,8 @@ bool TformSetupOption::Execute(TWendlarixOptions& Options, int& PageIndex)
     return true;
 }
 
-bool ShowOptionsDialog(QWidget* Parent, TWendlarixOptions& Live, int& PageIndex, std::function<QString()> CurrentAddress)
+bool ShowOptionsDialog(QWidget* Parent, TWendlarixOptions& Live, int& PageIndex,
+                       std::function<QString()> CurrentAddress)
 {
     TWendlarixOptions Copy;
     Copy.AssignOptions(&Live);

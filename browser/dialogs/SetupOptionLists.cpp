@@ -19,7 +19,7 @@
 namespace {
 
 const char16_t* const SwitchHints[BrowserSecurityCount] = {
-    u"スクリプトの実行", u"JAVA の実行", u"ActiveX の実行", u"ActiveX のダウンロード",
+    u"スクリプトの実行",   u"JAVA の実行",    u"ActiveX の実行", u"ActiveX のダウンロード",
     u"画像のダウンロード", u"サウンドの再生", u"ビデオの再生",
 };
 const char16_t SwitchLetters[] = u"SJXDIMV";
@@ -67,16 +67,26 @@ void MoveSecurityGroup(TBrowserSecuritiesList& List, int From, int Target, bool 
 const std::vector<QString>& MouseCommandNames()
 {
     static const std::vector<QString> Names = {
-        QStringLiteral("actionBrowserBack"), QStringLiteral("actionBrowserForward"),
-        QStringLiteral("actionBrowserTabClose"), QStringLiteral("actionBrowserTabClose2"),
-        QStringLiteral("actionBrowserTabCloseAll"), QStringLiteral("actionBrowserTabCloseRight"),
-        QStringLiteral("actionBrowserTabCloseRead"), QStringLiteral("actionBrowserTabCloseLeft"),
-        QStringLiteral("actionBrowserTabNext"), QStringLiteral("actionBrowserTabPrev"),
-        QStringLiteral("actionBrowserTabCloseDeactiveAll"), QStringLiteral("actionOpenNewBrowser"),
-        QStringLiteral("actionBrowserClimbDir"), QStringLiteral("actionBrowserStop"),
-        QStringLiteral("actionBrowserStopAll"), QStringLiteral("actionBrowserRefresh"),
-        QStringLiteral("actionBrowserRefreshAll"), QStringLiteral("actionBrowserNavigateLock"),
-        QStringLiteral("actionMaximize"), QStringLiteral("actionBrowserImportLink"),
+        QStringLiteral("actionBrowserBack"),
+        QStringLiteral("actionBrowserForward"),
+        QStringLiteral("actionBrowserTabClose"),
+        QStringLiteral("actionBrowserTabClose2"),
+        QStringLiteral("actionBrowserTabCloseAll"),
+        QStringLiteral("actionBrowserTabCloseRight"),
+        QStringLiteral("actionBrowserTabCloseRead"),
+        QStringLiteral("actionBrowserTabCloseLeft"),
+        QStringLiteral("actionBrowserTabNext"),
+        QStringLiteral("actionBrowserTabPrev"),
+        QStringLiteral("actionBrowserTabCloseDeactiveAll"),
+        QStringLiteral("actionOpenNewBrowser"),
+        QStringLiteral("actionBrowserClimbDir"),
+        QStringLiteral("actionBrowserStop"),
+        QStringLiteral("actionBrowserStopAll"),
+        QStringLiteral("actionBrowserRefresh"),
+        QStringLiteral("actionBrowserRefreshAll"),
+        QStringLiteral("actionBrowserNavigateLock"),
+        QStringLiteral("actionMaximize"),
+        QStringLiteral("actionBrowserImportLink"),
         QStringLiteral("actionGroupBrowserAddBookmark"),
     };
     return Names;
@@ -165,7 +175,8 @@ void TOptionListEditors::BuildUserAgents(QWidget* Page)
     Row->addWidget(Add);
     Row->addWidget(Delete);
     PageLayout(Page)->addLayout(Row);
-    PageLayout(Page)->addWidget(new QLabel(QStringLiteral("※ User-Agent を変更すると、ページが正常に開けない事があります"), Page));
+    PageLayout(Page)->addWidget(
+        new QLabel(QStringLiteral("※ User-Agent を変更すると、ページが正常に開けない事があります"), Page));
     connect(Add, &QPushButton::clicked, this, [this] { btnBrowserUserAgentAddClick(); });
     connect(Delete, &QPushButton::clicked, this, [this] { btnBrowserUserAgentDeleteClick(); });
 }
@@ -266,7 +277,8 @@ void TOptionListEditors::BuildFormDatas(QWidget* Page)
     vtFormDatas = new QTableWidget(Page);
     vtFormDatas->setObjectName(QStringLiteral("vtFormDatas"));
     vtFormDatas->setColumnCount(3);
-    vtFormDatas->setHorizontalHeaderLabels({QStringLiteral("サイト名"), QStringLiteral("場所"), QStringLiteral("作成日時")});
+    vtFormDatas->setHorizontalHeaderLabels(
+        {QStringLiteral("サイト名"), QStringLiteral("場所"), QStringLiteral("作成日時")});
     vtFormDatas->setColumnWidth(0, 150);
     vtFormDatas->setColumnWidth(1, 300);
     vtFormDatas->setColumnWidth(2, 130);
@@ -339,7 +351,8 @@ void TOptionListEditors::Store(TWendlarixOptions& Options)
         if (Combo->currentIndex() < 0)
             continue;
         const QString Name = Combo->currentData().toString();
-        Mouse.SetAction(MouseListTable[L].Action, Name.isEmpty() || !Mouse.FindAction ? nullptr : Mouse.FindAction(Name));
+        Mouse.SetAction(MouseListTable[L].Action,
+                        Name.isEmpty() || !Mouse.FindAction ? nullptr : Mouse.FindAction(Name));
     }
 }
 
@@ -481,7 +494,8 @@ void TOptionListEditors::IgnoreEdited(int Which, int Row, const QString& Text)
     if (Text.isEmpty()) {
         vtIgnore[size_t(Which)]->setCurrentRow(Row);
         // Deleting the row inside its own change signal would free the item being reported.
-        QMetaObject::invokeMethod(this, [this, Which] { IgnoreDelete(Which); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, Which] { IgnoreDelete(Which); }, Qt::QueuedConnection);
         return;
     }
     List.SetStrings(Row, Text);

@@ -20,12 +20,12 @@ struct TOptionPage {
 const std::vector<TOptionPage>& OptionPages();
 
 enum class TBindKind {
-    Check,      // a Boolean option
-    Integer,    // an Integer option typed as text, checked against [Min, Max] on OK
-    Text,       // a text option, stored as typed
-    Path,       // a program path with a file button, stored trimmed
-    Choice,     // a drop-down list (no free text) storing its item index
-    Lines,      // a side-file list, one entry per line
+    Check,    // a Boolean option
+    Integer,  // an Integer option typed as text, checked against [Min, Max] on OK
+    Text,     // a text option, stored as typed
+    Path,     // a program path with a file button, stored trimmed
+    Choice,   // a drop-down list (no free text) storing its item index
+    Lines,    // a side-file list, one entry per line
 };
 
 struct TOptionBinding {

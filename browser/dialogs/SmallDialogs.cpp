@@ -138,7 +138,7 @@ TfrmAbout::TfrmAbout(QWidget* Owner) : QDialog(Owner)
     TFileVersionInfo Info;
     GetFileVersionInfoRec(ModuleFileName(), Info);
     const QString Product = Info.ProductName.isEmpty() ? QStringLiteral("Wendlarix") : Info.ProductName;
-    const QString Version = !Info.FileVersion.isEmpty() ? Info.FileVersion
+    const QString Version = !Info.FileVersion.isEmpty()                         ? Info.FileVersion
                             : !QCoreApplication::applicationVersion().isEmpty() ? QCoreApplication::applicationVersion()
                                                                                 : QStringLiteral("1.0.0.0");
     CompanyName = Info.CompanyName.isEmpty() ? QStringLiteral("Quendrel") : Info.CompanyName;
@@ -158,15 +158,16 @@ TfrmAbout::TfrmAbout(QWidget* Owner) : QDialog(Owner)
     auto* Names = new QVBoxLayout;
     labelAppName = new QLabel(Product, Caption);
     labelAppName->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 19px;"));
-    labelVersion = new QLabel(QStringLiteral("version: ") + Version + (Info.PreRelease ? QStringLiteral(" (PreRelease)") : QString()),
+    labelVersion = new QLabel(QStringLiteral("version: ") + Version +
+                                  (Info.PreRelease ? QStringLiteral(" (PreRelease)") : QString()),
                               Caption);
     labelVersion->setStyleSheet(QStringLiteral("color: white;"));
     Names->addWidget(labelAppName);
     Names->addWidget(labelVersion);
     CaptionRow->addLayout(Names, 1);
     Root->addWidget(Caption);
-    labelURL = new QLabel(Info.LegalCopyright.isEmpty() ? QStringLiteral("Copyright (C) ") + CompanyName : Info.LegalCopyright,
-                          this);
+    labelURL = new QLabel(
+        Info.LegalCopyright.isEmpty() ? QStringLiteral("Copyright (C) ") + CompanyName : Info.LegalCopyright, this);
     labelURL->setStyleSheet(QStringLiteral("color: navy; margin-left: 8px;"));
     labelURL->setToolTip(URL);
     labelURL->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -9,12 +9,12 @@
 #include <QDir>
 #include <QFileSystemModel>
 #include <QLabel>
-#include <QTemporaryDir>
-#include <QTreeView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,16 +32,38 @@ TBugReportFacts Facts()
 TEST(BugReportTest, TemplateFollowsTheSkeleton)
 {
     const QString E(60, u'='), D(60, u'-');
-    const QStringList Skeleton = {
-        E, u"バグレポート Wendlarix 1.2.3.4 (2026-12-16 21:05)"_qs, D, u"■ バグの概要"_qs, QString(), D,
-        u"■ バグの詳しい再現手順(必須)"_qs, u"1. "_qs, u"2. "_qs, u"3. "_qs, u"4. "_qs, u"n. ..."_qs, u"hint one"_qs,
-        u"hint two"_qs, QString(), D, u"■ 使用中の環境"_qs, u"OS: a"_qs, u"WebEngine: b"_qs, u"Qt: c"_qs,
-        u"Desktop: d"_qs, u"MEMORY: e"_qs, QString(), D, u"■ 常駐させているソフトウェア/ファイアウォール等"_qs, QString()};
+    const QStringList Skeleton = {E,
+                                  u"バグレポート Wendlarix 1.2.3.4 (2026-12-16 21:05)"_qs,
+                                  D,
+                                  u"■ バグの概要"_qs,
+                                  QString(),
+                                  D,
+                                  u"■ バグの詳しい再現手順(必須)"_qs,
+                                  u"1. "_qs,
+                                  u"2. "_qs,
+                                  u"3. "_qs,
+                                  u"4. "_qs,
+                                  u"n. ..."_qs,
+                                  u"hint one"_qs,
+                                  u"hint two"_qs,
+                                  QString(),
+                                  D,
+                                  u"■ 使用中の環境"_qs,
+                                  u"OS: a"_qs,
+                                  u"WebEngine: b"_qs,
+                                  u"Qt: c"_qs,
+                                  u"Desktop: d"_qs,
+                                  u"MEMORY: e"_qs,
+                                  QString(),
+                                  D,
+                                  u"■ 常駐させているソフトウェア/ファイアウォール等"_qs,
+                                  QString()};
     const QString Without = BugReportTemplate(Facts(), QString(), u"hint one\r\nhint two"_qs);
     EXPECT_EQ(Without, (Skeleton + QStringList{E}).join(u"\r\n"_qs) + u"\r\n"_qs);
     const QString With = BugReportTemplate(Facts(), u"* a: [ b ]\r\n* c: [ d ]\r\n"_qs, u"hint one\r\nhint two"_qs);
-    EXPECT_EQ(With, (Skeleton + QStringList{D, u"■ オプション"_qs, u"* a: [ b ]"_qs, u"* c: [ d ]"_qs, E}).join(u"\r\n"_qs) +
-                        u"\r\n"_qs);
+    EXPECT_EQ(With,
+              (Skeleton + QStringList{D, u"■ オプション"_qs, u"* a: [ b ]"_qs, u"* c: [ d ]"_qs, E}).join(u"\r\n"_qs) +
+                  u"\r\n"_qs);
     EXPECT_EQ(BugReportEnvironment().count(u"\r\n"_qs), 5);
     EXPECT_TRUE(BugReportEnvironment().contains(u"MEMORY: "_qs));
 }
@@ -70,8 +92,8 @@ TEST(BugReportTest, TheOptionsSummaryHoldsNoSecrets)
     QString Summary;
     O.GetSummary(Summary);
     const QString Report = BugReportTemplate(Facts(), Summary, QString());
-    for (const char16_t* Secret : {u"s3cret", u"alice", u"proxy.example", u"office", u"hunter2", u"bank.example",
-                                   u"Secret-Agent"})
+    for (const char16_t* Secret :
+         {u"s3cret", u"alice", u"proxy.example", u"office", u"hunter2", u"bank.example", u"Secret-Agent"})
         EXPECT_FALSE(Report.contains(QString::fromUtf16(Secret))) << QString::fromUtf16(Secret).toStdString();
     EXPECT_TRUE(Report.contains(u"■ オプション"_qs));
 }

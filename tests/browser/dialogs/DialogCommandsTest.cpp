@@ -7,8 +7,8 @@
 #include "support/MainWindowFixture.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QMenu>
 #include <QPushButton>

@@ -66,7 +66,10 @@ TEST(ImportLinkTest, ReadsTheLinksOfAPageAndOfAFile)
         QString Base;
     };
     const TSource Sources[] = {
-        {"markup", [](QWebEnginePage& P) { P.setHtml(QString::fromUtf8(PageHtml), QUrl(u"http://127.0.0.1:9/dir/page.html"_qs)); },
+        {"markup",
+         [](QWebEnginePage& P) {
+             P.setHtml(QString::fromUtf8(PageHtml), QUrl(u"http://127.0.0.1:9/dir/page.html"_qs));
+         },
          u"http://127.0.0.1:9/dir/"_qs},
         {"file", [&](QWebEnginePage& P) { P.load(QUrl::fromLocalFile(F.fileName())); },
          QUrl::fromLocalFile(Dir.path() + u'/').toString()},
@@ -119,7 +122,8 @@ TEST(ImportLinkTest, FiltersSelectTheMatchingRows)
         {u"*.zip;(bad", {true, false, false, false}},
     };
     for (const TCase& C : Cases)
-        EXPECT_EQ(ApplyLinkFilter(L, QString::fromUtf16(C.Filter)), C.Selected) << QString::fromUtf16(C.Filter).toStdString();
+        EXPECT_EQ(ApplyLinkFilter(L, QString::fromUtf16(C.Filter)), C.Selected)
+            << QString::fromUtf16(C.Filter).toStdString();
     EXPECT_EQ(FilterItemPattern(u"*.tar.gz"_qs), u".*\\.tar\\.gz$");
     EXPECT_EQ(DocumentFolder(u"http://h.example/a/b/page.html?q=1/2#x"_qs), u"http://h.example/a/b/");
     EXPECT_TRUE(HasMailAddress(u"mailto:a.b-c@d-e.example.jp"_qs));
@@ -130,7 +134,8 @@ TEST(ImportLinkTest, FiltersSelectTheMatchingRows)
 // steps the other way.
 TEST(ImportLinkTest, HeaderClicksCycleTheSort)
 {
-    TAnchorDataList L = Rows({u"http://b.example/x.png"_qs, u"http://C.example/y.gif"_qs, u"http://a.example/z.bmp"_qs});
+    TAnchorDataList L =
+        Rows({u"http://b.example/x.png"_qs, u"http://C.example/y.gif"_qs, u"http://a.example/z.bmp"_qs});
     const QStringList Found = URLs(L);
     L.HeaderClick(0, false);
     EXPECT_EQ(URLs(L).join(u' '), u"http://a.example/z.bmp http://b.example/x.png http://C.example/y.gif");

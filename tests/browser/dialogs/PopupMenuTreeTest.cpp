@@ -1,5 +1,5 @@
-#include "browser/dialogs/PopupCustomizer.h"
 #include "browser/dialogs/PopupMenuTree.h"
+#include "browser/dialogs/PopupCustomizer.h"
 
 #include "settings/WendlarixOptions.h"
 
@@ -38,7 +38,8 @@ struct TCommands {
     {
         std::vector<TCommandEntry> E;
         for (QAction* A : Window.findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly))
-            E.push_back({A, A->objectName() == u"actionBrowserTabClose" ? u"Tab"_qs : u"Browser"_qs, u"hint"_qs, 0x30000001});
+            E.push_back(
+                {A, A->objectName() == u"actionBrowserTabClose" ? u"Tab"_qs : u"Browser"_qs, u"hint"_qs, 0x30000001});
         return E;
     }
     QMainWindow Window;
@@ -83,25 +84,25 @@ TEST(PopupMenuTreeTest, MenuFileRoundTrips)
     Sub->Child(0)->Caption = u"進む"_qs;
     const QByteArray File = WriteMenuFile(Root);
     ASSERT_TRUE(File.startsWith("\xFF\xFE"));
-    const QString Text = QString::fromUtf16(reinterpret_cast<const char16_t*>(File.constData() + 2), (File.size() - 2) / 2);
-    EXPECT_EQ(Text,
-              u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n"
-              "<item>\r\n"
-              "  <item>\r\n"
-              "    <caption>BrowserBack(&amp;X)</caption>\r\n"
-              "    <action>actionBrowserBack</action>\r\n"
-              "  </item>\r\n"
-              "  <item>\r\n"
-              "    <caption>-</caption>\r\n"
-              "  </item>\r\n"
-              "  <item>\r\n"
-              "    <caption>A &amp; B &lt;c&gt; &amp;copy; &amp;amp;</caption>\r\n"
-              "    <item>\r\n"
-              "      <caption>進む</caption>\r\n"
-              "      <action>actionBrowserForward</action>\r\n"
-              "    </item>\r\n"
-              "  </item>\r\n"
-              "</item>\r\n"_qs);
+    const QString Text =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(File.constData() + 2), (File.size() - 2) / 2);
+    EXPECT_EQ(Text, u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n"
+                    "<item>\r\n"
+                    "  <item>\r\n"
+                    "    <caption>BrowserBack(&amp;X)</caption>\r\n"
+                    "    <action>actionBrowserBack</action>\r\n"
+                    "  </item>\r\n"
+                    "  <item>\r\n"
+                    "    <caption>-</caption>\r\n"
+                    "  </item>\r\n"
+                    "  <item>\r\n"
+                    "    <caption>A &amp; B &lt;c&gt; &amp;copy; &amp;amp;</caption>\r\n"
+                    "    <item>\r\n"
+                    "      <caption>進む</caption>\r\n"
+                    "      <action>actionBrowserForward</action>\r\n"
+                    "    </item>\r\n"
+                    "  </item>\r\n"
+                    "</item>\r\n"_qs);
     TMenuItemNode Read;
     ReadMenuFile(File, Read, C.Lookup());
     EXPECT_EQ(Shape(Read), Shape(Root));
@@ -128,12 +129,14 @@ TEST(PopupMenuTreeTest, HandEditedFilesAreReadTolerantly)
          u"New[actionFromTheFuture?]"},
         {u"<item><item><caption>cut", u"cut"},  // cut short: what was read stays
         {u"no markup at all", u""},
-        {u"<item><item><caption>S</caption><action>actionBrowserBack</action><item><caption>in</caption></item></item></item>",
+        {u"<item><item><caption>S</caption><action>actionBrowserBack</action><item><caption>in</caption></item></"
+         u"item></item>",
          u"S[actionBrowserBack]"},
     };
     for (const TCase& T : Cases) {
         TMenuItemNode Root;
-        ReadMenuFile(Utf16File(QStringLiteral("<?xml version=\"1.0\"?>") + QString::fromUtf16(T.Body)), Root, C.Lookup());
+        ReadMenuFile(Utf16File(QStringLiteral("<?xml version=\"1.0\"?>") + QString::fromUtf16(T.Body)), Root,
+                     C.Lookup());
         EXPECT_EQ(Shape(Root), QString::fromUtf16(T.Shape)) << QString::fromUtf16(T.Body).toStdString();
     }
     TMenuItemNode Root;
@@ -143,9 +146,10 @@ TEST(PopupMenuTreeTest, HandEditedFilesAreReadTolerantly)
     EXPECT_EQ(Again.Child(0)->ActionName, u"actionFromTheFuture");
     // UTF-8 files written by hand read too.
     TMenuItemNode Utf8;
-    ReadMenuFile(QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><item><item><caption>\xE6\x88\xBB\xE3\x82\x8B</caption>"
-                            "</item></item>"),
-                 Utf8, C.Lookup());
+    ReadMenuFile(
+        QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?><item><item><caption>\xE6\x88\xBB\xE3\x82\x8B</caption>"
+                   "</item></item>"),
+        Utf8, C.Lookup());
     EXPECT_EQ(Shape(Utf8), u"戻る");
 }
 
@@ -162,9 +166,9 @@ TEST(PopupMenuTreeTest, MovesFollowTheDropRules)
         {0, 2, mmBefore, true, u"- a[x] P{b[x]} Q"},
         {0, 2, mmAfter, true, u"- P{b[x]} a[x] Q"},
         {0, 4, mmLastChild, true, u"- P{b[x]} Q{a[x]}"},
-        {0, 1, mmLastChild, false, u"a[x] - P{b[x]} Q"},   // onto a separator
-        {4, 0, mmLastChild, false, u"a[x] - P{b[x]} Q"},   // onto a command
-        {2, 3, mmAfter, false, u"a[x] - P{b[x]} Q"},       // into its own subtree
+        {0, 1, mmLastChild, false, u"a[x] - P{b[x]} Q"},  // onto a separator
+        {4, 0, mmLastChild, false, u"a[x] - P{b[x]} Q"},  // onto a command
+        {2, 3, mmAfter, false, u"a[x] - P{b[x]} Q"},      // into its own subtree
         {3, 1, mmAfter, true, u"a[x] - b[x] P Q"},
     };
     for (const TCase& C : Cases) {

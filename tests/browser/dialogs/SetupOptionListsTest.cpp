@@ -77,8 +77,8 @@ TEST(SetupOptionListsTest, MovingASecurityGroupAboveOrBelowARow)
         const char16_t* Result;
     };
     const TCase Cases[] = {
-        {0, 2, false, u"B A C D"}, {0, 2, true, u"B C A D"}, {3, 1, false, u"A D B C"},
-        {3, 0, false, u"D A B C"}, {0, 3, true, u"B C D A"}, {1, 1, true, u"A B C D"},
+        {0, 2, false, u"B A C D"}, {0, 2, true, u"B C A D"},  {3, 1, false, u"A D B C"},
+        {3, 0, false, u"D A B C"}, {0, 3, true, u"B C D A"},  {1, 1, true, u"A B C D"},
         {2, 1, true, u"A B C D"},  {0, 4, false, u"A B C D"}, {-1, 0, false, u"A B C D"},
     };
     for (const TCase& C : Cases) {

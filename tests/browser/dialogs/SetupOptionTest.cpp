@@ -63,9 +63,7 @@ public:
     {
         auto O = std::make_unique<TWendlarixOptions>();
         O->IsDefaultBrowser = [] { return false; };
-        O->Browser->Mouse->FindAction = [this](const QString& Name) {
-            return Actions->findChild<QAction*>(Name);
-        };
+        O->Browser->Mouse->FindAction = [this](const QString& Name) { return Actions->findChild<QAction*>(Name); };
         O->Browser->FormDatas->SetKeyProvider(std::make_shared<TFixedFormDataKey>(QByteArray(32, 'k')));
         O->LoadFromFile(File);
         return O;
@@ -141,8 +139,9 @@ TEdit EditFor(TWendlarixOptions& Fresh, const TOptionBinding& B)
                 },
                 QString::number(B.Max)};
     case TBindKind::Lines:
-        return {[](QWidget* W) { static_cast<QPlainTextEdit*>(W)->setPlainText(u"a.example\nb.example\n\nc.example"_qs); },
-                u"a.example|b.example|c.example"_qs};
+        return {
+            [](QWidget* W) { static_cast<QPlainTextEdit*>(W)->setPlainText(u"a.example\nb.example\n\nc.example"_qs); },
+            u"a.example|b.example|c.example"_qs};
     }
     return {};
 }
@@ -193,7 +192,8 @@ TEST(SetupOptionTest, EveryBindingNamesAKeyOfTheOptionSet)
         TIniNode* Section = nullptr;
         ASSERT_TRUE(O.Tree()->FindSection(QString::fromUtf16(B.Section), Section));
         TIniNode* Key = nullptr;
-        EXPECT_TRUE(O.Tree()->FindIniChild(Section, QString::fromUtf16(B.Key), Key)) << QString::fromUtf16(B.Key).toStdString();
+        EXPECT_TRUE(O.Tree()->FindIniChild(Section, QString::fromUtf16(B.Key), Key))
+            << QString::fromUtf16(B.Key).toStdString();
         if (B.Kind == TBindKind::Choice) {
             EXPECT_EQ(static_cast<QComboBox*>(W)->count(), B.Max + 1);
         }
@@ -309,9 +309,10 @@ TEST(SetupOptionTest, BadValuesKeepTheDialogOpenOnTheirPage)
         });
         int Page = 0;
         EXPECT_TRUE(ShowOptionsDialog(nullptr, *Live, Page));
-        EXPECT_EQ(ValueOf(*Live, *std::find_if(OptionBindings().begin(), OptionBindings().end(),
-                                               [&](const TOptionBinding& B) { return std::string(B.Control) == C.Control; })),
-                  u"20");
+        EXPECT_EQ(
+            ValueOf(*Live, *std::find_if(OptionBindings().begin(), OptionBindings().end(),
+                                         [&](const TOptionBinding& B) { return std::string(B.Control) == C.Control; })),
+            u"20");
     }
 }
 

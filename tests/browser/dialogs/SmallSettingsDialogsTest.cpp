@@ -36,7 +36,7 @@ void WhenShown(const std::function<void(D&)>& Step)
 TEST(SmallSettingsDialogsTest, PrivacyDeletionAnswersTheTickedBits)
 {
     const uint32_t Bits[8] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
-    const char* Names[8] = {"checkAddress", "checkSearch", "checkRecentry", "checkHistory",
+    const char* Names[8] = {"checkAddress",   "checkSearch",      "checkRecentry",  "checkHistory",
                             "checkIEHistory", "checkIETemporary", "checkIECookies", "checkVisitCount"};
     for (int I = 0; I < 8; ++I) {
         TWendlarixOptions O;
