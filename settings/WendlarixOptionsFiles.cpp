@@ -151,6 +151,7 @@ void TBrowserOptions::SaveFormDatas(const QString& Dir)
                                              QStringLiteral(".dat"));
         qCWarning(lcOptions).noquote() << "form data of this session saved apart:" << FFormsSessionFile;
         FormDatas->SaveToFile(FFormsSessionFile);
+        QFile::setPermissions(FFormsSessionFile, QFile::ReadOwner | QFile::WriteOwner);
         return;
     }
     if (FFormsDamaged) {
@@ -162,6 +163,9 @@ void TBrowserOptions::SaveFormDatas(const QString& Dir)
         FFormsDamaged = false;
     }
     FormDatas->SaveToFile(File);
+    // The entries hold what the user typed into forms: readable by the user alone. Later saves
+    // keep the mode of the file they replace.
+    QFile::setPermissions(File, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 void TBrowserOptions::SaveToFile(const QString& Dir)

@@ -11,6 +11,7 @@
 #include "browser/commands/TabCommands.h"
 #include "browser/commands/ViewCommands.h"
 #include "browser/commands/WindowCommands.h"
+#include "browser/dialogs/DialogCommands.h"
 #include "browser/frame/ToolbarLabels.h"
 
 void TformMain::RegisterCommands()
@@ -26,4 +27,5 @@ void TformMain::RegisterCommands()
     RegisterLayoutCommands(FCommandHandlers, *this);
     RegisterBookmarkCommands(FCommandHandlers, *this);
     RegisterSecurityCommands(FCommandHandlers, *this);
+    RegisterDialogCommands(FCommandHandlers, *this);
 }

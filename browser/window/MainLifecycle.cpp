@@ -2,6 +2,7 @@
 // destruction. Empty steps belong to parts of the window that are not in the program yet; each
 // is filled where it stands.
 #include "browser/window/Main.h"
+#include "browser/dialogs/PopupMenuTree.h"
 #include "browser/commands/ActionRegistry.h"
 #include "browser/frame/MainStatusPanels.h"
 #include "browser/window/MainServiceOps.h"
@@ -85,7 +86,7 @@ void TformMain::FormCreate()
 void TformMain::CreateSearchEngines() { FStores->CreateSearchEngines(); }
 void TformMain::CreateLayerManager() {}
 void TformMain::CreateHistoryLists() { FStores->CreateHistoryLists(); }
-void TformMain::LoadPopupMenus() {}
+void TformMain::LoadPopupMenus() { PopupMenus::LoadPopupMenus(this, DataPath(), [this](const QString& N) { return FindAction(N); }); }
 void TformMain::CreateSideBarCaptionResources()
 {
     FSideBarCaption = std::make_unique<TSideBarCaptionResources>();

@@ -113,6 +113,13 @@ TEST(WendlarixOptionsFilesTest, OnlyOptionsFileThenEverySideFileIsWritten)
     EXPECT_EQ(Read(F.Data + u"SecurityGroup.ini"_qs), Utf16(u"Title=Safe\r\nHint=no script\r\nOptions=Java, Sound\r\n"_qs));
     EXPECT_TRUE(Read(F.Data + u"ProxyList.ini"_qs).startsWith(Utf16(u"[Proxy]\r\n  Count=1\r\n"_qs)));
     EXPECT_TRUE(Read(F.Data + u"Forms.dat"_qs).startsWith(QByteArray("WFD\x0C\x03", 5)));
+    // What the user typed into forms is readable by the user alone, also after the next save.
+    for (int Save = 0; Save < 2; ++Save) {
+        struct stat St{};
+        ASSERT_EQ(::stat(QFile::encodeName(F.Data + u"Forms.dat"_qs).constData(), &St), 0);
+        EXPECT_EQ(St.st_mode & 0777, 0600u) << Save;
+        O.SaveToFile(F.Data + u"Wendlarix.ini"_qs);
+    }
     // The shipped defaults are never written.
     EXPECT_EQ(Read(F.Defaults + u"UserAgent.ini$"_qs), QByteArray("b\r\nA\r\nc\r\n"));
 

@@ -1,0 +1,96 @@
+#pragma once
+// The editable popup menus of the main window as trees of items, and their menu files
+// (MenuExtContext.xml, MenuBrowserTab.xml in the data folder): UTF-16LE with a byte-order mark,
+// XML 1.0, one tag a line indented two blanks a level, nested "item" elements each holding a
+// "caption" and then an "action" (the command's name) before its child items.
+//
+// Kept in a namespace of their own: the menu framework of bookmarks/ has classes of the same
+// names.
+
+#include <QAction>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QByteArray;
+class QMenu;
+class QWidget;
+
+namespace PopupMenus {
+
+// Finds a command of the main window by its name; nil for a name that is none.
+using TActionLookup = std::function<QAction*(const QString& Name)>;
+
+class TMenuItemNode {
+public:
+    // Caption "-" marks a separator. A node with neither a command name nor "-" is a submenu
+    // parent, the only kind that takes children.
+    QString Caption;
+    // The command's name as the file holds it; kept when no command of that name exists, so a
+    // hand edit or a command of a newer version is not lost.
+    QString ActionName;
+    QPointer<QAction> Action;
+
+    TMenuItemNode* Parent() const { return FParent; }
+    int Count() const { return int(FChildren.size()); }
+    TMenuItemNode* Child(int Index) const { return FChildren[size_t(Index)].get(); }
+    int IndexOf(const TMenuItemNode* Child) const;
+    TMenuItemNode* AddChild(int At = -1);
+    std::unique_ptr<TMenuItemNode> Extract(int Index);
+    void Insert(int At, std::unique_ptr<TMenuItemNode> Node);
+    void Clear() { FChildren.clear(); }
+
+    bool IsSeparator() const { return ActionName.isEmpty() && Caption == u"-"; }
+    bool IsParent() const { return ActionName.isEmpty() && Caption != u"-"; }
+    // A command name that names no command.
+    bool IsUnknown() const { return !ActionName.isEmpty() && !Action; }
+    // Takes the command and its caption (empty for nil).
+    void SetAction(QAction* A);
+    // Whether Other is this node or lies below it.
+    bool Contains(const TMenuItemNode* Other) const;
+
+private:
+    TMenuItemNode* FParent = nullptr;
+    std::vector<std::unique_ptr<TMenuItemNode>> FChildren;
+};
+
+// Where a move or insert puts a node relative to its target.
+enum TMoveMode { mmBefore = 1, mmAfter = 2, mmLastChild = 4 };
+
+// Moves Node before or after Target or into it as its last child. Refused (false, nothing moved)
+// for the root, a target inside Node's own subtree, or mmLastChild onto a node that is no parent.
+bool MoveTo(TMenuItemNode& Root, TMenuItemNode* Node, TMenuItemNode* Target, TMoveMode Mode);
+// A new node at Target by Mode (nil when refused as MoveTo refuses).
+TMenuItemNode* InsertAt(TMenuItemNode& Root, TMenuItemNode* Target, TMoveMode Mode);
+
+// Reads a menu file into Root's children (Root is emptied first). Tolerant of hand edits:
+// unknown elements are skipped with their contents, named entities are decoded, an action name
+// that Find does not know is kept as unknown. Entries beyond MaxMenuEntries are dropped.
+constexpr int MaxMenuEntries = 10000;
+void ReadMenuFile(const QByteArray& Bytes, TMenuItemNode& Root, const TActionLookup& Find);
+QByteArray WriteMenuFile(const TMenuItemNode& Root);
+// The file, read when it exists and is at most a few megabytes; false when there is none.
+bool LoadMenuFile(const QString& FileName, TMenuItemNode& Root, const TActionLookup& Find);
+// Written to a temporary file and renamed over FileName.
+void SaveMenuFile(const QString& FileName, const TMenuItemNode& Root);
+
+// The menu's items as a tree (submenus, separators, commands).
+void LoadFromMenu(QMenu* Menu, TMenuItemNode& Root);
+// Replaces the menu's items by the tree's.
+void ApplyToMenu(const TMenuItemNode& Root, QMenu* Menu);
+
+// The editable menus of the main window: component name, title, file name.
+struct TEditableMenu {
+    const char16_t* MenuName;
+    const char16_t* Title;
+    const char16_t* FileName;
+};
+const std::vector<TEditableMenu>& EditableMenus();
+
+// The start-up step: each editable menu of Window whose file the data folder holds takes its
+// items from that file; a missing file leaves the menu as designed.
+void LoadPopupMenus(QWidget* Window, const QString& DataPath, const TActionLookup& Find);
+
+}  // namespace PopupMenus

@@ -1,0 +1,88 @@
+#pragma once
+// The options dialog "オプション設定": nineteen pages chosen in a tree, every ordinary control
+// bound to its option by the tables of SetupOptionTable.h, and the list editors of some pages
+// (SetupOptionLists.h). The dialog edits the option set it is handed; the list editors change
+// that set's lists at once, so the caller hands it a copy and keeps the copy only on OK
+// (ShowOptionsDialog does both).
+
+#include <QDialog>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QCheckBox;
+class TWendlarixOptions;
+class TOptionListEditors;
+
+class TformSetupOption : public QDialog {
+    Q_OBJECT
+public:
+    explicit TformSetupOption(QWidget* Owner = nullptr);
+    ~TformSetupOption() override;
+
+    // Loads every control from Options, shows the page PageIndex (the first page when there is
+    // no such page) and runs the dialog. On OK every control is written back, PageIndex becomes
+    // the page shown last and the answer is true; on Cancel nothing is written and PageIndex
+    // stays.
+    bool Execute(TWendlarixOptions& Options, int& PageIndex);
+
+    int GetActivePageIndex() const;
+    void SetActivePageIndex(int Index);
+    // The captions of the shown page and its ancestors, top level first, joined by " > ".
+    QString CaptionPath() const;
+    // The control of a binding or list editor by its name; nil when there is none.
+    QWidget* Control(const QString& Name) const;
+    QWidget* Page(int Index) const;
+
+    // OK's check of the typed values: the message of the first bad value, empty when all are
+    // good (the dialog then shows the page of that control and keeps open).
+    QString CheckValues();
+    // What OK does once the values are good: stores every control into the options.
+    void StoreControls();
+
+    // Asked by the dialog; tests and the window replace them.
+    // The address of the window's active page, empty when none is open.
+    std::function<QString()> CurrentAddress;
+    std::function<bool()> IsDefaultBrowser;
+    std::function<void(bool Register)> SetDefaultBrowser;
+    std::function<void(const QString& Text)> ShowError;
+    // A program file chosen for the edit box, empty when the user cancelled.
+    std::function<QString(const QString& Title, const QString& StartDir)> ChooseProgram;
+
+    TOptionListEditors* ListEditors() const { return FLists; }
+
+    QTreeWidget* vtPages = nullptr;
+    QWidget* pboxPageCaption = nullptr;
+    QStackedWidget* panelWorkArea = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QCheckBox* checkBrowserSetDefaultBrowser = nullptr;
+
+    void accept() override;
+
+private:
+    void BuildPages();
+    void BuildControls();
+    void LoadControls();
+    void vtPagesFocusChanged();
+    void ChooseProgramFor(const QString& EditName, bool ExternalBrowser);
+
+    TWendlarixOptions* FOptions = nullptr;
+    std::vector<QTreeWidgetItem*> FNodes;
+    std::map<QString, QPointer<QWidget>> FControls;
+    TOptionListEditors* FLists = nullptr;
+    bool FWasDefaultBrowser = false;
+};
+
+// The options command: a copy of Live goes through the dialog (owned by Parent); on OK the copy
+// replaces Live's values and the answer is true. PageIndex is the page to show and, after OK,
+// the page shown last. CurrentAddress answers the active page's address for the home-page
+// button.
+bool ShowOptionsDialog(QWidget* Parent, TWendlarixOptions& Live, int& PageIndex,
+                       std::function<QString()> CurrentAddress = {});

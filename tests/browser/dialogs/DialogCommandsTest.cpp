@@ -1,0 +1,121 @@
+#include "browser/dialogs/DialogCommands.h"
+
+#include "browser/dialogs/PopupCustomizer.h"
+#include "browser/dialogs/PopupMenuTree.h"
+#include "browser/dialogs/SetupOption.h"
+#include "support/DataFolder.h"
+#include "support/MainWindowFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+template <class D>
+void WhenShown(const std::function<void(D&)>& Step)
+{
+    auto* Timer = new QTimer(qApp);
+    QObject::connect(Timer, &QTimer::timeout, Timer, [Timer, Step] {
+        auto* Dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+        if (!Dialog || !Dialog->isVisible())
+            return;
+        Timer->stop();
+        Timer->deleteLater();
+        Step(*Dialog);
+    });
+    Timer->start(5);
+}
+
+std::map<QString, QByteArray> Files(const QString& Dir)
+{
+    std::map<QString, QByteArray> F;
+    for (const QString& Name : QDir(Dir).entryList(QDir::Files)) {
+        QFile File(Dir + Name);
+        File.open(QIODevice::ReadOnly);
+        F[Name] = File.readAll();
+    }
+    return F;
+}
+
+}  // namespace
+
+class DialogCommandsTest : public MainWindowFixture {};
+
+// The options command of the window: OK writes Wendlarix.ini with the change and the page shown
+// last; a later run opens on that page, and Cancel after edits leaves every file as it was.
+TEST_F(DialogCommandsTest, OptionsCommandStoresOnOkOnly)
+{
+    TDataFolder D;
+    auto Main = NewWindow();
+    ASSERT_TRUE(Main->CommandHandlers().Contains(u"actionSetupOption"_qs));
+    WhenShown<TformSetupOption>([](TformSetupOption& Dialog) {
+        static_cast<QCheckBox*>(Dialog.Control(u"checkConfirmCloseAll"_qs))->setChecked(false);
+        Dialog.SetActivePageIndex(7);
+        Dialog.btnOK->click();
+    });
+    Main->CommandHandlers().Run(u"actionSetupOption"_qs);
+    const QString Ini = D.Data + u"Wendlarix.ini"_qs;
+    ASSERT_TRUE(QFile::exists(Ini));
+    TWendlarixOptions Read;
+    Read.LoadFromFile(Ini);
+    EXPECT_FALSE(Read.Confirm->GetBoolean(OptionIndex::Confirm::CloseAll));
+    EXPECT_FALSE(Main->MainOptions()->Confirm->GetBoolean(OptionIndex::Confirm::CloseAll));
+    Read.Tree()->SelectSection(u"Main"_qs);
+    EXPECT_EQ(Read.Tree()->ReadInteger(u"SetupOptions.LastPageIndex"_qs, 0), 7);
+
+    const auto Before = Files(D.Data);
+    bool Opened = false;
+    WhenShown<TformSetupOption>([&](TformSetupOption& Dialog) {
+        Opened = Dialog.GetActivePageIndex() == 7;
+        static_cast<QCheckBox*>(Dialog.Control(u"checkConfirmCloseAll"_qs))->setChecked(true);
+        Dialog.SetActivePageIndex(2);
+        Dialog.btnCancel->click();
+    });
+    Main->CommandHandlers().Run(u"actionSetupOption"_qs);
+    EXPECT_TRUE(Opened);
+    EXPECT_EQ(Files(D.Data), Before);
+    EXPECT_FALSE(Main->MainOptions()->Confirm->GetBoolean(OptionIndex::Confirm::CloseAll));
+    Main->Terminate();
+}
+
+// A tab-menu file in the data folder gives the window's tab menu its items at start-up; the
+// customizer command writes both files on OK.
+TEST_F(DialogCommandsTest, TabMenuFileIsReadAtStartAndWrittenByTheCustomizer)
+{
+    TDataFolder D;
+    PopupMenus::TMenuItemNode Root;
+    Root.AddChild()->Caption = u"自分のメニュー"_qs;
+    Root.Child(0)->AddChild()->ActionName = u"actionBrowserRefresh"_qs;
+    Root.AddChild()->ActionName = u"actionNoSuchCommand"_qs;
+    PopupMenus::SaveMenuFile(D.Data + u"MenuBrowserTab.xml"_qs, Root);
+    auto Main = NewWindow();
+    QMenu* Tabs = Main->findChild<QMenu*>(u"pmenuTabsBrowser"_qs);
+    ASSERT_NE(Tabs, nullptr);
+    ASSERT_EQ(Tabs->actions().size(), 2);
+    ASSERT_NE(Tabs->actions()[0]->menu(), nullptr);
+    EXPECT_EQ(Tabs->actions()[0]->text(), u"自分のメニュー");
+    EXPECT_EQ(Tabs->actions()[0]->menu()->actions().value(0), Main->FindAction(u"actionBrowserRefresh"_qs));
+    EXPECT_FALSE(Tabs->actions()[1]->isEnabled());
+
+    WhenShown<PopupMenus::TformPopupCustomizer>([](PopupMenus::TformPopupCustomizer& Dialog) {
+        Dialog.comboPopupMenus->setCurrentIndex(1);
+        Dialog.SelectNode(Dialog.Current()->Root.Child(0));
+        Dialog.actionAddSeparatorExecute();
+        Dialog.btnOK->click();
+    });
+    Main->CommandHandlers().Run(u"actionSetupPopupMenu"_qs);
+    EXPECT_TRUE(QFile::exists(D.Data + u"MenuExtContext.xml"_qs));
+    PopupMenus::TMenuItemNode Read;
+    ASSERT_TRUE(PopupMenus::LoadMenuFile(D.Data + u"MenuBrowserTab.xml"_qs, Read, {}));
+    ASSERT_EQ(Read.Count(), 3);
+    EXPECT_TRUE(Read.Child(1)->IsSeparator());
+    EXPECT_EQ(Read.Child(2)->ActionName, u"actionNoSuchCommand");
+    EXPECT_EQ(Tabs->actions().size(), 3);
+    Main->Terminate();
+}
