@@ -2,6 +2,7 @@
 
 #include "browser/window/Main.h"
 
+#include "browser/address/MainAddressBar.h"
 #include "browser/commands/EditCommands.h"
 #include "browser/commands/NavigationCommands.h"
 #include "browser/commands/PrintCommands.h"
@@ -20,4 +21,5 @@ void TformMain::RegisterCommands()
     RegisterEditCommands(FCommandHandlers, *this);
     RegisterWindowCommands(FCommandHandlers, *this);
     RegisterTabCommands(FCommandHandlers, *this);
+    RegisterAddressCommands(FCommandHandlers, *this);
 }
