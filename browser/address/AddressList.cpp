@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QSet>
 
 bool AddToAddressItems(QStringList& Items, const QString& URL, int Max)
 {
@@ -25,10 +26,13 @@ QStringList DecodeAddressList(const QByteArray& Bytes, int Max)
     TWideStringList Lines;
     Lines.LoadFromStream(&Stream);
     QStringList Items;
+    QSet<QString> Seen;
     for (int I = 0; I < Lines.Count() && Items.size() < Max; ++I) {
         const QString Line = Lines.Strings(I).trimmed();
-        if (!Line.isEmpty() && Line.size() <= AddressListMaxLength && !Items.contains(Line))
+        if (!Line.isEmpty() && Line.size() <= AddressListMaxLength && !Seen.contains(Line)) {
+            Seen.insert(Line);
             Items.append(Line);
+        }
     }
     return Items;
 }

@@ -2,6 +2,7 @@
 
 #include "browser/address/IEAddress.h"
 #include "browser/address/MainAddressBar.h"
+#include "browser/frame/SideBar.h"
 #include "browser/pages/BrowserStates.h"
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/pages/MainPages.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QUrl>
 
 namespace {
@@ -95,6 +97,30 @@ void TMainDropTargets::Register(QWidget* Target)
     }
 }
 
+void TMainDropTargets::RegisterSideTabs()
+{
+    auto* Bar = FWindow.findChild<TSideBar*>();
+    if (!Bar || !Bar->SideTabs())
+        return;
+    FSideTabs = Bar->SideTabs();
+    FSideTabs->setAcceptDrops(true);
+    FSideTabs->installEventFilter(this);
+}
+
+bool TMainDropTargets::SideTabsDragOver(QDragMoveEvent& Event)
+{
+    auto* Bar = FWindow.findChild<TSideBar*>();
+    const int Tab = Bar ? Bar->SideTabs()->tabAt(Event.position().toPoint()) : -1;
+    if (Tab == 0 && Bar) {
+        Bar->tabsSideBarMouseDown(0);
+        Event.acceptProposedAction();
+    } else {
+        Event.setDropAction(Qt::IgnoreAction);
+        Event.accept();
+    }
+    return true;
+}
+
 bool TMainDropTargets::Accepts(QWidget* Target, const QPoint& Point) const
 {
     TMainPages& Pages = FWindow.Pages();
@@ -115,6 +141,17 @@ bool TMainDropTargets::eventFilter(QObject* Watched, QEvent* Event)
     // A drop on the address box's text part is the address box's.
     if (auto* Edit = qobject_cast<QLineEdit*>(W); Edit && qobject_cast<QComboBox*>(Edit->parentWidget()))
         W = Edit->parentWidget();
+    if (W && W == FSideTabs) {
+        if (Event->type() == QEvent::DragEnter || Event->type() == QEvent::DragMove)
+            return SideTabsDragOver(*static_cast<QDragMoveEvent*>(Event));
+        if (Event->type() == QEvent::Drop) {
+            // The side tabs take no drop themselves.
+            static_cast<QDropEvent*>(Event)->setDropAction(Qt::IgnoreAction);
+            Event->accept();
+            return true;
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
     switch (Event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
@@ -191,7 +228,20 @@ void TMainDropTargets::Drop(QWidget* Target, const QPoint& Point, const QMimeDat
         return;
     }
     if (Target == Pages.LayerStrip()) {
-        Pages.NewBrowser(Lines.first());
+        // The new page joins the layer under the point; on free space a new layer takes it.
+        TEmbeddedWB* B = Pages.NewBrowser(Lines.first());
+        TBrowserLayerManager* Layers = Pages.LayerManager();
+        if (!B || !Layers)
+            return;
+        TFlatTabControl* LayerStrip = Pages.LayerStrip();
+        const int Tab = LayerStrip->IndexOfTabAt(Point.x(), Point.y());
+        TBrowserList* Layer = Tab >= 0 ? static_cast<TBrowserList*>(LayerStrip->Tabs()->Objects(Tab)) : nullptr;
+        if (!Layer) {
+            Layer = Layers->AddLayer(QStringLiteral("Layer 1"));
+            LayerStrip->Tabs()->AddObject(QStringLiteral("Layer 1"), Layer);
+        }
+        if (!Layer->Contains(B))
+            Layer->Add(B);
         return;
     }
     // The free page area: every line in a page of its own, in order.

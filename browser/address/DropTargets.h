@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+class QDragMoveEvent;
 class QMimeData;
 class QWidget;
 class TformMain;
@@ -29,10 +30,15 @@ public:
     explicit TMainDropTargets(TformMain& Window);
     // Starts taking drops on Target (and on its text box, for a combo box).
     void Register(QWidget* Target);
+    // A link dragged over the side bar's tab strip opens the bookmark page (the first tab) and
+    // its tree, so it can be dropped there; over any other tab it is refused.
+    void RegisterSideTabs();
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     bool Accepts(QWidget* Target, const QPoint& Point) const;
     void Drop(QWidget* Target, const QPoint& Point, const QMimeData& Data, bool Shift);
+    bool SideTabsDragOver(QDragMoveEvent& Event);
     TformMain& FWindow;
+    QWidget* FSideTabs = nullptr;
 };

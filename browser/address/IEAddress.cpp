@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QStandardItemModel>
 #include <QUrl>
 
 TIEAddress::TIEAddress(QWidget* Parent) : QComboBox(Parent)
@@ -53,7 +54,8 @@ QIcon TIEAddress::IconOf(const QString& Text)
     // Most addresses are web pages: their icon is looked up once.
     static const QIcon Page = QIcon::fromTheme(QStringLiteral("text-html"), QFileIconProvider().icon(QFileIconProvider::File));
     const QString T = Text.trimmed();
-    if (T.isEmpty())
+    if (T.isEmpty() || T.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+        T.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
         return Page;
     switch (SpecialFolderID(T)) {
     case NoSpecialFolder:
@@ -104,9 +106,17 @@ void TIEAddress::SetItems(const QStringList& List)
     const QString Text = currentText();
     FFilling = true;
     const QSignalBlocker Block(this);
-    clear();
+    // The rows go into a new model in one insertion, which the box and its completer take over
+    // (the box frees its old model): a list of thousands costs one model reset, not one per row.
+    auto* Model = new QStandardItemModel(this);
+    QList<QStandardItem*> Rows;
     for (const QString& S : List.mid(0, std::max(MaxDropDownCount, 0)))
-        addItem(IconOf(S), S);
+        Rows.append(new QStandardItem(IconOf(S), S));
+    if (!Rows.isEmpty())
+        Model->appendColumn(Rows);
+    setModel(Model);
+    if (completer())
+        completer()->setModel(Model);
     setCurrentIndex(-1);
     setEditText(Text);
     FFilling = false;

@@ -42,6 +42,8 @@ public:
     // web page. A text with a scheme (other than file:) is never looked up on disk.
     static QIcon IconOf(const QString& Text);
     QAction* IconAction() const { return FIcon; }
+    // The button that shows the icon in the text part (takes the icon's mouse events).
+    QWidget* IconWidget() const;
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -50,7 +52,6 @@ private:
     bool KeyDown(int Key, Qt::KeyboardModifiers Modifiers);
     void ItemActivated(int Index);
     void UpdateIcon();
-    QWidget* IconWidget() const;
 
     QAction* FIcon = nullptr;
     QString FChosen;

@@ -22,6 +22,8 @@
 #include "Common/IniTrees.h"
 #include "platform/AppException.h"
 #include "platform/ImageList.h"
+#include "RUV/RuvImages.h"
+#include "browser/stores/StoreSteps.h"
 #include "settings/OptionIndexes.h"
 #include "settings/OutsideBrowser.h"
 #include "settings/SideFiles.h"
@@ -157,7 +159,18 @@ void TMainAddressBar::CreateSearchBar()
     comboSearchEngine->setText(SNoEngine);
     comboSearchEngine->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     comboSearchEngine->setArrowType(Qt::NoArrow);
-    connect(comboSearchEngine, &QToolButton::clicked, this, [this] { GuardedCall([&] { comboSearchEngineDropDown(); }); });
+    connect(comboSearchEngine, &QToolButton::clicked, this, [this] {
+        TWendlarixOptions* O = FWindow.MainOptions();
+        if (O && O->SearchBar->GetBoolean(OptionIndex::SearchBar::ForcePopup))
+            GuardedCall([&] { comboSearchEnginePopup(); });
+        else
+            GuardedCall([&] { comboSearchEngineDropDown(); });
+    });
+    imgsSearchEngine = new TImageList(16, 16, this);
+    pmenuSearchEngine = new QMenu(&FWindow);
+    pmenuSearchEngine->setObjectName(QStringLiteral("pmenuSearchEngine"));
+    // A choice in a group's submenu reaches the menu too.
+    connect(pmenuSearchEngine, &QMenu::triggered, this, [this](QAction* A) { GuardedCall([&] { EngineItemChosen(A); }); });
     toolbarSearch->addWidget(comboSearchEngine);
     comboSearchText = new QLineEdit(toolbarSearch);
     comboSearchText->setObjectName(QStringLiteral("comboSearchText"));
@@ -181,6 +194,10 @@ void TMainAddressBar::CreateSearchBar()
 void TMainAddressBar::Start()
 {
     comboAddress->LoadItems();
+    // The pictures are optional: without the strip the engines show none.
+    if (const QString Strip = FWindow.DataPath() + QStringLiteral("SearchEngine.bmp");
+        !FWindow.DataPath().isEmpty() && QFileInfo(Strip).isFile())
+        RunStoreStep(QStringLiteral("not loaded: ") + Strip, [&] { LoadImageStrip(*imgsSearchEngine, Strip, 0xFF00FF); });
     TWendlarixOptions* O = FWindow.MainOptions();
     TSearchEngineTree* Engines = FWindow.Stores().SearchEngineTree();
     TCustomNode* Current = O ? O->CurrentSearchEngine : nullptr;
@@ -213,6 +230,13 @@ void TMainAddressBar::comboAddressUpdateItems()
     const QString File = AddressListFile();
     if (!File.isEmpty() && !SaveAddressListFile(File, comboAddress->Items()))
         qWarning("cannot write %s", qPrintable(File));
+}
+
+void TMainAddressBar::ClearTypedAddresses()
+{
+    comboAddress->SetItems({});
+    if (const QString File = AddressListFile(); !File.isEmpty())
+        QFile::remove(File);
 }
 
 void TMainAddressBar::comboAddressKeyDown(int Key, Qt::KeyboardModifiers Modifiers)
@@ -293,6 +317,8 @@ void TMainAddressBar::SelectSearchEngine(TCustomNode* Node)
         Text = G->Title;
     }
     comboSearchEngine->setText(Text);
+    const QIcon Icon = Image < imgsSearchEngine->Count() ? QIcon(QPixmap::fromImage(imgsSearchEngine->Image(Image))) : QIcon();
+    comboSearchEngine->setIcon(Icon);
     btnBrowserWebSearch->setToolTip(Text);
     comboSearchText->setProperty("ImageIndex", Image);
     if (TWendlarixOptions* O = FWindow.MainOptions()) {
@@ -315,7 +341,7 @@ void TMainAddressBar::ToggleSearchTextDropDown()
     D->LoadSettings(O ? O->Tree() : nullptr, FWindow.isMaximized());
     D->OnClosed = [this](TSearchDropDown* Sender) { SearchDropDownClosed(Sender); };
     FTextDropDown = D;
-    D->DropDown(comboSearchText, nullptr, FWindow.Stores().SearchTextTree());
+    D->DropDown(comboSearchText, imgsSearchEngine, FWindow.Stores().SearchTextTree());
 }
 
 void TMainAddressBar::comboSearchEngineDropDown()
@@ -329,7 +355,37 @@ void TMainAddressBar::comboSearchEngineDropDown()
     D->LoadSettings(O ? O->Tree() : nullptr, FWindow.isMaximized());
     D->OnClosed = [this](TSearchDropDown* Sender) { SearchDropDownClosed(Sender); };
     FEngineDropDown = D;
-    D->DropDown(comboSearchEngine, nullptr, O ? O->CurrentSearchEngine : nullptr, FWindow.Stores().SearchEngineTree());
+    D->DropDown(comboSearchEngine, imgsSearchEngine, O ? O->CurrentSearchEngine : nullptr, FWindow.Stores().SearchEngineTree());
+}
+
+void TMainAddressBar::comboSearchEnginePopup()
+{
+    TSearchEngineTree* Engines = FWindow.Stores().SearchEngineTree();
+    if (!Engines)
+        return;
+    // The last popup's items and group submenus go with it.
+    for (QAction* A : pmenuSearchEngine->actions()) {
+        pmenuSearchEngine->removeAction(A);
+        if (A->menu() && A->menu()->parent() == pmenuSearchEngine)
+            delete A->menu();
+        else if (A->parent() == pmenuSearchEngine)
+            delete A;
+    }
+    TWendlarixOptions* O = FWindow.MainOptions();
+    const bool Images = O && O->SearchBar->GetBoolean(OptionIndex::SearchBar::PopupShowImage);
+    Engines->AddEngineMenuItems(pmenuSearchEngine, nullptr, Images ? imgsSearchEngine : nullptr);
+    pmenuSearchEngine->popup(comboSearchEngine->mapToGlobal(QPoint(0, comboSearchEngine->height())));
+}
+
+void TMainAddressBar::EngineItemChosen(QAction* Item)
+{
+    TSearchEngineTree* Engines = FWindow.Stores().SearchEngineTree();
+    const TCustomNode* Node = TSearchEngineTree::NodeOfMenuItem(Item);
+    for (int I = 0; Engines && Node && I < Engines->Count(); ++I)
+        if (Engines->Nodes(I) == Node && dynamic_cast<TSearchEngineNode*>(Engines->Nodes(I))) {
+            SelectSearchEngine(Engines->Nodes(I));
+            return;
+        }
 }
 
 // The choice is taken while the drop-down still stands; its nodes are used only once they are
@@ -496,4 +552,5 @@ void StartAddressBar(TformMain& Window)
                             static_cast<QWidget*>(Pages.PageArea()), Window.PagePanel(),
                             static_cast<QWidget*>(Bar->AddressBox()), static_cast<QWidget*>(Bar->SearchBox())})
         Drops->Register(Target);
+    Drops->RegisterSideTabs();
 }

@@ -16,6 +16,7 @@ class QToolButton;
 class TCommandHandlers;
 class TCustomNode;
 class TIEAddress;
+class TImageList;
 #include "browser/address/SearchDropDown.h"
 class TformMain;
 
@@ -35,6 +36,10 @@ public:
     QToolBar* AddressToolbar() const { return toolbarAddress; }
     QToolBar* SearchToolbar() const { return toolbarSearch; }
     QMenu* AddressBarMenu() const { return pmenuAddressBar; }
+    // The engines' pictures (SearchEngine.bmp of the data folder), and the engine menu the
+    // engine box pops up instead of its list when SearchBar/ForcePopup is on.
+    TImageList* SearchEngineImages() const { return imgsSearchEngine; }
+    QMenu* SearchEngineMenu() const { return pmenuSearchEngine; }
     // The drop-downs while open; absent otherwise.
     TSearchDropDown* SearchTextDropDown() const { return FTextDropDown; }
     TSearchDropDown* SearchEngineDropDown() const { return FEngineDropDown; }
@@ -47,6 +52,8 @@ public:
     // --- handlers
     void comboAddressGetItems();
     void comboAddressUpdateItems();
+    // The privacy clean-up of typed addresses: the list and AddressList.ini go together.
+    void ClearTypedAddresses();
     void comboAddressKeyDown(int Key, Qt::KeyboardModifiers Modifiers);
     void comboSearchTextKeyDown(int Key, Qt::KeyboardModifiers Modifiers);
     void btnBrowserGoClick();
@@ -54,6 +61,7 @@ public:
     void comboAddressIconDragging();
     void ToggleSearchTextDropDown();
     void comboSearchEngineDropDown();
+    void comboSearchEnginePopup();
     // Makes Node the current engine (absent: none) and shows it in the engine box.
     void SelectSearchEngine(TCustomNode* Node);
     // The web search of the search box's text with the current engine.
@@ -69,6 +77,7 @@ private:
     void CreateAddressBar();
     void CreateSearchBar();
     void SearchDropDownClosed(TSearchDropDown* DropDown);
+    void EngineItemChosen(QAction* Item);
     QString AddressListFile() const;
 
     TformMain& FWindow;
@@ -80,6 +89,8 @@ private:
     QToolButton* comboSearchEngine = nullptr;
     QToolButton* btnBrowserWebSearch = nullptr;
     QMenu* pmenuAddressBar = nullptr;
+    QMenu* pmenuSearchEngine = nullptr;
+    TImageList* imgsSearchEngine = nullptr;
     QPointer<TSearchDropDown> FTextDropDown;
     QPointer<TSearchDropDown> FEngineDropDown;
     bool FSyncing = false;

@@ -10,6 +10,7 @@
 #include "browser/address/DropTargets.h"
 #include "browser/address/IEAddress.h"
 #include "browser/address/LinkBar.h"
+#include "browser/frame/SideBar.h"
 #include "browser/frame/WebSearch.h"
 #include "browser/pages/BrowserStates.h"
 #include "browser/window/MainMenus.h"
@@ -29,6 +30,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTimer>
+#include <QTabBar>
 #include <QTreeWidget>
 #include <QScreen>
 #include <QAbstractItemView>
@@ -132,6 +134,10 @@ TEST_F(MainAddressBarTest, TypedAddressesOpenAndSurviveARestart)
     Box->activated(2);
     EXPECT_EQ(Selected, Server.URL("/a"));
     EXPECT_EQ(Box->Items().first(), Server.URL("/a"));
+    // The privacy clean-up takes the list and its file together.
+    Bar(*Next).ClearTypedAddresses();
+    EXPECT_TRUE(Box->Items().isEmpty());
+    EXPECT_FALSE(QFile::exists(D.Data + AddressListTexts::FileName));
     Next->Terminate();
 }
 
@@ -376,6 +382,23 @@ TEST_F(MainAddressBarTest, DropsOpenLinksAndFiles)
     EXPECT_EQ(Strip->IndexOfTabAt(OnFirst.x(), OnFirst.y()), 0);
     EXPECT_TRUE(Pages.BrowserStatesOf(static_cast<TEmbeddedWB*>(Strip->Tabs()->Objects(0)))->NavigateLock);
     EXPECT_FALSE(DropOn(Strip, Refused, OnFirst));
+
+    // Over the side tab strip only the bookmark tab takes the drag, and opens its page.
+    auto* Side = Main->findChild<TSideBar*>();
+    ASSERT_NE(Side, nullptr);
+    Side->SetSideTabVisible(true);
+    Side->SetActivePageIndex(2);
+    QTabBar* SideTabs = Side->SideTabs();
+    ASSERT_GE(SideTabs->count(), 2);
+    QMimeData Over;
+    Over.setUrls({QUrl(Server.URL("/1"))});
+    EXPECT_FALSE(DropOn(SideTabs, Over, SideTabs->tabRect(1).center()));
+    EXPECT_EQ(Side->ActivePageIndex(), 2);
+    QDragEnterEvent Enter(SideTabs->tabRect(0).center(), Qt::CopyAction, &Over, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(SideTabs, &Enter);
+    EXPECT_TRUE(Enter.isAccepted() && Enter.dropAction() == Qt::CopyAction);
+    EXPECT_EQ(Side->ActivePageIndex(), 0);
+    EXPECT_TRUE(Side->SideBarVisible());
     Main->Terminate();
 }
 
