@@ -12,11 +12,30 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRegularExpression>
-#include <QStandardItemModel>
+#include <QStringListModel>
 #include <QUrl>
+
+namespace {
+
+// The typed addresses as plain strings; a row's icon is looked up when the row is drawn, so a
+// long list costs no more to fill than its strings.
+class TAddressItems : public QStringListModel {
+public:
+    using QStringListModel::QStringListModel;
+    QVariant data(const QModelIndex& Index, int Role) const override
+    {
+        if (Role == Qt::DecorationRole && Index.isValid())
+            return TIEAddress::IconOf(QStringListModel::data(Index, Qt::DisplayRole).toString());
+        return QStringListModel::data(Index, Role);
+    }
+};
+
+}  // namespace
 
 TIEAddress::TIEAddress(QWidget* Parent) : QComboBox(Parent)
 {
+    FItems = new TAddressItems(this);
+    setModel(FItems);
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(32);
@@ -95,10 +114,7 @@ void TIEAddress::UpdateIcon()
 
 QStringList TIEAddress::Items() const
 {
-    QStringList R;
-    for (int I = 0; I < count(); ++I)
-        R.append(itemText(I));
-    return R;
+    return FItems->stringList();
 }
 
 void TIEAddress::SetItems(const QStringList& List)
@@ -106,17 +122,7 @@ void TIEAddress::SetItems(const QStringList& List)
     const QString Text = currentText();
     FFilling = true;
     const QSignalBlocker Block(this);
-    // The rows go into a new model in one insertion, which the box and its completer take over
-    // (the box frees its old model): a list of thousands costs one model reset, not one per row.
-    auto* Model = new QStandardItemModel(this);
-    QList<QStandardItem*> Rows;
-    for (const QString& S : List.mid(0, std::max(MaxDropDownCount, 0)))
-        Rows.append(new QStandardItem(IconOf(S), S));
-    if (!Rows.isEmpty())
-        Model->appendColumn(Rows);
-    setModel(Model);
-    if (completer())
-        completer()->setModel(Model);
+    FItems->setStringList(List.mid(0, std::max(MaxDropDownCount, 0)));
     setCurrentIndex(-1);
     setEditText(Text);
     FFilling = false;

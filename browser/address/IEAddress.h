@@ -13,6 +13,7 @@
 #include <functional>
 
 class QAction;
+class QStringListModel;
 
 class TIEAddress : public QComboBox {
     Q_OBJECT
@@ -53,6 +54,7 @@ private:
     void ItemActivated(int Index);
     void UpdateIcon();
 
+    QStringListModel* FItems = nullptr;
     QAction* FIcon = nullptr;
     QString FChosen;
     QPoint FDragStart{-1, -1};

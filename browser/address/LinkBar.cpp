@@ -63,7 +63,6 @@ TMainLinkBar::TMainLinkBar(TformMain& Window) : QObject(&Window), FWindow(Window
     Window.addToolBarBreak(Qt::TopToolBarArea);
     toolbarLink = new QToolBar(QStringLiteral("リンクバー"), &Window);
     toolbarLink->setObjectName(QStringLiteral("toolbarLink"));
-    toolbarLink->setMovable(false);
     toolbarLink->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     Window.addToolBar(Qt::TopToolBarArea, toolbarLink);
     labelLinkBar = new QLabel(QStringLiteral("リンク "), toolbarLink);

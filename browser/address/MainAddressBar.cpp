@@ -120,7 +120,6 @@ void TMainAddressBar::CreateAddressBar()
     FWindow.addToolBarBreak(Qt::TopToolBarArea);
     toolbarAddress = new QToolBar(QStringLiteral("アドレスバー"), &FWindow);
     toolbarAddress->setObjectName(QStringLiteral("toolbarAddress"));
-    toolbarAddress->setMovable(false);
     FWindow.addToolBar(Qt::TopToolBarArea, toolbarAddress);
     comboAddress = new TIEAddress(toolbarAddress);
     comboAddress->setObjectName(QStringLiteral("comboAddress"));
@@ -152,7 +151,6 @@ void TMainAddressBar::CreateSearchBar()
 {
     toolbarSearch = new QToolBar(QStringLiteral("検索バー"), &FWindow);
     toolbarSearch->setObjectName(QStringLiteral("toolbarSearch"));
-    toolbarSearch->setMovable(false);
     FWindow.addToolBar(Qt::TopToolBarArea, toolbarSearch);
     comboSearchEngine = new QToolButton(toolbarSearch);
     comboSearchEngine->setObjectName(QStringLiteral("comboSearchEngine"));
@@ -193,12 +191,15 @@ void TMainAddressBar::CreateSearchBar()
 
 void TMainAddressBar::Start()
 {
+    TWendlarixOptions* O = FWindow.MainOptions();
+    // The list's length comes from the options, within what a drop-down can sensibly hold.
+    if (O)
+        comboAddress->MaxDropDownCount = std::clamp(O->AddressBar->GetInteger(OptionIndex::AddressBar::MaxCount), 1, 1000);
     comboAddress->LoadItems();
     // The pictures are optional: without the strip the engines show none.
     if (const QString Strip = FWindow.DataPath() + QStringLiteral("SearchEngine.bmp");
         !FWindow.DataPath().isEmpty() && QFileInfo(Strip).isFile())
         RunStoreStep(QStringLiteral("not loaded: ") + Strip, [&] { LoadImageStrip(*imgsSearchEngine, Strip, 0xFF00FF); });
-    TWendlarixOptions* O = FWindow.MainOptions();
     TSearchEngineTree* Engines = FWindow.Stores().SearchEngineTree();
     TCustomNode* Current = O ? O->CurrentSearchEngine : nullptr;
     // The engine of the last session, by its path of titles.
