@@ -82,8 +82,11 @@ private:
 TMainAddressBar::TMainAddressBar(TformMain& Window) : QObject(&Window), FWindow(Window)
 {
     setObjectName(QStringLiteral("MainAddressBar"));
-    CreateAddressBar();
+    // One line below the standard toolbar: the search bar, then the address bar, which as the
+    // line's last toolbar takes the rest of its width.
+    FWindow.addToolBarBreak(Qt::TopToolBarArea);
     CreateSearchBar();
+    CreateAddressBar();
     // The box and the page set hold the same text: typing goes to the page set (the go command
     // reads it there), a shown page's address comes back into the box.
     connect(&FWindow.Pages(), &TMainPages::AddressChanged, this, [this](const QString& Text) {
@@ -117,7 +120,6 @@ TMainAddressBar* TMainAddressBar::Of(const TformMain& Window)
 
 void TMainAddressBar::CreateAddressBar()
 {
-    FWindow.addToolBarBreak(Qt::TopToolBarArea);
     toolbarAddress = new QToolBar(QStringLiteral("アドレスバー"), &FWindow);
     toolbarAddress->setObjectName(QStringLiteral("toolbarAddress"));
     FWindow.addToolBar(Qt::TopToolBarArea, toolbarAddress);
@@ -172,7 +174,9 @@ void TMainAddressBar::CreateSearchBar()
     toolbarSearch->addWidget(comboSearchEngine);
     comboSearchText = new QLineEdit(toolbarSearch);
     comboSearchText->setObjectName(QStringLiteral("comboSearchText"));
-    comboSearchText->setMinimumWidth(160);
+    // The address box takes the width of the line; the search box keeps its own.
+    comboSearchText->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    comboSearchText->setFixedWidth(220);
     comboSearchText->setClearButtonEnabled(false);
     QAction* Drop = comboSearchText->addAction(QIcon::fromTheme(QStringLiteral("go-down")), QLineEdit::TrailingPosition);
     Drop->setObjectName(QStringLiteral("actionSearchTextDropDown"));

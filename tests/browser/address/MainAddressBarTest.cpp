@@ -491,7 +491,8 @@ TEST_F(MainAddressBarTest, DISABLED_AddressDropDownShot)
                      "<p>127.0.0.1 から配信されたページです。</p></body></html>");
     TDataFolder D;
     QFile::copy(QStringLiteral(WLX_SOURCE_ROOT "/default/Bookmark.bmp"), D.Defaults + "Bookmark.bmp");
-    QFile::copy(QStringLiteral(WLX_SOURCE_ROOT "/default/SearchEngine.xml$"), D.Defaults + "SearchEngine.xml$");
+    for (const char* Name : {"SearchEngine.xml$", "SearchEngine.bmp", "SideBar.bmp"})
+        QFile::copy(QStringLiteral(WLX_SOURCE_ROOT "/default/") + QLatin1String(Name), D.Defaults + QLatin1String(Name));
     {
         auto T = TCustomTree::New<TBookmarkMenuTree>();
         TBaseBookmarkNode* Links = T->AddNode(nullptr, amAddChildLast, ntFolder);
