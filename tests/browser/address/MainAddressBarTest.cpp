@@ -56,7 +56,11 @@ protected:
         else
             Edit->insert(Text);
         QTest::keyClick(Edit, Qt::Key_Return, Modifiers);
+        ReleaseModifiers(Edit);
     }
+    // A key click with modifiers leaves them held for the application (its releases carry them):
+    // one key event without any puts the state back, so nothing that follows sees Shift or Ctrl.
+    static void ReleaseModifiers(QWidget* W) { QTest::keyRelease(W, Qt::Key_Shift, Qt::NoModifier); }
     static void TypeAddress(TformMain& Main, const QString& Text, Qt::KeyboardModifiers Modifiers = Qt::NoModifier)
     {
         TIEAddress* Box = Bar(Main).AddressBox();
@@ -219,6 +223,7 @@ TEST_F(MainAddressBarTest, EveryShippedEngineGetsItsRequestAndTheDropDownListsTh
     ASSERT_NE(History->GetItem(1), nullptr);
 
     QTest::keyClick(B.SearchBox(), Qt::Key_F4, Qt::ShiftModifier);
+    ReleaseModifiers(B.SearchBox());
     ASSERT_NE(B.SearchTextDropDown(), nullptr);
     QTreeWidget* List = B.SearchTextDropDown()->List();
     ASSERT_EQ(List->topLevelItemCount(), 2);
@@ -228,6 +233,7 @@ TEST_F(MainAddressBarTest, EveryShippedEngineGetsItsRequestAndTheDropDownListsTh
     EXPECT_GE(B.SearchTextDropDown()->width(), B.SearchBox()->width());
     // Shift+F4 again closes it with no choice; F4 alone does nothing.
     QTest::keyClick(B.SearchBox(), Qt::Key_F4, Qt::ShiftModifier);
+    ReleaseModifiers(B.SearchBox());
     EXPECT_TRUE(WaitUntil([&] { return B.SearchTextDropDown() == nullptr; }));
     QTest::keyClick(B.SearchBox(), Qt::Key_F4);
     EXPECT_EQ(B.SearchTextDropDown(), nullptr);
