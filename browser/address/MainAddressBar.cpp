@@ -178,6 +178,8 @@ void TMainAddressBar::CreateSearchBar()
     comboSearchText->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     comboSearchText->setFixedWidth(220);
     comboSearchText->setClearButtonEnabled(false);
+    FSearchImage = comboSearchText->addAction(QIcon(), QLineEdit::LeadingPosition);
+    FSearchImage->setVisible(false);
     QAction* Drop = comboSearchText->addAction(QIcon::fromTheme(QStringLiteral("go-down")), QLineEdit::TrailingPosition);
     Drop->setObjectName(QStringLiteral("actionSearchTextDropDown"));
     Drop->setText(QStringLiteral("▼"));
@@ -325,7 +327,10 @@ void TMainAddressBar::SelectSearchEngine(TCustomNode* Node)
     const QIcon Icon = Image < imgsSearchEngine->Count() ? QIcon(QPixmap::fromImage(imgsSearchEngine->Image(Image))) : QIcon();
     comboSearchEngine->setIcon(Icon);
     btnBrowserWebSearch->setToolTip(Text);
-    comboSearchText->setProperty("ImageIndex", Image);
+    // The search box shows the engine's picture in front of its text (SearchBar/ComboShowImage).
+    TWendlarixOptions* Shown = FWindow.MainOptions();
+    FSearchImage->setIcon(Icon);
+    FSearchImage->setVisible(!Icon.isNull() && (!Shown || Shown->SearchBar->GetBoolean(OptionIndex::SearchBar::ComboShowImage)));
     if (TWendlarixOptions* O = FWindow.MainOptions()) {
         O->CurrentSearchEngine = Node;
         QString Path;

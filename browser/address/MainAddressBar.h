@@ -88,6 +88,7 @@ private:
     QLineEdit* comboSearchText = nullptr;
     QToolButton* comboSearchEngine = nullptr;
     QToolButton* btnBrowserWebSearch = nullptr;
+    QAction* FSearchImage = nullptr;
     QMenu* pmenuAddressBar = nullptr;
     QMenu* pmenuSearchEngine = nullptr;
     TImageList* imgsSearchEngine = nullptr;

@@ -59,6 +59,11 @@ TSearchDropDown::TSearchDropDown(TKind Kind, QWidget* Owner) : QFrame(Owner, Qt:
     Layout->addWidget(FList);
     FList->installEventFilter(this);
     FList->viewport()->installEventFilter(this);
+    // Switching to another program closes the list without a choice.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState State) {
+        if (State != Qt::ApplicationActive && isVisible())
+            close();
+    });
 }
 
 TSearchDropDown::~TSearchDropDown()
