@@ -154,6 +154,11 @@ void TIEAddress::ItemActivated(int Index)
     const QString URL = itemText(Index);
     FChosen = URL;
     AddToItems(URL);
+    {
+        // No row stays current: the box would draw that row's icon beside its own.
+        const QSignalBlocker Block(this);
+        setCurrentIndex(-1);
+    }
     setEditText(URL);
     lineEdit()->selectAll();
     UpdateItems();

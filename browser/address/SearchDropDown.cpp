@@ -136,10 +136,17 @@ void TSearchDropDown::AddEngineRows(QTreeWidgetItem* Parent, TCustomNode* Group,
         TCustomNode* N = Group->Children(I);
         QTreeWidgetItem* Row = nullptr;
         if (auto* E = dynamic_cast<TSearchEngineNode*>(N)) {
-            Row = Parent ? new QTreeWidgetItem(Parent, {E->Title}) : new QTreeWidgetItem(FList, {E->Title});
-            Row->setIcon(0, ImageOf(Images, E->Icon));
-            // A separator is drawn as a row that cannot be chosen.
-            Row->setData(0, ChoosableRole, E->Title != QLatin1String("-"));
+            const bool Separator = E->Title == QLatin1String("-");
+            Row = Parent ? new QTreeWidgetItem(Parent) : new QTreeWidgetItem(FList);
+            Row->setData(0, ChoosableRole, !Separator);
+            if (Separator) {
+                // A separator is a narrow empty row that cannot be chosen.
+                Row->setFlags(Qt::NoItemFlags);
+                Row->setSizeHint(0, QSize(0, 6));
+            } else {
+                Row->setText(0, E->Title);
+                Row->setIcon(0, ImageOf(Images, E->Icon));
+            }
         } else if (auto* G = dynamic_cast<TGroupNode*>(N)) {
             Row = Parent ? new QTreeWidgetItem(Parent, {G->Title}) : new QTreeWidgetItem(FList, {G->Title});
             Row->setData(0, ChoosableRole, false);

@@ -41,6 +41,16 @@ TEST(IEAddressTest, ClosedListKeys)
     EXPECT_TRUE(Box.view()->isVisible());
     Box.hidePopup();
     EXPECT_EQ(Keys.size(), 1u);
+    // A row chosen in the list fills the box, reports it and leaves no row current (a current
+    // row would show its icon beside the box's own).
+    QString Selected;
+    Box.OnUrlSelected = [&](TIEAddress*, const QString& U) { Selected = U; };
+    Box.setEditText(QString());
+    Box.activated(0);
+    EXPECT_EQ(Selected, QStringLiteral("typed.example"));
+    EXPECT_EQ(Box.currentText(), QStringLiteral("typed.example"));
+    EXPECT_EQ(Box.currentIndex(), -1);
+    EXPECT_EQ(Keys.size(), 1u);
 }
 
 // The icon starts a drag once the pointer moved farther than the drag distance, once per press;
