@@ -3,6 +3,7 @@
 #include "browser/window/Main.h"
 
 #include "browser/commands/BookmarkCommands.h"
+#include "browser/address/MainAddressBar.h"
 #include "browser/commands/EditCommands.h"
 #include "browser/commands/LayoutCommands.h"
 #include "browser/commands/NavigationCommands.h"
@@ -28,4 +29,5 @@ void TformMain::RegisterCommands()
     RegisterBookmarkCommands(FCommandHandlers, *this);
     RegisterSecurityCommands(FCommandHandlers, *this);
     RegisterDialogCommands(FCommandHandlers, *this);
+    RegisterAddressCommands(FCommandHandlers, *this);
 }

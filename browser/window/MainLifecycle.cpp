@@ -2,6 +2,8 @@
 // destruction. Empty steps belong to parts of the window that are not in the program yet; each
 // is filled where it stands.
 #include "browser/window/Main.h"
+#include "browser/address/LinkBar.h"
+#include "browser/address/MainAddressBar.h"
 #include "browser/dialogs/PopupMenuTree.h"
 #include "browser/commands/ActionRegistry.h"
 #include "browser/frame/MainStatusPanels.h"
@@ -119,7 +121,7 @@ void TformMain::CreateOptions()
 }
 // The plug-ins that the options enable, from the data folder's plugin folder.
 void TformMain::LoadPlugins() { LoadWindowPlugins(*this); }
-void TformMain::RegisterDropTargets() {}
+void TformMain::RegisterDropTargets() { StartAddressBar(*this); }
 
 void TformMain::CreateHousekeepingTimer()
 {
@@ -197,6 +199,7 @@ void TformMain::OpenBookmarkMenus()
 {
     FStores->OpenBookmarks();
     FMenus->Open();
+    RebuildLinkBar(*this);
 }
 // History.dat; a data folder without one takes in an XML history, which is then kept as
 // History.dat from the next close on.

@@ -1,0 +1,566 @@
+#include "browser/address/MainAddressBar.h"
+
+#include "bookmarks/BookmarkTrees.h"
+#include "bookmarks/SearchEngines.h"
+#include "bookmarks/SearchTexts.h"
+#include "browser/address/AddressBarMenu.h"
+#include "browser/address/AddressList.h"
+#include "browser/address/DropTargets.h"
+#include "browser/address/GeneratedMenus.h"
+#include "browser/automation/AutomationServer.h"
+#include "browser/window/MainMenus.h"
+#include "browser/address/IEAddress.h"
+#include "browser/address/LinkBar.h"
+#include "browser/address/SearchDropDown.h"
+#include "browser/commands/CommandHandlers.h"
+#include "browser/frame/MainSearch.h"
+#include "browser/frame/WebSearch.h"
+#include "controls/FlatTabs.h"
+#include "browser/pages/MainPages.h"
+#include "browser/stores/MainStores.h"
+#include "browser/window/Main.h"
+#include "Common/IniTrees.h"
+#include "platform/AppException.h"
+#include "platform/ImageList.h"
+#include "RUV/RuvImages.h"
+#include "browser/stores/StoreSteps.h"
+#include "settings/OptionIndexes.h"
+#include "settings/OutsideBrowser.h"
+#include "settings/SideFiles.h"
+#include "settings/WendlarixOptions.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDrag>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QProcess>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QScopedValueRollback>
+#include <QUrl>
+
+namespace {
+
+const QString SNoEngine = QStringLiteral("検索エンジンを選択してください");
+const QString SAddressBarMenuFile = QStringLiteral("AddressBarMenu.ini");
+
+// Key handling of the search box: Enter searches, Shift+F4 toggles the drop-down.
+class TSearchBoxKeys : public QObject {
+public:
+    TSearchBoxKeys(TMainAddressBar& Bar, QObject* Parent) : QObject(Parent), FBar(Bar) {}
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::KeyPress) {
+            auto* K = static_cast<QKeyEvent*>(Event);
+            const bool Enter = K->key() == Qt::Key_Return || K->key() == Qt::Key_Enter;
+            const bool ShiftF4 = K->key() == Qt::Key_F4 && K->modifiers() == Qt::ShiftModifier;
+            if (Enter || ShiftF4) {
+                GuardedCall([&] { FBar.comboSearchTextKeyDown(K->key(), K->modifiers()); });
+                return true;
+            }
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    TMainAddressBar& FBar;
+};
+
+}  // namespace
+
+TMainAddressBar::TMainAddressBar(TformMain& Window) : QObject(&Window), FWindow(Window)
+{
+    setObjectName(QStringLiteral("MainAddressBar"));
+    // One line below the standard toolbar: the search bar, then the address bar, which as the
+    // line's last toolbar takes the rest of its width.
+    FWindow.addToolBarBreak(Qt::TopToolBarArea);
+    CreateSearchBar();
+    CreateAddressBar();
+    // The box and the page set hold the same text: typing goes to the page set (the go command
+    // reads it there), a shown page's address comes back into the box.
+    connect(&FWindow.Pages(), &TMainPages::AddressChanged, this, [this](const QString& Text) {
+        if (FSyncing || comboAddress->currentText() == Text)
+            return;
+        const QScopedValueRollback<bool> Guard(FSyncing, true);
+        comboAddress->setEditText(Text);
+    });
+    connect(comboAddress, &QComboBox::editTextChanged, this, [this](const QString& Text) {
+        if (FSyncing)
+            return;
+        const QScopedValueRollback<bool> Guard(FSyncing, true);
+        FWindow.Pages().SetAddressText(Text);
+    });
+}
+
+TMainAddressBar::~TMainAddressBar()
+{
+    // A drop-down still open goes without telling a half-destroyed bar.
+    for (TSearchDropDown* D : {FTextDropDown.data(), FEngineDropDown.data()})
+        if (D) {
+            D->OnClosed = nullptr;
+            delete D;
+        }
+}
+
+TMainAddressBar* TMainAddressBar::Of(const TformMain& Window)
+{
+    return Window.findChild<TMainAddressBar*>(QStringLiteral("MainAddressBar"), Qt::FindDirectChildrenOnly);
+}
+
+void TMainAddressBar::CreateAddressBar()
+{
+    toolbarAddress = new QToolBar(QStringLiteral("アドレスバー"), &FWindow);
+    toolbarAddress->setObjectName(QStringLiteral("toolbarAddress"));
+    FWindow.addToolBar(Qt::TopToolBarArea, toolbarAddress);
+    comboAddress = new TIEAddress(toolbarAddress);
+    comboAddress->setObjectName(QStringLiteral("comboAddress"));
+    comboAddress->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    comboAddress->OnGetItems = [this](TIEAddress*) { comboAddressGetItems(); };
+    comboAddress->OnUpdateItems = [this](TIEAddress*) { comboAddressUpdateItems(); };
+    comboAddress->OnKeyDown = [this](TIEAddress*, int Key, Qt::KeyboardModifiers M) {
+        GuardedCall([&] { comboAddressKeyDown(Key, M); });
+    };
+    comboAddress->OnIconDblClick = [this](TIEAddress*) { GuardedCall([&] { comboAddressIconDblClick(); }); };
+    comboAddress->OnIconDragging = [this](TIEAddress*) { GuardedCall([&] { comboAddressIconDragging(); }); };
+    toolbarAddress->addWidget(comboAddress);
+    btnBrowserGo = new QToolButton(toolbarAddress);
+    btnBrowserGo->setObjectName(QStringLiteral("btnBrowserGo"));
+    btnBrowserGo->setText(QStringLiteral("移動"));
+    btnBrowserGo->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    if (QAction* Go = FWindow.FindAction(QStringLiteral("actionBrowserGo"))) {
+        btnBrowserGo->setIcon(Go->icon());
+        btnBrowserGo->setToolTip(Go->statusTip());
+    }
+    connect(btnBrowserGo, &QToolButton::clicked, this, [this] { GuardedCall([&] { btnBrowserGoClick(); }); });
+    toolbarAddress->addWidget(btnBrowserGo);
+    pmenuAddressBar = new QMenu(&FWindow);
+    pmenuAddressBar->setObjectName(QStringLiteral("pmenuAddressBar"));
+    connect(pmenuAddressBar, &QMenu::triggered, this, [this](QAction* A) { GuardedCall([&] { RunAddressBarCommand(A); }); });
+}
+
+void TMainAddressBar::CreateSearchBar()
+{
+    toolbarSearch = new QToolBar(QStringLiteral("検索バー"), &FWindow);
+    toolbarSearch->setObjectName(QStringLiteral("toolbarSearch"));
+    FWindow.addToolBar(Qt::TopToolBarArea, toolbarSearch);
+    comboSearchEngine = new QToolButton(toolbarSearch);
+    comboSearchEngine->setObjectName(QStringLiteral("comboSearchEngine"));
+    comboSearchEngine->setText(SNoEngine);
+    comboSearchEngine->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    comboSearchEngine->setArrowType(Qt::NoArrow);
+    connect(comboSearchEngine, &QToolButton::clicked, this, [this] {
+        TWendlarixOptions* O = FWindow.MainOptions();
+        if (O && O->SearchBar->GetBoolean(OptionIndex::SearchBar::ForcePopup))
+            GuardedCall([&] { comboSearchEnginePopup(); });
+        else
+            GuardedCall([&] { comboSearchEngineDropDown(); });
+    });
+    imgsSearchEngine = new TImageList(16, 16, this);
+    pmenuSearchEngine = new QMenu(&FWindow);
+    pmenuSearchEngine->setObjectName(QStringLiteral("pmenuSearchEngine"));
+    // A choice in a group's submenu reaches the menu too.
+    connect(pmenuSearchEngine, &QMenu::triggered, this, [this](QAction* A) { GuardedCall([&] { EngineItemChosen(A); }); });
+    toolbarSearch->addWidget(comboSearchEngine);
+    comboSearchText = new QLineEdit(toolbarSearch);
+    comboSearchText->setObjectName(QStringLiteral("comboSearchText"));
+    // The address box takes the width of the line; the search box keeps its own.
+    comboSearchText->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    comboSearchText->setFixedWidth(220);
+    comboSearchText->setClearButtonEnabled(false);
+    FSearchImage = comboSearchText->addAction(QIcon(), QLineEdit::LeadingPosition);
+    FSearchImage->setVisible(false);
+    QAction* Drop = comboSearchText->addAction(QIcon::fromTheme(QStringLiteral("go-down")), QLineEdit::TrailingPosition);
+    Drop->setObjectName(QStringLiteral("actionSearchTextDropDown"));
+    Drop->setText(QStringLiteral("▼"));
+    connect(Drop, &QAction::triggered, this, [this] { GuardedCall([&] { ToggleSearchTextDropDown(); }); });
+    comboSearchText->installEventFilter(new TSearchBoxKeys(*this, comboSearchText));
+    toolbarSearch->addWidget(comboSearchText);
+    btnBrowserWebSearch = new QToolButton(toolbarSearch);
+    btnBrowserWebSearch->setObjectName(QStringLiteral("btnBrowserWebSearch"));
+    btnBrowserWebSearch->setText(QStringLiteral("検索"));
+    btnBrowserWebSearch->setToolTip(SNoEngine);
+    connect(btnBrowserWebSearch, &QToolButton::clicked, this,
+            [this] { GuardedCall([&] { actionBrowserWebSearchExecute(); }); });
+    toolbarSearch->addWidget(btnBrowserWebSearch);
+}
+
+void TMainAddressBar::Start()
+{
+    TWendlarixOptions* O = FWindow.MainOptions();
+    // The list's length comes from the options, within what a drop-down can sensibly hold.
+    if (O)
+        comboAddress->MaxDropDownCount = std::clamp(O->AddressBar->GetInteger(OptionIndex::AddressBar::MaxCount), 1, 1000);
+    comboAddress->LoadItems();
+    // The pictures are optional: without the strip the engines show none.
+    if (const QString Strip = FWindow.DataPath() + QStringLiteral("SearchEngine.bmp");
+        !FWindow.DataPath().isEmpty() && QFileInfo(Strip).isFile())
+        RunStoreStep(QStringLiteral("not loaded: ") + Strip, [&] { LoadImageStrip(*imgsSearchEngine, Strip, 0xFF00FF); });
+    TSearchEngineTree* Engines = FWindow.Stores().SearchEngineTree();
+    TCustomNode* Current = O ? O->CurrentSearchEngine : nullptr;
+    // The engine of the last session, by its path of titles.
+    if (!Current && O && Engines)
+        Current = Engines->FindByPath(O->Browser->GetString(OptionIndex::Browser::LastSearchEngine));
+    // A user who never chose an engine searches with the first one.
+    for (int I = 0; !Current && Engines && I < Engines->Count(); ++I)
+        if (auto* E = dynamic_cast<TSearchEngineNode*>(Engines->Nodes(I)); E && E->Title != QLatin1String("-") && !IsSearchGroup(*E))
+            Current = E;
+    SelectSearchEngine(Current);
+    RebuildAddressBarMenu();
+}
+
+QString TMainAddressBar::AddressListFile() const
+{
+    const QString Data = FWindow.DataPath();
+    return Data.isEmpty() ? QString() : Data + AddressListTexts::FileName;
+}
+
+void TMainAddressBar::comboAddressGetItems()
+{
+    const QString File = AddressListFile();
+    if (!File.isEmpty() && QFileInfo(File).isFile())
+        comboAddress->SetItems(LoadAddressListFile(File, comboAddress->MaxDropDownCount));
+}
+
+void TMainAddressBar::comboAddressUpdateItems()
+{
+    const QString File = AddressListFile();
+    if (!File.isEmpty() && !SaveAddressListFile(File, comboAddress->Items()))
+        qWarning("cannot write %s", qPrintable(File));
+}
+
+void TMainAddressBar::ClearTypedAddresses()
+{
+    comboAddress->SetItems({});
+    if (const QString File = AddressListFile(); !File.isEmpty())
+        QFile::remove(File);
+}
+
+void TMainAddressBar::comboAddressKeyDown(int Key, Qt::KeyboardModifiers Modifiers)
+{
+    if (Key != Qt::Key_Return && Key != Qt::Key_Enter)
+        return;
+    TWendlarixOptions* O = FWindow.MainOptions();
+    const bool CtrlOnly = (Modifiers & ~Qt::KeypadModifier) == Qt::ControlModifier;
+    if (CtrlOnly && O && O->AddressBar->GetBoolean(OptionIndex::AddressBar::UseExtendedMenu) &&
+        HasAddressMenuItems(pmenuAddressBar)) {
+        RunAddressBarCommand(nullptr);
+        return;
+    }
+    FWindow.CommandHandlers().Run(QStringLiteral("actionBrowserGo"));
+}
+
+void TMainAddressBar::btnBrowserGoClick()
+{
+    TWendlarixOptions* O = FWindow.MainOptions();
+    if (!O || !O->AddressBar->GetBoolean(OptionIndex::AddressBar::UseExtendedMenu) || !HasAddressMenuItems(pmenuAddressBar)) {
+        FWindow.CommandHandlers().Run(QStringLiteral("actionBrowserGo"));
+        return;
+    }
+    pmenuAddressBar->popup(btnBrowserGo->mapToGlobal(QPoint(0, btnBrowserGo->height())));
+}
+
+void TMainAddressBar::comboAddressIconDblClick()
+{
+    TWendlarixOptions* O = FWindow.MainOptions();
+    if (!O || !O->AddressBar->GetBoolean(OptionIndex::AddressBar::LaunchIcon))
+        return;
+    OpenURLWithBrowser(&FWindow, comboAddress->currentText().trimmed(),
+                       O->AddressBar->GetString(OptionIndex::AddressBar::ExternalBrowser),
+                       O->AddressBar->GetBoolean(OptionIndex::AddressBar::ExternalBrowserUseDDE));
+}
+
+void TMainAddressBar::comboAddressIconDragging()
+{
+    const QString Text = comboAddress->currentText().trimmed();
+    const QUrl URL(Text);
+    if (URL.host().isEmpty())
+        return;
+    auto* Data = new QMimeData;
+    Data->setUrls({URL});
+    Data->setText(Text);
+    // The page's title travels with the link, as the host for want of a better one.
+    Data->setData(QStringLiteral("text/x-moz-url"), (Text + u'\n' + URL.host()).toUtf8());
+    auto* Drag = new QDrag(comboAddress);
+    Drag->setMimeData(Data);
+    Drag->setPixmap(comboAddress->IconAction()->icon().pixmap(16, 16));
+    Drag->exec(Qt::CopyAction | Qt::LinkAction);
+}
+
+void TMainAddressBar::comboSearchTextKeyDown(int Key, Qt::KeyboardModifiers Modifiers)
+{
+    if (Key == Qt::Key_Return || Key == Qt::Key_Enter)
+        FWindow.CommandHandlers().Run(QStringLiteral("actionBrowserWebSearch"));
+    else if (Key == Qt::Key_F4 && Modifiers == Qt::ShiftModifier)
+        ToggleSearchTextDropDown();
+}
+
+void TMainAddressBar::actionBrowserWebSearchExecute()
+{
+    TWendlarixOptions* O = FWindow.MainOptions();
+    auto* Engine = O ? dynamic_cast<TSearchEngineNode*>(O->CurrentSearchEngine) : nullptr;
+    if (Engine)
+        FWindow.Search().WebSearch(Engine, comboSearchText->text());
+}
+
+void TMainAddressBar::SelectSearchEngine(TCustomNode* Node)
+{
+    QString Text = SNoEngine;
+    int Image = 0;
+    if (auto* E = dynamic_cast<TSearchEngineNode*>(Node)) {
+        Text = E->Title;
+        Image = std::max(E->Icon, 0);
+    } else if (auto* G = dynamic_cast<TGroupNode*>(Node)) {
+        Text = G->Title;
+    }
+    comboSearchEngine->setText(Text);
+    const QIcon Icon = Image < imgsSearchEngine->Count() ? QIcon(QPixmap::fromImage(imgsSearchEngine->Image(Image))) : QIcon();
+    comboSearchEngine->setIcon(Icon);
+    btnBrowserWebSearch->setToolTip(Text);
+    // The search box shows the engine's picture in front of its text (SearchBar/ComboShowImage).
+    TWendlarixOptions* Shown = FWindow.MainOptions();
+    FSearchImage->setIcon(Icon);
+    FSearchImage->setVisible(!Icon.isNull() && (!Shown || Shown->SearchBar->GetBoolean(OptionIndex::SearchBar::ComboShowImage)));
+    if (TWendlarixOptions* O = FWindow.MainOptions()) {
+        O->CurrentSearchEngine = Node;
+        QString Path;
+        if (TSearchEngineTree* Engines = FWindow.Stores().SearchEngineTree(); Engines && Node)
+            Engines->GetNodePath(Node, Path);
+        O->Browser->SetString(OptionIndex::Browser::LastSearchEngine, Path);
+    }
+}
+
+void TMainAddressBar::ToggleSearchTextDropDown()
+{
+    if (FTextDropDown) {
+        FTextDropDown->close();
+        return;
+    }
+    auto* D = new TSearchDropDown(TSearchDropDown::dkSearchText, &FWindow);
+    TWendlarixOptions* O = FWindow.MainOptions();
+    D->LoadSettings(O ? O->Tree() : nullptr, FWindow.isMaximized());
+    D->OnClosed = [this](TSearchDropDown* Sender) { SearchDropDownClosed(Sender); };
+    FTextDropDown = D;
+    D->DropDown(comboSearchText, imgsSearchEngine, FWindow.Stores().SearchTextTree());
+}
+
+void TMainAddressBar::comboSearchEngineDropDown()
+{
+    if (FEngineDropDown) {
+        FEngineDropDown->close();
+        return;
+    }
+    auto* D = new TSearchDropDown(TSearchDropDown::dkSearchEngine, &FWindow);
+    TWendlarixOptions* O = FWindow.MainOptions();
+    D->LoadSettings(O ? O->Tree() : nullptr, FWindow.isMaximized());
+    D->OnClosed = [this](TSearchDropDown* Sender) { SearchDropDownClosed(Sender); };
+    FEngineDropDown = D;
+    D->DropDown(comboSearchEngine, imgsSearchEngine, O ? O->CurrentSearchEngine : nullptr, FWindow.Stores().SearchEngineTree());
+}
+
+void TMainAddressBar::comboSearchEnginePopup()
+{
+    TSearchEngineTree* Engines = FWindow.Stores().SearchEngineTree();
+    if (!Engines)
+        return;
+    // The last popup's items and group submenus go with it.
+    for (QAction* A : pmenuSearchEngine->actions()) {
+        pmenuSearchEngine->removeAction(A);
+        if (A->menu() && A->menu()->parent() == pmenuSearchEngine)
+            delete A->menu();
+        else if (A->parent() == pmenuSearchEngine)
+            delete A;
+    }
+    TWendlarixOptions* O = FWindow.MainOptions();
+    const bool Images = O && O->SearchBar->GetBoolean(OptionIndex::SearchBar::PopupShowImage);
+    Engines->AddEngineMenuItems(pmenuSearchEngine, nullptr, Images ? imgsSearchEngine : nullptr);
+    pmenuSearchEngine->popup(comboSearchEngine->mapToGlobal(QPoint(0, comboSearchEngine->height())));
+}
+
+void TMainAddressBar::EngineItemChosen(QAction* Item)
+{
+    TSearchEngineTree* Engines = FWindow.Stores().SearchEngineTree();
+    const TCustomNode* Node = TSearchEngineTree::NodeOfMenuItem(Item);
+    for (int I = 0; Engines && Node && I < Engines->Count(); ++I)
+        if (Engines->Nodes(I) == Node && dynamic_cast<TSearchEngineNode*>(Engines->Nodes(I))) {
+            SelectSearchEngine(Engines->Nodes(I));
+            return;
+        }
+}
+
+// The choice is taken while the drop-down still stands; its nodes are used only once they are
+// found in the window's own trees.
+void TMainAddressBar::SearchDropDownClosed(TSearchDropDown* DropDown)
+{
+    TWendlarixOptions* O = FWindow.MainOptions();
+    if (DropDown->Chosen()) {
+        if (DropDown->Kind() == TSearchDropDown::dkSearchEngine) {
+            TSearchEngineTree* Engines = FWindow.Stores().SearchEngineTree();
+            for (int I = 0; Engines && I < Engines->Count(); ++I)
+                if (Engines->Nodes(I) == DropDown->ChosenNode()) {
+                    SelectSearchEngine(Engines->Nodes(I));
+                    break;
+                }
+        } else if (TSearchTextTree* Texts = FWindow.Stores().SearchTextTree()) {
+            for (int I = 0; TSearchTextNode* N = Texts->GetItem(I); ++I)
+                if (N == DropDown->ChosenNode()) {
+                    if (N->Engine)
+                        SelectSearchEngine(N->Engine);
+                    comboSearchText->setText(N->Text);
+                    break;
+                }
+        }
+    }
+    DropDown->SaveSettings(O ? O->Tree() : nullptr, FWindow.isMaximized());
+    if (DropDown == FTextDropDown)
+        FTextDropDown = nullptr;
+    if (DropDown == FEngineDropDown)
+        FEngineDropDown = nullptr;
+}
+
+// --- the address-bar menu
+
+void TMainAddressBar::ClearAddressBarMenu()
+{
+    // Each item holds its command by value: removing the items frees them.
+    const QList<QAction*> Items = pmenuAddressBar->actions();
+    pmenuAddressBar->clear();
+    for (QAction* A : Items)
+        if (A->parent() == pmenuAddressBar)
+            delete A;
+}
+
+void TMainAddressBar::RebuildAddressBarMenu()
+{
+    ClearAddressBarMenu();
+    const QString Data = FWindow.DataPath();
+    if (Data.isEmpty())
+        return;
+    const QString File = Data + SAddressBarMenuFile;
+    if (!QFileInfo(File).isFile()) {
+        const QString Default = DefaultFilesDir() + SAddressBarMenuFile + u'$';
+        if (!QFileInfo(Default).isFile())
+            return;
+        // Copied under a temporary name, then renamed, so a half copy never stands as the file.
+        const QString Temp = File + u'$';
+        QFile::remove(Temp);
+        if (!QFile::copy(Default, Temp) || !QFile::rename(Temp, File)) {
+            QFile::remove(Temp);
+            return;
+        }
+    }
+    QFile F(File);
+    if (!F.open(QIODevice::ReadOnly))
+        return;
+    BuildAddressBarMenu(pmenuAddressBar, ParseAddressBarMenu(F.read(1 << 20)));
+}
+
+void TMainAddressBar::RunAddressBarCommand(QAction* Item)
+{
+    if (!Item)
+        Item = FindDefaultCommand(pmenuAddressBar);
+    TAddressbarMenuCommand Store;
+    const TAddressbarMenuCommand* C = CommandOfItem(Item, Store);
+    const QString Address = comboAddress->currentText().trimmed();
+    TWendlarixOptions* O = FWindow.MainOptions();
+    const auto SearchBox = [&](const char* Command) {
+        comboSearchText->setText(Address);
+        FWindow.CommandHandlers().Run(QString::fromLatin1(Command));
+    };
+    if (!C) {
+        SearchBox("actionBrowserWebSearch");
+        return;
+    }
+    const bool NewTab = O && O->AddressBar->GetBoolean(OptionIndex::AddressBar::NewTabOpen);
+    if (C->Kind == akWendlarix) {
+        switch (C->Builtin) {
+        case abGo:
+            FWindow.CommandHandlers().Run(QStringLiteral("actionBrowserGo"));
+            break;
+        case abSearchEngine:
+            SearchBox("actionBrowserWebSearch");
+            break;
+        case abSearchPage:
+            SearchBox("actionBrowserDocFind");
+            break;
+        case abHilight:
+            SearchBox("actionBrowserPageHighlight");
+            break;
+        case abSearchFavorites:
+            if (TBookmarkMenuTree* Tree = FWindow.BookmarkTree(); Tree && !Address.isEmpty())
+                for (TBaseBookmarkNode* N = Tree->GetFirstNode(); N; N = Tree->GetNextNode(N)) {
+                    TBookmarkItemNode* B = GetBookmarkItemNode(N);
+                    if (!B || (!B->GetCaption().contains(Address) && !B->Href.contains(Address)))
+                        continue;
+                    TBookmarkItemData Data;
+                    GetBookmarkItemData(B, Data);
+                    FWindow.Pages().OpenURL(Data.URL, &Data, NewTab);
+                    break;
+                }
+            break;
+        case abReload:
+            QTimer::singleShot(0, this, [this] { GuardedCall([&] { RebuildAddressBarMenu(); }); });
+            break;
+        }
+        return;
+    }
+    TAddressMenuFolders Folders;
+    Folders.ExeDir = QCoreApplication::applicationDirPath() + u'/';
+    Folders.IniDir = FWindow.DataPath();
+    if (C->Kind == akBrowser) {
+        const QString Text = ComposeAddressTemplate(C->Text, Address, Folders).trimmed();
+        if (!Text.isEmpty())
+            FWindow.Pages().OpenURL(Text, nullptr, (C->Dollar || C->Bang) ? false : NewTab);
+        return;
+    }
+    const TAddressMenuProgram P = ComposeApplicationCommand(C->Text, Address, Folders);
+    if (P.Program.isEmpty())
+        return;
+    const QFileInfo Program(P.Program);
+    if (Program.isFile() && !Program.isExecutable() && P.Arguments.isEmpty()) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(Program.absoluteFilePath()));
+        return;
+    }
+    if (!QProcess::startDetached(P.Program, P.Arguments, QCoreApplication::applicationDirPath()))
+        qWarning("cannot start %s", qPrintable(P.Program));
+}
+
+void RegisterAddressCommands(TCommandHandlers& Table, TformMain& Window)
+{
+    auto* Bar = new TMainAddressBar(Window);
+    new TMainLinkBar(Window);
+    new TGeneratedMenus(Window);
+    Table.Add(QStringLiteral("actionBrowserWebSearch"), [Bar](const TCommandInvocation&) { Bar->actionBrowserWebSearchExecute(); });
+}
+
+void StartAddressBar(TformMain& Window)
+{
+    TMainAddressBar* Bar = TMainAddressBar::Of(Window);
+    if (!Bar)
+        return;
+    Bar->Start();
+    // Scripts of the scripts menu run inside the program through the automation object.
+    if (TMainMenus* Menus = Window.Menus())
+        Menus->SetOnRunScript([&Window](const QString& Path) {
+            QString Error;
+            if (!RunAutomationScript(Window, Path, &Error))
+                qWarning("script %s did not run: %s", qPrintable(Path), qPrintable(Error));
+        });
+    auto* Drops = new TMainDropTargets(Window);
+    TMainPages& Pages = Window.Pages();
+    for (QWidget* Target : {static_cast<QWidget*>(Pages.TabStrip()), static_cast<QWidget*>(Pages.LayerStrip()),
+                            static_cast<QWidget*>(Pages.PageArea()), Window.PagePanel(),
+                            static_cast<QWidget*>(Bar->AddressBox()), static_cast<QWidget*>(Bar->SearchBox())})
+        Drops->Register(Target);
+    Drops->RegisterSideTabs();
+}

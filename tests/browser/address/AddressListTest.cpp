@@ -1,0 +1,106 @@
+#include "browser/address/AddressList.h"
+
+#include "support/StoreTesting.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Utf16LE(const QString& Text)
+{
+    QByteArray B;
+    for (const QChar C : Text) {
+        B.append(char(C.unicode() & 0xFF));
+        B.append(char(C.unicode() >> 8));
+    }
+    return B;
+}
+
+}  // namespace
+
+// The file is FF FE and UTF-16LE lines ended by CR LF, and reads back as written.
+TEST(AddressListTest, WrittenAsUtf16LEWithCRLFAndReadBack)
+{
+    const QStringList Items{QStringLiteral("http://a.example/"), QStringLiteral("日本語.example")};
+    const QByteArray Bytes = EncodeAddressList(Items);
+    EXPECT_EQ(Bytes, QByteArray("\xFF\xFE", 2) + Utf16LE(QStringLiteral("http://a.example/\r\n日本語.example\r\n")));
+    EXPECT_TRUE(Bytes.endsWith(QByteArray("\x0D\x00\x0A\x00", 4)));
+    EXPECT_EQ(DecodeAddressList(Bytes), Items);
+    EXPECT_EQ(EncodeAddressList({}), QByteArray("\xFF\xFE", 2));
+
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath(AddressListTexts::FileName);
+    EXPECT_TRUE(LoadAddressListFile(File).isEmpty());
+    ASSERT_TRUE(SaveAddressListFile(File, Items));
+    EXPECT_EQ(ReadFileBytes(File), Bytes);
+    EXPECT_EQ(LoadAddressListFile(File), Items);
+    EXPECT_FALSE(SaveAddressListFile(Dir.filePath(QStringLiteral("missing/AddressList.ini")), Items));
+}
+
+// Every encoding a file may come in gives the same list; lines are trimmed, and empty, repeated
+// and overlong lines are left out; the list stops at its bound.
+TEST(AddressListTest, ReadsEachEncodingAndKeepsOnlyUsableLines)
+{
+    const QStringList Want{QStringLiteral("あ.example"), QStringLiteral("b.example")};
+    QByteArray BE("\xFE\xFF", 2);
+    for (const QChar C : QStringLiteral("あ.example\r\nb.example\r\n")) {
+        BE.append(char(C.unicode() >> 8));
+        BE.append(char(C.unicode() & 0xFF));
+    }
+    struct Case {
+        const char* Name;
+        QByteArray Bytes;
+    };
+    const Case Cases[] = {
+        {"utf-16le", QByteArray("\xFF\xFE", 2) + Utf16LE(QStringLiteral("あ.example\r\nb.example"))},
+        {"utf-16be", BE},
+        {"utf-8 with mark", QByteArray("\xEF\xBB\xBF") + QStringLiteral("あ.example\nb.example\n").toUtf8()},
+        {"utf-8", QStringLiteral("あ.example\r\nb.example").toUtf8()},
+        {"cp932", QByteArray("\x82\xA0.example\r\nb.example\r\n")},
+        {"blanks, empty and repeated lines", QByteArray("  \x82\xA0.example \r\n\r\n\t\r\nb.example\r\n\x82\xA0.example\r\n")},
+        {"an overlong line", QByteArray("\x82\xA0.example\r\n") + QByteArray(AddressListMaxLength + 1, 'x') + "\r\nb.example"},
+    };
+    for (const Case& C : Cases)
+        EXPECT_EQ(DecodeAddressList(C.Bytes), Want) << C.Name;
+
+    QByteArray Many;
+    for (int I = 0; I < 80; ++I)
+        Many += "a" + QByteArray::number(I) + ".example\r\n";
+    const QStringList Read = DecodeAddressList(Many);
+    ASSERT_EQ(Read.size(), AddressListMaxCount);
+    EXPECT_EQ(Read.first(), QStringLiteral("a0.example"));
+    EXPECT_EQ(DecodeAddressList(Many, 3).size(), 3);
+}
+
+// A listed address moves to the top without growing the list; "about:blank" and empty text are
+// never added; a full list drops its last entry.
+TEST(AddressListTest, TypedAddressesAreMostRecentFirst)
+{
+    QStringList Items;
+    for (int I = 0; I < 6; ++I)
+        Items << QStringLiteral("u%1").arg(I);
+    EXPECT_TRUE(AddToAddressItems(Items, QStringLiteral(" u5 ")));
+    EXPECT_EQ(Items, (QStringList{"u5", "u0", "u1", "u2", "u3", "u4"}));
+    for (const char* Ignored : {"about:blank", "ABOUT:BLANK", "  ", ""})
+        EXPECT_FALSE(AddToAddressItems(Items, QString::fromLatin1(Ignored))) << Ignored;
+    EXPECT_FALSE(AddToAddressItems(Items, QStringLiteral("u5")));
+
+    QStringList Full;
+    for (int I = 0; I < AddressListMaxCount; ++I)
+        Full << QStringLiteral("f%1").arg(I);
+    EXPECT_TRUE(AddToAddressItems(Full, QStringLiteral("new")));
+    EXPECT_EQ(Full.size(), AddressListMaxCount);
+    EXPECT_EQ(Full.first(), QStringLiteral("new"));
+    EXPECT_EQ(Full.last(), QStringLiteral("f48"));
+}
+
+TEST(AddressListTest, SpecialFolderNamesCompareUpperCased)
+{
+    EXPECT_EQ(SpecialFolderID(QStringLiteral("my computer")), 17);
+    EXPECT_EQ(SpecialFolderID(QStringLiteral("Desktop Directory")), 16);
+    EXPECT_EQ(SpecialFolderID(QStringLiteral("printhood")), 27);
+    EXPECT_EQ(SpecialFolderID(QStringLiteral("my computer ")), NoSpecialFolder);
+    EXPECT_EQ(SpecialFolderID(QStringLiteral("http://example.org/")), NoSpecialFolder);
+}

@@ -1,0 +1,560 @@
+// The address bar, the search bar, the link bar and the drop targets on the real window, with
+// pages from a loopback server.
+#include "browser/address/MainAddressBar.h"
+
+#include "bookmarks/BookmarkTrees.h"
+#include "bookmarks/LaunchMenus.h"
+#include "bookmarks/SearchEngines.h"
+#include "bookmarks/SearchTexts.h"
+#include "browser/address/AddressList.h"
+#include "browser/address/DropTargets.h"
+#include "browser/address/IEAddress.h"
+#include "browser/address/LinkBar.h"
+#include "browser/frame/SideBar.h"
+#include "browser/frame/WebSearch.h"
+#include "browser/pages/BrowserStates.h"
+#include "browser/window/MainMenus.h"
+#include "browser/window/MainOptionIndexes.h"
+#include "settings/WendlarixOptions.h"
+#include "support/DataFolder.h"
+#include "support/MainWindowFixture.h"
+#include "support/StoreTesting.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTimer>
+#include <QTabBar>
+#include <QTreeWidget>
+#include <QScreen>
+#include <QAbstractItemView>
+
+namespace {
+
+const QByteArray PageBody(const char* Title)
+{
+    return QByteArray("<html><head><title>") + Title + "</title></head><body>" + Title + "</body></html>";
+}
+
+class MainAddressBarTest : public MainWindowFixture {
+protected:
+    static TMainAddressBar& Bar(TformMain& Main) { return *TMainAddressBar::Of(Main); }
+    // Types Text (key clicks for ASCII, the input method's way for the rest) and Enter.
+    static void Type(QLineEdit* Edit, const QString& Text, Qt::KeyboardModifiers Modifiers = Qt::NoModifier)
+    {
+        bool Ascii = true;
+        for (const QChar C : Text)
+            Ascii = Ascii && C.unicode() < 0x7F && C.unicode() >= 0x20;
+        if (Ascii)
+            QTest::keyClicks(Edit, Text);
+        else
+            Edit->insert(Text);
+        QTest::keyClick(Edit, Qt::Key_Return, Modifiers);
+        ReleaseModifiers(Edit);
+    }
+    // A key click with modifiers leaves them held for the application (its releases carry them):
+    // one key event without any puts the state back, so nothing that follows sees Shift or Ctrl.
+    static void ReleaseModifiers(QWidget* W) { QTest::keyRelease(W, Qt::Key_Shift, Qt::NoModifier); }
+    static void TypeAddress(TformMain& Main, const QString& Text, Qt::KeyboardModifiers Modifiers = Qt::NoModifier)
+    {
+        TIEAddress* Box = Bar(Main).AddressBox();
+        Box->setEditText(QString());
+        Type(Box->lineEdit(), Text, Modifiers);
+    }
+    // Drags Data over Target at Point and drops it; answers whether the drop was taken.
+    static bool DropOn(QWidget* Target, QMimeData& Data, QPoint Point = QPoint(-1, -1), Qt::KeyboardModifiers Mods = {})
+    {
+        if (Point.x() < 0)
+            Point = Target->rect().center();
+        QDragEnterEvent Enter(Point, Qt::CopyAction | Qt::LinkAction, &Data, Qt::LeftButton, Mods);
+        QCoreApplication::sendEvent(Target, &Enter);
+        if (!Enter.isAccepted() || Enter.dropAction() == Qt::IgnoreAction)
+            return false;
+        QDropEvent Drop(QPointF(Point), Qt::CopyAction | Qt::LinkAction, &Data, Qt::LeftButton, Mods);
+        QCoreApplication::sendEvent(Target, &Drop);
+        return Drop.isAccepted() && Drop.dropAction() == Qt::CopyAction;
+    }
+    // A program that writes each of its arguments on a line of its own into Out.
+    static QString ArgumentWriter(const QString& Folder, const QString& Out)
+    {
+        const QString Script = Folder + QStringLiteral("/args.sh");
+        WriteFileBytes(Script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + Out.toUtf8() + ".part\" && mv \"" + Out.toUtf8() +
+                                   ".part\" \"" + Out.toUtf8() + "\"\n");
+        QFile::setPermissions(Script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return Script;
+    }
+};
+
+}  // namespace
+
+// A typed address opens with or without a scheme and with blanks around it; the drop-down lists
+// the typed addresses, the latest first, and they come back after a restart from AddressList.ini.
+TEST_F(MainAddressBarTest, TypedAddressesOpenAndSurviveARestart)
+{
+    TPageServer Server;
+    for (const char* P : {"/a", "/b", "/c"})
+        Server.Page(P, PageBody(P + 1));
+    const QString Host = Server.URL("").mid(QStringLiteral("http://").size());
+    TDataFolder D;
+    auto Main = NewWindow();
+    Main->show();
+    const QStringList Typed{u"  " + Server.URL("/a") + u"  ", Host + QStringLiteral("/b"), u'\t' + Host + QStringLiteral("/c ")};
+    const char* Paths[] = {"/a", "/b", "/c"};
+    for (int I = 0; I < Typed.size(); ++I) {
+        TypeAddress(*Main, Typed[I]);
+        EXPECT_TRUE(WaitUntil([&] { return Server.Count(Paths[I]) == 1; })) << Typed[I].toStdString();
+    }
+    ASSERT_GE(Main->Pages().BrowserCount(), 1);
+    EXPECT_TRUE(WaitUntil([&] {
+        for (int I = 0; I < Main->Pages().BrowserCount(); ++I)
+            if (Main->Pages().Browser(I)->DocumentTitle() == u"c")
+                return true;
+        return false;
+    }));
+    const QStringList Want{Host + QStringLiteral("/c"), Host + QStringLiteral("/b"), Server.URL("/a")};
+    EXPECT_EQ(Bar(*Main).AddressBox()->Items(), Want);
+    // Typing a listed address again moves it up without growing the list.
+    TypeAddress(*Main, Host + QStringLiteral("/b"));
+    EXPECT_TRUE(WaitUntil([&] { return Server.Count("/b") == 2; }));
+    const QStringList Again{Host + QStringLiteral("/b"), Host + QStringLiteral("/c"), Server.URL("/a")};
+    EXPECT_EQ(Bar(*Main).AddressBox()->Items(), Again);
+    EXPECT_EQ(ReadFileBytes(D.Data + AddressListTexts::FileName), EncodeAddressList(Again));
+    Main->Terminate();
+    Main.reset();
+
+    auto Next = NewWindow();
+    EXPECT_EQ(Bar(*Next).AddressBox()->Items(), Again);
+    // A row chosen in the open list opens and goes to the top.
+    Next->show();
+    TIEAddress* Box = Bar(*Next).AddressBox();
+    QString Selected;
+    Box->OnUrlSelected = [&](TIEAddress*, const QString& U) { Selected = U; };
+    Box->activated(2);
+    EXPECT_EQ(Selected, Server.URL("/a"));
+    EXPECT_EQ(Box->Items().first(), Server.URL("/a"));
+    // The privacy clean-up takes the list and its file together.
+    Bar(*Next).ClearTypedAddresses();
+    EXPECT_TRUE(Box->Items().isEmpty());
+    EXPECT_FALSE(QFile::exists(D.Data + AddressListTexts::FileName));
+    Next->Terminate();
+}
+
+// Enter runs the go command; Ctrl alone with the extended menu runs the menu's default command
+// (here an outside program, which gets the address as one argument whatever it holds);
+// Ctrl+Shift+Enter goes; without a default Ctrl+Enter searches the web.
+TEST_F(MainAddressBarTest, CtrlEnterRunsTheDefaultCommandOfTheAddressBarMenu)
+{
+    TPageServer Server;
+    Server.Page("/go", PageBody("go"));
+    Server.Page("/s", PageBody("s"));
+    TDataFolder D;
+    const QString Out = D.Data + QStringLiteral("args.txt");
+    const QString Script = ArgumentWriter(D.Data, Out);
+    WriteFileBytes(D.Data + QStringLiteral("AddressBarMenu.ini"),
+                   "# test\r\nOpen | " + Server.URL("/go?{URL}").toUtf8() + "\r\n[Tools\r\n>Echo | application:" +
+                       Script.toUtf8() + " {URL}\r\n]\r\n");
+    auto Main = NewWindow();
+    Main->MainOptions()->AddressBar->SetBoolean(OptionIndex::AddressBar::UseExtendedMenu, true);
+    Main->show();
+    const QString Nasty = QStringLiteral("a\" b; $(id) 'c'");
+    TypeAddress(*Main, Nasty, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(Out); }, 20000));
+    EXPECT_EQ(ReadFileBytes(Out), Nasty.toUtf8() + '\n');
+    EXPECT_EQ(Main->Pages().BrowserCount(), 0);
+
+    TypeAddress(*Main, Server.URL("/go"), Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(WaitUntil([&] { return Server.Count("/go") == 1; }));
+
+    // The menu's browser item composes its address from the text.
+    QAction* Open = Bar(*Main).AddressBarMenu()->actions().value(0);
+    ASSERT_NE(Open, nullptr);
+    Bar(*Main).AddressBox()->setEditText(QStringLiteral("word"));
+    Open->trigger();
+    EXPECT_TRUE(WaitUntil([&] { return Server.Count("/go?word") == 1; }));
+    Main->Terminate();
+}
+
+// Each engine of the shipped SearchEngine.xml asks for the address it defines (its host moved
+// to the test server) with the text in its encoding; the texts are listed by the drop-down, and
+// a row chosen there fills the search box and makes its engine current.
+TEST_F(MainAddressBarTest, EveryShippedEngineGetsItsRequestAndTheDropDownListsTheTexts)
+{
+    TPageServer Server;
+    auto Engines = TCustomTree::New<TSearchEngineTree>();
+    ASSERT_TRUE(Engines->Load(QStringLiteral(WLX_SOURCE_ROOT "/default/SearchEngine.xml$")));
+    const QString Base = Server.URL("");
+    std::vector<std::pair<TSearchEngineNode*, QByteArray>> Wanted;
+    for (int I = 0; I < Engines->Count(); ++I) {
+        auto* E = dynamic_cast<TSearchEngineNode*>(Engines->Nodes(I));
+        if (!E || E->Title == u"-" || IsSearchGroup(*E) || E->First.isEmpty())
+            continue;
+        const QUrl Original(E->First);
+        ASSERT_FALSE(Original.host().isEmpty()) << E->Title.toStdString();
+        E->First = Base + E->First.mid(E->First.indexOf(u'/', Original.scheme().size() + 3));
+        Wanted.emplace_back(E, (SearchURL(*E, QStringLiteral("あ b")).mid(Base.size())).toUtf8());
+    }
+    ASSERT_GE(Wanted.size(), 3u);
+    auto Texts = TCustomTree::New<TSearchTextTree>();
+    Texts->EngineTree = Engines.get();
+    auto Main = NewWindow();
+    Main->Stores().ReplaceSearchTrees(std::move(Engines), std::move(Texts));
+    Main->show();
+    TMainAddressBar& B = Bar(*Main);
+    for (auto& [Engine, Request] : Wanted) {
+        B.SelectSearchEngine(Engine);
+        EXPECT_EQ(B.EngineBox()->text(), Engine->Title);
+        B.SearchBox()->setText(QString());
+        Type(B.SearchBox(), QStringLiteral("あ b"));
+        const QByteArray Want = QByteArray::fromPercentEncoding(Request);
+        EXPECT_TRUE(WaitUntil([&] {
+            const auto R = Server.Requests.Items();
+            return std::any_of(R.begin(), R.end(), [&](const QByteArray& T) { return QByteArray::fromPercentEncoding(T) == Want; });
+        })) << Engine->Title.toStdString() << ' ' << Request.toStdString();
+    }
+    // The same text with every engine is one entry, with the engine searched last.
+    TSearchTextTree* History = Main->Stores().SearchTextTree();
+    History->AddSearchText(QStringLiteral("older"), Wanted[0].first);
+    ASSERT_NE(History->GetItem(1), nullptr);
+
+    QTest::keyClick(B.SearchBox(), Qt::Key_F4, Qt::ShiftModifier);
+    ReleaseModifiers(B.SearchBox());
+    ASSERT_NE(B.SearchTextDropDown(), nullptr);
+    QTreeWidget* List = B.SearchTextDropDown()->List();
+    ASSERT_EQ(List->topLevelItemCount(), 2);
+    EXPECT_EQ(List->topLevelItem(0)->text(0), QStringLiteral("older"));
+    EXPECT_EQ(List->topLevelItem(0)->text(1), Wanted[0].first->Title);
+    EXPECT_EQ(List->topLevelItem(1)->text(0), QStringLiteral("あ b"));
+    EXPECT_GE(B.SearchTextDropDown()->width(), B.SearchBox()->width());
+    // Shift+F4 again closes it with no choice; F4 alone does nothing.
+    QTest::keyClick(B.SearchBox(), Qt::Key_F4, Qt::ShiftModifier);
+    ReleaseModifiers(B.SearchBox());
+    EXPECT_TRUE(WaitUntil([&] { return B.SearchTextDropDown() == nullptr; }));
+    QTest::keyClick(B.SearchBox(), Qt::Key_F4);
+    EXPECT_EQ(B.SearchTextDropDown(), nullptr);
+
+    B.SelectSearchEngine(Wanted[1].first);
+    B.SearchBox()->setText(QString());
+    B.ToggleSearchTextDropDown();
+    ASSERT_NE(B.SearchTextDropDown(), nullptr);
+    List = B.SearchTextDropDown()->List();
+    List->setCurrentItem(List->topLevelItem(0));
+    QTest::keyClick(List, Qt::Key_Return);
+    EXPECT_TRUE(WaitUntil([&] { return B.SearchTextDropDown() == nullptr; }));
+    EXPECT_EQ(B.SearchBox()->text(), QStringLiteral("older"));
+    EXPECT_EQ(Main->MainOptions()->CurrentSearchEngine, Wanted[0].first);
+    EXPECT_EQ(B.EngineBox()->text(), Wanted[0].first->Title);
+    Main->Terminate();
+}
+
+// The engine list chooses engines only: a group row leaves it open.
+TEST_F(MainAddressBarTest, EngineDropDownChoosesEnginesOnly)
+{
+    auto Engines = TCustomTree::New<TSearchEngineTree>();
+    Engines->CurrentClassID = TSearchEngineNode::EngineClassID;
+    auto* A = static_cast<TSearchEngineNode*>(Engines->TCustomTree::AddChild(nullptr));
+    A->Title = QStringLiteral("A");
+    A->First = QStringLiteral("http://127.0.0.1:9/?q=");
+    Engines->CurrentClassID = TGroupNode::GroupClassID;
+    auto* G = static_cast<TGroupNode*>(Engines->TCustomTree::AddChild(nullptr));
+    G->Title = QStringLiteral("Group");
+    Engines->CurrentClassID = TSearchEngineNode::EngineClassID;
+    auto* Inner = static_cast<TSearchEngineNode*>(Engines->TCustomTree::AddChild(G));
+    Inner->Title = QStringLiteral("Inner");
+    auto Texts = TCustomTree::New<TSearchTextTree>();
+    auto Main = NewWindow();
+    Main->Stores().ReplaceSearchTrees(std::move(Engines), std::move(Texts));
+    Main->show();
+    TMainAddressBar& B = Bar(*Main);
+    B.SelectSearchEngine(A);
+    B.comboSearchEngineDropDown();
+    ASSERT_NE(B.SearchEngineDropDown(), nullptr);
+    QTreeWidget* List = B.SearchEngineDropDown()->List();
+    ASSERT_EQ(List->topLevelItemCount(), 2);
+    EXPECT_EQ(List->currentItem(), List->topLevelItem(0));
+    QTreeWidgetItem* Group = List->topLevelItem(1);
+    ASSERT_EQ(Group->childCount(), 1);
+    List->setCurrentItem(Group);
+    QTest::keyClick(List, Qt::Key_Return);
+    ASSERT_NE(B.SearchEngineDropDown(), nullptr);
+    List->setCurrentItem(Group->child(0));
+    QTest::keyClick(List, Qt::Key_Space);
+    EXPECT_TRUE(WaitUntil([&] { return B.SearchEngineDropDown() == nullptr; }));
+    EXPECT_EQ(Main->MainOptions()->CurrentSearchEngine, Inner);
+    EXPECT_EQ(B.EngineBox()->text(), QStringLiteral("Inner"));
+    Main->Terminate();
+}
+
+// Placement: under the box, 2 pixels left and down, moved back onto the screen.
+TEST(SearchDropDownTest, OpensUnderTheBoxAndStaysOnTheScreen)
+{
+    const QRect Screen(0, 0, 1280, 900);
+    EXPECT_EQ(TSearchDropDown::Placement(QRect(100, 50, 200, 20), QSize(439, 271), Screen), QPoint(98, 72));
+    EXPECT_EQ(TSearchDropDown::Placement(QRect(1100, 50, 150, 20), QSize(439, 271), Screen), QPoint(1280 - 439, 72));
+    EXPECT_EQ(TSearchDropDown::Placement(QRect(100, 800, 150, 20), QSize(439, 271), Screen), QPoint(98, 900 - 271));
+}
+
+// The lines of a drop: its links in order, else its files, else its text; nothing that would run
+// in the shown page, and no script names.
+TEST(DropTargetsTest, DroppedLinesAreLinksFilesOrText)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(QMimeData&)> Fill;
+        QStringList Lines;
+    };
+    const Case Cases[] = {
+        {"uri list", [](QMimeData& M) { M.setUrls({QUrl("http://a.example/1"), QUrl("https://b.example/2"), QUrl("file:///tmp/x")}); },
+         {"http://a.example/1", "https://b.example/2"}},
+        {"files", [](QMimeData& M) { M.setUrls({QUrl("file:///tmp/a b.html"), QUrl("file:///tmp/c")}); }, {"/tmp/a b.html", "/tmp/c"}},
+        {"moz url utf-16",
+         [](QMimeData& M) {
+             const QString S = QStringLiteral("http://m.example/\nTitle");
+             M.setData(QStringLiteral("text/x-moz-url"), QByteArray(reinterpret_cast<const char*>(S.utf16()), S.size() * 2));
+         },
+         {"http://m.example/"}},
+        {"text", [](QMimeData& M) { M.setText(QStringLiteral(" one \r\n\r\njavascript:alert(1)\nDATA:text/html,x\ntwo<script=x.js>\n")); },
+         {"one", "two"}},
+        {"javascript link", [](QMimeData& M) { M.setUrls({QUrl("javascript:alert(1)")}); }, {}},
+    };
+    for (const Case& C : Cases) {
+        QMimeData M;
+        C.Fill(M);
+        EXPECT_EQ(DroppedLines(M), C.Lines) << C.Name;
+    }
+    QMimeData Huge;
+    QString Text;
+    for (int I = 0; I < 1000; ++I)
+        Text += QStringLiteral("l%1\n").arg(I);
+    Huge.setText(Text);
+    EXPECT_EQ(DroppedLines(Huge).size(), DropMaxLines);
+}
+
+// A URL list dropped on the empty page area opens its links in new pages in order; a file
+// dropped on the tab strip's free space opens the file; a drop on the address box only fills
+// the box; a locked page's tab refuses the drop.
+TEST_F(MainAddressBarTest, DropsOpenLinksAndFiles)
+{
+    TPageServer Server;
+    for (const char* P : {"/1", "/2", "/3"})
+        Server.Page(P, PageBody(P + 1));
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath(QStringLiteral("dropped page.html"));
+    WriteFileBytes(File, PageBody("dropped"));
+    auto Main = NewWindow();
+    Main->show();
+    TMainPages& Pages = Main->Pages();
+
+    QMimeData Links;
+    Links.setUrls({QUrl(Server.URL("/1")), QUrl(Server.URL("/2")), QUrl(Server.URL("/3"))});
+    ASSERT_TRUE(DropOn(Pages.PageArea(), Links));
+    ASSERT_TRUE(WaitUntil([&] { return Pages.TabStrip()->Tabs()->Count() == 3; }));
+    EXPECT_EQ(TabURLs(*Main), (QStringList{Server.URL("/1"), Server.URL("/2"), Server.URL("/3")}));
+    for (const char* P : {"/1", "/2", "/3"})
+        EXPECT_TRUE(WaitUntil([&] { return Server.Count(P) == 1; })) << P;
+
+    QMimeData Address;
+    Address.setUrls({QUrl(Server.URL("/2"))});
+    ASSERT_TRUE(DropOn(Bar(*Main).AddressBox(), Address));
+    EXPECT_EQ(Bar(*Main).AddressBox()->currentText(), Server.URL("/2"));
+    EXPECT_EQ(Pages.AddressText(), Server.URL("/2"));
+    EXPECT_EQ(Pages.BrowserCount(), 3);
+
+    // The strip's free space is right of the last tab.
+    TFlatTabControl* Strip = Pages.TabStrip();
+    const QPoint Free(Strip->width() - 4, Strip->height() / 2);
+    ASSERT_LT(Strip->IndexOfTabAt(Free.x(), Free.y()), 0);
+    QMimeData Files;
+    Files.setUrls({QUrl::fromLocalFile(File)});
+    ASSERT_TRUE(DropOn(Strip, Files, Free));
+    ASSERT_TRUE(WaitUntil([&] { return Pages.BrowserCount() == 4; }));
+    EXPECT_TRUE(Loaded(*Main, Pages.Browser(3), QStringLiteral("dropped")));
+    EXPECT_EQ(Pages.Browser(3)->url(), QUrl::fromLocalFile(File));
+
+    TEmbeddedWB* First = Tab(*Main, 0);
+    Pages.BrowserStatesOf(First)->NavigateLock = true;
+    QPoint OnFirst;
+    for (int X = 0; X < Strip->width() && OnFirst.isNull(); ++X)
+        if (Strip->IndexOfTabAt(X, Strip->height() / 2) == 0)
+            OnFirst = QPoint(X + 2, Strip->height() / 2);
+    ASSERT_FALSE(OnFirst.isNull());
+    QMimeData Refused;
+    Refused.setUrls({QUrl(Server.URL("/3"))});
+    EXPECT_EQ(Strip->IndexOfTabAt(OnFirst.x(), OnFirst.y()), 0);
+    EXPECT_TRUE(Pages.BrowserStatesOf(static_cast<TEmbeddedWB*>(Strip->Tabs()->Objects(0)))->NavigateLock);
+    EXPECT_FALSE(DropOn(Strip, Refused, OnFirst));
+
+    // Over the side tab strip only the bookmark tab takes the drag, and opens its page.
+    auto* Side = Main->findChild<TSideBar*>();
+    ASSERT_NE(Side, nullptr);
+    Side->SetSideTabVisible(true);
+    Side->SetActivePageIndex(2);
+    QTabBar* SideTabs = Side->SideTabs();
+    ASSERT_GE(SideTabs->count(), 2);
+    QMimeData Over;
+    Over.setUrls({QUrl(Server.URL("/1"))});
+    EXPECT_FALSE(DropOn(SideTabs, Over, SideTabs->tabRect(1).center()));
+    EXPECT_EQ(Side->ActivePageIndex(), 2);
+    QDragEnterEvent Enter(SideTabs->tabRect(0).center(), Qt::CopyAction, &Over, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(SideTabs, &Enter);
+    EXPECT_TRUE(Enter.isAccepted() && Enter.dropAction() == Qt::CopyAction);
+    EXPECT_EQ(Side->ActivePageIndex(), 0);
+    EXPECT_TRUE(Side->SideBarVisible());
+    Main->Terminate();
+}
+
+// The link bar shows the first 128 entries of the link-bar folder with their addresses as
+// hints, opens a bookmark, and copies a folder's caption alone.
+TEST_F(MainAddressBarTest, LinkBarShowsTheLinkBarFolderAndOpensItsItems)
+{
+    TPageServer Server;
+    Server.Page("/l0", PageBody("l0"));
+    TDataFolder D;
+    {
+        auto T = TCustomTree::New<TBookmarkMenuTree>();
+        TBaseBookmarkNode* Links = T->AddNode(nullptr, amAddChildLast, ntFolder);
+        Links->SetCaption(QStringLiteral("Links"));
+        TBaseBookmarkNode* Sub = T->AddNode(Links, amAddChildLast, ntFolder);
+        Sub->SetCaption(QStringLiteral("Sub & more"));
+        for (int I = 0; I < 199; ++I) {
+            auto* B = static_cast<TBookmarkItemNode*>(T->AddNode(Links, amAddChildLast, ntItem));
+            B->SetCaption(QStringLiteral("Link %1").arg(I));
+            B->Href = Server.URL("/l") + QString::number(I);
+        }
+        T->GetRootNode()->SetSpecialFolderSilently(2, static_cast<TBookmarkFolderNode*>(Links));
+        T->SaveToXMLFile(D.Data + QStringLiteral("Bookmark.xml"));
+    }
+    auto Main = NewWindow();
+    Main->show();
+    TMainLinkBar* LinkBar = TMainLinkBar::Of(*Main);
+    ASSERT_NE(LinkBar, nullptr);
+    const QList<QToolButton*> Buttons = LinkBar->Buttons();
+    ASSERT_EQ(Buttons.size(), LinkBarMaxButtons);
+    EXPECT_EQ(Buttons[0]->text(), QStringLiteral("Sub && more"));
+    EXPECT_NE(Buttons[0]->menu(), nullptr);
+    EXPECT_EQ(Buttons[1]->text(), QStringLiteral("Link 0"));
+    EXPECT_EQ(Buttons[1]->toolTip(), Server.URL("/l0"));
+    EXPECT_LE(Buttons[1]->maximumWidth(), LinkBarButtonMaxWidth);
+    EXPECT_TRUE(LinkBar->Toolbar()->isVisible());
+
+    Buttons[1]->click();
+    ASSERT_TRUE(WaitUntil([&] { return Server.Count("/l0") == 1; }));
+    TBookmarkMenuTree* Tree = Main->BookmarkTree();
+    TBaseBookmarkNode* Sub = nullptr;
+    for (int I = 0; I < Tree->Count() && !Sub; ++I)
+        if (Tree->GetBookmarkNode(I)->GetCaption() == u"Sub & more")
+            Sub = Tree->GetBookmarkNode(I);
+    ASSERT_NE(Sub, nullptr);
+    EXPECT_EQ(TMainLinkBar::NameWithLocation(Sub), QStringLiteral("Sub & more\r\n"));
+    EXPECT_EQ(TMainLinkBar::NameWithLocation(Sub->GetBookmarkParent()->GetBookmarkChild(1)),
+              QStringLiteral("Link 0\r\n") + Server.URL("/l0") + QStringLiteral("\r\n"));
+    Main->Terminate();
+}
+
+// A launcher item starts its program with exactly its arguments: ";", "$(...)" and quotes
+// reach it unchanged, with the page's address in one argument.
+TEST_F(MainAddressBarTest, LauncherItemsStartWithExactlyTheirArguments)
+{
+    TDataFolder D;
+    const QString Out = D.Data + QStringLiteral("launched.txt");
+    const QString Script = ArgumentWriter(D.Data, Out);
+    {
+        auto T = TCustomTree::New<TLaunchMenuTree>();
+        auto* Item = static_cast<TLaunchItemNode*>(T->AddNode(nullptr, ntItem));
+        Item->SetCaption(QStringLiteral("Args"));
+        Item->Program = Script;
+        Item->Params = QStringLiteral("\"a; b\" $(id) \"say 'hi'\" 'q' `id` $URL");
+        T->SaveToFile(D.Data + QStringLiteral("Tools.dat"));
+    }
+    auto Main = NewWindow();
+    Main->show();
+    Main->Pages().SetAddressText(QString());
+    QAction* Args = nullptr;
+    for (QAction* A : Main->Menus()->UserToolsMenu()->actions())
+        if (A->text() == u"Args")
+            Args = A;
+    ASSERT_NE(Args, nullptr);
+    Args->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(Out); }, 20000));
+    EXPECT_EQ(ReadFileBytes(Out), QByteArray("a; b\n$(id)\nsay 'hi'\n'q'\n`id`\n"));
+    Main->Terminate();
+}
+
+// Draws docs/address-bar.png (or $WLX_ADDRESS_BAR_SHOT): the window with its address drop-down
+// open over the typed addresses and the link bar showing the link-bar folder.
+TEST_F(MainAddressBarTest, DISABLED_AddressDropDownShot)
+{
+    QString File = qEnvironmentVariable("WLX_ADDRESS_BAR_SHOT");
+    if (File.isEmpty())
+        File = QStringLiteral(WLX_SOURCE_ROOT "/docs/address-bar.png");
+    TPageServer Server;
+    Server.Page("/", "<html><head><title>ホーム</title></head><body style='font-family: sans-serif'><h1>ホーム</h1>"
+                     "<p>127.0.0.1 から配信されたページです。</p></body></html>");
+    TDataFolder D;
+    QFile::copy(QStringLiteral(WLX_SOURCE_ROOT "/default/Bookmark.bmp"), D.Defaults + "Bookmark.bmp");
+    for (const char* Name : {"SearchEngine.xml$", "SearchEngine.bmp", "SideBar.bmp"})
+        QFile::copy(QStringLiteral(WLX_SOURCE_ROOT "/default/") + QLatin1String(Name), D.Defaults + QLatin1String(Name));
+    {
+        auto T = TCustomTree::New<TBookmarkMenuTree>();
+        TBaseBookmarkNode* Links = T->AddNode(nullptr, amAddChildLast, ntFolder);
+        Links->SetCaption(QStringLiteral("リンク"));
+        const char16_t* Captions[] = {u"ニュース", u"天気予報", u"辞書", u"地図"};
+        TBaseBookmarkNode* Folder = T->AddNode(Links, amAddChildLast, ntFolder);
+        Folder->SetCaption(QStringLiteral("ツール"));
+        for (const char16_t* C : Captions) {
+            auto* B = static_cast<TBookmarkItemNode*>(T->AddNode(Links, amAddChildLast, ntItem));
+            B->SetCaption(QString::fromUtf16(C));
+            B->Href = Server.URL("/");
+        }
+        T->GetRootNode()->SetSpecialFolderSilently(2, static_cast<TBookmarkFolderNode*>(Links));
+        T->SaveToXMLFile(D.Data + QStringLiteral("Bookmark.xml"));
+    }
+    SaveAddressListFile(D.Data + AddressListTexts::FileName,
+                        {Server.URL("/"), QStringLiteral("https://www.example.org/"), QStringLiteral("https://ja.wikipedia.org/wiki/ブラウザ"),
+                         QStringLiteral("my computer"), QDir::homePath()});
+    QFont F(QStringLiteral("Noto Sans CJK JP"));
+    F.setPixelSize(12);
+    QApplication::setFont(F);
+    auto Main = NewWindow();
+    Main->resize(900, 560);
+    Main->move(0, 0);
+    Main->show();
+    Main->Pages().OpenURLs(QStringList{Server.URL("/")});
+    ASSERT_TRUE(Loaded(*Main, Tab(*Main, 0), QStringLiteral("ホーム")));
+    TIEAddress* Box = Bar(*Main).AddressBox();
+    Box->showPopup();
+    QWidget* Popup = Box->view()->window();
+    ASSERT_TRUE(WaitUntil([&] { return Popup->isVisible(); }));
+    bool Saved = false;
+    QTimer::singleShot(800, Main.get(), [&] {
+        const QRect Area = Main->frameGeometry().united(Popup->geometry());
+        Saved = Main->screen()->grabWindow(0, Area.x(), Area.y(), Area.width(), Area.height()).save(File, "PNG");
+        Box->hidePopup();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return Saved; }));
+    Main->Pages().CloseAllPages();
+    Main->Terminate();
+}
+
+// The focus commands put the keyboard into the address box and the search box.
+TEST_F(MainAddressBarTest, FocusCommandsFocusTheBoxes)
+{
+    auto Main = NewWindow();
+    Main->show();
+    Main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+    TMainAddressBar& B = Bar(*Main);
+    Main->CommandHandlers().Run(QStringLiteral("actionFocusAddressBar"));
+    EXPECT_TRUE(WaitUntil([&] {
+        QWidget* F = QApplication::focusWidget();
+        return F == B.AddressBox() || F == B.AddressBox()->lineEdit();
+    }));
+    Main->CommandHandlers().Run(QStringLiteral("actionFocusSearchBar"));
+    EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == B.SearchBox(); }));
+    Main->Terminate();
+}
