@@ -3,6 +3,8 @@
 
 #include "bookmarks/editor/BookmarkEditor.h"
 
+#include "bookmarks/editor/TitleFetch.h"
+
 #include "RUV/RuvDateTime.h"
 #include "RUV/RuvHTTP.h"
 #include "platform/AppException.h"
@@ -19,6 +21,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -56,6 +59,7 @@ TformBookmarkEdit::TformBookmarkEdit(IBookmarkEditorHost* Host, QWidget* Parent)
 {
     setObjectName(QStringLiteral("formBookmarkEdit"));
     BuildView();
+    BuildQuery();
     BuildActions();
     BuildMenus();
 }
@@ -84,8 +88,6 @@ void TformBookmarkEdit::BuildView()
     labelBookmarkSearch->setObjectName(QStringLiteral("labelBookmarkSearch"));
     editBookmarkQuery = new QLineEdit(Strip);
     editBookmarkQuery->setObjectName(QStringLiteral("editBookmarkQuery"));
-    // The query list comes with the bookmark search; until then the box is shown disabled.
-    editBookmarkQuery->setEnabled(false);
     labelBookmarkSearch->setBuddy(editBookmarkQuery);
     Row->addWidget(btnBookmarkAdd);
     Row->addWidget(labelBookmarkSearch);
@@ -236,6 +238,8 @@ void TformBookmarkEdit::ShowEditor(TTBBookmarkMenu* Menu)
 
 void TformBookmarkEdit::Unbind()
 {
+    // Title requests stop, and are waited for, before the bookmarks they rename go.
+    FTitles.reset();
     ClearMarks();
     FDraggedItem = nullptr;
     // The held nodes of the history go while their tree still exists.
@@ -253,6 +257,9 @@ void TformBookmarkEdit::OperationDone(TTreeOperation* Op, bool IsUndo)
     if (FRoot)
         FRoot->ApplyOperation(Op->GetKind(), Op->GetNodes(), IsUndo, Move ? uint8_t(Move->MoveFlags) : 0);
     vtBookmark->viewport()->update();
+    // The query's rows name nodes: after any change they are looked up again.
+    if (QueryShown())
+        RunQuery();
 }
 
 void TformBookmarkEdit::RebuildView()
@@ -372,6 +379,14 @@ TBaseBookmarkNode* TformBookmarkEdit::FocusedNode() const
 
 TCustomNodeArray TformBookmarkEdit::SelectedNodes() const
 {
+    // While the query list stands in place of the tree, its rows are the selection.
+    if (QueryShown()) {
+        TCustomNodeArray Nodes;
+        for (QTreeWidgetItem* Row : vtBookmarkQuery->selectedItems())
+            if (auto* N = static_cast<TCustomNode*>(Row->data(0, Qt::UserRole).value<void*>()))
+                Nodes.push_back(N);
+        return Nodes;
+    }
     QModelIndexList Rows = vtBookmark->selectionModel()->selectedRows(0);
     // View order: by the rows' places on the screen from the top.
     std::sort(Rows.begin(), Rows.end(), [this](const QModelIndex& A, const QModelIndex& B) {

@@ -7,6 +7,7 @@
 
 #include "bookmarks/BookmarkMenus.h"
 #include "bookmarks/editor/BookmarkEditorHost.h"
+#include "bookmarks/editor/BookmarkFind.h"
 #include "bookmarks/editor/BookmarkOperations.h"
 #include "platform/VirtualTree.h"
 
@@ -21,7 +22,10 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QMimeData;
+class QTimer;
 class QToolButton;
+class QTreeWidget;
+class TBookmarkTitleFetcher;
 class TformBookmarkEdit;
 
 // Where a drop lands relative to the row under it.
@@ -142,8 +146,29 @@ public:
     void DragStarted(TBaseBookmarkNode* Node);
     void DragEnded() { FDraggedItem = nullptr; }
 
-    // The property and keyword dialogs; until they exist these answer that there is none yet.
+    // The property dialog of a node (the window sets it to RunBookmarkItemDialog); while it is
+    // not set, adding renames in place and the property command says there is none.
     static std::function<bool(QWidget* Parent, TBookmarkMenuTree* Tree, TBaseBookmarkNode* Node)> ShowBookmarkItemDialog;
+    // The program's property dialog, its keyword editor keeping its settings in the options of
+    // the editor (Parent) that asks.
+    static bool RunBookmarkItemDialog(QWidget* Parent, TBookmarkMenuTree* Tree, TBaseBookmarkNode* Node);
+
+    // --- searches, page titles and the file's properties (BookmarkEditorTools.cpp)
+    // The find dialog, then a search forwards; find next and previous from the focused row.
+    void Find();
+    void FindNext(bool Backwards);
+    // Restarts the query's delay; RunQuery shows the matches in place of the tree, or brings the
+    // tree back for an empty query.
+    void QueryChanged();
+    void RunQuery();
+    bool QueryShown() const;
+    // Fetches the pages' titles of the selected bookmarks (aliases as their bookmarks).
+    void FetchTitles();
+    TBookmarkTitleFetcher* TitleFetcher() const { return FTitles.get(); }
+    void ShowFileProperties();
+    TBookmarkFindSettings& FindSettings() { return FFind; }
+    QTreeWidget* vtBookmarkQuery = nullptr;
+    QTimer* QueryTimer = nullptr;
 
 private:
     friend class TBookmarkTreeView;
@@ -162,6 +187,7 @@ private:
     PVirtualNode NodeChild(PVirtualNode Node, int Index) const override;
 
     void BuildView();
+    void BuildQuery();
     void BuildActions();
     void BuildMenus();
     void BindModelEvents();
@@ -179,6 +205,8 @@ private:
     void ClearMarks();
     friend class TBookmarkEditDelegate;
 
+    TBookmarkFindSettings FFind;
+    std::unique_ptr<TBookmarkTitleFetcher> FTitles;
     IBookmarkEditorHost* FHost;
     TTBBookmarkMenu* FMenu = nullptr;
     TBookmarkMenuTree* FTree = nullptr;

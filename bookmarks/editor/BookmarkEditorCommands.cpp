@@ -5,21 +5,26 @@
 
 #include "RUV/RuvHTTP.h"
 #include "bookmarks/editor/BookmarkDownload.h"
+#include "bookmarks/editor/BookmarkProperty.h"
+#include "bookmarks/editor/KeywordEditor.h"
 #include "bookmarks/editor/DelItemsDialog.h"
 #include "platform/AppException.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
 #include <QSaveFile>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QUrl>
 
 #include <unordered_set>
@@ -59,6 +64,12 @@ const TActionDef SActions[] = {
     {u"actionBookmarkSaveAs", u"名前を付けて保存(&A)...", "", 0x10000000},
     {u"actionBookmarkCreateShortCut", u"ショートカットを作成(&S)...", "", 0x10000000},
     {u"actionBookmarkDownload", u"ダウンロード(&D)...", "", 0x10000000},
+    {u"actionBookmarkFind", u"検索(&F)...", "Ctrl+F", 0x10000000},
+    {u"actionBookmarkFindNext", u"次を検索(&N)", "Ctrl+G", 0x10000000},
+    {u"actionBookmarkFindPrevious", u"前を検索(&P)", "Ctrl+Shift+G", 0x10000000},
+    {u"actionBookmarkGetTitle", u"タイトルを取得(&E)", "", 0x10000000},
+    {u"actionBookmarkDownloadTitle", u"タイトルの更新(&T)", "", 0x10000000},
+    {u"actionBookmarkFileProperty", u"ブックマークのプロパティ(&P)...", "", 0x10000000},
 };
 
 struct TToggleCaption {
@@ -134,6 +145,12 @@ void TformBookmarkEdit::BuildActions()
     On("actionBookmarkSaveAs", [this] { SaveBookmarks(true); });
     On("actionBookmarkCreateShortCut", [this] { CreateShortCut(); });
     On("actionBookmarkDownload", [this] { Download(); });
+    On("actionBookmarkFind", [this] { Find(); });
+    On("actionBookmarkFindNext", [this] { FindNext(false); });
+    On("actionBookmarkFindPrevious", [this] { FindNext(true); });
+    On("actionBookmarkGetTitle", [this] { FetchTitles(); });
+    On("actionBookmarkDownloadTitle", [this] { FetchTitles(); });
+    On("actionBookmarkFileProperty", [this] { ShowFileProperties(); });
     btnBookmarkAdd->setDefaultAction(Action(QStringLiteral("actionBookmarkAddBookmark2")));
     btnBookmarkAdd->setToolButtonStyle(Qt::ToolButtonTextOnly);
     connect(vtBookmark->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); });
@@ -161,6 +178,8 @@ void TformBookmarkEdit::BuildMenus()
     P->addSeparator();
     P->addAction(A("actionBookmarkCreateShortCut"));
     QMenu* Downloads = P->addMenu(QStringLiteral("ダウンロード(&D)"));
+    Downloads->addAction(A("actionBookmarkDownloadTitle"));
+    Downloads->addSeparator();
     Downloads->addAction(A("actionBookmarkDownload"));
     P->addAction(A("actionBookmarkOpenExternal"));
     P->addSeparator();
@@ -187,14 +206,20 @@ void TformBookmarkEdit::BuildMenus()
                            A("actionBookmarkMakeAlias"), A("actionBookmarkEditProperty")});
     mitemEdit->addSeparator();
     mitemEdit->addActions({A("actionBookmarkSaveToFile"), A("actionBookmarkSaveAs")});
+    mitemEdit->addSeparator();
+    mitemEdit->addActions({A("actionBookmarkFind"), A("actionBookmarkFindNext"), A("actionBookmarkFindPrevious"),
+                           A("actionBookmarkGetTitle")});
     mitemView = new QMenu(QStringLiteral("表示(&V)"), this);
     mitemView->setObjectName(QStringLiteral("mitemView"));
-    mitemView->addActions({A("actionBookmarkOutline"), A("actionSetupKeyword")});
+    mitemView->addActions({A("actionBookmarkOutline"), A("actionSetupKeyword"), A("actionBookmarkFileProperty")});
     // The undo pair also sits in the popup, after the properties.
     P->addSeparator();
     P->addActions({A("actionBookmarkUndo"), A("actionBookmarkRedo")});
     QMenu* File = P->addMenu(QStringLiteral("ファイル(&F)"));
     File->addActions({A("actionBookmarkSaveToFile"), A("actionBookmarkSaveAs")});
+    File->addSeparator();
+    File->addActions({A("actionBookmarkFind"), A("actionBookmarkFindNext"), A("actionBookmarkFindPrevious"),
+                      A("actionBookmarkGetTitle")});
     QMenu* View = P->addMenu(mitemView->title());
     View->addActions(mitemView->actions());
 }
@@ -243,6 +268,14 @@ void TformBookmarkEdit::UpdateActions()
             break;
         }
         A->setEnabled(On);
+    }
+    // While the query list stands in place of the tree only its rows can be opened or deleted.
+    if (QueryShown()) {
+        const bool Rows = vtBookmarkQuery->hasFocus() && !vtBookmarkQuery->selectedItems().isEmpty();
+        for (QAction* A : FActions) {
+            const int Id = int(A->data().toUInt() & 0x0FFFFFFF);
+            A->setEnabled(Bound && Rows && (Id == 43 || Id == 48));
+        }
     }
 }
 
@@ -440,16 +473,13 @@ void TformBookmarkEdit::CreateShortCut()
     TBookmarkItemNode* Item = GetBookmarkItemNode(FocusedNode());
     if (!Item)
         return;
-    QString Base = Item->GetCaption();
-    Base.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]")), QStringLiteral("_"));
-    if (Base.isEmpty() || Base.startsWith(QLatin1Char('.')))
-        Base.prepend(QLatin1Char('_'));
-    const QString Name = QFileDialog::getSaveFileName(this, QStringLiteral("ショートカットを作成"), Base + QStringLiteral(".desktop"),
-                                                      QStringLiteral("Desktop entry (*.desktop)"));
-    if (Name.isEmpty())
+    // The dialog refuses names that are no file names, so the entry stays in the chosen folder.
+    TformShortCutDialog Dialog(this);
+    if (!Dialog.Execute(Item))
         return;
+    const QString Name = QDir(Dialog.Destination()).filePath(Dialog.editName->text() + QStringLiteral(".desktop"));
     QSaveFile File(Name);
-    const QByteArray Bytes = DesktopLinkEntry(Item->GetCaption(), Item->Href);
+    const QByteArray Bytes = DesktopLinkEntry(Dialog.editName->text(), Dialog.editLocation->text());
     if (!File.open(QIODevice::WriteOnly) || File.write(Bytes) != Bytes.size() || !File.commit())
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(Name, File.errorString()));
 }
@@ -487,7 +517,20 @@ void TformBookmarkEdit::EditProperty()
 
 void TformBookmarkEdit::SetupKeyword()
 {
-    QMessageBox::information(this, QStringLiteral("キーワードエディタ"), QStringLiteral("キーワードエディタはまだありません。"));
+    if (!FTree)
+        return;
+    TWendlarixOptions* Options = FHost ? FHost->Options() : nullptr;
+    TformKeywords Editor(this);
+    if (Options)
+        Editor.LoadSettings(Options);
+    const bool Changed = Editor.Execute(FTree, nullptr);
+    if (Options)
+        Editor.SaveSettings(Options);
+    if (!Changed)
+        return;
+    // The keywords are the file's, outside the undo history: the next save writes them.
+    MarkDirty();
+    vtBookmark->viewport()->update();
 }
 
 void TformBookmarkEdit::Undo()

@@ -8,6 +8,8 @@
 #include <QString>
 #include <vector>
 
+class TWendlarixOptions;
+
 class IBookmarkEditorHost {
 public:
     // Opens bookmarks in pages, each with its page options.
@@ -22,6 +24,9 @@ public:
     virtual QString ExternalBrowser() const = 0;
     // The bookmark images by index (16 folder images, then the bookmark images).
     virtual std::vector<QPixmap> BookmarkImages() const = 0;
+    // Where the editor's dialogs keep their settings (the bookmark options among them); absent
+    // when there are none.
+    virtual TWendlarixOptions* Options() const { return nullptr; }
 
 protected:
     ~IBookmarkEditorHost() = default;

@@ -160,7 +160,10 @@ bool IsTreeEditKey(const QKeyEvent* Event)
     case Qt::Key_X:
         return Mods == Qt::ControlModifier;
     case Qt::Key_Z:
+    case Qt::Key_G:
         return Mods == Qt::ControlModifier || Mods == (Qt::ControlModifier | Qt::ShiftModifier);
+    case Qt::Key_F:
+        return Mods == Qt::ControlModifier;
     default:
         return false;
     }
@@ -194,6 +197,13 @@ void TBookmarkTreeView::keyPressEvent(QKeyEvent* Event)
             break;
         case Qt::Key_Z:
             Fn = Shift ? std::function<void()>([this] { FEditor->Redo(); }) : std::function<void()>([this] { FEditor->Undo(); });
+            break;
+        case Qt::Key_F:
+            if (!Shift)
+                Fn = [this] { FEditor->Find(); };
+            break;
+        case Qt::Key_G:
+            Fn = [this, Shift] { FEditor->FindNext(Shift); };
             break;
         default:
             break;

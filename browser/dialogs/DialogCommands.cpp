@@ -5,11 +5,17 @@
 #include "browser/commands/CommandTable.h"
 #include "browser/dialogs/BugReport.h"
 #include "browser/dialogs/ImportLink.h"
+#include "browser/dialogs/PrivacyDeletion.h"
+#include "browser/dialogs/ProxySelect.h"
+#include "browser/dialogs/SecurityOptions.h"
 #include "browser/dialogs/PopupCustomizer.h"
 #include "browser/dialogs/SetupOption.h"
 #include "browser/dialogs/SmallDialogs.h"
+#include "browser/commands/SecurityCommands.h"
+#include "browser/frame/MainStatusPanels.h"
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/window/Main.h"
+#include "browser/window/MainServiceOps.h"
 
 namespace {
 const QString SMain = QStringLiteral("Main");
@@ -23,15 +29,11 @@ void actionSetupOptionExecute(TformMain& Main)
         return;
     Live->Tree()->SelectSection(SMain);
     int Page = Live->Tree()->ReadInteger(SLastPage, 0);
-    auto Address = [&Main] {
-        TEmbeddedWB* Browser = Main.Pages().ActiveBrowser();
-        return Browser ? Browser->LocationURL() : QString();
-    };
-    if (!ShowOptionsDialog(&Main, *Live, Page, Address))
+    // The window's one way to the dialog: a copy edited, taken over and applied on OK.
+    if (!TMainServiceOps::Of(Main).ShowOptionsDialog(Page))
         return;
     Live->Tree()->SelectSection(SMain);
     Live->Tree()->WriteInteger(SLastPage, Page);
-    // The window takes most changed values at its next start; the file holds them from now on.
     Main.Stores().SaveOptions(Main.OptionsFileName());
 }
 
@@ -51,6 +53,16 @@ void actionSetupPopupMenuExecute(TformMain& Main)
 
 void RegisterDialogCommands(TCommandHandlers& Table, TformMain& Main)
 {
+    TMainServiceOps& Ops = TMainServiceOps::Of(Main);
+    Ops.ExecuteOptionsDialog = [&Main](TWendlarixOptions& Copy, int& Page) {
+        if (TWendlarixOptions* Live = Main.MainOptions())
+            Copy.IsDefaultBrowser = Live->IsDefaultBrowser;
+        return ExecuteOptionsDialog(&Main, Copy, Page, [&Main] {
+            TEmbeddedWB* Browser = Main.Pages().ActiveBrowser();
+            return Browser ? Browser->LocationURL() : QString();
+        });
+    };
+    Ops.ApplyOptions = [&Main](TWendlarixOptions& Old, TWendlarixOptions&) { Main.ApplyOptions(&Old); };
     Table.Add(QStringLiteral("actionSetupOption"),
               [&Main](const TCommandInvocation&) { actionSetupOptionExecute(Main); });
     Table.Add(QStringLiteral("actionSetupPopupMenu"),
@@ -71,4 +83,31 @@ void RegisterDialogCommands(TCommandHandlers& Table, TformMain& Main)
         if (TWendlarixOptions* Live = Main.MainOptions())
             ShowBugReport(&Main, *Live);
     });
+}
+
+void ConnectSecurityDialogs(TformMain& Main)
+{
+    if (TSecurityCommands* C = TSecurityCommands::Of(Main)) {
+        C->AskPrivacyFlags = [&Main](QWidget* Parent) -> uint8_t {
+            TWendlarixOptions* Live = Main.MainOptions();
+            return Live ? uint8_t(RunPrivacyDialog(Parent, *Live)) : 0;
+        };
+        C->SelectProxy = [&Main](QWidget* Parent, TBrowserProxyList&) {
+            TWendlarixOptions* Live = Main.MainOptions();
+            return Live && RunProxySelect(Parent, *Live);
+        };
+    }
+    if (TMainStatusPanels* Panels = TMainStatusPanels::Of(Main)) {
+        Panels->SetOnSecurityDialog([&Main](int, const QRect& PanelGlobal) {
+            const bool PageOpen = Main.Pages().ActiveBrowser() != nullptr;
+            const std::array<QString, 7> Names = PageSecurityCommandNames(PageOpen);
+            std::array<QAction*, 7> Commands{};
+            for (size_t I = 0; I < Names.size(); ++I)
+                Commands[I] = Main.FindAction(Names[I]);
+            if (!RunPageSecurityDialog(&Main, PanelGlobal, Commands))
+                return;
+            if (TMainStatusPanels* P = TMainStatusPanels::Of(Main))
+                PageOpen ? P->ApplyCurrentSecurityActions() : P->ApplyDefaultSecurityActions();
+        });
+    }
 }

@@ -7,6 +7,9 @@ class TCommandHandlers;
 class TformMain;
 
 void RegisterDialogCommands(TCommandHandlers& Table, TformMain& Main);
+// Gives the window's security commands and status panels their dialogs: the privacy deletion,
+// the proxy choice and the page-security drop-down of a security panel.
+void ConnectSecurityDialogs(TformMain& Main);
 
 // The options command: the dialog on a copy of the live options, opened on the page shown last;
 // on OK the copy becomes the live options and the options file is written.

@@ -470,12 +470,18 @@ bool ShowOptionsDialog(QWidget* Parent, TWendlarixOptions& Live, int& PageIndex,
 {
     TWendlarixOptions Copy;
     Copy.AssignOptions(&Live);
-    TformSetupOption Dialog(Parent);
-    Dialog.CurrentAddress = std::move(CurrentAddress);
-    if (Live.IsDefaultBrowser)
-        Dialog.IsDefaultBrowser = Live.IsDefaultBrowser;
-    if (!Dialog.Execute(Copy, PageIndex))
+    if (!ExecuteOptionsDialog(Parent, Copy, PageIndex, std::move(CurrentAddress)))
         return false;
     Live.AssignOptions(&Copy);
     return true;
+}
+
+bool ExecuteOptionsDialog(QWidget* Parent, TWendlarixOptions& Copy, int& PageIndex,
+                          std::function<QString()> CurrentAddress)
+{
+    TformSetupOption Dialog(Parent);
+    Dialog.CurrentAddress = std::move(CurrentAddress);
+    if (Copy.IsDefaultBrowser)
+        Dialog.IsDefaultBrowser = Copy.IsDefaultBrowser;
+    return Dialog.Execute(Copy, PageIndex);
 }

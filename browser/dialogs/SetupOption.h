@@ -86,3 +86,6 @@ private:
 // button.
 bool ShowOptionsDialog(QWidget* Parent, TWendlarixOptions& Live, int& PageIndex,
                        std::function<QString()> CurrentAddress = {});
+// The dialog itself on Copy (the caller's copy of the live options); true on OK.
+bool ExecuteOptionsDialog(QWidget* Parent, TWendlarixOptions& Copy, int& PageIndex,
+                          std::function<QString()> CurrentAddress = {});

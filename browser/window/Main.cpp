@@ -1,4 +1,5 @@
 #include "browser/window/Main.h"
+#include "browser/dialogs/DialogCommands.h"
 #include "browser/automation/AutomationServer.h"
 
 #include "browser/commands/MainCommandSet.h"
@@ -55,6 +56,7 @@ TformMain::TformMain(QWebEngineProfile* Profile, const QStringList& Args, QWidge
     FCommandSet->Attach();
     RegisterCommands();
     new TMainStatusPanels(*this);
+    ConnectSecurityDialogs(*this);
 
     FormCreate();
     new TIEDownloadMgr(FProfile, Options(), this);

@@ -56,6 +56,7 @@ public:
         TWendlarixOptions* O = FMain.MainOptions();
         return O ? O->Browser->GetString(OptionIndex::Browser::ExternalBrowser) : QString();
     }
+    TWendlarixOptions* Options() const override { return FMain.MainOptions(); }
     std::vector<QPixmap> BookmarkImages() const override
     {
         std::vector<QPixmap> Pictures;
@@ -79,6 +80,7 @@ TformBookmarkEdit* BookmarkEditorOf(const TformMain& Main)
 void InstallBookmarkEditor(TformMain& Main)
 {
     auto* Host = new TMainBookmarkEditorHost(Main);
+    TformBookmarkEdit::ShowBookmarkItemDialog = &TformBookmarkEdit::RunBookmarkItemDialog;
     auto* Editor = new TformBookmarkEdit(Host, &Main);
     Editor->hide();
 }

@@ -209,6 +209,9 @@ TEST_F(MainServiceOpsTest, OptionsDialogOnACopy)
     TMainServiceOps& Ops = TMainServiceOps::Of(*Main);
     TWendlarixOptions* Live = Main->MainOptions();
     int Page = 3;
+    // The window gives the service its dialog; without one nothing opens.
+    EXPECT_TRUE(Ops.ExecuteOptionsDialog);
+    Ops.ExecuteOptionsDialog = nullptr;
     EXPECT_FALSE(Ops.ShowOptionsDialog(Page));
 
     std::vector<std::pair<bool, bool>> Applied;
