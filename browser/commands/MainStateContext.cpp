@@ -1,5 +1,12 @@
 #include "browser/commands/MainStateContext.h"
 
+#include "bookmarks/BrowserGroups.h"
+#include "browser/commands/CommandDialogs.h"
+#include "browser/frame/BrowsersView.h"
+#include "browser/frame/GroupsView.h"
+#include "browser/frame/MainFrame.h"
+#include "platform/VirtualTree.h"
+
 #include "browser/pages/BrowserStates.h"
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/window/Main.h"
@@ -45,6 +52,36 @@ void ReadOptions(TWendlarixOptions& O, TCommandStateFacts& F)
     F.SearchEngineChosen = O.CurrentSearchEngine != nullptr;
 }
 
+// The first selected row of a group view in the order of its tree.
+TBrowserGroupNode* FirstSelected(TVirtualStringTree* View, TBrowserGroupTree* Tree)
+{
+    if (!Tree || !View->selectionModel() || !View->selectionModel()->hasSelection())
+        return nullptr;
+    for (TCustomVTNode* N = Tree->GetFirst(); N; N = Tree->GetNext(N)) {
+        const QModelIndex Index = View->Model()->IndexOf(static_cast<TCustomNode*>(N));
+        if (Index.isValid() && View->selectionModel()->isSelected(Index))
+            return dynamic_cast<TBrowserGroupNode*>(N);
+    }
+    return nullptr;
+}
+
+void ReadGroupViews(TformMain& Main, TCommandStateFacts& F)
+{
+    if (TBrowserGroupNode* N = FirstSelected(Main.Frame().Browsers().View(), Main.Stores().OpenPagesTree())) {
+        F.OpenPagesSelected = true;
+        F.OpenPagesKind = N->GetClassID();
+        F.OpenPagesHasChildren = N->HasChildren();
+        F.OpenPagesDefaultGroup = N == Main.Groups().DefaultGroup();
+    }
+    TBrowserGroupNode* Saved = FirstSelected(Main.Frame().Groups().View(), Main.Stores().GroupsTree());
+    F.SavedGroupSelected = Saved && Saved->GetClassID() == 0;
+    const TCommandDialogs& D = CommandDialogs();
+    F.GroupRegisterDialog = bool(D.GroupRegister);
+    F.OptionsDialog = bool(D.Options);
+    F.ShortCutEditorDialog = bool(D.ShortCutEditor);
+    F.UserToolsDialog = bool(D.UserTools);
+}
+
 // Any regular file named *.cab in the folder.
 bool HasThemeArchive(const QString& Folder)
 {
@@ -85,6 +122,7 @@ void TMainStateContext::ReadFacts(TCommandStateFacts& F) const
     // Until the link bar exists, the label command keeps the tick the toolbars gave it.
     F.LinkBarLabelVisible = FWindow.Toolbars().ShowLabelAction()->isChecked();
     F.MainMenuVisible = !FWindow.Toolbars().MainMenuBar()->isHidden();
+    ReadGroupViews(FWindow, F);
     if (const TDataModule1* D = TDataModule1::Instance()) {
         F.ThemeFileExists = !D->ThemePath.isEmpty() && QFileInfo(QDir(D->ThemePath).filePath(QStringLiteral("theme.ini"))).isFile();
         F.ThemeArchiveExists = HasThemeArchive(D->ThemeArchivePath);

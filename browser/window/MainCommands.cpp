@@ -3,8 +3,13 @@
 #include "browser/window/Main.h"
 
 #include "browser/commands/EditCommands.h"
+#include "browser/commands/FormDataCommands.h"
+#include "browser/commands/GroupCommands.h"
+#include "browser/commands/LinkTextCommands.h"
 #include "browser/commands/NavigationCommands.h"
+#include "browser/commands/OptionCommands.h"
 #include "browser/commands/PrintCommands.h"
+#include "browser/commands/SetupCommands.h"
 #include "browser/commands/TabCommands.h"
 #include "browser/commands/ViewCommands.h"
 #include "browser/commands/WindowCommands.h"
@@ -20,4 +25,9 @@ void TformMain::RegisterCommands()
     RegisterEditCommands(FCommandHandlers, *this);
     RegisterWindowCommands(FCommandHandlers, *this);
     RegisterTabCommands(FCommandHandlers, *this);
+    RegisterOptionCommands(FCommandHandlers, *this);
+    RegisterGroupCommands(FCommandHandlers, *this);
+    RegisterLinkTextCommands(FCommandHandlers, *this);
+    RegisterSetupCommands(FCommandHandlers, *this);
+    RegisterFormDataCommands(FCommandHandlers, *this);
 }
