@@ -4,6 +4,8 @@
 #include "browser/commands/CommandHandlers.h"
 #include "browser/frame/BrowsersView.h"
 #include "browser/frame/GroupsView.h"
+#include "browser/frame/HistoryView.h"
+#include "RUV/RuvDateTime.h"
 #include "browser/frame/MainFrame.h"
 #include "controls/MsgDlg.h"
 #include "platform/VirtualTree.h"
@@ -19,6 +21,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 
+#include <cmath>
 #include <set>
 
 namespace {
@@ -437,4 +440,48 @@ TEST_F(GroupCommandsWindowTest, CopyLocationOfAPageRow)
     Pick(Main->Frame().Browsers().View(), Site);
     Run(*Main, "actionGroupBrowserCopyTitleWithLocation");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Cpage\r\n") + S.URL("/c") + QStringLiteral("\r\n"));
+}
+
+// The history command deletes the selected row's record: after the window closed, History.dat
+// holds the kept address and not the deleted one.
+TEST_F(GroupCommandsWindowTest, HistoryDeleteLeavesTheFile)
+{
+    TDataFolder D;
+    {
+        auto Main = NewWindow();
+        Main->SetExecuteDialog([](TCheckMessageDialog&) { return int(mrYes); });
+        Main->show();
+        TBrowserHistoryList* List = Main->Stores().HistoryList();
+        ASSERT_NE(List, nullptr);
+        for (const char* Name : {"kept", "gone"}) {
+            auto Rec = std::make_unique<TBrowserHistoryRec>();
+            Rec->Title = QString::fromLatin1(Name);
+            Rec->URL = QStringLiteral("http://127.0.0.1:9/") + QString::fromLatin1(Name);
+            TBrowserHistoryRec* Stored = List->GetItem(List->AddVisit(std::move(Rec)));
+            Stored->FirstVisit = Stored->LastVisit = std::floor(Now()) + 0.5;
+        }
+        THistoryView& H = Main->Frame().History();
+        H.Fill(List);
+        TVirtualStringTree* V = H.View();
+        V->expandAll();
+        const QModelIndex Day = V->model()->index(0, 0);
+        ASSERT_EQ(V->model()->rowCount(Day), 2);
+        for (int Row = 0; Row < 2; ++Row) {
+            const QModelIndex I = V->model()->index(Row, 0, Day);
+            if (H.RecordOf(V->Model()->NodeOf(I))->Title == "gone")
+                V->selectionModel()->select(I, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
+        Run(*Main, "actionHistoryDelete");
+        EXPECT_EQ(List->Count(), 1);
+        EXPECT_TRUE(Main->close());
+    }
+    QFile F(D.Data + QStringLiteral("History.dat"));
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    const QByteArray Bytes = F.readAll();
+    const auto Holds = [&](const QString& Text) {
+        return Bytes.contains(Text.toUtf8()) ||
+               Bytes.contains(QByteArray(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2));
+    };
+    EXPECT_TRUE(Holds(QStringLiteral("http://127.0.0.1:9/kept")));
+    EXPECT_FALSE(Holds(QStringLiteral("http://127.0.0.1:9/gone")));
 }
