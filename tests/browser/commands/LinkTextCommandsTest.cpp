@@ -1,5 +1,8 @@
 #include "browser/commands/LinkTextCommands.h"
 
+#include "bookmarks/SearchEngines.h"
+#include "bookmarks/SearchTexts.h"
+
 #include "browser/commands/CommandDialogs.h"
 #include "browser/pages/BrowserStates.h"
 #include "browser/window/MainMenus.h"
@@ -323,4 +326,32 @@ TEST_F(LinkTextCommandsWindowTest, OutsideBrowserGetsTheAddressAsOneArgument)
     EXPECT_EQ(Lines[0], "1");
     EXPECT_EQ(Lines[1], B->LocationURL());
     EXPECT_FALSE(Lines[1].startsWith('-'));
+}
+
+// The selected words become the search text and are searched with the current engine, in a
+// new page at the engine's address (a local server plays the engine).
+TEST_F(LinkTextCommandsWindowTest, SelectionSearchUsesTheCurrentEngine)
+{
+    TPageServer S;
+    S.Page("/sel", "<html><head><title>Sel</title></head><body><p id=p>two words</p></body></html>");
+    S.Page("/search", "<html><head><title>Found</title></head><body></body></html>");
+    auto Engines = TCustomTree::New<TSearchEngineTree>();
+    auto Texts = TCustomTree::New<TSearchTextTree>();
+    Texts->EngineTree = Engines.get();
+    Engines->CurrentClassID = TSearchEngineNode::EngineClassID;
+    auto* Engine = static_cast<TSearchEngineNode*>(Engines->TCustomTree::AddChild(nullptr));
+    Engine->Title = "Local";
+    Engine->First = S.URL("/search?q=");
+    Engine->Encode = 2;
+    auto Main = NewWindow();
+    Main->Stores().ReplaceSearchTrees(std::move(Engines), std::move(Texts));
+    Main->MainOptions()->CurrentSearchEngine = Engine;
+    TEmbeddedWB* B = Main->Pages().OpenURL(S.URL("/sel"), nullptr, true);
+    ASSERT_TRUE(Loaded(*Main, B, "Sel"));
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().HasActiveHTMLDocument(); }));
+    Eval(B, "var R = document.createRange(); R.selectNodeContents(document.getElementById('p'));"
+            "getSelection().removeAllRanges(); getSelection().addRange(R); 1");
+    Run(*Main, "actionBrowserSearchSelection");
+    ASSERT_TRUE(WaitUntil([&] { return S.Count("/search?q=two+words") == 1; }));
+    EXPECT_EQ(Main->Pages().BrowserCount(), 2);
 }
