@@ -60,6 +60,8 @@ TCommandStateChange OpenPagesRule(int Key, int, const TCommandStateFacts& F)
         if (Key > 5020 && F.OpenPagesKind != 0)
             return Enable(false);
     }
+    if (Key == 5020 && !F.GroupRegisterDialog)
+        return Enable(false);
     if (Key == 5002 || Key == 5003 || Key == 5020)
         return Enable(F.OpenPagesHasChildren);
     if (Key == 5021 || Key == 5022)
@@ -109,6 +111,9 @@ const TRuleRow Rules[] = {
     {351, 351, RULE(EnableThenCheck(F.HasActivePage, F.NavigateLock))},
     {352, 352, RULE(Check(F.PageRankEnabled))},
     {353, 353, RULE(Check(F.LinkBarLabelVisible))},
+    {701, 701, RULE(Enable(F.OptionsDialog))},
+    {702, 702, RULE(Enable(F.ShortCutEditorDialog))},
+    {703, 703, RULE(Enable(F.UserToolsDialog))},
     {1102, 1102, RULE(Check(F.MainMenuVisible))},
     {1107, 1107, RULE(Check(F.ControlsPanelHidden))},
     {1108, 1108, RULE(Check(F.BrowserMaximized))},

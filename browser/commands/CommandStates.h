@@ -61,6 +61,11 @@ struct TCommandStateFacts {
     bool OpenPagesDefaultGroup = false;
     // The first selected node of the saved-groups view is a group.
     bool SavedGroupSelected = false;
+    // The dialogs of other parts that commands open are part of the program.
+    bool GroupRegisterDialog = false;
+    bool OptionsDialog = false;
+    bool ShortCutEditorDialog = false;
+    bool UserToolsDialog = false;
 
     // --- options
     bool KillPopup = false;

@@ -1,7 +1,14 @@
 #include "browser/commands/MainStateContext.h"
 
+#include "bookmarks/BrowserGroups.h"
+#include "browser/commands/CommandDialogs.h"
+#include "browser/frame/BrowsersView.h"
+#include "browser/frame/GroupsView.h"
+#include "browser/frame/MainFrame.h"
 #include "browser/frame/MainPanels.h"
 #include "browser/frame/SideBar.h"
+#include "platform/VirtualTree.h"
+
 #include "browser/pages/BrowserStates.h"
 #include "controls/TBXToolbarCustomizer.h"
 #include "browser/pages/EmbeddedWB.h"
@@ -47,6 +54,36 @@ void ReadOptions(TWendlarixOptions& O, TCommandStateFacts& F)
     F.AllowScript = O.General->GetBoolean(I::GeneralAllowScript);
     F.PageRankEnabled = O.GetBoolean(I::PageRankEnabled);
     F.SearchEngineChosen = O.CurrentSearchEngine != nullptr;
+}
+
+// The first selected row of a group view in the order of its tree.
+TBrowserGroupNode* FirstSelected(TVirtualStringTree* View, TBrowserGroupTree* Tree)
+{
+    if (!Tree || !View->selectionModel() || !View->selectionModel()->hasSelection())
+        return nullptr;
+    for (TCustomVTNode* N = Tree->GetFirst(); N; N = Tree->GetNext(N)) {
+        const QModelIndex Index = View->Model()->IndexOf(static_cast<TCustomNode*>(N));
+        if (Index.isValid() && View->selectionModel()->isSelected(Index))
+            return dynamic_cast<TBrowserGroupNode*>(N);
+    }
+    return nullptr;
+}
+
+void ReadGroupViews(TformMain& Main, TCommandStateFacts& F)
+{
+    if (TBrowserGroupNode* N = FirstSelected(Main.Frame().Browsers().View(), Main.Stores().OpenPagesTree())) {
+        F.OpenPagesSelected = true;
+        F.OpenPagesKind = N->GetClassID();
+        F.OpenPagesHasChildren = N->HasChildren();
+        F.OpenPagesDefaultGroup = N == Main.Groups().DefaultGroup();
+    }
+    TBrowserGroupNode* Saved = FirstSelected(Main.Frame().Groups().View(), Main.Stores().GroupsTree());
+    F.SavedGroupSelected = Saved && Saved->GetClassID() == 0;
+    const TCommandDialogs& D = CommandDialogs();
+    F.GroupRegisterDialog = bool(D.GroupRegister);
+    F.OptionsDialog = bool(D.Options);
+    F.ShortCutEditorDialog = bool(D.ShortCutEditor);
+    F.UserToolsDialog = bool(D.UserTools);
 }
 
 // Any regular file named *.cab in the folder.
@@ -103,6 +140,7 @@ void TMainStateContext::ReadFacts(TCommandStateFacts& F) const
     F.SideBarHidden = !Side.SideBarVisible();
     F.SideTabAlignedRight = Side.RightSide();
     F.ToolbarsFixed = !DockAllowDrag(&FWindow, "dockTop");
+    ReadGroupViews(FWindow, F);
     if (const TDataModule1* D = TDataModule1::Instance()) {
         F.ThemeFileExists = !D->ThemePath.isEmpty() && QFileInfo(QDir(D->ThemePath).filePath(QStringLiteral("theme.ini"))).isFile();
         F.ThemeArchiveExists = HasThemeArchive(D->ThemeArchivePath);

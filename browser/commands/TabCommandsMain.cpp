@@ -203,32 +203,34 @@ void TMainTabCommands::actionBrowserCreateNewFromSelTextExecute()
         OpenFoundURLs(Active->page()->selectedText());
 }
 
+void CollectSelectionLinks(TEmbeddedWB* Page, QObject* Receiver, std::function<void(const QStringList& URLs)> Done)
+{
+    if (!Page)
+        return;
+    QPointer<QObject> Alive(Receiver);
+    Page->page()->runJavaScript(CollectSelectionLinksScript, QWebEngineScript::ApplicationWorld,
+                                [Alive, Done = std::move(Done)](const QVariant& Result) {
+                                    if (!Alive)
+                                        return;
+                                    QStringList URLs;
+                                    const QJsonArray Links = QJsonDocument::fromJson(Result.toString().toUtf8()).array();
+                                    for (const QJsonValue& Link : Links) {
+                                        const QJsonArray Pair = Link.toArray();
+                                        if (Pair.size() == 2 && Pair[0].isString())
+                                            CollectLink(URLs, Pair[0].toString(), Pair[1].toString());
+                                    }
+                                    GuardedCall([&] { Done(URLs); });
+                                });
+}
+
 void TMainTabCommands::actionBrowserCreateNewSelectionExecute()
 {
     FSelectionURLs.clear();
-    TEmbeddedWB* Active = FMain.Pages().ActiveBrowser();
-    if (!Active)
-        return;
-    QPointer<TMainTabCommands> Self(this);
-    Active->page()->runJavaScript(CollectSelectionLinksScript, QWebEngineScript::ApplicationWorld,
-                                  [Self](const QVariant& Result) {
-                                      if (!Self)
-                                          return;
-                                      GuardedCall([&] { Self->OpenSelectionLinks(Result.toString()); });
-                                  });
-}
-
-void TMainTabCommands::OpenSelectionLinks(const QString& Json)
-{
-    FSelectionURLs.clear();
-    const QJsonArray Links = QJsonDocument::fromJson(Json.toUtf8()).array();
-    for (const QJsonValue& Link : Links) {
-        const QJsonArray Pair = Link.toArray();
-        if (Pair.size() == 2 && Pair[0].isString())
-            CollectLink(FSelectionURLs, Pair[0].toString(), Pair[1].toString());
-    }
-    if (!FSelectionURLs.isEmpty())
-        FMain.Pages().OpenURLs(FSelectionURLs);
+    CollectSelectionLinks(FMain.Pages().ActiveBrowser(), this, [this](const QStringList& URLs) {
+        FSelectionURLs = URLs;
+        if (!FSelectionURLs.isEmpty())
+            FMain.Pages().OpenURLs(FSelectionURLs);
+    });
 }
 
 void TMainTabCommands::actionBrowserOpenRecentryExecute()

@@ -11,6 +11,10 @@
 class TCheckMessageDialog;
 class TEmbeddedWB;
 
+// The links of Page's selection that are worth opening (CollectLink's rule), in order, handed to
+// Done once the page's script has answered; not called when Receiver went first.
+void CollectSelectionLinks(TEmbeddedWB* Page, QObject* Receiver, std::function<void(const QStringList& URLs)> Done);
+
 class TMainTabCommands : public QObject, public ITabModel {
     Q_OBJECT
 public:
@@ -52,7 +56,6 @@ public:
 private:
     TEmbeddedWB* TabPage(int Index) const;
     void OpenFoundURLs(const QString& Text);
-    void OpenSelectionLinks(const QString& Json);
 
     TformMain& FMain;
     TTabCommands FCommands;

@@ -293,8 +293,16 @@ void TMainPages::RefreshPages()
         return;
     std::vector<TEmbeddedWB*> Pages;
     CollectBrowsers(Pages);
+    // The countdown waits while the page is the shown one or the program works offline, when
+    // the options say so.
+    TBrowserOptions* BO = Options() ? Options()->Browser.get() : nullptr;
+    const bool WaitIfCurrent = BO && BO->GetBoolean(OptionIndex::Browser::DisableAutoUpdateIfCurrent);
+    const bool WaitIfOffline = BO && BO->GetBoolean(OptionIndex::Browser::DisableAutoUpdateIfOffline) &&
+                               TEmbeddedWB::IsGlobalOffline();
     for (TEmbeddedWB* B : Pages) {
         TBrowserStates* S = BrowserStatesOf(B);
+        if (WaitIfOffline || (WaitIfCurrent && B == FActiveBrowser))
+            continue;
         if (S && !S->Document.isEmpty() && S->AutoRefreshInterval > 0 && S->AutoRefreshTick())
             B->reload();
     }

@@ -6,9 +6,14 @@
 #include "browser/address/MainAddressBar.h"
 #include "browser/commands/EditCommands.h"
 #include "browser/commands/LayoutCommands.h"
+#include "browser/commands/FormDataCommands.h"
+#include "browser/commands/GroupCommands.h"
+#include "browser/commands/LinkTextCommands.h"
 #include "browser/commands/NavigationCommands.h"
+#include "browser/commands/OptionCommands.h"
 #include "browser/commands/PrintCommands.h"
 #include "browser/commands/SecurityCommands.h"
+#include "browser/commands/SetupCommands.h"
 #include "browser/commands/TabCommands.h"
 #include "browser/commands/ViewCommands.h"
 #include "browser/commands/WindowCommands.h"
@@ -30,4 +35,9 @@ void TformMain::RegisterCommands()
     RegisterSecurityCommands(FCommandHandlers, *this);
     RegisterDialogCommands(FCommandHandlers, *this);
     RegisterAddressCommands(FCommandHandlers, *this);
+    RegisterOptionCommands(FCommandHandlers, *this);
+    RegisterGroupCommands(FCommandHandlers, *this);
+    RegisterLinkTextCommands(FCommandHandlers, *this);
+    RegisterSetupCommands(FCommandHandlers, *this);
+    RegisterFormDataCommands(FCommandHandlers, *this);
 }

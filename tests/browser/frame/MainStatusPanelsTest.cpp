@@ -229,6 +229,9 @@ TEST_F(MainStatusPanelsTest, ClickRunsThePanelCommand)
     ClickPanel(spConnection, Qt::LeftButton);
     ClickPanel(spZoom, Qt::LeftButton);  // no command
     EXPECT_EQ(Ran, (QStringList{"actionSecurityDefaultScript", "actionSecurityDefaultJava", "actionBrowserOfflineToggle"}));
+    // The offline command switched the program offline; back online for the page below.
+    EXPECT_TRUE(TEmbeddedWB::IsGlobalOffline());
+    TEmbeddedWB::SetGlobalOffline(false);
 
     TPageServer Server;
     Server.Page("/p", "<html><head><title>P</title></head><body>p</body></html>");
