@@ -3,6 +3,9 @@
 #include "browser/commands/ActionRegistry.h"
 #include "browser/commands/CommandHandlers.h"
 #include "browser/commands/CommandTable.h"
+#include "bookmarks/GroupRegister.h"
+#include "bookmarks/editor/BookmarkEditor.h"
+#include "browser/commands/CommandDialogs.h"
 #include "browser/dialogs/BugReport.h"
 #include "browser/dialogs/ImportLink.h"
 #include "browser/dialogs/PrivacyDeletion.h"
@@ -15,7 +18,12 @@
 #include "browser/frame/MainStatusPanels.h"
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/window/Main.h"
+#include "browser/window/MainBookmarkEditor.h"
+#include "browser/window/MainMenus.h"
 #include "browser/window/MainServiceOps.h"
+#include "browser/stores/MainStores.h"
+
+#include <QPointer>
 
 namespace {
 const QString SMain = QStringLiteral("Main");
@@ -85,8 +93,66 @@ void RegisterDialogCommands(TCommandHandlers& Table, TformMain& Main)
     });
 }
 
-void ConnectSecurityDialogs(TformMain& Main)
+void ConnectWindowDialogs(TformMain& Main)
 {
+    // The families' hooks take the window they serve as an argument: set once for the process.
+    TCommandDialogs& D = CommandDialogs();
+    D.Options = [](TformMain& W, int& Page) {
+        if (!TMainServiceOps::Of(W).ShowOptionsDialog(Page))
+            return false;
+        W.Stores().SaveOptions(W.OptionsFileName());
+        return true;
+    };
+    D.PopupCustomizer = [](TformMain& W) {
+        actionSetupPopupMenuExecute(W);
+        return true;
+    };
+    D.ImportLink = [](TformMain& W, bool, QStringList&) {
+        // The window opens the chosen links itself when the page has answered.
+        TEmbeddedWB* Browser = W.Pages().ActiveBrowser();
+        TWendlarixOptions* Live = W.MainOptions();
+        if (Browser && Live) {
+            QPointer<TformMain> Window(&W);
+            RunImportLink(&W, Browser->page(), *Live, [Window](const QStringList& URLs) {
+                if (Window)
+                    Window->Pages().OpenURLs(URLs);
+            });
+        }
+        return false;
+    };
+    D.About = [](TformMain& W) { ShowAbout(&W); };
+    D.BugReport = [](TformMain& W, const QString&, const QString&) {
+        if (TWendlarixOptions* Live = W.MainOptions())
+            ShowBugReport(&W, *Live);
+    };
+    D.ScriptLanguage = [](TformMain& W, QString& Name, int& Language) {
+        TformSelectScriptLanguage Dialog(&W);
+        if (!Dialog.Execute())
+            return false;
+        Name = Dialog.ScriptName();
+        Language = Dialog.Language();
+        return true;
+    };
+    D.FolderDialog = [](TformMain& W, const QString& Caption, const QString& Prompt) {
+        TformFolderDialog Dialog(&W);
+        Dialog.setWindowTitle(Caption);
+        Dialog.SetStatusText(Prompt);
+        return Dialog.Execute() ? Dialog.SelectedPath() : QString();
+    };
+    D.GroupRegister = [](TformMain& W, TBrowserGroupNode* Focused) {
+        TWendlarixOptions* Live = W.MainOptions();
+        TBrowserGroupTree* Groups = W.Stores().GroupsTree();
+        return Live && Groups && Focused && RegisterGroup(&W, Live, Focused, Groups);
+    };
+    D.UserTools = [](TformMain& W) {
+        if (TMainMenus* M = W.Menus(); M && M->LaunchMenu())
+            M->LaunchMenu()->Edit();
+    };
+    D.AddBookmark = [](TformMain& W, const QString& Caption, const QString& URL) {
+        if (TformBookmarkEdit* Editor = BookmarkEditorOf(W))
+            Editor->AddBookmark(Caption, URL);
+    };
+
     if (TSecurityCommands* C = TSecurityCommands::Of(Main)) {
         C->AskPrivacyFlags = [&Main](QWidget* Parent) -> uint8_t {
             TWendlarixOptions* Live = Main.MainOptions();

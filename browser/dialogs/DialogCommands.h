@@ -7,9 +7,11 @@ class TCommandHandlers;
 class TformMain;
 
 void RegisterDialogCommands(TCommandHandlers& Table, TformMain& Main);
-// Gives the window's security commands and status panels their dialogs: the privacy deletion,
-// the proxy choice and the page-security drop-down of a security panel.
-void ConnectSecurityDialogs(TformMain& Main);
+// Gives the window's command families, security commands and status panels their dialogs:
+// options, popup menus, link import, about, bug report, script language, folders, group
+// registration, tool settings and adding bookmarks; the privacy deletion, the proxy choice and
+// the page-security drop-down of a security panel.
+void ConnectWindowDialogs(TformMain& Main);
 
 // The options command: the dialog on a copy of the live options, opened on the page shown last;
 // on OK the copy becomes the live options and the options file is written.

@@ -56,7 +56,7 @@ TformMain::TformMain(QWebEngineProfile* Profile, const QStringList& Args, QWidge
     FCommandSet->Attach();
     RegisterCommands();
     new TMainStatusPanels(*this);
-    ConnectSecurityDialogs(*this);
+    ConnectWindowDialogs(*this);
 
     FormCreate();
     new TIEDownloadMgr(FProfile, Options(), this);

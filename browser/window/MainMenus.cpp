@@ -5,6 +5,7 @@
 #include "RUV/RuvFileUtils.h"
 #include "RUV/RuvImages.h"
 #include "bookmarks/FolderMenus.h"
+#include "bookmarks/LaunchToolSettings.h"
 #include "bookmarks/SystemMenus.h"
 #include "browser/pages/BrowserStates.h"
 #include "browser/pages/EmbeddedWB.h"
@@ -190,6 +191,7 @@ void TMainMenus::CreateToolMenus()
     FLaunchMenu->SetMacros(&Macros);
     FLaunchMenu->SetTargetMenuItem(mitemUserDefineTools);
     KeepInDataFile(*FLaunchMenu, SToolsFile);
+    FLaunchMenu->OnEdit = [this](TBaseMenuCreator*, bool& Modified) { LaunchMenuEdit(Modified); };
     // The tools stand in the main menu as commands of their own: each item's Tag is its node,
     // so a toolbar can carry it.
     FLaunchMenu->OnCreatedMenuItems = [this](TBaseMenuCreator*, TTBMenuItemList& List) { TagLauncherItems(List); };
@@ -433,4 +435,20 @@ TImageList* TformMain::ImageList(TMainImageList Which) const
     default:
         return nullptr;
     }
+}
+
+void TMainMenus::LaunchMenuEdit(bool& Modified)
+{
+    TWendlarixOptions* Options = FWindow.MainOptions();
+    TformTBToolSetting Dialog(&FWindow);
+    if (Options)
+        Dialog.LoadSettings(Options);
+    Modified = Dialog.Execute(FLaunchMenu.get());
+    if (Options)
+        Dialog.SaveSettings(Options);
+    if (!Modified)
+        return;
+    const QString File = DataFile(SToolsFile);
+    if (!File.isEmpty())
+        FLaunchMenu->SaveToFile(File);
 }

@@ -49,6 +49,9 @@ public:
 
     // Scans the scripts folder again and rebuilds the scripts menu.
     void RebuildScriptsMenu();
+    // The tool settings window over the launcher's tools (its edit event); Tools.dat is written
+    // when it changed something.
+    void LaunchMenuEdit(bool& Modified);
 
     // --- IMenuHost
     QString ActivePageURL() const override;
