@@ -9,6 +9,7 @@
 #include "browser/commands/ViewCommands.h"
 #include "browser/commands/WindowCommands.h"
 #include "browser/frame/ToolbarLabels.h"
+#include "browser/input/InputCommands.h"
 
 void TformMain::RegisterCommands()
 {
@@ -20,4 +21,5 @@ void TformMain::RegisterCommands()
     RegisterEditCommands(FCommandHandlers, *this);
     RegisterWindowCommands(FCommandHandlers, *this);
     RegisterTabCommands(FCommandHandlers, *this);
+    RegisterInputCommands(FCommandHandlers, *this);
 }
