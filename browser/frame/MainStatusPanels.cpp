@@ -401,7 +401,18 @@ void TMainStatusPanels::ShowGestureHint(const QString& Hint)
     if (Hint == FGestureHint)
         return;
     FGestureHint = Hint;
-    RepaintPanels(spHint, spHint);
+    // The pointer moves far more often than the bar can be drawn: one repaint per turn of the
+    // event loop, with the latest hint.
+    if (FGestureRepaintQueued)
+        return;
+    FGestureRepaintQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FGestureRepaintQueued = false;
+            RepaintPanels(spHint, spHint);
+        },
+        Qt::QueuedConnection);
 }
 
 void TMainStatusPanels::ShowStatusMessage(const QString& Text, int Seconds)

@@ -114,6 +114,7 @@ private:
     QPointer<QObject> FZoomReading;  // the page a read is under way for
     QString FPagesZoom;
     QString FGestureHint;
+    bool FGestureRepaintQueued = false;
     std::function<void(QMenu*, const QPoint&)> FOnPopup;
     std::function<void(int, const QRect&)> FOnSecurityDialog;
 };

@@ -154,7 +154,8 @@ void TMouseGestureManager::StrokeStep(const QPoint& Point)
         Code = Point.y() > FLastPoint.y() ? gcDown : gcUp;
     else
         Code = Point.x() > FLastPoint.x() ? gcRight : gcLeft;
-    if (FGesture.isEmpty() || FGesture.back().unicode() != Code) {
+    // A scribble of hundreds of strokes is no one's gesture; its text stays bounded.
+    if ((FGesture.isEmpty() || FGesture.back().unicode() != Code) && FGesture.size() < MaxLength) {
         FGesture.append(QChar(Code));
         if (OnStroke)
             OnStroke(this, Code);

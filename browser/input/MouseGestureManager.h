@@ -70,6 +70,7 @@ public:
 
     static constexpr int Step = 10;
     static constexpr int StartDistance = 4;
+    static constexpr int MaxLength = 256;
 
     TPointEvent OnRightDown;
     TPointEvent OnGestureStart;
