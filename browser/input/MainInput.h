@@ -12,10 +12,11 @@
 #include "browser/input/MouseGestureManager.h"
 #include "browser/input/ShortCutManager.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QPointF>
+#include <QRect>
+#include <QString>
 #include <vector>
 
 class QAction;

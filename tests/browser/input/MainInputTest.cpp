@@ -101,7 +101,8 @@ protected:
 }  // namespace
 
 // Built-in shortcuts run their command with the page focused and with a text box focused, where
-// the box keeps its editing keys; Ctrl+Backspace runs Back once, Ctrl+Tab moves on and wraps.
+// the box keeps its editing keys; Ctrl+Backspace runs Back once, Ctrl+F4 closes the tab,
+// Ctrl+Tab moves on and wraps.
 TEST_F(MainInputTest, ShortcutsRunTheirCommandsByFocus)
 {
     TEmbeddedWB* B = OpenWindowWithPage();
@@ -121,6 +122,7 @@ TEST_F(MainInputTest, ShortcutsRunTheirCommandsByFocus)
         {Qt::Key_F5, Qt::NoModifier, u"actionBrowserRefresh", true, true},
         {Qt::Key_F5, Qt::ControlModifier, u"actionBrowserUpdateNoCache", true, true},
         {Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier, u"actionBrowserCopyLinkSelection", true, true},
+        {Qt::Key_F4, Qt::ControlModifier, u"actionBrowserTabClose", true, true},
         {Qt::Key_Escape, Qt::NoModifier, u"actionBrowserStop", true, false},
         {Qt::Key_Left, Qt::ControlModifier, u"actionVisualChangePanelSizeLeft", true, false},
     };
