@@ -335,6 +335,27 @@ TEST(EdgeScrollBandTest, BandsOfThePageArea)
     EXPECT_EQ(WheelActionName(2, true), QString());
     EXPECT_EQ(WheelActionName(7, true), QString());
 }
+// A double click in the band along the top jumps to the top of the document; one in the
+// middle runs the double-click command instead.
+TEST_F(MainInputTest, DoubleClickAtTheTopEdgeJumpsToTheTop)
+{
+    TEmbeddedWB* B = OpenWindowWithPage();
+    Count(u"actionBrowserRefreshAll"_qs);
+    Action(u"actionBrowserRefreshAll"_qs)->setEnabled(true);
+    Main->MainOptions()->Browser->Mouse->SetAction(maLeftDblClick, Action(u"actionBrowserRefreshAll"_qs));
+    Eval(B, u"window.scrollTo(0, 1200)"_qs);
+    ASSERT_TRUE(WaitUntil([&] { return Eval(B, u"window.scrollY"_qs).toInt() >= 1000; }));
+    QWidget* W = B->focusProxy();
+    Mouse(W, QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, QPoint(400, W->height() / 2));
+    Mouse(W, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(400, W->height() / 2));
+    EXPECT_EQ(Runs[u"actionBrowserRefreshAll"_qs], 1);
+    Mouse(W, QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, QPoint(400, 10));
+    Mouse(W, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, QPoint(400, 10));
+    EXPECT_TRUE(WaitUntil([&] { return Eval(B, u"window.scrollY"_qs).toInt() == 0; }, 20000));
+    EXPECT_EQ(Runs[u"actionBrowserRefreshAll"_qs], 1);
+    Finish();
+}
+
 // The focus outside the page keeps the page rules from applying, but the press the recogniser
 // held back still reaches the page with its release: the context menu opens.
 TEST_F(MainInputTest, RightClickWithTheFocusElsewhereStillOpensTheMenu)
