@@ -186,18 +186,18 @@ bool TMainInput::SaveShortcutTable(QString& Error)
 {
     const QString Data = FMain.DataPath();
     if (Data.isEmpty()) {
-        Error = QStringLiteral("no data folder");
+        Error = QStringLiteral("データフォルダがないため、ショートカットを保存できませんでした。");
         return false;
     }
     if (FShortCutFileFailed) {
-        Error = Data + SShortCut + QStringLiteral(" could not be read at start and is kept as it is");
+        Error = Data + SShortCut + QStringLiteral(" は起動時に読み込めなかったため、上書きせずに残しました。");
         FShortCuts.Apply(ActionLists());
         return false;
     }
     try {
         FShortCuts.SaveToFile(Data + SShortCut);
     } catch (const std::exception& E) {
-        Error = QString::fromUtf8(E.what());
+        Error = Data + SShortCut + QStringLiteral(" を保存できませんでした。\n") + QString::fromUtf8(E.what());
         FShortCuts.Apply(ActionLists());
         return false;
     }

@@ -48,8 +48,9 @@ public:
     // ShortCut.ini over it, and the shortcuts pushed into the actions. A ShortCut.ini that
     // cannot be read is logged, kept as it is and never written over.
     void LoadShortcutTables();
-    // Writes ShortCut.ini and applies the table; false (with Error) when the file could not be
-    // written or the loaded file failed to read.
+    // Writes ShortCut.ini and applies the table. False (with the user's message in Error) when
+    // the file could not be written or failed to read at start; the table is applied either
+    // way, so the edits work until the program ends.
     bool SaveShortcutTable(QString& Error);
 
     TShortCutManager& ShortCuts() { return FShortCuts; }
