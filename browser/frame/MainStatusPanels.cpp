@@ -206,6 +206,12 @@ TMainStatusPanels::TPanelView TMainStatusPanels::PanelView(int Panel)
     TEmbeddedWB* Active = FMain.Pages().ActiveBrowser();
     switch (Panel) {
     case spHint: {
+        if (!FGestureHint.isEmpty()) {
+            V.Text = FGestureHint;
+            V.Image = imgGesture;
+            V.Lit = true;
+            break;
+        }
         V.Text = FMain.StatusBar()->StatusText();
         if (!V.Text.isEmpty())
             V.HintAction = FMain.Actions().ActionOfHint(V.Text);
@@ -388,6 +394,25 @@ void TMainStatusPanels::ClickPanel(int Panel)
     else
         FMain.CommandHandlers().Run(Name);
     FMain.StatusBar()->update();
+}
+
+void TMainStatusPanels::ShowGestureHint(const QString& Hint)
+{
+    if (Hint == FGestureHint)
+        return;
+    FGestureHint = Hint;
+    // The pointer moves far more often than the bar can be drawn: one repaint per turn of the
+    // event loop, with the latest hint.
+    if (FGestureRepaintQueued)
+        return;
+    FGestureRepaintQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FGestureRepaintQueued = false;
+            RepaintPanels(spHint, spHint);
+        },
+        Qt::QueuedConnection);
 }
 
 void TMainStatusPanels::ShowStatusMessage(const QString& Text, int Seconds)

@@ -57,6 +57,9 @@ public:
     // Runs the command of the panel as a left click does.
     void ClickPanel(int Panel);
 
+    // While a mouse gesture is made the status text panel shows its hint with the gesture
+    // image; an empty text ends that.
+    void ShowGestureHint(const QString& Hint);
     // The message holds the status text panel for Seconds housekeeping ticks.
     void ShowStatusMessage(const QString& Text, int Seconds);
     // The shown page or what it shows changed (the window's caption follows the same moments):
@@ -110,6 +113,8 @@ private:
     bool FZoomHasBody = false;
     QPointer<QObject> FZoomReading;  // the page a read is under way for
     QString FPagesZoom;
+    QString FGestureHint;
+    bool FGestureRepaintQueued = false;
     std::function<void(QMenu*, const QPoint&)> FOnPopup;
     std::function<void(int, const QRect&)> FOnSecurityDialog;
 };

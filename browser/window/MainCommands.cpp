@@ -19,6 +19,7 @@
 #include "browser/commands/WindowCommands.h"
 #include "browser/dialogs/DialogCommands.h"
 #include "browser/frame/ToolbarLabels.h"
+#include "browser/input/InputCommands.h"
 
 void TformMain::RegisterCommands()
 {
@@ -40,4 +41,5 @@ void TformMain::RegisterCommands()
     RegisterLinkTextCommands(FCommandHandlers, *this);
     RegisterSetupCommands(FCommandHandlers, *this);
     RegisterFormDataCommands(FCommandHandlers, *this);
+    RegisterInputCommands(FCommandHandlers, *this);
 }

@@ -7,6 +7,7 @@
 #include "browser/dialogs/PopupMenuTree.h"
 #include "browser/commands/ActionRegistry.h"
 #include "browser/frame/MainStatusPanels.h"
+#include "browser/input/MainInput.h"
 #include "browser/window/MainServiceOps.h"
 #include "browser/window/MainMenus.h"
 #include "browser/window/MainOptionIndexes.h"
@@ -105,10 +106,10 @@ void TformMain::EnsureDataSubfolders()
 }
 void TformMain::CreateBookmarkEditor() { InstallBookmarkSave(*this); InstallBookmarkEditor(*this); }
 void TformMain::CreateSecurityZones() { InstallSecurityZone(*this, DataPath(), FProfile); }
-void TformMain::CreateGestureManager() {}
+void TformMain::CreateGestureManager() { CreateMainInput(*this); }
 void TformMain::CreateTrayIcon() {}
 void TformMain::CreateTabStates() {}
-void TformMain::InstallMessageHooks() {}
+void TformMain::InstallMessageHooks() { InstallInputHooks(*this); }
 // The options file keeps one name whatever the program file is called. A file that cannot be
 // read is logged and the defaults stand; the options' own files keep a copy of what they could
 // not read before they are written again.
@@ -137,8 +138,8 @@ void TformMain::ApplyDefaultSecurities() { ApplyStartSecurities(*this); }
 void TformMain::LoadSearchEngineImages() { FStores->CopySearchEngineImages(); }
 
 // The default shortcut table: the data folder's, else the shipped one, which is then copied
-// into the data folder byte for byte. The tables themselves are read by the shortcut manager.
-void TformMain::LoadShortcuts() { FStores->CopyDefaultShortcuts(); }
+// into the data folder byte for byte; then the user's ShortCut.ini over it.
+void TformMain::LoadShortcuts() { LoadShortcutTables(*this); }
 void TformMain::CreateGroupTrees()
 {
     FStores->CreateGroupTrees();
