@@ -307,10 +307,7 @@ void TMainAddressBar::comboSearchTextKeyDown(int Key, Qt::KeyboardModifiers Modi
 
 void TMainAddressBar::actionBrowserWebSearchExecute()
 {
-    TWendlarixOptions* O = FWindow.MainOptions();
-    auto* Engine = O ? dynamic_cast<TSearchEngineNode*>(O->CurrentSearchEngine) : nullptr;
-    if (Engine)
-        FWindow.Search().WebSearch(Engine, comboSearchText->text());
+    FWindow.CommandHandlers().Run(QStringLiteral("actionBrowserWebSearch"));
 }
 
 void TMainAddressBar::SelectSearchEngine(TCustomNode* Node)
@@ -537,10 +534,11 @@ void TMainAddressBar::RunAddressBarCommand(QAction* Item)
 
 void RegisterAddressCommands(TCommandHandlers& Table, TformMain& Window)
 {
-    auto* Bar = new TMainAddressBar(Window);
+    // The search command itself is the link and text family's: it reads the search box below.
+    (void)Table;
+    new TMainAddressBar(Window);
     new TMainLinkBar(Window);
     new TGeneratedMenus(Window);
-    Table.Add(QStringLiteral("actionBrowserWebSearch"), [Bar](const TCommandInvocation&) { Bar->actionBrowserWebSearchExecute(); });
 }
 
 void StartAddressBar(TformMain& Window)

@@ -18,6 +18,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -110,13 +111,13 @@ public:
     // The search box of the window when it has one, else the text kept here.
     QString SearchText() override
     {
-        const QComboBox* Box = FMain.findChild<QComboBox*>(QStringLiteral("comboSearchText"));
-        return Box ? Box->currentText() : FSearchText;
+        const QLineEdit* Box = FMain.findChild<QLineEdit*>(QStringLiteral("comboSearchText"));
+        return Box ? Box->text() : FSearchText;
     }
     void SetSearchText(const QString& Text) override
     {
-        if (QComboBox* Box = FMain.findChild<QComboBox*>(QStringLiteral("comboSearchText")))
-            Box->setEditText(Text);
+        if (QLineEdit* Box = FMain.findChild<QLineEdit*>(QStringLiteral("comboSearchText")); Box && Box->text() != Text)
+            Box->setText(Text);
         FSearchText = Text;
     }
     void WebSearch(const QString& Text) override

@@ -30,21 +30,6 @@ const QString SMain = QStringLiteral("Main");
 const QString SLastPage = QStringLiteral("SetupOptions.LastPageIndex");
 }  // namespace
 
-void actionSetupOptionExecute(TformMain& Main)
-{
-    TWendlarixOptions* Live = Main.MainOptions();
-    if (!Live)
-        return;
-    Live->Tree()->SelectSection(SMain);
-    int Page = Live->Tree()->ReadInteger(SLastPage, 0);
-    // The window's one way to the dialog: a copy edited, taken over and applied on OK.
-    if (!TMainServiceOps::Of(Main).ShowOptionsDialog(Page))
-        return;
-    Live->Tree()->SelectSection(SMain);
-    Live->Tree()->WriteInteger(SLastPage, Page);
-    Main.Stores().SaveOptions(Main.OptionsFileName());
-}
-
 void actionSetupPopupMenuExecute(TformMain& Main)
 {
     TWendlarixOptions* Live = Main.MainOptions();
@@ -71,26 +56,8 @@ void RegisterDialogCommands(TCommandHandlers& Table, TformMain& Main)
         });
     };
     Ops.ApplyOptions = [&Main](TWendlarixOptions& Old, TWendlarixOptions&) { Main.ApplyOptions(&Old); };
-    Table.Add(QStringLiteral("actionSetupOption"),
-              [&Main](const TCommandInvocation&) { actionSetupOptionExecute(Main); });
-    Table.Add(QStringLiteral("actionSetupPopupMenu"),
-              [&Main](const TCommandInvocation&) { actionSetupPopupMenuExecute(Main); });
-    Table.Add(QStringLiteral("actionBrowserImportLink"), [&Main](const TCommandInvocation&) {
-        TEmbeddedWB* Browser = Main.Pages().ActiveBrowser();
-        TWendlarixOptions* Live = Main.MainOptions();
-        if (!Browser || !Live)
-            return;
-        QPointer<TformMain> Window(&Main);
-        RunImportLink(&Main, Browser->page(), *Live, [Window](const QStringList& URLs) {
-            if (Window)
-                Window->Pages().OpenURLs(URLs);
-        });
-    });
-    Table.Add(QStringLiteral("actionAbout"), [&Main](const TCommandInvocation&) { ShowAbout(&Main); });
-    Table.Add(QStringLiteral("actionShowBugReport"), [&Main](const TCommandInvocation&) {
-        if (TWendlarixOptions* Live = Main.MainOptions())
-            ShowBugReport(&Main, *Live);
-    });
+    // The commands themselves are the setup and link families' (their dialog hooks below).
+    (void)Table;
 }
 
 void ConnectWindowDialogs(TformMain& Main)
@@ -100,6 +67,11 @@ void ConnectWindowDialogs(TformMain& Main)
     D.Options = [](TformMain& W, int& Page) {
         if (!TMainServiceOps::Of(W).ShowOptionsDialog(Page))
             return false;
+        // The file holds what OK took, the page shown last with it.
+        if (TWendlarixOptions* Live = W.MainOptions()) {
+            Live->Tree()->SelectSection(SMain);
+            Live->Tree()->WriteInteger(SLastPage, Page);
+        }
         W.Stores().SaveOptions(W.OptionsFileName());
         return true;
     };

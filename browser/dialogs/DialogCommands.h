@@ -1,7 +1,7 @@
 #pragma once
-// The commands that open the settings dialogs: the options dialog, the popup-menu customizer, link
-// import, the about box and the bug-report template. Each runs its dialog with the window as owner, then
-// stores what the dialog changed.
+// The settings dialogs as the window reaches them: the options dialog behind the window's one
+// options path (a copy edited, taken over and applied on OK), and the dialogs the command
+// families, the security commands and the status panels open through their hooks.
 
 class TCommandHandlers;
 class TformMain;
@@ -13,8 +13,5 @@ void RegisterDialogCommands(TCommandHandlers& Table, TformMain& Main);
 // the page-security drop-down of a security panel.
 void ConnectWindowDialogs(TformMain& Main);
 
-// The options command: the dialog on a copy of the live options, opened on the page shown last;
-// on OK the copy becomes the live options and the options file is written.
-void actionSetupOptionExecute(TformMain& Main);
 // The popup-menu customizer over the window's editable menus and its customizable commands.
 void actionSetupPopupMenuExecute(TformMain& Main);

@@ -321,7 +321,9 @@ TEST_F(IEDownloadMgrTest, ProgressLabelsRefreshAtMostOnceASecond)
         ++Reports;
         return Now += 250;
     });
-    const TFinished F = Download(u"document.getElementById('chunked').click()"_s);
+    // A transfer the server paces over some seconds, so the engine reports it many times
+    // however fast the machine is.
+    const TFinished F = Download(u"document.getElementById('trickle').click()"_s);
     ASSERT_EQ(F.Result, DownloadResult::Ok);
     ASSERT_EQ(Mgr->Forms().size(), 1);
     const TDownloadForm* Form = Mgr->Forms().first();
