@@ -4,6 +4,7 @@
 
 #include "browser/commands/EditCommands.h"
 #include "browser/commands/NavigationCommands.h"
+#include "browser/commands/PageSearchCommands.h"
 #include "browser/commands/PrintCommands.h"
 #include "browser/commands/TabCommands.h"
 #include "browser/commands/ViewCommands.h"
@@ -20,4 +21,5 @@ void TformMain::RegisterCommands()
     RegisterEditCommands(FCommandHandlers, *this);
     RegisterWindowCommands(FCommandHandlers, *this);
     RegisterTabCommands(FCommandHandlers, *this);
+    RegisterPageSearchCommands(FCommandHandlers, *this);
 }
