@@ -8,6 +8,8 @@
 // at its first tick. Browser helper objects (registered native code loaded into every page) have
 // no place on this platform: attaching them does nothing.
 
+#include "net/HTTPThreads.h"
+
 #include <QByteArray>
 #include <QIcon>
 #include <QPointer>
@@ -19,8 +21,6 @@
 
 class QTimer;
 class TEmbeddedWB;
-class THTTPThread;
-class TThread;
 class TCreateThreadRequest;
 class TCreateThreadRequestFavIcon;
 

@@ -10,6 +10,8 @@
 // by that many (Title, Url) wide-string pairs, nearest entry first. A log without entries is an
 // empty stream.
 
+#include "browser/pages/EmbeddedWB.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -18,7 +20,6 @@
 #include <cstdint>
 #include <functional>
 
-class TEmbeddedWB;
 class TStream;
 
 struct TTravelLogEntry {
