@@ -149,6 +149,18 @@ void TThreadQueue::ThreadLeft(TThread* Thread, bool Report)
         Reporting([&] { DoEmpty(); });
 }
 
+bool TThreadQueue::RemovePending(const std::function<bool(TObject* Request)>& Match)
+{
+    for (auto It = FPending.begin(); It != FPending.end(); ++It)
+        if (Match(It->get())) {
+            std::unique_ptr<TObject> Request = std::move(*It);
+            FPending.erase(It);
+            DoRequestDropped(Request.get());
+            return true;
+        }
+    return false;
+}
+
 void TThreadQueue::Clear()
 {
     if (FClearing)

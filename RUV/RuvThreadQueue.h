@@ -56,6 +56,8 @@ public:
     // event loop) until they have finished or ClearTimeout has passed. A Clear called while one
     // runs returns at once.
     virtual void Clear();
+    // Frees the first pending request Match accepts; true when there was one.
+    bool RemovePending(const std::function<bool(TObject* Request)>& Match);
     // Starts the first pending request when a thread slot is free; requests for which
     // OnCreateThread gives no thread are freed and the next one is tried.
     void StartNext();

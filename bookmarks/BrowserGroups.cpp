@@ -65,16 +65,31 @@ QString TBrowserSiteNode::GetLocation() const
     return Browser ? Browser->LocationURL() : Location;
 }
 
+QByteArray TBrowserSiteNode::GetTravelLog() const
+{
+    return Browser ? Browser->TravelLog() : TravelLog;
+}
+
 QString TBrowserSiteNode::GetXMLAttributes() const
 {
     const QString L = GetLocation();
-    return L.isEmpty() ? QString() : QStringLiteral("location=\"") + EncodeHTMLEntities(L) + u'"';
+    QString R = L.isEmpty() ? QString() : QStringLiteral("location=\"") + EncodeHTMLEntities(L) + u'"';
+    if (const QByteArray Log = GetTravelLog(); !Log.isEmpty()) {
+        if (!R.isEmpty())
+            R += u' ';
+        R += QStringLiteral("travellog=\"") + QString::fromLatin1(Log.toBase64()) + u'"';
+    }
+    return R;
 }
 
 void TBrowserSiteNode::LoadFromXML(TXMLTree* XMLTree, TXMLNode* Element)
 {
     TBrowserGroupNode::LoadFromXML(XMLTree, Element);
     Location = ElementAttribute(Element, QStringLiteral("location"));
+    // Anything that is not Base64 gives no log rather than a damaged one.
+    const auto Log = QByteArray::fromBase64Encoding(ElementAttribute(Element, QStringLiteral("travellog")).toLatin1(),
+                                                    QByteArray::AbortOnBase64DecodingErrors);
+    TravelLog = Log ? *Log : QByteArray();
 }
 
 void TBrowserSiteNode::Assign(const TCustomNode* Source)

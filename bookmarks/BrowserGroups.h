@@ -22,6 +22,8 @@ WLX_EXCEPTION(EBrowserGroupTree, ECustomVTTree);
 class TBrowserSitePage {
 public:
     virtual QString LocationURL() const = 0;
+    // The page's back and forward entries in their stream form; empty when it has none.
+    virtual QByteArray TravelLog() const { return QByteArray(); }
 
 protected:
     ~TBrowserSitePage() = default;
@@ -56,11 +58,16 @@ public:
     static QString ClassTagName() { return QStringLiteral("site"); }
 
     QString Location;
+    // The back and forward entries of the page the site was last open in (attribute "travellog",
+    // Base64 of the stream form; not part of the binary form and not copied by Assign).
+    QByteArray TravelLog;
     // The page bound to the site (not owned, not stored); absent when none.
     TBrowserSitePage* Browser = nullptr;
 
     // The bound page's current address, else Location.
     QString GetLocation() const;
+    // The bound page's travel log, else TravelLog.
+    QByteArray GetTravelLog() const;
 
     int32_t GetClassID() const override { return 1; }
     QString GetXMLAttributes() const override;

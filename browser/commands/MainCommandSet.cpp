@@ -4,6 +4,7 @@
 #include "browser/commands/MainMenuBar.h"
 #include "browser/commands/MainStateContext.h"
 #include "browser/pages/EmbeddedWB.h"
+#include "browser/pages/IETravelLog.h"
 #include "browser/window/Main.h"
 #include "settings/WendlarixOptions.h"
 
@@ -63,6 +64,7 @@ void TMainCommandSet::Attach()
     connect(&Pages, &TMainPages::LoadProgress, this, &TMainCommandSet::ScheduleUpdate);
     connect(&Pages, &TMainPages::AddressChanged, this, &TMainCommandSet::ScheduleUpdate);
     connect(&Pages, &TMainPages::TitleChanged, this, &TMainCommandSet::ScheduleUpdate);
+    connect(&Pages, &TMainPages::DocumentCompleted, this, &TMainCommandSet::ScheduleUpdate);
 }
 
 QMenu* TMainCommandSet::MainMenu(const QString& ObjectName) const
@@ -99,9 +101,10 @@ void TMainCommandSet::UpdateStates()
 void TMainCommandSet::UpdateHistoryCommands()
 {
     TEmbeddedWB* B = FWindow.Pages().ActiveBrowser();
-    QWebEngineHistory* History = B && B->page() ? B->page()->history() : nullptr;
-    const bool Back = History && History->canGoBack();
-    const bool Forward = History && History->canGoForward();
+    TIETravelLog Log;
+    Log.SetBrowser(B);
+    const bool Back = Log.HasBack();
+    const bool Forward = Log.HasForward();
     QAction* BackAction = FRegistry->Action(u"actionBrowserBack");
     QAction* ForwardAction = FRegistry->Action(u"actionBrowserForward");
     if (BackAction->isEnabled() != Back)

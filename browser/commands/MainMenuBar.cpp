@@ -3,10 +3,13 @@
 
 #include "browser/commands/ActionRegistry.h"
 #include "browser/pages/EmbeddedWB.h"
+#include "browser/pages/IETravelLog.h"
 #include "browser/window/Main.h"
 #include "browser/window/MainMenus.h"
 #include "controls/TBXToolbarCustomizer.h"
 #include "platform/AppException.h"
+#include "settings/OptionIndexes.h"
+#include "settings/WendlarixOptions.h"
 
 #include <QAction>
 #include <QMenu>
@@ -418,23 +421,37 @@ void TMainMenuBar::FillHistoryMenu(bool Forward)
     for (qsizetype I = Items.size(); I-- > 1;)
         delete Items[I];
     TEmbeddedWB* B = FWindow.Pages().ActiveBrowser();
-    QWebEngineHistory* History = B && B->page() ? B->page()->history() : nullptr;
-    if (!History)
+    if (!B)
         return;
-    QList<QWebEngineHistoryItem> Entries = Forward ? History->forwardItems(HistoryMenuCount) : History->backItems(HistoryMenuCount);
-    // The nearest entry first.
-    if (!Forward)
-        std::reverse(Entries.begin(), Entries.end());
-    for (const QWebEngineHistoryItem& Entry : Entries) {
-        QString Caption = Entry.title().isEmpty() ? Entry.url().toString() : Entry.title();
+    const TWendlarixOptions* O = FWindow.MainOptions();
+    const int Max = O ? O->Browser->GetInteger(OptionIndex::Browser::MaxDropdownTravelLog) : HistoryMenuCount;
+    TIETravelLog Log;
+    Log.SetBrowser(B);
+    // The nearest entry first; an item's offset is the number of items before it (the hidden
+    // command item counts), negative for back entries.
+    Log.OnEntry = [&](TIETravelLog*, const QString& Title, const QString& Url, bool& Cancel) {
+        const int Offset = int(List->actions().size());
+        if (Offset > Max) {
+            Cancel = true;
+            return;
+        }
+        QString Caption = Title.isEmpty() ? Url : Title;
         QAction* Item = List->addAction(Caption.replace(u'&', QStringLiteral("&&")));
-        Item->setStatusTip(Entry.url().toString());
+        Item->setStatusTip(Url);
         Item->setProperty("GeneratedMenuItem", true);
-        connect(Item, &QAction::triggered, this, [this, B, Entry] {
-            if (FWindow.Pages().ActiveBrowser() == B && B->page())
-                B->page()->history()->goToItem(Entry);
+        connect(Item, &QAction::triggered, this, [this, B, Offset, Forward] {
+            if (FWindow.Pages().ActiveBrowser() != B)
+                return;
+            TIETravelLog Travel;
+            Travel.SetBrowser(B);
+            Travel.TravelTo(Forward ? Offset : -Offset);
         });
-    }
+        Cancel = Offset >= Max;
+    };
+    if (Forward)
+        Log.EnumerateForward();
+    else
+        Log.EnumerateBack();
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "RUV/RuvStrings.h"
 #include "browser/commands/CommandHandlers.h"
 #include "browser/pages/EmbeddedWB.h"
+#include "browser/pages/IETravelLog.h"
 #include "browser/pages/MainPages.h"
 #include "browser/window/Main.h"
 #include "settings/OptionIndexes.h"
@@ -58,14 +59,16 @@ TEmbeddedWB* TNavigationCommands::Active() const
 
 void TNavigationCommands::actionBrowserBackExecute()
 {
-    if (TEmbeddedWB* B = Active())
-        B->page()->triggerAction(QWebEnginePage::Back);
+    TIETravelLog Log;
+    Log.SetBrowser(Active());
+    Log.TravelTo(-1);
 }
 
 void TNavigationCommands::actionBrowserForwardExecute()
 {
-    if (TEmbeddedWB* B = Active())
-        B->page()->triggerAction(QWebEnginePage::Forward);
+    TIETravelLog Log;
+    Log.SetBrowser(Active());
+    Log.TravelTo(1);
 }
 
 void TNavigationCommands::actionBrowserHomePageExecute()

@@ -5,6 +5,7 @@
 #include "browser/stores/MainStores.h"
 #include "browser/window/MainOptionIndexes.h"
 
+#include "browser/pages/BrowserStates.h"
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/window/MainTexts.h"
 #include "settings/WendlarixOptions.h"
@@ -31,6 +32,7 @@ public:
         const QString URL = FBrowser->LocationURL();
         return URL.isEmpty() ? FBrowser->NavigatedURL().toString() : URL;
     }
+    QByteArray TravelLog() const override { return TBrowserStates::SaveTravelLog(const_cast<TEmbeddedWB*>(FBrowser)); }
 
 private:
     const TEmbeddedWB* FBrowser;
@@ -156,6 +158,9 @@ TEmbeddedWB* TMainGroups::OpenPageForSite(TBrowserSiteNode* Site)
     TEmbeddedWB* B = FPages.CreateBrowser();
     if (!B)
         return nullptr;
+    // A page of the previous run gets its back and forward entries once it has loaded.
+    if (TBrowserStates* States = FPages.BrowserStatesOf(B); States && !Site->TravelLog.isEmpty())
+        States->SetTravelLogStream(std::exchange(Site->TravelLog, QByteArray()));
     BindSiteNode(Site, B);
     FPages.NavigateBrowser(B, URL);
     return B;

@@ -1,13 +1,12 @@
 #include "browser/pages/BrowserStates.h"
 
 #include "browser/pages/EmbeddedWB.h"
+#include "browser/pages/IETravelLog.h"
+#include "platform/Classes.h"
 #include "platform/AppException.h"
 #include "platform/SysUtils.h"
 
-#include <QDataStream>
-#include <QIODevice>
 #include <QTimer>
-#include <QWebEngineHistory>
 
 TBrowserStates::TBrowserStates(TEmbeddedWB* Browser, int32_t ID) : FBrowser(Browser), FID(ID) {}
 
@@ -28,6 +27,9 @@ void TBrowserStates::CreateInternalObjects()
 
 void TBrowserStates::FreeInternalObjects()
 {
+    // A page that lost its internal objects takes no more results.
+    CancelFavIcon();
+    CancelPageRank();
     FHookTimer.reset();
 }
 
@@ -65,21 +67,29 @@ bool TBrowserStates::AutoRefreshTick()
 
 QByteArray TBrowserStates::SaveTravelLog(TEmbeddedWB* Browser)
 {
-    QByteArray Bytes;
-    if (!Browser || Browser->history()->count() == 0)
-        return Bytes;
-    QDataStream S(&Bytes, QIODevice::WriteOnly);
-    S << *Browser->history();
-    return Bytes;
+    if (!Browser)
+        return QByteArray();
+    TIETravelLog Log;
+    Log.SetBrowser(Browser);
+    TMemoryStream Stream;
+    Log.SaveToStream(&Stream);
+    return Stream.Bytes();
 }
 
 bool TBrowserStates::RestoreTravelLog()
 {
     if (TravelLogStream.isEmpty())
         return false;
-    const QByteArray Bytes = std::exchange(TravelLogStream, QByteArray());
-    QDataStream S(Bytes);
-    S >> *FBrowser->history();
-    // The engine skips a log of a version it does not know; only a log read to its end counts.
-    return S.status() == QDataStream::Ok && S.atEnd();
+    TMemoryStream Stream(std::exchange(TravelLogStream, QByteArray()));
+    TIETravelLog Log;
+    Log.SetBrowser(FBrowser);
+    if (!Log.Connect())
+        return false;
+    // A damaged log (or one of another form) is dropped; the page keeps its own history.
+    try {
+        Log.LoadFromStream(&Stream);
+    } catch (const Exception&) {
+        return false;
+    }
+    return true;
 }

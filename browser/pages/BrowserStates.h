@@ -8,15 +8,21 @@
 // at its first tick. Browser helper objects (registered native code loaded into every page) have
 // no place on this platform: attaching them does nothing.
 
+#include "net/HTTPThreads.h"
+
 #include <QByteArray>
 #include <QIcon>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QTimer;
 class TEmbeddedWB;
+class TCreateThreadRequest;
+class TCreateThreadRequestFavIcon;
 
 class TBrowserStates {
 public:
@@ -42,13 +48,33 @@ public:
     // Called once a second: true on tick Interval + 1 and then every Interval + 1 ticks.
     bool AutoRefreshTick();
 
-    // The page's history as the engine serialises it; empty for a page with none.
+    // The page's back and forward entries in the travel-log stream form; empty for a page with
+    // none.
     static QByteArray SaveTravelLog(TEmbeddedWB* Browser);
     // Keeps a travel log to restore after the first load; replaces one kept before.
     void SetTravelLogStream(const QByteArray& Stream) { TravelLogStream = Stream; }
-    // Loads a kept travel log into the page and drops it: true. Without one, or with one the
-    // engine cannot read (a log of another browser), false and the page is left as it is.
+    // Loads a kept travel log into the page and drops it: true. Without one, before the page
+    // holds a document, or with a damaged one, false and the page keeps its own history.
     bool RestoreTravelLog();
+
+    // --- favicon and PageRank requests (BrowserStatesThreads.cpp), through the program's
+    // thread manager. Nothing happens without the internal objects; PageRank asks only
+    // for addresses beginning with "http". A new request cancels the state's older one.
+    void RequestFavIcon(const QString& URL, bool Reduce);
+    void RequestPageRank(const QString& URL);
+    void CancelFavIcon();
+    void CancelPageRank();
+    THTTPThread* CreateFavIconThread(TCreateThreadRequestFavIcon* Request);
+    THTTPThread* CreatePageRankThread(TCreateThreadRequest* Request);
+    void FavIconThreadTerminate(TThread* Thread);
+    void PageRankThreadTerminate(TThread* Thread);
+
+    QPointer<THTTPThread> FavIconThread;
+    QPointer<THTTPThread> PageRankThread;
+    // The favicon as the icon file a bookmark keeps (16 x 16).
+    QByteArray FavIconBytes;
+    std::function<void(TBrowserStates* Sender)> OnFavIconChange;
+    std::function<void(TBrowserStates* Sender)> OnPageRankChange;
 
     TEmbeddedWB* Browser() const { return FBrowser; }
     int32_t ID() const { return FID; }

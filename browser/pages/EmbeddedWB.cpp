@@ -109,8 +109,11 @@ bool TEmbeddedWBInterceptor::Allows(TDownloadControlOptions Options, QWebEngineU
     case R::ResourceTypeScript:
         return !Has(Options, DL::DLCTL_NO_SCRIPTS);
     case R::ResourceTypeImage:
-    case R::ResourceTypeFavicon:
         return Has(Options, DL::DLCTL_DLIMAGES);
+    case R::ResourceTypeFavicon:
+        // A page's favicon is the program's own request after the document (with the user's
+        // switch for it), never a second fetch of the engine's.
+        return false;
     case R::ResourceTypeMedia:
         // Media files load with the video switch; the sound switch mutes the page instead.
         return Has(Options, DL::DLCTL_VIDEOS);

@@ -56,6 +56,7 @@ void TMainPages::AttachPageEvents(TEmbeddedWB* B)
 
 void TMainPages::AttachTabEvents(TEmbeddedWB* B)
 {
+    AttachStateEvents(BrowserStatesOf(B));
     B->OnTitleChange = [this](TEmbeddedWB* Sender, const QString& Text) { BrowserTitleChange(Sender, Text); };
     B->OnDocumentComplete = [this](TEmbeddedWB* Sender, const QUrl& URL, bool Ok) {
         BrowserDocumentComplete(Sender, URL, Ok);
@@ -197,10 +198,12 @@ void TMainPages::BrowserDocumentComplete(TEmbeddedWB* Sender, const QUrl& URL, b
             FCloseQueue.Add(Sender);
         return;
     }
+    BrowserStatesPageRankChange(States);
     const QString Address = Sender->LocationURL();
     const QString Event = URL.toString();
-    if (!Sender->page()->isLoading() && !Address.startsWith(QLatin1String("about:")) && !Event.isEmpty() &&
-        (Event == Address || Address.startsWith(QLatin1String("file:")))) {
+    const bool Visited = !Sender->page()->isLoading() && !Address.startsWith(QLatin1String("about:")) &&
+                         !Event.isEmpty() && (Event == Address || Address.startsWith(QLatin1String("file:")));
+    if (Visited) {
         RecordVisit(FStores.HistoryList(), Sender->DocumentTitle(), Address);
         if (Sender == FActiveBrowser) {
             SetAddressText(Address);
@@ -216,6 +219,8 @@ void TMainPages::BrowserDocumentComplete(TEmbeddedWB* Sender, const QUrl& URL, b
     }
     States->RestoreTravelLog();
     tabsBrowser->update();
+    RequestPageStates(Sender, URL, Visited);
+    Q_EMIT DocumentCompleted(Sender);
 
     // The document's kind arrives from the page; highlighting waits for it.
     const bool Http = Event.left(4).toLower() == QLatin1String("http");

@@ -171,6 +171,8 @@ Q_SIGNALS:
     void SecuritiesChanged(TEmbeddedWB* Browser);
     // A tabbed page's favicon changed.
     void IconChanged(TEmbeddedWB* Browser, const QIcon& Icon);
+    // A page's document completed (its back and forward entries may have changed with it).
+    void DocumentCompleted(TEmbeddedWB* Browser);
 
 private:
     TWendlarixOptions* Options() const;
@@ -178,6 +180,12 @@ private:
     void DetachPageComponents();
     void AttachPageEvents(TEmbeddedWB* Browser);
     void AttachTabEvents(TEmbeddedWB* Browser);
+    // Favicon and PageRank of pages (MainPageRequests.cpp): the requests a completed document
+    // makes, and the window's answers to their results.
+    void AttachStateEvents(TBrowserStates* States);
+    void RequestPageStates(TEmbeddedWB* Browser, const QUrl& URL, bool Visited);
+    void BrowserStatesFavIconChange(TBrowserStates* States);
+    void BrowserStatesPageRankChange(TBrowserStates* States);
     void BrowserDestroy(TEmbeddedWB* Browser);
     void BrowserBeforeNavigate2(TEmbeddedWB* Sender, const QUrl& URL, int Type, bool IsMainFrame, bool& Cancel);
     void BrowserNewWindow2(TEmbeddedWB* Sender, QWebEngineNewWindowRequest& Request);

@@ -190,6 +190,7 @@ void TMainPages::tabsBrowserChange(TObject* Sender)
         UpdateCaption();
     }
     FStatusBar->ShowProgressDone();
+    BrowserStatesPageRankChange(New ? BrowserStatesOf(New) : nullptr);
 }
 
 // The strip's update begun here is ended by the change handler; one that no change follows (a

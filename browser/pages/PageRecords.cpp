@@ -4,7 +4,6 @@
 #include "browser/pages/BrowserStates.h"
 #include "browser/pages/EmbeddedWB.h"
 
-#include <QWebEngineHistory>
 
 void RecordVisit(TBrowserHistoryList* List, const QString& Title, const QString& URL)
 {
@@ -28,9 +27,8 @@ bool RecordClosedPage(TBrowserRecentryList* List, TEmbeddedWB* Page, const TBrow
     Rec->URL = Address;
     Rec->LastVisit = States ? States->LastCompleteTime : 0;
     // Only a page with somewhere to go back or forward to has a travel log worth keeping.
-    QWebEngineHistory* History = Page->history();
-    if (History->canGoBack() || History->canGoForward())
-        Rec->Data = std::make_unique<TMemoryStream>(TBrowserStates::SaveTravelLog(Page));
+    if (QByteArray Log = TBrowserStates::SaveTravelLog(Page); !Log.isEmpty())
+        Rec->Data = std::make_unique<TMemoryStream>(Log);
     List->AddRecord(std::move(Rec));
     List->Changed = true;
     return true;

@@ -11,6 +11,7 @@
 #include "browser/commands/LinkTextCommands.h"
 #include "browser/commands/NavigationCommands.h"
 #include "browser/commands/OptionCommands.h"
+#include "browser/commands/PageSearchCommands.h"
 #include "browser/commands/PrintCommands.h"
 #include "browser/commands/SecurityCommands.h"
 #include "browser/commands/SetupCommands.h"
@@ -42,4 +43,5 @@ void TformMain::RegisterCommands()
     RegisterSetupCommands(FCommandHandlers, *this);
     RegisterFormDataCommands(FCommandHandlers, *this);
     RegisterInputCommands(FCommandHandlers, *this);
+    RegisterPageSearchCommands(FCommandHandlers, *this);
 }

@@ -3,6 +3,7 @@
 
 #include "bookmarks/HistoryLists.h"
 #include "browser/pages/BrowserStates.h"
+#include "browser/pages/IETravelLog.h"
 #include "browser/stores/MainStores.h"
 #include "browser/window/MainOptionIndexes.h"
 #include "controls/MsgDlg.h"
@@ -182,9 +183,11 @@ TEST_F(TabCommandsMainTest, ReopenTheClosedPageAndThePageLimit)
     EXPECT_EQ(Main->Pages().BrowserCount(), 2);
     ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 2; }));
     TEmbeddedWB* Back = Tab(*Main, 1);
-    ASSERT_TRUE(WaitUntil([&] { return Back->history()->count() == 2 && !Back->page()->isLoading(); }));
+    TIETravelLog Log;
+    Log.SetBrowser(Back);
+    ASSERT_TRUE(WaitUntil([&] { return Log.HasBack() && !Back->page()->isLoading(); }));
     EXPECT_EQ(Back->DocumentTitle(), QStringLiteral("b"));
-    EXPECT_TRUE(Back->history()->canGoBack());
+    EXPECT_EQ(Log.Entries(TIETravelLog::TLEF_RELATIVE_BACK).value(0).Url, Server.URL("/a"));
 
     // An empty list opens nothing.
     Run(QStringLiteral("actionBrowserOpenRecentry"));
@@ -227,9 +230,13 @@ TEST_F(TabCommandsMainTest, NewPageAndCopyOfTheActivePage)
     Run(QStringLiteral("actionBrowserCreateNewCopy"));
     ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 2; }));
     TEmbeddedWB* Copy = Tab(*Main, 1);
-    ASSERT_TRUE(WaitUntil([&] { return Copy->history()->count() == 3 && !Copy->page()->isLoading(); }));
+    TIETravelLog Log;
+    Log.SetBrowser(Copy);
+    ASSERT_TRUE(WaitUntil([&] {
+        return Log.Entries(TIETravelLog::TLEF_RELATIVE_BACK).size() == 2 && !Copy->page()->isLoading();
+    }));
     EXPECT_EQ(Copy->DocumentTitle(), QStringLiteral("c"));
-    EXPECT_EQ(Copy->history()->backItem().url(), QUrl(Server.URL("/a")));
+    EXPECT_EQ(Log.Entries(TIETravelLog::TLEF_RELATIVE_BACK).value(0).Url, Server.URL("/a"));
 
     // At the page limit no copy is made.
     Main->MainOptions()->Browser->SetBoolean(OptionIndex::BrowserMaxBrowserCountEnabled, true);

@@ -64,8 +64,8 @@ TEST(BrowserStatesTest, InternalObjectsAreCreatedOnce)
     EXPECT_TRUE(S.HasInternalObjects());
 }
 
-// A kept travel log is restored once; without one, or with one the engine cannot read, the
-// answer is false and the page keeps its (empty) history.
+// A kept travel log is restored once; without one, or before the page holds a document, the
+// answer is false and the kept log is dropped (restoring around a document: IETravelLogTest).
 TEST(BrowserStatesTest, TravelLogRestoreFailsSoft)
 {
     QWebEngineProfile Profile;
@@ -77,16 +77,4 @@ TEST(BrowserStatesTest, TravelLogRestoreFailsSoft)
     EXPECT_FALSE(S.RestoreTravelLog());
     EXPECT_TRUE(S.TravelLogStream.isEmpty());
     EXPECT_FALSE(S.RestoreTravelLog());
-
-    bool Done = false;
-    QObject::connect(&B, &QWebEngineView::loadFinished, [&] { Done = true; });
-    B.load(QUrl(QStringLiteral("about:blank#one")));
-    ASSERT_TRUE(WaitUntil([&] { return Done; }));
-    B.page()->runJavaScript(QStringLiteral("location.hash = 'two'"));
-    ASSERT_TRUE(WaitUntil([&] { return B.history()->count() == 2; }));
-    TEmbeddedWB Other(&Profile);
-    TBrowserStates T(&Other, 2);
-    T.SetTravelLogStream(TBrowserStates::SaveTravelLog(&B));
-    EXPECT_TRUE(T.RestoreTravelLog());
-    EXPECT_EQ(Other.history()->count(), 2);
 }

@@ -326,6 +326,7 @@ TEST(EmbeddedWBTest, InterceptorBlocksTheKindsTheSwitchesExclude)
         {Def, R::ResourceTypeImage, Web, true},
         {None, R::ResourceTypeImage, Web, false},
         {None, R::ResourceTypeFavicon, Web, false},
+        {Def, R::ResourceTypeFavicon, Web, false},
         {Def, R::ResourceTypeMedia, Web, true},
         {OptionBit(DL::DLCTL_VIDEOS), R::ResourceTypeMedia, Web, true},
         {OptionBit(DL::DLCTL_DLIMAGES), R::ResourceTypeMedia, Web, false},

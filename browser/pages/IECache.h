@@ -1,0 +1,68 @@
+#pragma once
+// The engine's stores that the privacy clean-up and the full refresh of a page clear: the HTTP
+// cache and the cookies of the pages' profile (TIECache), and its record of visited addresses
+// (TUrlHistory). The profile keeps no enumerable cache index, so a clear always takes every
+// entry the pattern names, and a single address cannot be removed from the cache: DeleteEntry
+// answers the "not found" code and the caller's reload bypasses the cache instead.
+
+#include <QPointer>
+#include <QString>
+#include <QWebEngineProfile>
+
+#include <cstdint>
+
+enum TSearchPattern : uint8_t { spAll, spCookies, spHistory, spUrl };
+
+// The cache-entry kinds of the filter and their flag values.
+enum class TIECacheFilter : uint8_t {
+    NORMAL_ENTRY, STABLE_ENTRY, STICKY_ENTRY, COOKIE_ENTRY, URLHISTORY_ENTRY, TRACK_OFFLINE_ENTRY,
+    TRACK_ONLINE_ENTRY, SPARSE_ENTRY, OCX_ENTRY
+};
+using TIECacheFilters = uint16_t;
+constexpr TIECacheFilters CacheFilterBit(TIECacheFilter F) { return TIECacheFilters(1u << unsigned(F)); }
+// The OR of the members' entry-type flags.
+uint32_t CacheFilterValue(TIECacheFilters Filters);
+
+class TIECache {
+public:
+    static constexpr int32_t ERROR_FILE_NOT_FOUND = 2;
+    static constexpr int32_t ERROR_NO_MORE_ITEMS = 259;
+    static constexpr TIECacheFilters DefaultFilters =
+        CacheFilterBit(TIECacheFilter::NORMAL_ENTRY) | CacheFilterBit(TIECacheFilter::STICKY_ENTRY) |
+        CacheFilterBit(TIECacheFilter::COOKIE_ENTRY) | CacheFilterBit(TIECacheFilter::URLHISTORY_ENTRY) |
+        CacheFilterBit(TIECacheFilter::TRACK_OFFLINE_ENTRY) | CacheFilterBit(TIECacheFilter::TRACK_ONLINE_ENTRY);
+
+    explicit TIECache(QWebEngineProfile* Profile);
+
+    TSearchPattern SearchPattern = spAll;
+    TIECacheFilters FilterOptions() const { return FFilters; }
+    void SetFilterOptions(TIECacheFilters Value);
+    uint32_t FilterValue() const { return FFilterValue; }
+    // A profile to work on is there.
+    bool LibraryFound() const { return bool(FProfile); }
+
+    // 0 without a profile, else ERROR_FILE_NOT_FOUND (see above).
+    int32_t DeleteEntry(const QString& URL);
+    // Cookies ("Cookie:") clear the profile's cookies, visited addresses ("Visited:") its visited
+    // links, URL entries its HTTP cache; every entry (no pattern) clears all three, each as far as
+    // the filter takes that kind. The engine finishes the clearing in the background.
+    void ClearAll();
+    // No enumeration: 2 without a profile, else ERROR_NO_MORE_ITEMS.
+    int32_t FindFirst(int64_t GroupID);
+    int32_t FindNext();
+
+private:
+    QPointer<QWebEngineProfile> FProfile;
+    TIECacheFilters FFilters = DefaultFilters;
+    uint32_t FFilterValue = 0;
+};
+
+class TUrlHistory {
+public:
+    explicit TUrlHistory(QWebEngineProfile* Profile) : FProfile(Profile) {}
+    // The engine's record of visited addresses is emptied.
+    void ClearHistory();
+
+private:
+    QPointer<QWebEngineProfile> FProfile;
+};
