@@ -243,9 +243,7 @@ void RegisterLinkTextCommands(TCommandHandlers& Table, TformMain& Main)
               [C](const TCommandInvocation&) { C->actionBrowserCreateInternetShortcutExecute(); });
     On(u"actionBrowserSearchSelection", &TLinkTextCommands::actionBrowserSearchSelectionExecute);
     On(u"actionBrowserWebSearch", &TLinkTextCommands::actionBrowserWebSearchExecute);
-    Table.Add({u"actionBrowserDocFind"_qs, u"actionBrowserDocFindNext"_qs},
-              [C](const TCommandInvocation&) { C->actionBrowserDocFindExecute(1); });
-    Table.Add(u"actionBrowserDocFindPrevious"_qs, [C](const TCommandInvocation&) { C->actionBrowserDocFindExecute(-1); });
+    // The document-find commands are the page search's (its results go to the side bar).
     On(u"actionBrowserPageHighlight", &TLinkTextCommands::actionBrowserPageHighlightExecute);
     Table.Add(u"actionBrowserTranslationEtoJ"_qs, [C](const TCommandInvocation&) { C->actionBrowserTranslationExecute(true); });
     Table.Add(u"actionBrowserTranslationJtoE"_qs, [C](const TCommandInvocation&) { C->actionBrowserTranslationExecute(false); });

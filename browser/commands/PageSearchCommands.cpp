@@ -9,7 +9,7 @@
 #include "platform/Graphics.h"
 #include "settings/WendlarixOptions.h"
 
-#include <QComboBox>
+#include <QLineEdit>
 #include <QStackedWidget>
 
 namespace {
@@ -24,8 +24,8 @@ QHash<const TformMain*, TPageSearchCommands*>& Registry()
 TPageSearchCommands::TPageSearchCommands(TformMain& Main) : FMain(Main), FProxy(std::make_unique<TProxyBrowserSearchTree>())
 {
     SearchText = [this] {
-        auto* Box = FMain.findChild<QComboBox*>(QStringLiteral("comboSearchText"));
-        return Box ? Box->currentText() : QString();
+        auto* Box = FMain.findChild<QLineEdit*>(QStringLiteral("comboSearchText"));
+        return Box ? Box->text() : QString();
     };
     FProxy->OnGetColor = [this](TProxyBrowserSearchTree*, int Index, QColor& Colour) {
         TWendlarixOptions* O = FMain.MainOptions();

@@ -234,6 +234,10 @@ bool TMainInput::eventFilter(QObject* Watched, QEvent* Event)
     if (FReplaying)
         return false;
     if (Type == QEvent::KeyPress) {
+        // Keys the program itself hands to a widget (a command sending End to the page) are
+        // deliveries, not the user's input: they go where they were sent.
+        if (!Event->spontaneous())
+            return false;
         // A key goes up the parents when the focus ignores it: it is judged once, at the focus.
         QWidget* Focus = QApplication::focusWidget();
         QWidget* W = Focus ? Focus : QApplication::activeWindow();

@@ -232,9 +232,12 @@ void TMainPages::BrowserDocumentComplete(TEmbeddedWB* Sender, const QUrl& URL, b
                                           return;
                                       GuardedCall([&] {
                                           S->Document = V.toString();
-                                          // The caption and the status panels name the document now.
-                                          if (Sender == FActiveBrowser)
+                                          // The caption and the status panels name the document now;
+                                          // a PageRank that came first shows now too.
+                                          if (Sender == FActiveBrowser) {
                                               UpdateCaption();
+                                              BrowserStatesPageRankChange(S);
+                                          }
                                           if (Http && S->Highlight)
                                               HighlightWords(Sender, S->HighlightText);
                                       });

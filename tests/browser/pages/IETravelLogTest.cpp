@@ -227,6 +227,8 @@ TEST_F(IETravelLogTest, BackAndForwardSurviveARestart)
     {
         auto Main = NewWindow();
         Main->MainOptions()->Startup->SetBoolean(OptionIndex::StartupRestoreLastBrowser, true);
+        // A Ctrl that an earlier test of the process left held must not stop the restore.
+        Main->MainOptions()->Startup->SetBoolean(OptionIndex::StartupNoRestoreIfCtrlKeyDown, false);
         Main->MainOptions()->Confirm->SetBoolean(OptionIndex::Confirm::ApplicationTerminate, false);
         Main->show();
         Main->Pages().OpenURLs(QStringList{URL("p1")});
