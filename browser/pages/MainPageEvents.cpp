@@ -236,7 +236,8 @@ void TMainPages::BrowserDocumentComplete(TEmbeddedWB* Sender, const QUrl& URL, b
                                           // a PageRank that came first shows now too.
                                           if (Sender == FActiveBrowser) {
                                               UpdateCaption();
-                                              BrowserStatesPageRankChange(S);
+                                              if (S->PageRank > 0)
+                                                  BrowserStatesPageRankChange(S);
                                           }
                                           if (Http && S->Highlight)
                                               HighlightWords(Sender, S->HighlightText);
