@@ -12,7 +12,9 @@ namespace {
 
 int Count(const std::vector<TAddressMenuEntry>& Entries, int Depth, int& MaxDepth)
 {
-    MaxDepth = std::max(MaxDepth, Depth);
+    // The depth of the deepest level that holds entries (a submenu at the last level is empty).
+    if (!Entries.empty())
+        MaxDepth = std::max(MaxDepth, Depth);
     int N = 0;
     for (const TAddressMenuEntry& E : Entries) {
         ++N;

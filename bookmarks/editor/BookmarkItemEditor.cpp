@@ -74,7 +74,6 @@ TformBookmarkItemEdit::TformBookmarkItemEdit(QWidget* Parent) : QDialog(Parent)
     setWindowTitle(QStringLiteral("プロパティ"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setMinimumSize(580, 313);
-    resize(580, 313);
 
     editName = new QLineEdit(this);
     editName->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -200,6 +199,8 @@ TformBookmarkItemEdit::TformBookmarkItemEdit(QWidget* Parent) : QDialog(Parent)
         return true;
     };
     RunKeywordEditor = [](TformKeywords& Editor) { return Editor.exec() == QDialog::Accepted; };
+    // The switches need their height: the window grows past its smallest size to hold them.
+    resize(std::max(580, sizeHint().width()), std::max(313, sizeHint().height()));
 }
 
 TformBookmarkItemEdit::~TformBookmarkItemEdit() = default;

@@ -16,6 +16,7 @@
 #include "browser/dialogs/SmallDialogs.h"
 #include "browser/commands/SecurityCommands.h"
 #include "browser/frame/MainStatusPanels.h"
+#include "browser/input/ShortCutEditor.h"
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/window/Main.h"
 #include "browser/window/MainBookmarkEditor.h"
@@ -119,6 +120,10 @@ void ConnectWindowDialogs(TformMain& Main)
     D.UserTools = [](TformMain& W) {
         if (TMainMenus* M = W.Menus(); M && M->LaunchMenu())
             M->LaunchMenu()->Edit();
+    };
+    D.ShortCutEditor = [](TformMain& W) {
+        ShowShortcutEditor(W);
+        return true;
     };
     D.AddBookmark = [](TformMain& W, const QString& Caption, const QString& URL) {
         if (TformBookmarkEdit* Editor = BookmarkEditorOf(W))
