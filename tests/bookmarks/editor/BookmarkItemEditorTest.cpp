@@ -7,6 +7,7 @@
 #include "platform/Classes.h"
 #include "platform/Graphics.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
@@ -191,6 +192,52 @@ TEST_F(BookmarkItemEditorTest, KeywordEditsFollowThisDialogsOKAndCancel)
     Dialog.editKeywordsButtonClick();
     Dialog.Store();
     EXPECT_EQ(Item->Keywords, (TIntArray{1, 2}));
+}
+
+}  // namespace
+
+namespace {
+
+// The pictures of the README: QT_QPA_PLATFORM=xcb xvfb-run ... --gtest_also_run_disabled_tests
+// --gtest_filter='*PropertyAndKeywordShots'; WLX_BOOKMARK_PROPERTY_SHOT and WLX_KEYWORD_EDITOR_SHOT
+// name other files.
+TEST(BookmarkDialogPictures, DISABLED_PropertyAndKeywordShots)
+{
+    auto Tree = TCustomTree::New<TBookmarkMenuTree>();
+    Tree->GetRootNode()->KeywordTree()->LoadFromText(
+        QStringLiteral("ニュース:1\r\n\t国内:2\r\n\t海外:3\r\n仕事:4\r\n辞書:5\r\n"));
+    auto* Item = static_cast<TBookmarkItemNode*>(Tree->AddNode(nullptr, amAddChildLast, ntItem));
+    Item->SetCaption(QStringLiteral("今日の話題"));
+    Item->Href = QStringLiteral("http://127.0.0.1/news/today.html");
+    Item->Desc = QStringLiteral("朝と夜に見るページ");
+    Item->Keywords = {1, 2};
+    Item->VisitCount = 12;
+    Item->Visited = 46372.375;
+    Item->Added = 46300.5;
+    Item->UseOptions = true;
+    Item->Securities = 0x11;
+    Item->AutoUpdateInterval = 300;
+    Item->BgColor = 0x00CCFFFF;
+    Item->GetIcon()->LoadFromBytes(RedIcon());
+    for (const char* Name : {"天気予報", "地域の話題"}) {
+        auto* Other = static_cast<TBookmarkItemNode*>(Tree->AddNode(nullptr, amAddChildLast, ntItem));
+        Other->SetCaption(QString::fromUtf8(Name));
+        Other->Href = QStringLiteral("http://127.0.0.1/") + QString::number(Tree->Count());
+        Other->Keywords = {1, 4};
+    }
+
+    TformBookmarkItemEdit Dialog;
+    Dialog.Prepare(Tree.get(), Item);
+    Dialog.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(Dialog.grab().save(qEnvironmentVariable("WLX_BOOKMARK_PROPERTY_SHOT", QStringLiteral("bookmark-property.png"))));
+
+    TformKeywords Keywords;
+    Keywords.Prepare(Tree.get(), Item);
+    Keywords.show();
+    Keywords.vtKeywords->setCurrentItem(Keywords.RowOfKeyword(Keywords.KeywordOfRow(Keywords.vtKeywords->topLevelItem(0))));
+    QApplication::processEvents();
+    ASSERT_TRUE(Keywords.grab().save(qEnvironmentVariable("WLX_KEYWORD_EDITOR_SHOT", QStringLiteral("keyword-editor.png"))));
 }
 
 }  // namespace

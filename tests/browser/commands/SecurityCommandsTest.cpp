@@ -305,7 +305,7 @@ TEST_F(SecurityCommandsTest, ProxySetupEditsACopy)
     EXPECT_EQ(ProxyCaptions(), QStringList{QStringLiteral("&0: new")});
 }
 
-// The privacy dialog's answer is what the clean-up deletes; without the dialog nothing is.
+// The privacy dialog's answer is what the clean-up deletes; its Cancel (0) deletes nothing.
 TEST_F(SecurityCommandsTest, DeletePrivacyInfoRunsTheChosenSteps)
 {
     TBrowserHistoryList& H = *Main->Stores().HistoryList();
@@ -313,9 +313,11 @@ TEST_F(SecurityCommandsTest, DeletePrivacyInfoRunsTheChosenSteps)
     Rec->Title = QStringLiteral("t");
     Rec->URL = QStringLiteral("http://127.0.0.1/x");
     H.AddVisit(std::move(Rec));
+    // The window gives the command its dialog; here it answers as Cancel does.
+    EXPECT_TRUE(Commands->AskPrivacyFlags);
+    Commands->AskPrivacyFlags = [](QWidget*) -> uint8_t { return 0; };
     Trigger("actionDeletePrivacyInfo");
     EXPECT_EQ(H.Count(), 1);
-    EXPECT_EQ(Warnings, QStringList{SecurityCommandTexts::NoPrivacyDialog});
     Commands->AskPrivacyFlags = [](QWidget*) -> uint8_t { return dfHistory; };
     Trigger("actionDeletePrivacyInfo");
     EXPECT_EQ(H.Count(), 0);
