@@ -2,6 +2,7 @@
 
 #include "Common/IniTrees.h"
 #include "bookmarks/BrowserGroups.h"
+#include "controls/TreeWidgetRows.h"
 #include "settings/OptionIndexes.h"
 #include "settings/WendlarixOptions.h"
 
@@ -258,17 +259,8 @@ bool TformGroupRegister::eventFilter(QObject* Watched, QEvent* Event)
 
 void TformGroupRegister::vtSitesKeyDown()
 {
-    // Children go with their row; a row whose parent is selected too is gone with the parent.
-    const QList<QTreeWidgetItem*> Selected = vtSites->selectedItems();
-    QList<QTreeWidgetItem*> Rows;
-    for (QTreeWidgetItem* Row : Selected) {
-        bool UnderSelected = false;
-        for (QTreeWidgetItem* P = Row->parent(); P && !UnderSelected; P = P->parent())
-            UnderSelected = Selected.contains(P);
-        if (!UnderSelected)
-            Rows.append(Row);
-    }
-    qDeleteAll(Rows);
+    // Children go with their row.
+    qDeleteAll(OutermostSelectedRows(vtSites));
     if (vtSites->topLevelItemCount() == 0)
         reject();
 }

@@ -4,6 +4,7 @@
 #include "RUV/RuvPaths.h"
 #include "bookmarks/SystemImageLists.h"
 #include "controls/SelEdit.h"
+#include "controls/TreeWidgetRows.h"
 #include "platform/WideStrings.h"
 #include "settings/WendlarixOptions.h"
 
@@ -38,14 +39,6 @@ bool IsFolderRow(const QTreeWidgetItem* Row)
 {
     const TBaseLaunchNode* N = TformTBToolSetting::NodeOfRow(Row);
     return N && N->GetNodeType() == ntFolder;
-}
-
-bool IsInside(const QTreeWidgetItem* Row, const QTreeWidgetItem* Ancestor)
-{
-    for (const QTreeWidgetItem* P = Row; P; P = P->parent())
-        if (P == Ancestor)
-            return true;
-    return false;
 }
 
 }  // namespace
@@ -220,7 +213,7 @@ bool TToolSettingTree::DropTarget(const QPoint& Pos, QTreeWidgetItem*& Target, T
     if (!Target || Selected.isEmpty())
         return false;
     // Not onto the first dragged row nor into it.
-    if (IsInside(Target, Selected.first()))
+    if (IsRowInside(Target, Selected.first()))
         return false;
     const QRect R = visualItemRect(Target);
     const int Margin = std::max(2, R.height() / 4);
@@ -239,19 +232,9 @@ bool TToolSettingTree::DropTarget(const QPoint& Pos, QTreeWidgetItem*& Target, T
 bool TToolSettingTree::MoveSelection(QTreeWidgetItem* Target, TNodeAttachMode Mode)
 {
     // Rows inside another dragged row travel with it.
-    QList<QTreeWidgetItem*> Rows;
-    const QList<QTreeWidgetItem*> Selected = selectedItems();
-    for (QTreeWidgetItemIterator It(this); *It; ++It) {
-        if (!Selected.contains(*It))
-            continue;
-        bool Nested = false;
-        for (QTreeWidgetItem* P = (*It)->parent(); P && !Nested; P = P->parent())
-            Nested = Selected.contains(P);
-        if (!Nested)
-            Rows.append(*It);
-    }
+    const QList<QTreeWidgetItem*> Rows = OutermostSelectedRows(this);
     for (QTreeWidgetItem* Row : Rows)
-        if (IsInside(Target, Row))
+        if (IsRowInside(Target, Row))
             return false;
     QTreeWidgetItem* Anchor = Target;
     for (QTreeWidgetItem* Row : Rows) {
@@ -565,22 +548,14 @@ void TformTBToolSetting::actionItemPropertyExecute()
 
 void TformTBToolSetting::actionDeleteExecute()
 {
-    const QList<QTreeWidgetItem*> Selected = VST->selectedItems();
-    if (Selected.isEmpty())
+    const QList<QTreeWidgetItem*> Rows = OutermostSelectedRows(VST);
+    if (Rows.isEmpty())
         return;
-    QList<QTreeWidgetItem*> Rows;
-    for (QTreeWidgetItem* Row : Selected) {
-        bool Nested = false;
-        for (QTreeWidgetItem* P = Row->parent(); P && !Nested; P = P->parent())
-            Nested = Selected.contains(P);
-        if (!Nested)
-            Rows.append(Row);
-    }
     // A row's children go with it, and so do their nodes, wherever those nodes stand in the tree
     // now (a row may have been dragged into a folder that is deleted later).
     for (QTreeWidgetItem* Row : Rows) {
         FFreedNodes.push_back(NodeOfRow(Row));
-        for (QTreeWidgetItemIterator It(Row); *It && IsInside(*It, Row); ++It)
+        for (QTreeWidgetItemIterator It(Row); *It && IsRowInside(*It, Row); ++It)
             if (*It != Row)
                 FFreedNodes.push_back(NodeOfRow(*It));
     }

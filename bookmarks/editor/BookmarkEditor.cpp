@@ -7,6 +7,7 @@
 
 #include "RUV/RuvDateTime.h"
 #include "RUV/RuvHTTP.h"
+#include "RUV/RuvStrings.h"
 #include "platform/AppException.h"
 
 #include <QFileDialog>
@@ -38,17 +39,6 @@ constexpr int HintCut = 128;
 QString CutHint(const QString& S)
 {
     return S.left(HintCut);
-}
-
-// Trimmed of blanks and control characters at both ends.
-QString TrimControls(const QString& S)
-{
-    int B = 0, E = int(S.size());
-    while (B < E && S[B].unicode() <= 0x20)
-        ++B;
-    while (E > B && S[E - 1].unicode() <= 0x20)
-        --E;
-    return S.mid(B, E - B);
 }
 
 }  // namespace
@@ -447,7 +437,7 @@ QString TformBookmarkEdit::HintText(TBaseBookmarkNode* Node) const
         for (const QString& Line : Item->Desc.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))))
             S += CutHint(Line) + QLatin1Char('\n');
     }
-    return TrimControls(S);
+    return TrimBlanks(S);
 }
 
 int TformBookmarkEdit::ImageIndex(TBaseBookmarkNode* Node, bool Expanded) const

@@ -3,6 +3,7 @@
 #include "Common/IniTrees.h"
 #include "RUV/RuvDateTime.h"
 #include "bookmarks/BookmarkTrees.h"
+#include "controls/TreeWidgetRows.h"
 #include "platform/Classes.h"
 #include "settings/WendlarixOptions.h"
 
@@ -26,14 +27,6 @@ const QString SettingsSection = QStringLiteral("KeywordEditor");
 QString HourText(TDateTime Value)
 {
     return Value > 0 ? DateTimeToISOText(1, Value).chopped(3) : QString();
-}
-
-bool IsInside(const QTreeWidgetItem* Row, const QTreeWidgetItem* Ancestor)
-{
-    for (const QTreeWidgetItem* P = Row; P; P = P->parent())
-        if (P == Ancestor)
-            return true;
-    return false;
 }
 
 }  // namespace
@@ -328,20 +321,10 @@ void TformKeywords::EditClosed(bool Cancelled)
 
 void TformKeywords::actionKeywordDeleteExecute()
 {
-    const QList<QTreeWidgetItem*> Selected = vtKeywords->selectedItems();
-    QList<QTreeWidgetItem*> Rows;
-    for (QTreeWidgetItemIterator It(vtKeywords); *It; ++It) {
-        if (!Selected.contains(*It))
-            continue;
-        bool Nested = false;
-        for (QTreeWidgetItem* P = (*It)->parent(); P && !Nested; P = P->parent())
-            Nested = Selected.contains(P);
-        if (!Nested)
-            Rows.append(*It);
-    }
+    const QList<QTreeWidgetItem*> Rows = OutermostSelectedRows(vtKeywords);
     if (QTreeWidgetItem* Current = RowOfKeyword(FCurrentKeyword)) {
         for (QTreeWidgetItem* Row : Rows)
-            if (IsInside(Current, Row)) {
+            if (IsRowInside(Current, Row)) {
                 FCurrentKeyword = nullptr;
                 vtItems->clear();
                 break;
@@ -350,7 +333,7 @@ void TformKeywords::actionKeywordDeleteExecute()
     for (auto It = Rows.rbegin(); It != Rows.rend(); ++It) {
         TKeywordNode* K = KeywordOfRow(*It);
         // The references of the subtree's keywords go with it (the nodes are freed next).
-        for (QTreeWidgetItemIterator Sub(*It); *Sub && IsInside(*Sub, *It); ++Sub)
+        for (QTreeWidgetItemIterator Sub(*It); *Sub && IsRowInside(*Sub, *It); ++Sub)
             FReferences.erase(KeywordOfRow(*Sub));
         delete *It;
         FWorking->DeleteNode(K);
