@@ -283,6 +283,11 @@ TEST_F(MainInputTest, EditedShortcutIsSavedAndSurvivesARestart)
     Box->show();
     Box->setFocus();
     ASSERT_TRUE(WaitUntil([&] { return Box->hasFocus(); }));
+    // The hook acts for the active window with nothing in front of it.
+    ASSERT_TRUE(WaitUntil([&] {
+        return QApplication::activeWindow() == Main.get() && !QApplication::activeModalWidget() &&
+               !QApplication::activePopupWidget();
+    }));
     QTest::keyClick(Box, Qt::Key_K, Qt::ControlModifier);
     EXPECT_EQ(Runs[u"actionBrowserTabNext"_qs], 1);
     Finish();
