@@ -2,7 +2,6 @@
 
 #include "browser/window/Main.h"
 
-#include "browser/commands/BookmarkCommands.h"
 #include "browser/address/MainAddressBar.h"
 #include "browser/commands/EditCommands.h"
 #include "browser/commands/LayoutCommands.h"
@@ -33,7 +32,6 @@ void TformMain::RegisterCommands()
     RegisterWindowCommands(FCommandHandlers, *this);
     RegisterTabCommands(FCommandHandlers, *this);
     RegisterLayoutCommands(FCommandHandlers, *this);
-    RegisterBookmarkCommands(FCommandHandlers, *this);
     RegisterSecurityCommands(FCommandHandlers, *this);
     RegisterDialogCommands(FCommandHandlers, *this);
     RegisterAddressCommands(FCommandHandlers, *this);

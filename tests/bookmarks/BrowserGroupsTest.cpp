@@ -1,5 +1,6 @@
 #include "bookmarks/BrowserGroups.h"
 
+#include "support/GroupTrees.h"
 #include "support/StoreTesting.h"
 
 #include <QTemporaryDir>
@@ -18,21 +19,6 @@ std::unique_ptr<TBrowserGroupTree> NewTree()
     return TCustomTree::New<TBrowserGroupTree>();
 }
 
-TBrowserGroupNode* AddNode(TBrowserGroupTree* T, TCustomNode* Parent, int32_t ClassID, const QString& Title)
-{
-    T->CurrentClassID = ClassID;
-    auto* N = static_cast<TBrowserGroupNode*>(T->TCustomTree::AddChild(Parent));
-    T->CurrentClassID = 0;
-    N->Title = Title;
-    return N;
-}
-
-TBrowserSiteNode* AddSite(TBrowserGroupTree* T, TCustomNode* Parent, const QString& Title, const QString& Location)
-{
-    auto* S = static_cast<TBrowserSiteNode*>(AddNode(T, Parent, 1, Title));
-    S->Location = Location;
-    return S;
-}
 
 QByteArray SaveXML(TBrowserGroupTree* T)
 {
@@ -84,14 +70,14 @@ const QString GoldenGroups = QStringLiteral(
 std::unique_ptr<TBrowserGroupTree> GoldenTree()
 {
     auto T = NewTree();
-    TBrowserGroupNode* G1 = AddNode(T.get(), nullptr, 0, u"G1 <1>"_qs);
-    AddSite(T.get(), G1, u"S1"_qs, u"http://a/?x=1&y=\"2\""_qs);
-    AddSite(T.get(), G1, QString(), QString());
-    AddSite(T.get(), G1, QString(), u"http://only/"_qs);
-    AddNode(T.get(), nullptr, 0, QString());
-    AddSite(T.get(), nullptr, u"トップ"_qs, u"http://t/"_qs);
+    TBrowserGroupNode* G1 = AddGroupNode(T.get(), nullptr, 0, u"G1 <1>"_qs);
+    AddSiteNode(T.get(), G1, u"S1"_qs, u"http://a/?x=1&y=\"2\""_qs);
+    AddSiteNode(T.get(), G1, QString(), QString());
+    AddSiteNode(T.get(), G1, QString(), u"http://only/"_qs);
+    AddGroupNode(T.get(), nullptr, 0, QString());
+    AddSiteNode(T.get(), nullptr, u"トップ"_qs, u"http://t/"_qs);
     // A title holding entity text is stored as the plain character.
-    AddNode(T.get(), nullptr, 0, u"A&amp;B"_qs);
+    AddGroupNode(T.get(), nullptr, 0, u"A&amp;B"_qs);
     T->AddFactoryNode();
     return T;
 }
@@ -186,14 +172,14 @@ TEST(GroupTree, BoundSiteUsesThePagesCurrentAddress)
 {
     auto T = NewTree();
     TBrowserGroupNode* G = T->AddGroup(u"標準"_qs);
-    TBrowserSiteNode* S = AddSite(T.get(), G, u"page"_qs, u"http://opened/"_qs);
+    TBrowserSiteNode* S = AddSiteNode(T.get(), G, u"page"_qs, u"http://opened/"_qs);
     FakePage Page;
     Page.URL = u"http://navigated/?a&b"_qs;
     S->Browser = &Page;
     EXPECT_TRUE(Utf16Text(SaveXML(T.get())).contains(u"<site location=\"http://navigated/?a&amp;b\">"_qs));
 
     auto Copy = NewTree();
-    TBrowserSiteNode* C = AddSite(Copy.get(), nullptr, QString(), QString());
+    TBrowserSiteNode* C = AddSiteNode(Copy.get(), nullptr, QString(), QString());
     C->Assign(S);
     EXPECT_EQ(C->Location, u"http://navigated/?a&b"_qs);
     EXPECT_EQ(C->Title, u"page"_qs);

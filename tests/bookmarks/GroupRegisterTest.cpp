@@ -11,25 +11,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include "support/GroupTrees.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-TBrowserGroupNode* AddNode(TBrowserGroupTree* T, TCustomNode* Parent, int32_t ClassID, const QString& Title)
-{
-    T->CurrentClassID = ClassID;
-    auto* N = static_cast<TBrowserGroupNode*>(T->TCustomTree::AddChild(Parent));
-    T->CurrentClassID = 0;
-    N->Title = Title;
-    return N;
-}
-
-TBrowserSiteNode* AddSite(TBrowserGroupTree* T, TCustomNode* Parent, const QString& Title, const QString& Location)
-{
-    auto* S = static_cast<TBrowserSiteNode*>(AddNode(T, Parent, 1, Title));
-    S->Location = Location;
-    return S;
-}
 
 // One line per node of the tree: level, title and, for a site, its address.
 QStringList Dump(TBrowserGroupTree* T)
@@ -60,15 +47,15 @@ protected:
     void SetUp() override
     {
         Open = TCustomTree::New<TBrowserGroupTree>();
-        Source = AddNode(Open.get(), nullptr, 0, QStringLiteral("調べもの"));
-        AddSite(Open.get(), Source, QStringLiteral("A"), QStringLiteral("http://127.0.0.1/a"));
-        AddSite(Open.get(), Source, QStringLiteral("B"), QStringLiteral("http://127.0.0.1/b"));
-        AddSite(Open.get(), Source, QStringLiteral("C"), QStringLiteral("http://127.0.0.1/c"));
+        Source = AddGroupNode(Open.get(), nullptr, 0, QStringLiteral("調べもの"));
+        AddSiteNode(Open.get(), Source, QStringLiteral("A"), QStringLiteral("http://127.0.0.1/a"));
+        AddSiteNode(Open.get(), Source, QStringLiteral("B"), QStringLiteral("http://127.0.0.1/b"));
+        AddSiteNode(Open.get(), Source, QStringLiteral("C"), QStringLiteral("http://127.0.0.1/c"));
 
         Saved = TCustomTree::New<TBrowserGroupTree>();
-        Existing = AddNode(Saved.get(), nullptr, 0, QStringLiteral("調べもの"));
-        AddSite(Saved.get(), Existing, QStringLiteral("old"), QStringLiteral("http://127.0.0.1/old"));
-        AddNode(Saved.get(), nullptr, 0, QStringLiteral("後の"));
+        Existing = AddGroupNode(Saved.get(), nullptr, 0, QStringLiteral("調べもの"));
+        AddSiteNode(Saved.get(), Existing, QStringLiteral("old"), QStringLiteral("http://127.0.0.1/old"));
+        AddGroupNode(Saved.get(), nullptr, 0, QStringLiteral("後の"));
         Saved->AddFactoryNode();
 
         Dialog = std::make_unique<TformGroupRegister>();
@@ -144,7 +131,7 @@ TEST_F(GroupRegisterTest, StoresTheRowsUnderTheNameAsTheRuleSays)
 TEST_F(GroupRegisterTest, RegisteringASavedGroupOverItselfKeepsItsSites)
 {
     // The rows' source nodes are the very children that the overwrite deletes.
-    AddSite(Saved.get(), Existing, QStringLiteral("new"), QStringLiteral("http://127.0.0.1/new"));
+    AddSiteNode(Saved.get(), Existing, QStringLiteral("new"), QStringLiteral("http://127.0.0.1/new"));
     Dialog->AskOnCollision = false;
     Dialog->Prepare(Existing, Saved.get());
     ASSERT_TRUE(ClickOK());

@@ -8,6 +8,7 @@
 #include "browser/window/MainTexts.h"
 #include "settings/BrowserProxy.h"
 #include "settings/OptionIndexes.h"
+#include "support/CookieServer.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
 
@@ -19,50 +20,6 @@ namespace {
 
 namespace I = OptionIndex;
 
-// Pages by path; /set sets a cookie; every request line is kept with its Cookie header.
-class TCookiePages {
-public:
-    TCookiePages()
-        : FServer([this](TTestConn& C) {
-              const QByteArray Head = C.ReadHead();
-              if (Head.isEmpty())
-                  return;
-              const QByteArray Path = Head.split(' ').value(1);
-              QByteArray Cookie;
-              for (const QByteArray& L : Head.split('\n'))
-                  if (L.toLower().startsWith("cookie:"))
-                      Cookie = L.mid(7).trimmed();
-              Requests.Add(Path + " " + Cookie);
-              QByteArray Body = "<html><head><title>" + Path.mid(1) + "</title></head><body>x</body></html>";
-              if (Path == "/script")
-                  Body = "<html><head><title>script</title><script>fetch('/ran')</script></head><body>x</body></html>";
-              const QByteArray Extra = Path == "/set" ? "Set-Cookie: c=1; Path=/; Max-Age=3600\r\n" : "";
-              C.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nCache-Control: no-store\r\n" + Extra +
-                     "Content-Length: " + QByteArray::number(Body.size()) + "\r\n\r\n" + Body);
-          })
-    {
-    }
-    QString URL(const char* Path) const { return QString::fromLatin1(FServer.Base() + Path); }
-    int Count(const QByteArray& Path)
-    {
-        int N = 0;
-        for (const QByteArray& L : Requests.Items())
-            N += L.startsWith(QByteArray(Path + " "));
-        return N;
-    }
-    QByteArray LastCookie(const QByteArray& Path)
-    {
-        QByteArray R;
-        for (const QByteArray& L : Requests.Items())
-            if (L.startsWith(QByteArray(Path + " ")))
-                R = L.mid(Path.size() + 1);
-        return R;
-    }
-    TRecorder Requests;
-
-private:
-    TTestServer FServer;
-};
 
 class SecurityCommandsTest : public MainWindowFixture {
 protected:
@@ -127,7 +84,11 @@ protected:
 // switch changes but nothing reloads.
 TEST_F(SecurityCommandsTest, ScriptSwitchReloadsThePageAndStopsItsScript)
 {
-    TCookiePages Server;
+    TCookieServer Server{"Set-Cookie: c=1; Path=/; Max-Age=3600\r\n", [](const QByteArray& Path) {
+                             return Path == "/script" ? QByteArray("<html><head><title>script</title><script>fetch('/ran')</script>"
+                                                                   "</head><body>x</body></html>")
+                                                      : QByteArray();
+                         }};
     Main->MainOptions()->Browser->Security->SetBoolean(I::BrowserSecurity::UpdateOnChange, true);
     TEmbeddedWB* B = Open(Server.URL("/script"), QStringLiteral("script"));
     ASSERT_TRUE(B);
@@ -188,22 +149,26 @@ TEST_F(SecurityCommandsTest, DefaultSwitchesAndSecurityGroups)
 // the cookie toggle run twice returns the first policy, and the ticks follow the zone.
 TEST_F(SecurityCommandsTest, CookieLevelsDecideWhatTheServerSees)
 {
-    TCookiePages Server;
+    TCookieServer Server{"Set-Cookie: c=1; Path=/; Max-Age=3600\r\n", [](const QByteArray& Path) {
+                             return Path == "/script" ? QByteArray("<html><head><title>script</title><script>fetch('/ran')</script>"
+                                                                   "</head><body>x</body></html>")
+                                                      : QByteArray();
+                         }};
     Main->Pages().CloseAllPages();
     TEmbeddedWB* B = Open(Server.URL("/set"), QStringLiteral("set"));
     ASSERT_TRUE(B);
     ASSERT_TRUE(Visit(B, Server.URL("/check"), QStringLiteral("check")));
-    EXPECT_EQ(Server.LastCookie("/check"), "c=1");
+    EXPECT_EQ(Server.CookieOf("/check"), "c=1");
 
     Trigger("actionBrowserCookiesIE6NoCookies");
     EXPECT_TRUE(Action("actionBrowserCookiesIE6NoCookies")->isChecked());
     EXPECT_FALSE(Action("actionBrowserCookiesIE6Low")->isChecked());
     ASSERT_TRUE(Visit(B, Server.URL("/check2"), QStringLiteral("check2")));
-    EXPECT_EQ(Server.LastCookie("/check2"), QByteArray());
+    EXPECT_EQ(Server.CookieOf("/check2"), QByteArray());
 
     Trigger("actionBrowserCookiesIE6Low");
     ASSERT_TRUE(Visit(B, Server.URL("/check3"), QStringLiteral("check3")));
-    EXPECT_EQ(Server.LastCookie("/check3"), "c=1");
+    EXPECT_EQ(Server.CookieOf("/check3"), "c=1");
 
     TIESecurityZone* Z = TIESecurityZone::Of(*Main);
     ASSERT_TRUE(Z);
@@ -212,7 +177,7 @@ TEST_F(SecurityCommandsTest, CookieLevelsDecideWhatTheServerSees)
     EXPECT_FALSE(Action("actionBrowserCookies")->isChecked());
     EXPECT_TRUE(Main->MainOptions()->Browser->Security->GetBoolean(I::BrowserSecurity::UseCookies));
     ASSERT_TRUE(Visit(B, Server.URL("/check4"), QStringLiteral("check4")));
-    EXPECT_EQ(Server.LastCookie("/check4"), QByteArray());
+    EXPECT_EQ(Server.CookieOf("/check4"), QByteArray());
     Trigger("actionBrowserCookies");
     EXPECT_TRUE(Z->CookiesAllowed());
     EXPECT_TRUE(Action("actionBrowserCookies")->isChecked());

@@ -13,24 +13,12 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include "support/WhenShown.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-template <class D>
-void WhenShown(const std::function<void(D&)>& Step)
-{
-    auto* Timer = new QTimer(qApp);
-    QObject::connect(Timer, &QTimer::timeout, Timer, [Timer, Step] {
-        auto* Dialog = qobject_cast<D*>(QApplication::activeModalWidget());
-        if (!Dialog || !Dialog->isVisible())
-            return;
-        Timer->stop();
-        Timer->deleteLater();
-        Step(*Dialog);
-    });
-    Timer->start(5);
-}
 
 std::map<QString, QByteArray> Files(const QString& Dir)
 {

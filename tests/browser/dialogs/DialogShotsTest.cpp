@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include "support/WhenShown.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,21 +36,6 @@ QString Target(const char* Name)
     return QStringLiteral(WLX_SOURCE_ROOT "/docs/") + QString::fromLatin1(Name);
 }
 
-// Grabs the modal dialog of class D once it is shown, runs Step and closes it with Close.
-template <class D>
-void WhenShown(const std::function<void(D&)>& Step)
-{
-    auto* Timer = new QTimer(qApp);
-    QObject::connect(Timer, &QTimer::timeout, Timer, [Timer, Step] {
-        auto* Dialog = qobject_cast<D*>(QApplication::activeModalWidget());
-        if (!Dialog || !Dialog->isVisible())
-            return;
-        Timer->stop();
-        Timer->deleteLater();
-        Step(*Dialog);
-    });
-    Timer->start(20);
-}
 
 }  // namespace
 

@@ -13,23 +13,11 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <QTreeWidget>
+#include "support/WhenShown.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-template <class D>
-void WhenShown(const std::function<void(D&)>& Step)
-{
-    auto* Timer = new QTimer(qApp);
-    QObject::connect(Timer, &QTimer::timeout, Timer, [Timer, Step] {
-        auto* Dialog = qobject_cast<D*>(QApplication::activeModalWidget());
-        if (!Dialog || !Dialog->isVisible())
-            return;
-        Timer->stop();
-        Timer->deleteLater();
-        Step(*Dialog);
-    });
-    Timer->start(5);
-}
 }  // namespace
 
 // Each box answers its bit; Cancel answers 0 and the ticks still come back at the next opening.

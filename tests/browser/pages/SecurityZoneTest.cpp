@@ -2,6 +2,7 @@
 // file, and what a real page's requests carry under it.
 #include "browser/pages/SecurityZone.h"
 
+#include "support/CookieServer.h"
 #include "support/TestServer.h"
 #include "support/WaitUntil.h"
 
@@ -18,45 +19,6 @@ using namespace SecurityZone;
 
 namespace {
 
-// /set answers a session cookie s=1 and a persistent cookie p=2; every request's Cookie header
-// is kept (empty when there was none) with its path.
-class TCookieServer {
-public:
-    TCookieServer()
-        : FServer([this](TTestConn& C) {
-              const QByteArray Head = C.ReadHead();
-              if (Head.isEmpty())
-                  return;
-              const QByteArray Path = Head.split(' ').value(1);
-              QByteArray Cookie;
-              for (const QByteArray& L : Head.split('\n'))
-                  if (L.toLower().startsWith("cookie:"))
-                      Cookie = L.mid(7).trimmed();
-              Requests.Add(Path + " " + Cookie);
-              const QByteArray Body = "<html><head><title>" + Path.mid(1) + "</title></head><body>x</body></html>";
-              QByteArray Extra;
-              if (Path == "/set")
-                  Extra = "Set-Cookie: s=1; Path=/\r\nSet-Cookie: p=2; Path=/; Max-Age=3600\r\n";
-              C.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nCache-Control: no-store\r\n" +
-                     Extra + "Content-Length: " + QByteArray::number(Body.size()) + "\r\n\r\n" + Body);
-          })
-    {
-    }
-    QString URL(const char* Path) const { return QString::fromLatin1(FServer.Base() + "/" + Path); }
-    // The Cookie header the last request of Path carried.
-    QByteArray CookieOf(const QByteArray& Path)
-    {
-        QByteArray R = "(none)";
-        for (const QByteArray& L : Requests.Items())
-            if (L.startsWith(QByteArray(Path + " ")))
-                R = L.mid(Path.size() + 1);
-        return R;
-    }
-    TRecorder Requests;
-
-private:
-    TTestServer FServer;
-};
 
 bool Load(QWebEnginePage& Page, const QString& URL)
 {
@@ -149,14 +111,15 @@ TEST(SecurityZoneTest, FileKeepsTheZoneAndSavedTemplatesComeBackPerType)
 // the zone's end gives the profile its own behaviour again.
 TEST(SecurityZoneTest, ProfileRequestsFollowThePolicy)
 {
-    TCookieServer Server;
+    TCookieServer Server{"Set-Cookie: s=1; Path=/\r\nSet-Cookie: p=2; Path=/; Max-Age=3600\r\n"};
     QWebEngineProfile Profile;
     auto Cookies = [&](const char* Set, const char* Check) {
         Profile.cookieStore()->deleteAllCookies();
         QWebEnginePage Page(&Profile);
-        EXPECT_TRUE(Load(Page, Server.URL(Set)));
-        EXPECT_TRUE(Load(Page, Server.URL(Check)));
-        return Server.CookieOf(QByteArray("/") + Check);
+        const QByteArray SetPath = QByteArray("/") + Set, CheckPath = QByteArray("/") + Check;
+        EXPECT_TRUE(Load(Page, Server.URL(SetPath.constData())));
+        EXPECT_TRUE(Load(Page, Server.URL(CheckPath.constData())));
+        return Server.CookieOf(CheckPath);
     };
     {
         TIESecurityZone Z(QString(), &Profile);
@@ -170,7 +133,7 @@ TEST(SecurityZoneTest, ProfileRequestsFollowThePolicy)
         EXPECT_EQ(Cookies("set", "check3"), QByteArray());
         {
             QWebEnginePage Page(&Profile);
-            EXPECT_TRUE(Load(Page, Server.URL("check3")));
+            EXPECT_TRUE(Load(Page, Server.URL("/check3")));
             QVariant Seen;
             bool Done = false;
             Page.runJavaScript(QStringLiteral("document.cookie = 'js=1'; document.cookie"), [&](const QVariant& V) {
@@ -185,9 +148,9 @@ TEST(SecurityZoneTest, ProfileRequestsFollowThePolicy)
         // The deletion follows the store's report; a later request shows it done.
         Profile.cookieStore()->deleteAllCookies();
         QWebEnginePage Page(&Profile);
-        EXPECT_TRUE(Load(Page, Server.URL("set")));
+        EXPECT_TRUE(Load(Page, Server.URL("/set")));
         EXPECT_TRUE(WaitUntil([&] {
-            Load(Page, Server.URL("check4"));
+            Load(Page, Server.URL("/check4"));
             return Server.CookieOf("/check4") == "p=2";
         }, 30000)) << Server.CookieOf("/check4").constData();
     }

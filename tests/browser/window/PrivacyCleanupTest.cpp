@@ -7,6 +7,7 @@
 #include "browser/frame/MainFrame.h"
 #include "browser/window/WendlarixProgram.h"
 #include "settings/OptionIndexes.h"
+#include "support/CookieServer.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
 #include "support/StoreTesting.h"
@@ -17,41 +18,6 @@
 
 namespace {
 
-// /set sets a persistent cookie; each request's Cookie header is kept by path.
-class TCookieSite {
-public:
-    TCookieSite()
-        : FServer([this](TTestConn& C) {
-              const QByteArray Head = C.ReadHead();
-              if (Head.isEmpty())
-                  return;
-              const QByteArray Path = Head.split(' ').value(1);
-              QByteArray Cookie;
-              for (const QByteArray& L : Head.split('\n'))
-                  if (L.toLower().startsWith("cookie:"))
-                      Cookie = L.mid(7).trimmed();
-              Requests.Add(Path + " " + Cookie);
-              const QByteArray Body = "<html><head><title>" + Path.mid(1) + "</title></head><body>x</body></html>";
-              const QByteArray Extra = Path == "/set" ? "Set-Cookie: k=v; Path=/; Max-Age=3600\r\n" : "";
-              C.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nCache-Control: no-store\r\n" + Extra +
-                     "Content-Length: " + QByteArray::number(Body.size()) + "\r\n\r\n" + Body);
-          })
-    {
-    }
-    QString URL(const char* Path) const { return QString::fromLatin1(FServer.Base() + Path); }
-    QByteArray CookieOf(const QByteArray& Path)
-    {
-        QByteArray R = "(none)";
-        for (const QByteArray& L : Requests.Items())
-            if (L.startsWith(QByteArray(Path + " ")))
-                R = L.mid(Path.size() + 1);
-        return R;
-    }
-    TRecorder Requests;
-
-private:
-    TTestServer FServer;
-};
 
 class PrivacyCleanupTest : public MainWindowFixture {
 protected:
@@ -130,7 +96,7 @@ TEST_F(PrivacyCleanupTest, EachFlagDeletesItsOwnStore)
 // The cookies of the profile go: the next request carries none.
 TEST_F(PrivacyCleanupTest, CookieFlagEmptiesTheProfilesCookies)
 {
-    TCookieSite Site;
+    TCookieServer Site{"Set-Cookie: k=v; Path=/; Max-Age=3600\r\n"};
     TEmbeddedWB* B = Main->Pages().OpenURL(Site.URL("/set"), nullptr, true);
     ASSERT_TRUE(B && Loaded(*Main, B, QStringLiteral("set")));
     B->NavigateTo(Site.URL("/one"));
@@ -151,7 +117,7 @@ TEST_F(PrivacyCleanupTest, CookieFlagEmptiesTheProfilesCookies)
 // entry and the profile sends no cookie.
 TEST_F(PrivacyCleanupTest, FinallyOptionsDeleteAtTheEnd)
 {
-    TCookieSite Site;
+    TCookieServer Site{"Set-Cookie: k=v; Path=/; Max-Age=3600\r\n"};
     TFinallyOptions& F = *Main->MainOptions()->Finally;
     F.SetBoolean(OptionIndex::Finally::DeleteHistory, true);
     F.SetBoolean(OptionIndex::Finally::DeleteIECookie, true);

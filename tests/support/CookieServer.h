@@ -1,0 +1,67 @@
+#pragma once
+// A page server for the cookie tests: every path answers an HTML page titled after it (or the
+// body the test gives for that path), /set also sends the test's Set-Cookie lines, and each
+// request's Cookie header is kept with its path.
+
+#include "support/TestServer.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class TCookieServer {
+public:
+    using TBody = std::function<QByteArray(const QByteArray& Path)>;
+
+    explicit TCookieServer(QByteArray SetCookieLines, TBody Body = {})
+        : FSetCookie(std::move(SetCookieLines)), FBody(std::move(Body)), FServer([this](TTestConn& C) { Serve(C); })
+    {
+    }
+
+    QString URL(const char* Path) const { return QString::fromLatin1(FServer.Base() + Path); }
+    // Requests of Path so far.
+    int Count(const QByteArray& Path)
+    {
+        int N = 0;
+        for (const QByteArray& L : Requests.Items())
+            N += L.startsWith(QByteArray(Path + " "));
+        return N;
+    }
+    // The Cookie header the last request of Path carried; "(none)" while Path was not asked for.
+    QByteArray CookieOf(const QByteArray& Path)
+    {
+        QByteArray R = "(none)";
+        for (const QByteArray& L : Requests.Items())
+            if (L.startsWith(QByteArray(Path + " ")))
+                R = L.mid(Path.size() + 1);
+        return R;
+    }
+
+    TRecorder Requests;
+
+private:
+    void Serve(TTestConn& C)
+    {
+        const QByteArray Head = C.ReadHead();
+        if (Head.isEmpty())
+            return;
+        const QByteArray Path = Head.split(' ').value(1);
+        QByteArray Cookie;
+        for (const QByteArray& L : Head.split('\n'))
+            if (L.toLower().startsWith("cookie:"))
+                Cookie = L.mid(7).trimmed();
+        Requests.Add(Path + " " + Cookie);
+        QByteArray Body = FBody ? FBody(Path) : QByteArray();
+        if (Body.isEmpty())
+            Body = "<html><head><title>" + Path.mid(1) + "</title></head><body>x</body></html>";
+        const QByteArray Extra = Path == "/set" ? FSetCookie : QByteArray();
+        C.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nCache-Control: no-store\r\n" + Extra +
+               "Content-Length: " + QByteArray::number(Body.size()) + "\r\n\r\n" + Body);
+    }
+
+    const QByteArray FSetCookie;
+    const TBody FBody;
+    TTestServer FServer;
+};

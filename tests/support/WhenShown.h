@@ -1,0 +1,23 @@
+#pragma once
+// Acts on the modal dialog of class D once it is shown (the test then runs the command that
+// opens it): Step drives the dialog and ends it.
+
+#include <QApplication>
+#include <QTimer>
+
+#include <functional>
+
+template <class D>
+void WhenShown(const std::function<void(D&)>& Step, int IntervalMs = 5)
+{
+    auto* Timer = new QTimer(qApp);
+    QObject::connect(Timer, &QTimer::timeout, Timer, [Timer, Step] {
+        auto* Dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+        if (!Dialog || !Dialog->isVisible())
+            return;
+        Timer->stop();
+        Timer->deleteLater();
+        Step(*Dialog);
+    });
+    Timer->start(IntervalMs);
+}
