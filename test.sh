@@ -6,6 +6,9 @@ cd "$(dirname "$0")"
 . ./scripts/deps.sh
 wlx_install_deps
 
+# Paths are hashed relative to the checkout, so a clone in another folder (CI's) reuses the cache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWLX_SANITIZE=ON -DWLX_WERROR=ON \
