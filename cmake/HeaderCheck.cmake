@@ -39,6 +39,11 @@ function(wlx_header_check target)
   target_include_directories(${target} PRIVATE ${ARG_ROOT} ${ARG_INCLUDES})
   target_link_libraries(${target} PRIVATE ${ARG_LINK})
   target_compile_definitions(${target} PRIVATE ${ARG_DEFINITIONS})
+  # The objects are never linked or run: whether a header compiles alone does not depend on the
+  # optimizer, debug information or the sanitizers, which only make the check slower.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${target} PRIVATE -O0 -g0 -fno-sanitize=all)
+  endif()
 endfunction()
 
 function(wlx_header_check_self_test scratch)

@@ -122,6 +122,12 @@ function(wlx_test folder)
       WLX_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/${folder}/fixtures"
       WLX_SOURCE_ROOT="${CMAKE_CURRENT_SOURCE_DIR}")
   target_precompile_headers(${t} PRIVATE ${WLX_PCH_HEADERS} <gtest/gtest.h>)
+  # Under the sanitizers the tests' own code is compiled without the optimizer: the code under
+  # test keeps the build's level, and the test sources (gtest's macros expand to much code that
+  # the sanitizers instrument) compile in about half the time.
+  if(WLX_SANITIZE)
+    target_compile_options(${t} PRIVATE -O0)
+  endif()
   wlx_autogen_follows_sources(${t})
   set(env "QT_QPA_PLATFORM=offscreen" "UBSAN_OPTIONS=print_stacktrace=1")
   if(folder IN_LIST WLX_PAGE_TEST_FOLDERS)
@@ -166,6 +172,10 @@ function(wlx_bench)
   add_executable(wlx_bench ${srcs})
   target_link_libraries(wlx_bench PRIVATE ${WLX_LIBS} benchmark::benchmark)
   target_include_directories(wlx_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  # The figures come from a release build; the sanitizer build only sees that it compiles.
+  if(WLX_SANITIZE)
+    target_compile_options(wlx_bench PRIVATE -O0)
+  endif()
 endfunction()
 
 # The programs that draw the pictures in docs/ (docs/shots/*.cpp, one program each, named after

@@ -5,23 +5,27 @@
 # the source tree; a finding's input is saved there as <target>-crash-... (or -leak-, -timeout-,
 # -oom-) and replays with  build-fuzz/fuzz_<target> <file>.
 #
-#   scripts/fuzz.sh [-t SECONDS] [-j JOBS] [TARGET...]
+#   scripts/fuzz.sh [-t SECONDS | -T TOTAL] [-j JOBS] [TARGET...]
 #
-# -t: seconds per target (default 30, or $WLX_FUZZ_SECONDS); -j: targets run at once (default 2,
+# -t: seconds per target (or $WLX_FUZZ_SECONDS); without it the targets share a total of TOTAL
+# seconds of running time (-T, or $WLX_FUZZ_TOTAL, default 300), at least 5 s each, so the run
+# takes about the same time however many targets there are; -j: targets run at once (default 2,
 # or $WLX_FUZZ_JOBS); TARGET: names of fuzz/<name>.cpp (default: every target).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${WLX_FUZZ_SECONDS:-30}
+seconds=${WLX_FUZZ_SECONDS:-}
+total=${WLX_FUZZ_TOTAL:-300}
 # Mutated inputs stay this short, so a large seed does not slow every target down; seeds are
 # replayed whole by the test build.
 max_len=${WLX_FUZZ_MAX_LEN:-8192}
 jobs=${WLX_FUZZ_JOBS:-2}
-while getopts "t:j:" opt; do
+while getopts "t:T:j:" opt; do
   case $opt in
     t) seconds=$OPTARG ;;
+    T) total=$OPTARG ;;
     j) jobs=$OPTARG ;;
-    *) echo "usage: $0 [-t SECONDS] [-j JOBS] [TARGET...]" >&2; exit 2 ;;
+    *) echo "usage: $0 [-t SECONDS | -T TOTAL] [-j JOBS] [TARGET...]" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -32,6 +36,11 @@ if [ ${#targets[@]} -eq 0 ]; then
     name=$(basename "$src" .cpp)
     [ "$name" = ReplayMain ] || targets+=("$name")
   done
+fi
+
+if [ -z "$seconds" ]; then
+  seconds=$(( total * jobs / ${#targets[@]} ))
+  [ "$seconds" -ge 5 ] || seconds=5
 fi
 
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
