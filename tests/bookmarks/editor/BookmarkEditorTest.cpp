@@ -34,6 +34,7 @@ public:
             Opened << D.URL;
     }
     bool SaveBookmarkFile(QString&) override { return ++Saves, true; }
+    void LoadBookmarkFile(const QString& Name) override { Loaded << Name; }
     void ShowStatusMessage(const QString& Text, int) override { Messages << Text; }
     bool ConfirmDeleteBookmark(const QString& Text) override { return Questions << Text, Answer; }
     QString ExternalBrowser() const override { return QString(); }
@@ -54,7 +55,7 @@ public:
             Images.push_back(QPixmap::fromImage(Strip.copy(X, 0, Side, Side)));
         return Images;
     }
-    QStringList Opened, Messages, Questions;
+    QStringList Opened, Messages, Questions, Loaded;
     int Saves = 0;
     bool Answer = true;
 };
