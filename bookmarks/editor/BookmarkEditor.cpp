@@ -6,6 +6,7 @@
 #include "bookmarks/editor/TitleFetch.h"
 
 #include "RUV/RuvDateTime.h"
+#include "RUV/RuvDialogs.h"
 #include "RUV/RuvHTTP.h"
 #include "RUV/RuvStrings.h"
 #include "platform/AppException.h"
@@ -217,6 +218,9 @@ void TformBookmarkEdit::ShowEditor(TTBBookmarkMenu* Menu)
     }
     vtBookmark->Model()->SetSource(FTree ? static_cast<IVirtualTreeSource*>(this) : nullptr);
     RebuildView();
+    // A query that stands in place of the tree is run again on this one.
+    if (QueryShown())
+        RunQuery();
     if (FTree) {
         FManager = std::make_unique<TTreeOperationManager>(this, FTree);
         FManager->OnChange = [this](TTreeOperationManager*) { UpdateActions(); };
@@ -236,6 +240,9 @@ void TformBookmarkEdit::Unbind()
     FManager.reset();
     if (vtBookmark)
         vtBookmark->Model()->SetSource(nullptr);
+    // The query's rows name nodes of the tree.
+    if (vtBookmarkQuery)
+        vtBookmarkQuery->clear();
     FMenu = nullptr;
     FTree = nullptr;
     FRoot = nullptr;
@@ -561,6 +568,24 @@ bool TformBookmarkEdit::SaveBookmarks(bool SaveAs)
     if (FHost)
         FHost->ShowStatusMessage(QStringLiteral("ブックマークを保存しました"), 3000);
     return true;
+}
+
+void TformBookmarkEdit::LoadFromFile()
+{
+    if (!FHost)
+        return;
+    // The edits of the current file are written before another one is chosen; a file that
+    // cannot be written keeps the editor where it is.
+    if (!SaveBookmarks(false))
+        return;
+    TRuvOpenDialog OpenDialog(this);
+    OpenDialog.Filter = QStringLiteral("XML Bookmark Exchange Language(*.xml)|*.xml|Netscape Bookmark Format(*.htm)|*.htm");
+    if (!FFileName.isEmpty())
+        OpenDialog.InitialDir = QFileInfo(FFileName).absolutePath();
+    if (!OpenDialog.Execute() || OpenDialog.FileName.isEmpty())
+        return;
+    // The window loads the file and binds this editor to its tree again.
+    FHost->LoadBookmarkFile(OpenDialog.FileName);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -68,6 +68,8 @@ public:
     QString FileName() const { return FFileName; }
     // Saves through the host; SaveAs writes a copy to a file chosen in the save dialog.
     bool SaveBookmarks(bool SaveAs);
+    // Saves the current file, then switches to a file chosen in the open dialog.
+    void LoadFromFile();
     // Undone or new changes since the last save, or a sort or an alias since then.
     bool IsModified() const;
     void MarkSaved(bool Value = true);

@@ -60,6 +60,7 @@ const TActionDef SActions[] = {
     {u"actionBookmarkOpenExternal", u"外部ブラウザで開く(&E)", "", 46},
     {u"actionBookmarkOutline", u"アウトライン(&O)", "Alt+O", 0x10000000},
     {u"actionSetupKeyword", u"キーワードエディタ(&K)...", "", 0x10000000},
+    {u"actionBookmarkLoadFromFile", u"ブックマークファイルを開く(&O)...", "", 0x10000000},
     {u"actionBookmarkSaveToFile", u"上書き保存(&S)", "", 0x10000000},
     {u"actionBookmarkSaveAs", u"名前を付けて保存(&A)...", "", 0x10000000},
     {u"actionBookmarkCreateShortCut", u"ショートカットを作成(&S)...", "", 0x10000000},
@@ -141,6 +142,7 @@ void TformBookmarkEdit::BuildActions()
     On("actionBookmarkOpenExternal", [this] { OpenExternal(); });
     On("actionBookmarkOutline", [this] { ToggleOutline(); });
     On("actionSetupKeyword", [this] { SetupKeyword(); });
+    On("actionBookmarkLoadFromFile", [this] { LoadFromFile(); });
     On("actionBookmarkSaveToFile", [this] { SaveBookmarks(false); });
     On("actionBookmarkSaveAs", [this] { SaveBookmarks(true); });
     On("actionBookmarkCreateShortCut", [this] { CreateShortCut(); });
@@ -205,7 +207,7 @@ void TformBookmarkEdit::BuildMenus()
     mitemEdit->addActions({A("actionBookmarkAddBookmark"), A("actionBookmarkAddFolder"), A("actionBookmarkAddSeparator"),
                            A("actionBookmarkMakeAlias"), A("actionBookmarkEditProperty")});
     mitemEdit->addSeparator();
-    mitemEdit->addActions({A("actionBookmarkSaveToFile"), A("actionBookmarkSaveAs")});
+    mitemEdit->addActions({A("actionBookmarkLoadFromFile"), A("actionBookmarkSaveToFile"), A("actionBookmarkSaveAs")});
     mitemEdit->addSeparator();
     mitemEdit->addActions({A("actionBookmarkFind"), A("actionBookmarkFindNext"), A("actionBookmarkFindPrevious"),
                            A("actionBookmarkGetTitle")});
@@ -216,7 +218,7 @@ void TformBookmarkEdit::BuildMenus()
     P->addSeparator();
     P->addActions({A("actionBookmarkUndo"), A("actionBookmarkRedo")});
     QMenu* File = P->addMenu(QStringLiteral("ファイル(&F)"));
-    File->addActions({A("actionBookmarkSaveToFile"), A("actionBookmarkSaveAs")});
+    File->addActions({A("actionBookmarkLoadFromFile"), A("actionBookmarkSaveToFile"), A("actionBookmarkSaveAs")});
     File->addSeparator();
     File->addActions({A("actionBookmarkFind"), A("actionBookmarkFindNext"), A("actionBookmarkFindPrevious"),
                       A("actionBookmarkGetTitle")});

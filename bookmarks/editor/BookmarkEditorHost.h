@@ -17,6 +17,9 @@ public:
     // Writes the bookmark file through the window's save (atomic; a file that could not be
     // read at start is not written over). False with Error when it could not be written.
     virtual bool SaveBookmarkFile(QString& Error) = 0;
+    // Makes FileName the browser's bookmark file, the editor bound to its tree afresh (an empty
+    // undo history). A file that cannot be read leaves the current one, and raises.
+    virtual void LoadBookmarkFile(const QString& FileName) = 0;
     virtual void ShowStatusMessage(const QString& Text, int Milliseconds) = 0;
     // The delete question, asked only while the user has not switched it off; true to go on.
     virtual bool ConfirmDeleteBookmark(const QString& Text) = 0;

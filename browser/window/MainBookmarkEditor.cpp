@@ -4,6 +4,7 @@
 #include "browser/frame/MainStatusBar.h"
 #include "browser/frame/SideBar.h"
 #include "browser/window/Main.h"
+#include "browser/window/MainMenus.h"
 #include "browser/window/MainServiceOps.h"
 #include "platform/ImageList.h"
 #include "platform/WideStrings.h"
@@ -35,6 +36,11 @@ public:
         FMain.Pages().OpenURLs(List);
     }
     bool SaveBookmarkFile(QString& Error) override { return FMain.Stores().SaveBookmarkFile(Error); }
+    void LoadBookmarkFile(const QString& FileName) override
+    {
+        if (TMainMenus* Menus = FMain.Menus())
+            Menus->LoadBookmarkFile(FileName);
+    }
     void ShowStatusMessage(const QString& Text, int Milliseconds) override
     {
         if (TMainStatusBar* S = FMain.StatusBar())
@@ -98,6 +104,8 @@ void DockBookmarkEditorIn(TformMain& Main)
         Layout->addWidget(Editor);
         Editor->show();
     }
+    if (TMainMenus* Menus = Main.Menus())
+        Menus->InstallBookmarkTreeFocusHandlers(Editor);
     // The bookmark file opens in a later step of the same activation.
     QTimer::singleShot(0, Editor, [&Main] { BindBookmarkEditor(Main); });
 }
@@ -129,6 +137,8 @@ void BindBookmarkEditor(TformMain& Main)
 void CloseBookmarkEditorOf(TformMain& Main)
 {
     if (TformBookmarkEdit* Editor = BookmarkEditorOf(Main)) {
+        if (TMainMenus* Menus = Main.Menus())
+            Menus->DetachBookmarkTreeFocusHandlers();
         Editor->Unbind();
         delete Editor;
     }

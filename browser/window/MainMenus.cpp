@@ -1,18 +1,22 @@
 #include "browser/window/MainMenus.h"
 
 #include "browser/commands/ActionRegistry.h"
+#include "browser/commands/MainCommandSet.h"
 
 #include "RUV/RuvFileUtils.h"
 #include "RUV/RuvImages.h"
 #include "bookmarks/FolderMenus.h"
 #include "bookmarks/LaunchToolSettings.h"
 #include "bookmarks/SystemMenus.h"
+#include "bookmarks/editor/BookmarkEditor.h"
 #include "browser/pages/BrowserStates.h"
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/pages/MainPages.h"
 #include "browser/frame/MainToolbars.h"
 #include "browser/stores/StoreSteps.h"
+#include "browser/address/LinkBar.h"
 #include "browser/window/Main.h"
+#include "browser/window/MainBookmarkEditor.h"
 #include "browser/window/MainOptionIndexes.h"
 #include "controls/FlatTabs.h"
 #include "platform/AppException.h"
@@ -22,6 +26,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFileInfo>
 #include <QMenu>
 #include <QToolBar>
@@ -367,10 +372,19 @@ void TMainMenus::LoadBookmarkFile(const QString& FileName)
         return;
     // The edits of the current file are not dropped by the switch.
     QString Error;
-    if (!Stores.SaveBookmarkFile(Error)) {
-        qCWarning(lcMain).noquote() << "bookmark file not switched: the current one could not be saved:" << Error;
-        return;
-    }
+    if (!Stores.SaveBookmarkFile(Error))
+        throw Exception(QStringLiteral("ブックマークファイル %1 を保存できませんでした。\n%2").arg(Stores.BookmarkFileName(), Error));
+    // A file that cannot be read is not switched to: the browser stays with the current file and
+    // its tree, and the unreadable one is never written over.
+    if (QFileInfo(FileName).isFile())
+        CheckBookmarkFileReadable(FileName);
+
+    // Nothing keeps a node of the tree that the load replaces: the editor lets go of it (its
+    // undo history, marks, query rows and title requests) and is bound to the new one after.
+    TformBookmarkEdit* Editor = BookmarkEditorOf(FWindow);
+    const bool EditorBound = Editor && Editor->Tree();
+    if (Editor)
+        Editor->Unbind();
     const QString Old = Stores.BookmarkFileName();
     if (!Old.isEmpty())
         FHistoryMenu->AddHistory(Old);
@@ -378,6 +392,23 @@ void TMainMenus::LoadBookmarkFile(const QString& FileName)
     Stores.OpenBookmarks();
     if (QFileInfo(FileName).isFile())
         FHistoryMenu->RemoveHistory(FileName);
+    // An editor not bound yet is bound once the window has docked it.
+    if (EditorBound && Stores.BookmarkMenu()) {
+        Editor->ShowEditor(Stores.BookmarkMenu());
+        Editor->SetFileName(Stores.BookmarkFileName());
+    }
+    RebuildLinkBar(FWindow);
+}
+
+void TMainMenus::CheckBookmarkFileReadable(const QString& FileName)
+{
+    // Read by the bookmark menu's own rules into a menu of its own, so the shown tree stays.
+    TTBBookmarkMenu Trial;
+    try {
+        Trial.LoadFromFile(FileName);
+    } catch (const std::exception& E) {
+        throw Exception(QStringLiteral("ブックマークファイル %1 を読み込めませんでした。\n%2").arg(FileName, StoreErrorMessage(E)));
+    }
 }
 
 void TMainMenus::StartProgram(const TLaunchCommand& Command)
@@ -385,6 +416,91 @@ void TMainMenus::StartProgram(const TLaunchCommand& Command)
     const bool Started = OnStartProgram ? OnStartProgram(Command) : StartLaunchCommand(Command);
     if (!Started)
         qCWarning(lcMain).noquote() << "cannot start" << Command.Program;
+}
+
+// --- the bookmark-tree focus handlers
+
+void TMainMenus::InstallBookmarkTreeFocusHandlers(TformBookmarkEdit* Editor)
+{
+    DetachBookmarkTreeFocusHandlers();
+    FFocusEditor = Editor;
+    if (Editor)
+        Editor->vtBookmark->installEventFilter(this);
+}
+
+void TMainMenus::DetachBookmarkTreeFocusHandlers()
+{
+    vtBookmarkExit();
+    if (FFocusEditor)
+        FFocusEditor->vtBookmark->removeEventFilter(this);
+    FFocusEditor = nullptr;
+}
+
+bool TMainMenus::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (FFocusEditor && Watched == FFocusEditor->vtBookmark) {
+        if (Event->type() == QEvent::FocusIn)
+            GuardedCall([this] { vtBookmarkEnter(); });
+        else if (Event->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(Event)->reason() != Qt::PopupFocusReason)
+            GuardedCall([this] { vtBookmarkExit(); });
+    }
+    return QObject::eventFilter(Watched, Event);
+}
+
+void TMainMenus::vtBookmarkEnter()
+{
+    if (!FFocusEditor || !FLinkedMenus.empty())
+        return;
+    LinkSubitems(QStringLiteral("mitemEdit"), FFocusEditor->mitemEdit);
+    LinkSubitems(QStringLiteral("mitemView"), FFocusEditor->mitemView);
+}
+
+void TMainMenus::vtBookmarkExit()
+{
+    for (TLinkedMenu& L : FLinkedMenus) {
+        if (!L.Menu)
+            continue;
+        for (const QPointer<QAction>& A : L.Items) {
+            if (!A)
+                continue;
+            L.Menu->removeAction(A);
+            // The separator was the main menu's own; the editor's items stay the editor's.
+            if (A->parent() == L.Menu)
+                delete A.data();
+        }
+        if (QWidget* Caption = BarCaptionOf(L.Menu))
+            Caption->setPalette(L.CaptionPalette);
+    }
+    FLinkedMenus.clear();
+}
+
+void TMainMenus::LinkSubitems(const QString& MainMenuName, QMenu* Items)
+{
+    QMenu* Menu = FWindow.CommandSet().MainMenu(MainMenuName);
+    if (!Menu || !Items)
+        return;
+    TLinkedMenu L;
+    L.Menu = Menu;
+    L.Items.append(Menu->addSeparator());
+    for (QAction* A : Items->actions()) {
+        Menu->addAction(A);
+        L.Items.append(A);
+    }
+    if (QWidget* Caption = BarCaptionOf(Menu)) {
+        L.CaptionPalette = Caption->palette();
+        QPalette P = Caption->palette();
+        const QColor Highlight = QApplication::palette().color(QPalette::Highlight);
+        P.setColor(QPalette::ButtonText, Highlight);
+        P.setColor(QPalette::WindowText, Highlight);
+        Caption->setPalette(P);
+    }
+    FLinkedMenus.push_back(std::move(L));
+}
+
+QWidget* TMainMenus::BarCaptionOf(QMenu* Menu) const
+{
+    QToolBar* Bar = FWindow.Toolbars().MainMenuBar();
+    return Bar && Menu ? Bar->widgetForAction(Menu->menuAction()) : nullptr;
 }
 
 // --- the launcher's nodes for the toolbars

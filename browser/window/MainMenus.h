@@ -9,16 +9,19 @@
 #include "controls/TBXToolbarCustomizer.h"
 
 #include <QObject>
+#include <QPalette>
 #include <QPointer>
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 class QAction;
 class QMenu;
 class TFindDataTree;
 class TImageList;
 class TSystemMenu;
+class TformBookmarkEdit;
 class TformMain;
 
 class TMainMenus : public QObject, public IMenuHost, public ITBLaunchers {
@@ -57,7 +60,9 @@ public:
     QString ActivePageURL() const override;
     QString BookmarkFileName() const override;
     void OpenBookmark(const TBookmarkItemData& Data) override;
-    // Saves the current file first; when that fails the browser stays with it.
+    // Saves the current file first and reads the new one whole before switching: when either
+    // fails the browser stays with the current file and the error is raised. The bookmark
+    // editor, the bookmark menu and the link bar show the new file's tree after.
     void LoadBookmarkFile(const QString& FileName) override;
     void StartProgram(const TLaunchCommand& Command) override;
     // How a chosen tool is started (tests replace it); by default without a shell.
@@ -65,9 +70,22 @@ public:
     // How a chosen script is run (tests replace it); by default the desktop opens the file.
     void SetOnRunScript(std::function<void(const QString& FileName)> Run) { OnRunScript = std::move(Run); }
 
+    // --- the bookmark-tree focus handlers: while the editor's tree has the input focus, the main
+    // menu's 編集 and 表示 also show the items of the editor's own 編集 and 表示 menus, and their
+    // captions in the bar take the highlight colour. A menu popping up over the tree (one of
+    // these) does not count as leaving it.
+    void InstallBookmarkTreeFocusHandlers(TformBookmarkEdit* Editor);
+    // Runs the focus-loss handler, then detaches both (the editor is about to close).
+    void DetachBookmarkTreeFocusHandlers();
+    void vtBookmarkEnter();
+    void vtBookmarkExit();
+
     // --- ITBLaunchers: the launcher's nodes, for the toolbars
     bool Describe(TTBLauncherRef Node, TNodeInfo& Info) const override;
     std::vector<TTBLauncherRef> Nodes() const override;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     QMenu* mitemBookmarks = nullptr;
@@ -85,6 +103,8 @@ private:
     void CreateSystemMenu();
     void CreateTabMenu();
     void OpenBookmarkMenu();
+    // Raises when FileName cannot be read as a bookmark file.
+    static void CheckBookmarkFileReadable(const QString& FileName);
     void TagLauncherItems(TTBMenuItemList& List);
     void RunScript(TTBCustomItem* Item);
     QString DataFile(const QString& Name) const;
@@ -101,6 +121,18 @@ private:
     std::unique_ptr<TFindDataTree> FScripts;
     TSystemMenu* FSystemMenu = nullptr;
     QPointer<TTBBookmarkMenu> FBookmarkMenu;
+
+    // A main menu showing the editor's items: what was added (a separator first) and the
+    // palette its caption in the bar had before.
+    struct TLinkedMenu {
+        QPointer<QMenu> Menu;
+        QList<QPointer<QAction>> Items;
+        QPalette CaptionPalette;
+    };
+    void LinkSubitems(const QString& MainMenuName, QMenu* Items);
+    QWidget* BarCaptionOf(QMenu* Menu) const;
+    QPointer<TformBookmarkEdit> FFocusEditor;
+    std::vector<TLinkedMenu> FLinkedMenus;
 };
 
 // Tooltips of the window stay up this long unless they name their own time.

@@ -1,6 +1,6 @@
 // The bookmark editor window on a real bookmark menu, offscreen: its columns, sorting, delete
 // with aliases, renaming in place, cut and paste, drops of own rows and of links from outside,
-// the data it offers, and the texts it shows.
+// the data it offers, the texts it shows, and opening another file.
 
 #include "bookmarks/editor/BookmarkEditor.h"
 #include "bookmarks/editor/BookmarkDownload.h"
@@ -8,19 +8,24 @@
 
 #include "RUV/RuvDateTime.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QUrl>
+#include "support/StoreTesting.h"
 #include "support/TestServer.h"
 #include "support/WaitUntil.h"
+#include "support/WhenShown.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +38,13 @@ public:
         for (const TBookmarkItemData& D : Items)
             Opened << D.URL;
     }
-    bool SaveBookmarkFile(QString&) override { return ++Saves, true; }
+    bool SaveBookmarkFile(QString& Error) override
+    {
+        ++Saves;
+        Error = SaveOk ? QString() : QStringLiteral("disk full");
+        return SaveOk;
+    }
+    void LoadBookmarkFile(const QString& Name) override { Loaded << Name; }
     void ShowStatusMessage(const QString& Text, int) override { Messages << Text; }
     bool ConfirmDeleteBookmark(const QString& Text) override { return Questions << Text, Answer; }
     QString ExternalBrowser() const override { return QString(); }
@@ -54,9 +65,10 @@ public:
             Images.push_back(QPixmap::fromImage(Strip.copy(X, 0, Side, Side)));
         return Images;
     }
-    QStringList Opened, Messages, Questions;
+    QStringList Opened, Messages, Questions, Loaded;
     int Saves = 0;
     bool Answer = true;
+    bool SaveOk = true;
 };
 
 TBaseBookmarkNode* Add(TBookmarkMenuTree* T, TCustomNode* Parent, int Kind, const QString& Caption, const QString& URL = QString())
@@ -568,6 +580,41 @@ TEST_F(BookmarkEditorTest, AddingAtTheFocusAndFromTheWindow)
     EXPECT_TRUE(Editor->SaveBookmarks(false));
     EXPECT_EQ(Host.Saves, 1);
     EXPECT_EQ(Host.Messages.back(), QStringLiteral("ブックマークを保存しました"));
+}
+
+// Opening another file saves the current one before the dialog shows; the chosen file goes to
+// the window, a cancelled dialog hands over nothing, and a failed save shows no dialog at all.
+TEST_F(BookmarkEditorTest, OpeningAnotherFileSavesFirstThenHandsTheChoiceToTheWindow)
+{
+    QTemporaryDir Dir;
+    const QString Other = Dir.filePath(QStringLiteral("Other.xml"));
+    ASSERT_TRUE(WriteFileBytes(Other, "<xbel version=\"1.0\"/>"));
+    QAction* Open = Editor->Action(QStringLiteral("actionBookmarkLoadFromFile"));
+    ASSERT_NE(Open, nullptr);
+    EXPECT_EQ(Open->text(), QStringLiteral("ブックマークファイルを開く(&O)..."));
+    EXPECT_TRUE(Editor->mitemEdit->actions().contains(Open));
+
+    int SavesWhenShown = -1;
+    WhenShown<QFileDialog>([&](QFileDialog& Dialog) {
+        SavesWhenShown = Host.Saves;
+        Dialog.reject();
+    });
+    Open->trigger();
+    EXPECT_EQ(SavesWhenShown, 1);
+    EXPECT_TRUE(Host.Loaded.isEmpty());
+
+    WhenShown<QFileDialog>([&](QFileDialog& Dialog) {
+        Dialog.selectFile(Other);
+        static_cast<QDialog&>(Dialog).accept();
+    });
+    Open->trigger();
+    EXPECT_EQ(Host.Loaded, QStringList{Other});
+
+    Host.SaveOk = false;
+    Open->trigger();  // would wait for the dialog if it showed
+    EXPECT_EQ(Host.Saves, 3);
+    EXPECT_EQ(Host.Loaded, QStringList{Other});
+    EXPECT_EQ(Host.Messages.back(), QStringLiteral("disk full"));
 }
 
 TEST_F(BookmarkEditorTest, ColumnFitSharesTheSpareWidth)

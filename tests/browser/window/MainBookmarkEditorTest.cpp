@@ -1,15 +1,30 @@
 // The window's bookmark editor: docked in the side bar's bookmark page and bound to the
 // bookmark file once the window is up; the add-bookmark command puts the shown page into it
-// undoably; a rename in the editor reaches the file through the window's periodic save.
+// undoably; a rename in the editor reaches the file through the window's periodic save; opening
+// another bookmark file from the editor or the file history binds it to that file's tree; while
+// its tree has the focus the window's 編集 and 表示 menus carry the editor's items.
 #include "bookmarks/BookmarkTrees.h"
 #include "bookmarks/editor/BookmarkEditor.h"
+#include "browser/address/LinkBar.h"
+#include "browser/commands/MainCommandSet.h"
+#include "browser/frame/MainToolbars.h"
 #include "browser/frame/SideBar.h"
 #include "browser/window/MainBookmarkEditor.h"
+#include "browser/window/MainMenus.h"
 #include "browser/window/MainServiceOps.h"
 #include "controls/MsgDlg.h"
+#include "platform/AppException.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
+#include "support/MenuItems.h"
 #include "support/StoreTesting.h"
+#include "support/WhenShown.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -27,6 +42,41 @@ bool FileHolds(const QString& FileName, const QString& Caption)
     } catch (const std::exception&) {
     }
     return false;
+}
+
+// An XBEL file with one top-level folder Folder holding the bookmark Item.
+QByteArray XBEL(const char* Folder, const char* Item)
+{
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\"><folder><title>") + Folder +
+           "</title><bookmark href=\"http://127.0.0.1:1/a\"><title>" + Item + "</title></bookmark></folder></xbel>\n";
+}
+
+// The captions of the editor's top-level rows.
+QStringList TopRows(TformBookmarkEdit* Editor)
+{
+    QStringList Rows;
+    TVirtualTreeModel* M = Editor->vtBookmark->Model();
+    for (int R = 0; R < M->rowCount(); ++R)
+        Rows << Editor->CellText(Editor->NodeAt(M->index(R, 0)), 0);
+    return Rows;
+}
+
+QStringList LinkBarTexts(TformMain& Main)
+{
+    QStringList Texts;
+    for (QToolButton* B : TMainLinkBar::Of(Main)->Buttons())
+        Texts << B->text();
+    return Texts;
+}
+
+// Runs the editor's open command, the open dialog answered with FileName.
+void OpenFromEditor(TformBookmarkEdit* Editor, const QString& FileName)
+{
+    WhenShown<QFileDialog>([FileName](QFileDialog& Dialog) {
+        Dialog.selectFile(FileName);
+        static_cast<QDialog&>(Dialog).accept();
+    });
+    Editor->Action(QStringLiteral("actionBookmarkLoadFromFile"))->trigger();
 }
 
 }  // namespace
@@ -77,5 +127,135 @@ TEST_F(MainBookmarkEditorTest, DockedBoundAddsThePageAndSavesRenames)
 
     Editor->RenameBookmark(Item, QStringLiteral("new name"));
     EXPECT_TRUE(WaitUntil([&] { return FileHolds(File, QStringLiteral("new name")) && !Editor->IsModified(); }));
+    Main->Terminate();
+}
+
+// The editor's open command saves the current file first, then binds the editor to the chosen
+// file's tree with an empty history; the link bar and the bookmark menu show the new file and
+// the old one heads the file history. A file that cannot be read is not switched to and never
+// written over; a file chosen in the history binds the editor the same way.
+TEST_F(MainBookmarkEditorTest, AnotherFileOpensInTheEditorAndADamagedOneIsLeftAlone)
+{
+    TDataFolder D;
+    const QString First = D.Data + QStringLiteral("Bookmark.xml");
+    const QString Second = D.Data + QStringLiteral("Second.xml");
+    const QString Damaged = D.Data + QStringLiteral("Damaged.xml");
+    const QByteArray DamagedBytes = "<?xml version=\"1.0\"?>\n<xbel><folder><title>cut off";
+    ASSERT_TRUE(WriteFileBytes(First, XBEL("FirstFolder", "first item")));
+    ASSERT_TRUE(WriteFileBytes(Second, XBEL("SecondFolder", "second item")));
+    ASSERT_TRUE(WriteFileBytes(Damaged, DamagedBytes));
+    QStringList Errors;
+    const TExceptionEvent Previous = SetApplicationOnException([&](const std::exception& E) { Errors << QString::fromUtf8(E.what()); });
+    const auto Restore = qScopeGuard([&] { SetApplicationOnException(Previous); });
+    {
+        auto Main = NewWindow();
+        Main->MainOptions()->Confirm->SetBoolean(OptionIndex::Confirm::ApplicationTerminate, false);
+        Main->show();
+        ASSERT_TRUE(Main->ActivateInitDone());
+        TformBookmarkEdit* Editor = BookmarkEditorOf(*Main);
+        ASSERT_NE(Editor, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return Editor->Tree() && Editor->Tree() == Main->BookmarkTree(); }));
+        TMainMenus* M = Main->Menus();
+        auto* Item = static_cast<TBookmarkItemNode*>(Main->BookmarkTree()->GetRootNode()->Children(0)->Children(0));
+        Editor->RenameBookmark(Item, QStringLiteral("renamed"));
+        ASSERT_TRUE(Editor->Manager()->CanUndo());
+
+        OpenFromEditor(Editor, Second);
+        EXPECT_TRUE(Errors.isEmpty()) << Errors.join(u'\n').toStdString();
+        EXPECT_TRUE(FileHolds(First, QStringLiteral("renamed")));
+        EXPECT_EQ(Main->BookmarkFileName(), Second);
+        EXPECT_EQ(Main->MainOptions()->Bookmark->GetString(OptionIndex::Bookmark::FileName), Second);
+        EXPECT_EQ(Editor->Tree(), Main->BookmarkTree());
+        EXPECT_EQ(Editor->FileName(), Second);
+        EXPECT_EQ(TopRows(Editor), QStringList{QStringLiteral("SecondFolder")});
+        EXPECT_FALSE(Editor->Manager()->CanUndo());
+        EXPECT_FALSE(Editor->IsModified());
+        EXPECT_EQ(LinkBarTexts(*Main), QStringList{QStringLiteral("SecondFolder")});
+        EXPECT_NE(FindItem(M->BookmarksMenu(), QStringLiteral("SecondFolder")), nullptr);
+        EXPECT_EQ(FindItem(M->BookmarksMenu(), QStringLiteral("FirstFolder")), nullptr);
+        EXPECT_EQ(ItemTexts(M->BookmarkFileHistoryMenu()), QStringList{QStringLiteral("&0 ") + First});
+
+        // The damaged file is reported; the editor stays on the second file, which keeps its edits.
+        Editor->AddBookmark(QStringLiteral("kept"), QStringLiteral("http://127.0.0.1:1/kept"));
+        OpenFromEditor(Editor, Damaged);
+        ASSERT_EQ(Errors.size(), 1);
+        EXPECT_TRUE(Errors.front().contains(Damaged)) << Errors.front().toStdString();
+        EXPECT_EQ(Main->BookmarkFileName(), Second);
+        EXPECT_EQ(Editor->Tree(), Main->BookmarkTree());
+        EXPECT_TRUE(FileHolds(Second, QStringLiteral("kept")));
+        EXPECT_EQ(ItemTexts(M->BookmarkFileHistoryMenu()), QStringList{QStringLiteral("&0 ") + First});
+
+        // The first file again, from the history menu.
+        TTBCustomItem* Choice = FindItem(M->BookmarkFileHistoryMenu(), QStringLiteral("&0 ") + First);
+        ASSERT_NE(Choice, nullptr);
+        Choice->trigger();
+        EXPECT_EQ(Main->BookmarkFileName(), First);
+        EXPECT_EQ(Editor->Tree(), Main->BookmarkTree());
+        EXPECT_EQ(Editor->FileName(), First);
+        EXPECT_EQ(TopRows(Editor), QStringList{QStringLiteral("FirstFolder")});
+        EXPECT_FALSE(Editor->Manager()->CanUndo());
+        EXPECT_EQ(LinkBarTexts(*Main), QStringList{QStringLiteral("FirstFolder")});
+        EXPECT_EQ(ItemTexts(M->BookmarkFileHistoryMenu()), QStringList{QStringLiteral("&0 ") + Second});
+        EXPECT_TRUE(Main->close());
+    }
+    EXPECT_EQ(ReadFileBytes(Damaged), DamagedBytes);
+    EXPECT_TRUE(FileHolds(First, QStringLiteral("renamed")));
+    EXPECT_EQ(Errors.size(), 1);
+}
+
+// While the editor's tree has the focus, the window's 編集 and 表示 menus end with the editor's
+// own items and their captions in the bar turn the highlight colour; leaving the tree, and the
+// editor's close, take both back.
+TEST_F(MainBookmarkEditorTest, TreeFocusLinksTheEditorsMenusIntoTheWindowsMenus)
+{
+    TDataFolder D;
+    ASSERT_TRUE(WriteFileBytes(D.Data + QStringLiteral("Bookmark.xml"), XBEL("F", "item")));
+    auto Main = NewWindow();
+    Main->show();
+    ASSERT_TRUE(Main->ActivateInitDone());
+    TformBookmarkEdit* Editor = BookmarkEditorOf(*Main);
+    ASSERT_NE(Editor, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return Editor->Tree() == Main->BookmarkTree(); }));
+    Main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+
+    QMenu* Edit = Main->CommandSet().MainMenu(QStringLiteral("mitemEdit"));
+    QMenu* View = Main->CommandSet().MainMenu(QStringLiteral("mitemView"));
+    ASSERT_TRUE(Edit && View);
+    ASSERT_NE(Edit, Editor->mitemEdit);
+    QWidget* EditCaption = Main->Toolbars().MainMenuBar()->widgetForAction(Edit->menuAction());
+    ASSERT_NE(EditCaption, nullptr);
+    const QList<QAction*> EditOwn = Edit->actions();
+    const QList<QAction*> ViewOwn = View->actions();
+    const QColor Plain = EditCaption->palette().color(QPalette::ButtonText);
+    const QColor Highlight = QApplication::palette().color(QPalette::Highlight);
+    ASSERT_NE(Plain, Highlight);
+    const auto Linked = [&] {
+        return Edit->actions().mid(EditOwn.size() + 1) == Editor->mitemEdit->actions() &&
+               View->actions().mid(ViewOwn.size() + 1) == Editor->mitemView->actions() &&
+               Edit->actions().value(EditOwn.size()) && Edit->actions().value(EditOwn.size())->isSeparator();
+    };
+    const auto Unlinked = [&] { return Edit->actions() == EditOwn && View->actions() == ViewOwn; };
+
+    for (int Round = 0; Round < 2; ++Round) {
+        Editor->vtBookmark->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(WaitUntil([&] { return Editor->vtBookmark->hasFocus(); }));
+        EXPECT_TRUE(Linked()) << Round;
+        EXPECT_TRUE(Edit->actions().contains(Editor->Action(QStringLiteral("actionBookmarkLoadFromFile"))));
+        EXPECT_EQ(EditCaption->palette().color(QPalette::ButtonText), Highlight);
+
+        Editor->editBookmarkQuery->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(WaitUntil([&] { return Editor->editBookmarkQuery->hasFocus(); }));
+        EXPECT_TRUE(Unlinked()) << Round;
+        EXPECT_EQ(EditCaption->palette().color(QPalette::ButtonText), Plain);
+    }
+
+    // The close runs the focus-loss handler and detaches both.
+    Editor->vtBookmark->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(WaitUntil([&] { return Linked(); }));
+    CloseBookmarkEditorOf(*Main);
+    EXPECT_EQ(BookmarkEditorOf(*Main), nullptr);
+    EXPECT_TRUE(Unlinked());
+    EXPECT_EQ(EditCaption->palette().color(QPalette::ButtonText), Plain);
     Main->Terminate();
 }
