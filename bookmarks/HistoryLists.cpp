@@ -32,7 +32,17 @@ bool IsRecentVisit(TDateTime LastVisit, TDateTime NowTime)
 
 int CompareHistoryURL(const QString& URL1, const QString& URL2)
 {
-    return QString::compare(URL1, URL2, Qt::CaseInsensitive);
+    // Addresses share long starts (scheme, host, path). Units that are equal are equal with
+    // their case folded too, so the common start is passed over as it stands and only the rest
+    // is compared with case folded; a surrogate pair that the common start would split is
+    // compared whole.
+    const qsizetype N = std::min(URL1.size(), URL2.size());
+    const QChar* A = URL1.constData();
+    const QChar* B = URL2.constData();
+    qsizetype I = std::mismatch(A, A + N, B).first - A;
+    if (I > 0 && A[I - 1].isHighSurrogate())
+        --I;
+    return QStringView(URL1).sliced(I).compare(QStringView(URL2).sliced(I), Qt::CaseInsensitive);
 }
 
 bool TBrowserHistoryList::Find(const QString& URL, int& Index) const
@@ -70,12 +80,13 @@ int TBrowserHistoryList::AddVisit(std::unique_ptr<TBrowserHistoryRec> Record)
 
 void TBrowserHistoryList::AddLoaded(std::vector<std::unique_ptr<TBrowserHistoryRec>>& Records)
 {
-    // A stable sort keeps the file order among addresses that compare equal, so the first of
-    // them is the one kept, as one insertion after the other would keep it; sorting once keeps a
-    // file in any order near linear.
-    std::stable_sort(Records.begin(), Records.end(), [](const auto& A, const auto& B) {
-        return CompareHistoryURL(A->URL, B->URL) < 0;
-    });
+    const auto Less = [](const auto& A, const auto& B) { return CompareHistoryURL(A->URL, B->URL) < 0; };
+    // A file this list wrote holds its records in address order already, and one pass over them
+    // is all a load needs. Any other order is sorted once, which keeps a file in any order near
+    // linear; the sort is stable, so among addresses that compare equal the file order stays and
+    // the first of them is the one kept, as one insertion after the other would keep it.
+    if (!std::is_sorted(Records.begin(), Records.end(), Less))
+        std::stable_sort(Records.begin(), Records.end(), Less);
     for (auto& R : Records) {
         if (Count() > 0 && CompareHistoryURL(Last()->URL, R->URL) == 0)
             continue;

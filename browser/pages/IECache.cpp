@@ -1,9 +1,28 @@
 #include "browser/pages/IECache.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QWebEngineCookieStore>
-#include <QWebEngineProfile>
 
 #include <array>
+
+namespace {
+
+QStringList& FilesLeft()
+{
+    static QStringList Files;
+    return Files;
+}
+
+void RememberProfileFile(const QWebEngineProfile& Profile, const QString& Path)
+{
+    if (Profile.isOffTheRecord() || Path.isEmpty() || FilesLeft().contains(Path))
+        return;
+    FilesLeft().append(Path);
+}
+
+}  // namespace
 
 uint32_t CacheFilterValue(TIECacheFilters Filters)
 {
@@ -41,12 +60,13 @@ void TIECache::ClearAll()
                                     CacheFilterBit(TIECacheFilter::STABLE_ENTRY)));
     if (Cookies) {
         FProfile->cookieStore()->deleteAllCookies();
-        FProfile->cookieStore()->deleteSessionCookies();
+        RememberProfileFile(*FProfile, FProfile->persistentStoragePath() + QStringLiteral("/Cookies"));
+        RememberProfileFile(*FProfile, FProfile->persistentStoragePath() + QStringLiteral("/Cookies-journal"));
     }
     if (Visited)
-        FProfile->clearAllVisitedLinks();
+        TUrlHistory(FProfile).ClearHistory();
     if (Files)
-        FProfile->clearHttpCache();
+        RememberProfileFile(*FProfile, FProfile->cachePath());
 }
 
 int32_t TIECache::FindFirst(int64_t)
@@ -61,6 +81,25 @@ int32_t TIECache::FindNext()
 
 void TUrlHistory::ClearHistory()
 {
-    if (FProfile)
-        FProfile->clearAllVisitedLinks();
+    if (!FProfile)
+        return;
+    FProfile->clearAllVisitedLinks();
+    RememberProfileFile(*FProfile, FProfile->persistentStoragePath() + QStringLiteral("/Visited Links"));
+}
+
+const QStringList& ProfileFilesLeft()
+{
+    return FilesLeft();
+}
+
+QStringList RemoveProfileFilesLeft()
+{
+    QStringList Failed;
+    for (const QString& Path : std::as_const(FilesLeft())) {
+        const QFileInfo Info(Path);
+        if (Info.isDir() ? !QDir(Path).removeRecursively() : (Info.exists() && !QFile::remove(Path)))
+            Failed.append(Path);
+    }
+    FilesLeft().clear();
+    return Failed;
 }

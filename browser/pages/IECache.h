@@ -1,12 +1,20 @@
 #pragma once
 // The engine's stores that the privacy clean-up and the full refresh of a page clear: the HTTP
 // cache and the cookies of the pages' profile (TIECache), and its record of visited addresses
-// (TUrlHistory). The profile keeps no enumerable cache index, so a clear always takes every
-// entry the pattern names, and a single address cannot be removed from the cache: DeleteEntry
-// answers the "not found" code and the caller's reload bypasses the cache instead.
+// (TUrlHistory). This is the one place that clears them. The profile keeps no enumerable cache
+// index, so a clear always takes every entry the pattern names, and a single address cannot be
+// removed from the cache: DeleteEntry answers the "not found" code and the caller's reload
+// bypasses the cache instead.
+//
+// The engine clears cookies and visited links in the background and may end before it is done,
+// and its own HTTP-cache clear leaves every later load of the profile stalled, so it is not used:
+// what a clear took is also noted as the profile's files (the cookie database, the visited-links
+// table, the cache folder), which RemoveProfileFilesLeft removes once the profile is gone. A
+// profile off the record keeps none of them on disk.
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWebEngineProfile>
 
 #include <cstdint>
@@ -44,8 +52,8 @@ public:
     // 0 without a profile, else ERROR_FILE_NOT_FOUND (see above).
     int32_t DeleteEntry(const QString& URL);
     // Cookies ("Cookie:") clear the profile's cookies, visited addresses ("Visited:") its visited
-    // links, URL entries its HTTP cache; every entry (no pattern) clears all three, each as far as
-    // the filter takes that kind. The engine finishes the clearing in the background.
+    // links, URL entries its HTTP cache (its folder, see above); every entry (no pattern) clears
+    // all three, each as far as the filter takes that kind.
     void ClearAll();
     // No enumeration: 2 without a profile, else ERROR_NO_MORE_ITEMS.
     int32_t FindFirst(int64_t GroupID);
@@ -66,3 +74,8 @@ public:
 private:
     QPointer<QWebEngineProfile> FProfile;
 };
+
+// The profile files that the clears of this run took (see above), in the order taken.
+const QStringList& ProfileFilesLeft();
+// Removes them; called once the profile is gone. Answers the paths it could not remove.
+QStringList RemoveProfileFilesLeft();

@@ -2,32 +2,16 @@
 
 #include "browser/frame/HistoryView.h"
 #include "browser/frame/MainFrame.h"
+#include "browser/pages/IECache.h"
 #include "browser/pages/SecurityZone.h"
 #include "browser/window/Main.h"
 #include "settings/WendlarixOptions.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLoggingCategory>
-#include <QWebEngineCookieStore>
-#include <QWebEngineProfile>
 
 namespace {
-
-// The engine files the asynchronous clears stand for, to remove after the profile is gone.
-QStringList& FilesLeft()
-{
-    static QStringList Files;
-    return Files;
-}
-
-void Remember(const QString& Path)
-{
-    if (!Path.isEmpty() && !FilesLeft().contains(Path))
-        FilesLeft().append(Path);
-}
 
 // Removes a file of the data folder; a missing one is no error.
 void RemoveDataFile(const QString& Data, const QString& Name, QStringList& Errors)
@@ -93,28 +77,22 @@ QStringList RunPrivacyCleanup(TformMain& Main, uint8_t Flags)
                     R->Save(Data + QStringLiteral("Recentry.xml"));
             }
         });
-    if (Profile && (Flags & dfIEHistory))
-        RunStep(QStringLiteral("visited links"), Errors, [&] {
-            Profile->clearAllVisitedLinks();
-            if (!Profile->isOffTheRecord())
-                Remember(Profile->persistentStoragePath() + QStringLiteral("/Visited Links"));
-        });
-    if (Profile && (Flags & dfIETemporary))
-        RunStep(QStringLiteral("cache"), Errors, [&] {
-            // The engine's own clear is not used: it leaves every later load of the profile
-            // stalled. The cache folder goes when the profile does, at the end of the program;
-            // a profile off the record keeps no cache on disk.
-            if (!Profile->isOffTheRecord())
-                Remember(Profile->cachePath());
-        });
-    if (Profile && (Flags & dfIECookie))
-        RunStep(QStringLiteral("cookies"), Errors, [&] {
-            Profile->cookieStore()->deleteAllCookies();
-            if (!Profile->isOffTheRecord()) {
-                Remember(Profile->persistentStoragePath() + QStringLiteral("/Cookies"));
-                Remember(Profile->persistentStoragePath() + QStringLiteral("/Cookies-journal"));
-            }
-        });
+    if (Flags & dfIEHistory)
+        RunStep(QStringLiteral("visited links"), Errors, [&] { TUrlHistory(Profile).ClearHistory(); });
+    // One cache component for both: the address entries first, then the cookies.
+    if (Flags & (dfIETemporary | dfIECookie)) {
+        TIECache Cache(Profile);
+        if (Flags & dfIETemporary)
+            RunStep(QStringLiteral("cache"), Errors, [&] {
+                Cache.SearchPattern = spUrl;
+                Cache.ClearAll();
+            });
+        if (Flags & dfIECookie)
+            RunStep(QStringLiteral("cookies"), Errors, [&] {
+                Cache.SearchPattern = spCookies;
+                Cache.ClearAll();
+            });
+    }
     if (Flags & dfVisitCount)
         RunStep(QStringLiteral("visit counts"), Errors, [&] {
             TBookmarkMenuTree* Tree = Stores.BookmarkTree();
@@ -135,16 +113,4 @@ void LogPrivacyErrors(const QStringList& Errors)
 {
     for (const QString& E : Errors)
         qWarning("privacy clean-up: %s", qPrintable(E));
-}
-
-QStringList RemoveProfileFilesLeft()
-{
-    QStringList Failed;
-    for (const QString& Path : std::as_const(FilesLeft())) {
-        const QFileInfo Info(Path);
-        if (Info.isDir() ? !QDir(Path).removeRecursively() : (Info.exists() && !QFile::remove(Path)))
-            Failed.append(Path);
-    }
-    FilesLeft().clear();
-    return Failed;
 }

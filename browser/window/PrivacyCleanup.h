@@ -3,7 +3,9 @@
 // settings/WendlarixOptions.h): the typed addresses, the search texts, the recently closed
 // pages, the history, and in the engine's profile the visited links, the cache and the
 // cookies, and the visit counts of the bookmarks. Runs at the window's destruction with the
-// Finally options and on demand from the delete-private-data command.
+// Finally options and on demand from the delete-private-data command. The engine's stores go
+// through its cache components (browser/pages/IECache.h), whose files are removed at the end of
+// the program.
 
 #include <QString>
 #include <QStringList>
@@ -18,7 +20,3 @@ QStringList RunPrivacyCleanup(TformMain& Main, uint8_t Flags);
 // Where the errors of the clean-up at exit go: the log (no window is left to show them).
 void LogPrivacyErrors(const QStringList& Errors);
 
-// The engine clears its cookies asynchronously and may end before it is done, and its cache is
-// never cleared while pages use it: the files a clean-up of this run asked to clear are removed
-// once the profile is gone. Answers the paths it could not remove.
-QStringList RemoveProfileFilesLeft();

@@ -2,6 +2,7 @@
 #include "browser/automation/AutomationServer.h"
 
 #include "RUV/RuvAppInstances.h"
+#include "browser/pages/IECache.h"
 #include "browser/window/AppTranslations.h"
 #include "browser/window/Main.h"
 #include "browser/window/MainTexts.h"

@@ -130,6 +130,77 @@ TEST(HistoryDat, LoadKeepsRecentRecordsAndTheFirstOfCaseTwins)
     EXPECT_EQ(Index, 1);
 }
 
+// A file in address order, as the list writes it, loads in one pass: saved again it gives the
+// same bytes, less the records a load drops (the later of two case twins, one too old). The
+// bytes are built field by field, so they hold whatever the list's own writer does.
+TEST(HistoryDat, FileInAddressOrderIsSavedAgainByteForByte)
+{
+    FixedClock Clock(StoreTestUtc());
+    const TDateTime N = NowAtTest();
+    const struct {
+        QString Title, URL;
+        double First, Last;
+        int32_t Visits;
+        bool Kept;
+    } Records[] = {
+        {u""_qs, u"file:///home/u/a.html"_qs, N - 3, N - 2, 1, true},
+        {u"Example"_qs, u"http://example.com/"_qs, N - 10, N - 0.5, 12, true},
+        {u"Twin"_qs, u"HTTP://EXAMPLE.COM/"_qs, N - 1, N - 1, 2, false},
+        {u"Old"_qs, u"http://example.com/old"_qs, N - 30, N - 15, 9, false},
+        {u"日本語のページ"_qs, u"http://example.com/ページ?q=1&r=2"_qs, N - 1, N, 3, true},
+        {u"𐐀 Deseret"_qs, u"http://example.com/𐐀"_qs, N, N, 1, true},
+        {u"Twin of a pair"_qs, u"http://example.com/𐐨"_qs, N, N, 4, false},
+        {u"Zed"_qs, u"https://z.example/"_qs, N - 14, N - 14, INT32_MAX, true},
+    };
+    DatBuilder In, Out;
+    In.Magic().Int(int32_t(std::size(Records)));
+    Out.Magic().Int(5);
+    for (const auto& R : Records) {
+        In.Record(R.Title, R.URL, R.First, R.Last, R.Visits);
+        if (R.Kept)
+            Out.Record(R.Title, R.URL, R.First, R.Last, R.Visits);
+    }
+    TBrowserHistoryList L;
+    LoadBytes(L, In.Bytes);
+    EXPECT_TRUE(L.LoadComplete());
+    EXPECT_EQ(SavedBytes([&](TStream* S) { L.SaveToStream(S); }).toHex(), Out.Bytes.toHex());
+    // And once more: what the list wrote it reads back unchanged.
+    TBrowserHistoryList Again;
+    LoadBytes(Again, Out.Bytes);
+    EXPECT_EQ(SavedBytes([&](TStream* S) { Again.SaveToStream(S); }).toHex(), Out.Bytes.toHex());
+}
+
+// The order of the history is Qt's case-folded comparison, however long the common start of two
+// addresses and wherever it ends (also between the halves of a surrogate pair).
+TEST(HistoryList, AddressOrderIsTheCaseFoldedComparison)
+{
+    const struct {
+        QString A, B;
+    } Pairs[] = {
+        {u""_qs, u""_qs},
+        {u""_qs, u"a"_qs},
+        {u"http://a/"_qs, u"http://a/"_qs},
+        {u"http://a/x"_qs, u"HTTP://A/X"_qs},
+        {u"http://a/x"_qs, u"http://a/"_qs},
+        {u"http://a/B"_qs, u"http://a/a"_qs},
+        {u"http://a/_"_qs, u"http://a/a"_qs},
+        {u"http://a/Ä"_qs, u"http://a/ä"_qs},
+        {u"http://a/ß"_qs, u"http://a/ss"_qs},
+        {u"http://a/𐐀"_qs, u"http://a/𐐨"_qs},
+        {u"http://a/𐐀x"_qs, u"http://a/𐐨y"_qs},
+        {u"http://a/𐐀"_qs, u"http://a/𐑏"_qs},
+        {u"http://a/\xd801"_qs, u"http://a/𐐀"_qs},
+        {u"http://a/ページ"_qs, u"http://a/ペーシ"_qs},
+    };
+    const auto Sign = [](int V) { return (V > 0) - (V < 0); };
+    for (const auto& P : Pairs)
+        for (const auto& [A, B] : {std::pair(P.A, P.B), std::pair(P.B, P.A)})
+            EXPECT_EQ(Sign(CompareHistoryURL(A, B)), Sign(QString::compare(A, B, Qt::CaseInsensitive)))
+                << A.toStdString() << " / " << B.toStdString();
+    // The case pair of Deseret letters is one address.
+    EXPECT_EQ(CompareHistoryURL(u"http://a/𐐀"_qs, u"http://a/𐐨"_qs), 0);
+}
+
 TEST(HistoryDat, AnotherMagicGivesAnEmptyListSilently)
 {
     FixedClock Clock(StoreTestUtc());

@@ -1,5 +1,10 @@
 #include "browser/pages/IECache.h"
 
+#include "browser/window/WendlarixProgram.h"
+#include "support/DataFolder.h"
+#include "support/StoreTesting.h"
+
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 // The filter's value is the OR of its members' entry-type flags; without a profile nothing is
@@ -26,4 +31,52 @@ TEST(IECacheTest, FilterValuesAndNoProfile)
     EXPECT_EQ(None.FindNext(), 2);
     None.ClearAll();
     TUrlHistory(nullptr).ClearHistory();
+    EXPECT_EQ(RemoveProfileFilesLeft(), QStringList());
+}
+
+// On a profile on disk each pattern takes its own store and leaves the others: cookies the
+// cookie files, URL entries the cache folder, visited addresses the visited-links table, no
+// pattern all three; a filter without the kind takes nothing, and a profile off the record has
+// no files to take. An address is never found in the cache.
+TEST(IECacheTest, EachPatternTakesOnlyItsOwnStore)
+{
+    using F = TIECacheFilter;
+    const QStringList Cookies = {u"/Cookies"_qs, u"/Cookies-journal"_qs};
+    const QStringList Cache = {u"/Cache"_qs};
+    const QStringList Visited = {u"/Visited Links"_qs};
+    const struct {
+        const char* Name;
+        TSearchPattern Pattern;
+        TIECacheFilters Filters;
+        QStringList Taken;
+    } Cases[] = {
+        {"cookies", spCookies, TIECache::DefaultFilters, Cookies},
+        {"addresses", spUrl, TIECache::DefaultFilters, Cache},
+        {"visited", spHistory, TIECache::DefaultFilters, Visited},
+        {"all", spAll, TIECache::DefaultFilters, Cookies + Visited + Cache},
+        {"cookies without their kind", spCookies, TIECacheFilters(TIECache::DefaultFilters & ~CacheFilterBit(F::COOKIE_ENTRY)), {}},
+        {"all of the cookie kind", spAll, CacheFilterBit(F::COOKIE_ENTRY), Cookies},
+    };
+    TDataFolder D;
+    auto Profile = CreateEngineProfile(D.Data, QStringLiteral("WendlarixCacheTest"));
+    const QString Store = Profile->persistentStoragePath();
+    ASSERT_EQ(Profile->cachePath(), Store + QStringLiteral("/Cache"));
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TIECache IECache(Profile.get());
+        IECache.SearchPattern = C.Pattern;
+        IECache.SetFilterOptions(C.Filters);
+        IECache.ClearAll();
+        EXPECT_EQ(IECache.DeleteEntry(QStringLiteral("http://127.0.0.1/")), TIECache::ERROR_FILE_NOT_FOUND);
+        QStringList Taken;
+        for (const QString& P : ProfileFilesLeft())
+            Taken.append(P.mid(Store.size()));
+        EXPECT_EQ(Taken, C.Taken);
+        // Empties the list for the next case.
+        EXPECT_EQ(RemoveProfileFilesLeft(), QStringList());
+    }
+    QWebEngineProfile OffTheRecord;
+    TIECache(&OffTheRecord).ClearAll();
+    TUrlHistory(&OffTheRecord).ClearHistory();
+    EXPECT_EQ(ProfileFilesLeft(), QStringList());
 }

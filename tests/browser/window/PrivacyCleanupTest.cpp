@@ -5,6 +5,7 @@
 
 #include "browser/frame/HistoryView.h"
 #include "browser/frame/MainFrame.h"
+#include "browser/pages/IECache.h"
 #include "browser/window/WendlarixProgram.h"
 #include "settings/OptionIndexes.h"
 #include "support/CookieServer.h"
@@ -14,6 +15,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 
 namespace {
@@ -113,33 +115,69 @@ TEST_F(PrivacyCleanupTest, CookieFlagEmptiesTheProfilesCookies)
     EXPECT_TRUE(Loaded(*Main, B, QStringLiteral("three")));
 }
 
-// At the window's end with Finally/DeleteHistory and DeleteIECookie: History.dat holds no
-// entry and the profile sends no cookie.
-TEST_F(PrivacyCleanupTest, FinallyOptionsDeleteAtTheEnd)
-{
-    TCookieServer Site{"Set-Cookie: k=v; Path=/; Max-Age=3600\r\n"};
-    TFinallyOptions& F = *Main->MainOptions()->Finally;
-    F.SetBoolean(OptionIndex::Finally::DeleteHistory, true);
-    F.SetBoolean(OptionIndex::Finally::DeleteIECookie, true);
-    Fill();
-    TEmbeddedWB* B = Main->Pages().OpenURL(Site.URL("/set"), nullptr, true);
-    ASSERT_TRUE(B && Loaded(*Main, B, QStringLiteral("set")));
-    Main->Pages().CloseAllPages();
-    Main.reset();
+namespace {
 
-    TBrowserHistoryList Saved;
-    ASSERT_TRUE(Saved.Load(D.Data + QStringLiteral("History.dat")));
-    EXPECT_EQ(Saved.Count(), 0);
-    EXPECT_TRUE(QFileInfo::exists(D.Data + QStringLiteral("SearchText.xml")));  // not chosen: kept
-    QWebEnginePage Page(Profile);
-    EXPECT_TRUE(WaitUntil([&] {
+// Whether a file under Folder holds Bytes.
+bool FolderHolds(const QString& Folder, const QByteArray& Bytes)
+{
+    QDirIterator It(Folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (It.hasNext())
+        if (ReadFileBytes(It.next()).contains(Bytes))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// A window on a profile on disk visits a page that sets a lasting cookie and ends. With
+// Finally/DeleteHistory and DeleteIECookie on, History.dat holds no entry, a profile over the
+// same folder sends no cookie, and no file of the profile folder holds the cookie; the search
+// texts, not chosen, stay. With the two options off the same run keeps the visit, and the
+// cookie reaches the profile folder, so the check of the folder sees it where it is.
+TEST_F(PrivacyCleanupTest, FinallyOptionsLeaveNoHistoryAndNoCookieOnDisk)
+{
+    Main.reset();
+    TCookieServer Site{"Set-Cookie: wlxkept=1; Path=/; Max-Age=3600\r\n"};
+    int Serial = 0;
+    for (const bool Delete : {false, true}) {
+        SCOPED_TRACE(Delete ? "deleted" : "kept");
+        TDataFolder Run;
+        const QString Name = QStringLiteral("WendlarixFinallyTest%1").arg(++Serial);
+        QString Store;
+        {
+            auto Disk = CreateEngineProfile(Run.Data, Name);
+            Store = Disk->persistentStoragePath();
+            TformMain Window(Disk.get(), QStringList(), nullptr, QStringLiteral("wlx-test-finally-%1.appinst").arg(Serial));
+            Window.show();
+            TFinallyOptions& F = *Window.MainOptions()->Finally;
+            F.SetBoolean(OptionIndex::Finally::DeleteHistory, Delete);
+            F.SetBoolean(OptionIndex::Finally::DeleteIECookie, Delete);
+            Window.Stores().SearchTextTree()->AddSearchText(QStringLiteral("words"), nullptr);
+            TEmbeddedWB* B = Window.Pages().OpenURL(Site.URL("/set"), nullptr, true);
+            ASSERT_TRUE(B && Loaded(Window, B, QStringLiteral("set")));
+            ASSERT_EQ(Window.Stores().HistoryList()->Count(), 1);
+            Window.Terminate();
+        }
+        EXPECT_EQ(RemoveProfileFilesLeft(), QStringList());
+
+        TBrowserHistoryList Saved;
+        ASSERT_TRUE(Saved.Load(Run.Data + QStringLiteral("History.dat")));
+        EXPECT_EQ(Saved.Count(), Delete ? 0 : 1);
+        EXPECT_TRUE(QFileInfo::exists(Run.Data + QStringLiteral("SearchText.xml")));
+        if (!Delete) {
+            // The engine writes its cookies out as the profile ends.
+            EXPECT_TRUE(WaitUntil([&] { return FolderHolds(Store, "wlxkept"); }, 30000));
+            continue;
+        }
+        auto Again = CreateEngineProfile(Run.Data, Name);
+        QWebEnginePage Page(Again.get());
         bool Done = false;
-        const auto C = QObject::connect(&Page, &QWebEnginePage::loadFinished, [&] { Done = true; });
+        QObject::connect(&Page, &QWebEnginePage::loadFinished, &Page, [&] { Done = true; });
         Page.load(QUrl(Site.URL("/after")));
-        WaitUntil([&] { return Done; });
-        QObject::disconnect(C);
-        return Site.CookieOf("/after").isEmpty();
-    }, 30000));
+        ASSERT_TRUE(WaitUntil([&] { return Done; }));
+        EXPECT_EQ(Site.CookieOf("/after"), QByteArray());
+        EXPECT_FALSE(FolderHolds(Store, "wlxkept"));
+    }
 }
 
 // A profile on disk: what the clean-up asked to clear (the cache folder, the cookie files) is
