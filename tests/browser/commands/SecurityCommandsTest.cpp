@@ -15,6 +15,7 @@
 #include "support/CookieServer.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
+#include "support/Pictures.h"
 #include "support/WhenShown.h"
 
 #include <QAction>
@@ -417,17 +418,13 @@ TEST_F(SecurityCommandsTest, DeletePrivacyInfoRunsTheChosenSteps)
 // Run by hand under a display.
 TEST_F(SecurityCommandsTest, DISABLED_SecuritySwitchesShot)
 {
-    // The status bar's image strips come from the defaults folder, read when the window is made.
     Main.reset();
-    for (const char* Strip : {"StatusBar.bmp", "StatusBarDisabled.bmp"})
-        QFile::copy(QStringLiteral(WLX_SOURCE_ROOT "/default/") + QLatin1String(Strip), D.Defaults + QLatin1String(Strip));
+    CopyStatusBarStrips(D.Defaults);
     Main = NewWindow();
     TPageServer Server;
     Server.Page("/", "<html><head><title>ホーム</title></head><body style='font-family: sans-serif'>"
                      "<h1>ホーム</h1><p>127.0.0.1 から配信されたページです。</p></body></html>");
-    QFont F(QStringLiteral("Noto Sans CJK JP"));
-    F.setPixelSize(12);
-    QApplication::setFont(F);
+    UsePictureFont();
     Main->resize(760, 420);
     Main->move(0, 0);
     Main->show();
@@ -439,7 +436,6 @@ TEST_F(SecurityCommandsTest, DISABLED_SecuritySwitchesShot)
     Bar->LayoutPanels();
     const QRect Panel = Bar->Panels().Items(spScript)->Rect();
     ASSERT_FALSE(Panel.isEmpty());
-    const QString File = qEnvironmentVariable("WLX_SECURITY_SWITCHES_SHOT");
     bool Saved = false;
     WhenShown<TformSetupSecurityOptions>([&](TformSetupSecurityOptions& Dialog) {
         EXPECT_TRUE(Dialog.Boxes[0]->isChecked());
@@ -450,7 +446,7 @@ TEST_F(SecurityCommandsTest, DISABLED_SecuritySwitchesShot)
         QPainter P(&Shot);
         P.drawPixmap(Main->mapFromGlobal(Dialog.geometry().topLeft()), Dialog.grab());
         P.end();
-        Saved = Shot.save(File.isEmpty() ? QStringLiteral(WLX_SOURCE_ROOT "/docs/security-switches.png") : File, "PNG");
+        Saved = Shot.save(PictureFile("WLX_SECURITY_SWITCHES_SHOT", "security-switches.png"), "PNG");
         Dialog.btnCancel->click();
     });
     QTest::mouseClick(Bar, Qt::RightButton, Qt::NoModifier, Panel.center());
