@@ -413,6 +413,48 @@ TEST_F(SecurityCommandsTest, DeletePrivacyInfoRunsTheChosenSteps)
     EXPECT_FALSE(Action("actionSecurityPrivacyReport")->isVisible());
 }
 
+// Every kind of data chosen in the privacy dialog, then the end of the program: the data folder
+// keeps no history entry and no search text, and the profile sends no cookie.
+TEST_F(SecurityCommandsTest, DeletingEveryKindLeavesNothingAfterExit)
+{
+    TCookieServer Site{"Set-Cookie: k=v; Path=/; Max-Age=3600\r\n"};
+    // Shown, the window loads its stores at its first activation and saves them at its end.
+    Main->show();
+    ASSERT_TRUE(Main->ActivateInitDone());
+    TEmbeddedWB* B = Open(Site.URL("/set"), QStringLiteral("set"));
+    ASSERT_TRUE(B);
+    ASSERT_TRUE(Visit(B, Site.URL("/one"), QStringLiteral("one")));
+    ASSERT_TRUE(Site.CookieOf("/one").contains("k=v"));
+    ASSERT_GT(Main->Stores().HistoryList()->Count(), 0);
+    Main->Stores().SearchTextTree()->AddSearchText(QStringLiteral("secretwords"), nullptr);
+    Commands->AskPrivacyFlags = [](QWidget*) -> uint8_t { return 0xFF; };
+    Trigger("actionDeletePrivacyInfo");
+    EXPECT_TRUE(Warnings.isEmpty()) << Warnings.join(u'\n').toStdString();
+    Main->Terminate();
+    Main.reset();
+
+    TBrowserHistoryList Saved;
+    ASSERT_TRUE(Saved.Load(D.Data + QStringLiteral("History.dat")));
+    EXPECT_EQ(Saved.Count(), 0);
+    QFile Texts(D.Data + QStringLiteral("SearchText.xml"));
+    ASSERT_TRUE(Texts.open(QIODevice::ReadOnly));
+    const QByteArray Bytes = Texts.readAll();
+    const QString Word = QStringLiteral("secretwords");
+    EXPECT_FALSE(Bytes.contains(Word.toUtf8()));
+    EXPECT_FALSE(Bytes.contains(QByteArray(reinterpret_cast<const char*>(Word.utf16()), Word.size() * 2)));
+    // The profile outlives the window: its next request carries no cookie (the store empties
+    // in the background).
+    QWebEnginePage Page(Profile);
+    EXPECT_TRUE(WaitUntil([&] {
+        bool Done = false;
+        const auto C = QObject::connect(&Page, &QWebEnginePage::loadFinished, [&] { Done = true; });
+        Page.load(QUrl(Site.URL("/after")));
+        WaitUntil([&] { return Done; });
+        QObject::disconnect(C);
+        return Site.CookieOf("/after").isEmpty();
+    }, 30000));
+}
+
 // Draws docs/security-switches.png (or $WLX_SECURITY_SWITCHES_SHOT): the seven switches of the
 // shown page opened by a right click on the script panel of the status bar, above the panel.
 // Run by hand under a display.
