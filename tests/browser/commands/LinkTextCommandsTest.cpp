@@ -236,6 +236,8 @@ TEST_F(LinkTextCommandsWindowTest, CopyShortcutTranslationAndSelectionSource)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), S.URL("/p?x=1&y=2") + "\r\n");
     Run(*Main, "actionBrowserCopyTitleWithLocation");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "A/B: C?\r\n" + S.URL("/p?x=1&y=2") + "\r\n");
+    Run(*Main, "actionBrowserCopyTitle");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("A/B: C?\r\n"));
 
     QTemporaryDir Folder;
     CommandDialogs().FolderDialog = [&](TformMain&, const QString& Caption, const QString&) {
@@ -275,6 +277,15 @@ TEST_F(LinkTextCommandsWindowTest, CopyShortcutTranslationAndSelectionSource)
     const QByteArray Bytes = Src.readAll();
     EXPECT_TRUE(Bytes.startsWith("\xFF\xFE"));
     EXPECT_EQ(Bytes, SelectionSourceBytes("some <b>bold</b> text"));
+
+    // A page without a title is named by its address (as the engine writes it, without the scheme).
+    S.Page("/untitled", "<html><body>no title</body></html>");
+    B->NavigateTo(S.URL("/untitled"));
+    ASSERT_TRUE(WaitUntil([&] {
+        return S.Count("/untitled") == 1 && !B->page()->isLoading() && B->DocumentTitle().endsWith(QStringLiteral("/untitled"));
+    }));
+    Run(*Main, "actionBrowserCopyTitle");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), B->DocumentTitle() + "\r\n");
 }
 
 // The outside browser gets the address as its one argument, blanks and quotes kept.
