@@ -442,17 +442,7 @@ TEST_F(SecurityCommandsTest, DeletingEveryKindLeavesNothingAfterExit)
     const QString Word = QStringLiteral("secretwords");
     EXPECT_FALSE(Bytes.contains(Word.toUtf8()));
     EXPECT_FALSE(Bytes.contains(QByteArray(reinterpret_cast<const char*>(Word.utf16()), Word.size() * 2)));
-    // The profile outlives the window: its next request carries no cookie (the store empties
-    // in the background).
-    QWebEnginePage Page(Profile);
-    EXPECT_TRUE(WaitUntil([&] {
-        bool Done = false;
-        const auto C = QObject::connect(&Page, &QWebEnginePage::loadFinished, [&] { Done = true; });
-        Page.load(QUrl(Site.URL("/after")));
-        WaitUntil([&] { return Done; });
-        QObject::disconnect(C);
-        return Site.CookieOf("/after").isEmpty();
-    }, 30000));
+    EXPECT_TRUE(ProfileSendsNoCookie(Profile, Site, "/after"));
 }
 
 // Draws docs/security-switches.png (or $WLX_SECURITY_SWITCHES_SHOT): the seven switches of the

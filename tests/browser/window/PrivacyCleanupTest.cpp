@@ -131,15 +131,7 @@ TEST_F(PrivacyCleanupTest, FinallyOptionsDeleteAtTheEnd)
     ASSERT_TRUE(Saved.Load(D.Data + QStringLiteral("History.dat")));
     EXPECT_EQ(Saved.Count(), 0);
     EXPECT_TRUE(QFileInfo::exists(D.Data + QStringLiteral("SearchText.xml")));  // not chosen: kept
-    QWebEnginePage Page(Profile);
-    EXPECT_TRUE(WaitUntil([&] {
-        bool Done = false;
-        const auto C = QObject::connect(&Page, &QWebEnginePage::loadFinished, [&] { Done = true; });
-        Page.load(QUrl(Site.URL("/after")));
-        WaitUntil([&] { return Done; });
-        QObject::disconnect(C);
-        return Site.CookieOf("/after").isEmpty();
-    }, 30000));
+    EXPECT_TRUE(ProfileSendsNoCookie(Profile, Site, "/after"));
 }
 
 // A profile on disk: what the clean-up asked to clear (the cache folder, the cookie files) is
