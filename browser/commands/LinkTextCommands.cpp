@@ -170,22 +170,6 @@ void TLinkTextCommands::actionBrowserWebSearchExecute()
         FContext.WebSearch(Text);
 }
 
-void TLinkTextCommands::actionBrowserDocFindExecute(int Direction)
-{
-    const QString Words = FContext.SearchText();
-    QString Title;
-    QString URL;
-    if (Words.isEmpty() || !FContext.HasDocumentState() || !FContext.ActivePage(Title, URL))
-        return;
-    if (Words != FFindWords || URL != FFindURL) {
-        FFindWords = Words;
-        FFindURL = URL;
-        FContext.FindText(Words, false);
-        return;
-    }
-    FContext.FindText(Words, Direction < 0);
-}
-
 void TLinkTextCommands::actionBrowserPageHighlightExecute()
 {
     if (FContext.PageHighlighted()) {

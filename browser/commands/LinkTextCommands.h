@@ -1,8 +1,9 @@
 #pragma once
 // The link and text commands: they take the shown page's address, title, selection or links and
 // hand them on: to the bookmarks, the clipboard, an Internet shortcut file, the web search, the
-// search and highlighting in the page, the translation and web-archive services, the link
-// import window, a source file for an outside viewer, or an outside browser.
+// highlighting in the page, the translation and web-archive services, the link import window, a
+// source file for an outside viewer, or an outside browser. The document-find commands are the
+// page search's (PageSearchCommands.h).
 //
 // The window is reached through ILinkTextContext; the file names, texts and service addresses
 // are pure functions.
@@ -59,8 +60,6 @@ public:
     // The shown page's title (the document's, else its address) and address; false without one.
     virtual bool ActivePage(QString& Title, QString& URL) = 0;
     virtual bool HTMLDocument() = 0;
-    // The page state holds a document.
-    virtual bool HasDocumentState() = 0;
     virtual void SetClipboardText(const QString& Text) = 0;
     virtual void AddBookmark(const QString& Caption, const QString& URL) = 0;
     // The folder for an Internet shortcut; empty when cancelled.
@@ -87,8 +86,6 @@ public:
     // Hands URL to the outside browser of the options.
     virtual void OpenExternal(const QString& URL) = 0;
 
-    // The shown page's search: the first match from the top / the next match from the current.
-    virtual void FindText(const QString& Text, bool Backward) = 0;
     // The page's highlight flag; removing takes the marks out of the document and its frames
     // and clears the flag and the highlight text.
     virtual bool PageHighlighted() = 0;
@@ -111,8 +108,6 @@ public:
     QString actionBrowserCreateInternetShortcutExecute();
     void actionBrowserSearchSelectionExecute();
     void actionBrowserWebSearchExecute();
-    // Direction -1 previous, +1 next (the find command and its button too).
-    void actionBrowserDocFindExecute(int Direction);
     void actionBrowserPageHighlightExecute();
     void actionBrowserTranslationExecute(bool EnglishToJapanese);
     void actionBrowserSearchWebArchiveExecute();
@@ -122,9 +117,6 @@ public:
 
 private:
     ILinkTextContext& FContext;
-    // The words and the page address of the last search: a repeat moves to the next match.
-    QString FFindWords;
-    QString FFindURL;
 };
 
 void RegisterLinkTextCommands(TCommandHandlers& Table, TformMain& Main);

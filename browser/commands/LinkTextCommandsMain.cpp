@@ -88,11 +88,6 @@ public:
         return true;
     }
     bool HTMLDocument() override { return FMain.Pages().HasActiveHTMLDocument(); }
-    bool HasDocumentState() override
-    {
-        const TBrowserStates* S = FMain.Pages().BrowserStatesOf(Active());
-        return S && !S->Document.isEmpty();
-    }
     void SetClipboardText(const QString& Text) override { QGuiApplication::clipboard()->setText(Text); }
     void AddBookmark(const QString& Caption, const QString& URL) override
     {
@@ -169,11 +164,6 @@ public:
                            O->Browser->GetBoolean(OptionIndex::Browser::ExternalBrowserUseDDE));
     }
 
-    void FindText(const QString& Text, bool Backward) override
-    {
-        if (TEmbeddedWB* B = Active())
-            B->FindText(Text, Backward);
-    }
     bool PageHighlighted() override
     {
         const TBrowserStates* S = FMain.Pages().BrowserStatesOf(Active());

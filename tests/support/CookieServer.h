@@ -1,13 +1,17 @@
 #pragma once
 // A page server for the cookie tests: every path answers an HTML page titled after it (or the
 // body the test gives for that path), /set also sends the test's Set-Cookie lines, and each
-// request's Cookie header is kept with its path.
+// request's Cookie header is kept with its path; and the check that a profile sends no cookie.
 
 #include "support/TestServer.h"
+#include "support/WaitUntil.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 
 #include <functional>
 
@@ -65,3 +69,18 @@ private:
     const TBody FBody;
     TTestServer FServer;
 };
+
+// Loads Path of Site in a page of Profile until the request carries no Cookie header (a cleared
+// cookie store empties in the background); false when it still carries one after 30 seconds.
+inline bool ProfileSendsNoCookie(QWebEngineProfile* Profile, TCookieServer& Site, const char* Path)
+{
+    QWebEnginePage Page(Profile);
+    return WaitUntil([&] {
+        bool Done = false;
+        const auto C = QObject::connect(&Page, &QWebEnginePage::loadFinished, [&] { Done = true; });
+        Page.load(QUrl(Site.URL(Path)));
+        WaitUntil([&] { return Done; });
+        QObject::disconnect(C);
+        return Site.CookieOf(Path).isEmpty();
+    }, 30000);
+}

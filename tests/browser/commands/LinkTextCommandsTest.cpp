@@ -86,7 +86,6 @@ public:
         return HasPage;
     }
     bool HTMLDocument() override { return HasPage; }
-    bool HasDocumentState() override { return HasPage; }
     void SetClipboardText(const QString& Text) override { Clipboard = Text; }
     void AddBookmark(const QString& Caption, const QString& U) override { Log += "bookmark " + Caption + ' ' + U + ';'; }
     QString AskShortcutFolder() override { return Folder; }
@@ -106,7 +105,6 @@ public:
     QString DataPath() override { return Folder; }
     void OpenFile(const QString& FileName) override { Log += "file " + QFileInfo(FileName).fileName() + ';'; }
     void OpenExternal(const QString& U) override { Log += "external " + U + ';'; }
-    void FindText(const QString& Text, bool Backward) override { Log += (Backward ? "back " : "find ") + Text + ';'; }
     bool PageHighlighted() override { return Highlighted; }
     void RemoveHighlight() override
     {
@@ -133,25 +131,6 @@ public:
 };
 
 }  // namespace
-
-// The first find searches, a repeat with the same words on the same page moves; other words
-// or another page search anew. An empty search box finds nothing.
-TEST(LinkTextCommandsTest, FindSearchesFirstThenMoves)
-{
-    TFakeLinkText F;
-    TLinkTextCommands C(F);
-    C.actionBrowserDocFindExecute(1);
-    EXPECT_TRUE(F.Log.isEmpty());
-    F.Search = "w";
-    C.actionBrowserDocFindExecute(1);
-    C.actionBrowserDocFindExecute(1);
-    C.actionBrowserDocFindExecute(-1);
-    F.URL = "http://other/";
-    C.actionBrowserDocFindExecute(-1);
-    F.Search = "v";
-    C.actionBrowserDocFindExecute(1);
-    EXPECT_EQ(F.Log, QStringLiteral("find w;find w;back w;find w;find v;"));
-}
 
 // Highlight marks the search words, a second press removes them; an empty box marks nothing.
 TEST(LinkTextCommandsTest, HighlightToggles)
@@ -257,6 +236,8 @@ TEST_F(LinkTextCommandsWindowTest, CopyShortcutTranslationAndSelectionSource)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), S.URL("/p?x=1&y=2") + "\r\n");
     Run(*Main, "actionBrowserCopyTitleWithLocation");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "A/B: C?\r\n" + S.URL("/p?x=1&y=2") + "\r\n");
+    Run(*Main, "actionBrowserCopyTitle");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("A/B: C?\r\n"));
 
     QTemporaryDir Folder;
     CommandDialogs().FolderDialog = [&](TformMain&, const QString& Caption, const QString&) {
@@ -296,6 +277,15 @@ TEST_F(LinkTextCommandsWindowTest, CopyShortcutTranslationAndSelectionSource)
     const QByteArray Bytes = Src.readAll();
     EXPECT_TRUE(Bytes.startsWith("\xFF\xFE"));
     EXPECT_EQ(Bytes, SelectionSourceBytes("some <b>bold</b> text"));
+
+    // A page without a title is named by its address (as the engine writes it, without the scheme).
+    S.Page("/untitled", "<html><body>no title</body></html>");
+    B->NavigateTo(S.URL("/untitled"));
+    ASSERT_TRUE(WaitUntil([&] {
+        return S.Count("/untitled") == 1 && !B->page()->isLoading() && B->DocumentTitle().endsWith(QStringLiteral("/untitled"));
+    }));
+    Run(*Main, "actionBrowserCopyTitle");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), B->DocumentTitle() + "\r\n");
 }
 
 // The outside browser gets the address as its one argument, blanks and quotes kept.

@@ -315,6 +315,10 @@ TEST_F(MainCommandSetTest, EditingKeysStayWithTheFocusedTextBox)
     QTest::keyClick(Page, Qt::Key_F, Qt::AltModifier);
     EXPECT_TRUE(WaitUntil([&] { return File->isVisible(); }, 10000));
     File->hide();
+    // The menu took Alt's release, so the application still counts Alt as held; later tests
+    // start with no key down.
+    QTest::keyRelease(Page, Qt::Key_Alt);
+    EXPECT_EQ(int(QGuiApplication::keyboardModifiers()), 0);
     Main->Pages().CloseAllPages();
     Main->Terminate();
 }

@@ -1,9 +1,13 @@
 // The security, cookie, proxy and privacy commands on a real window with pages from 127.0.0.1:
 // the script switch stops a page's script, cookie levels decide what the server sees, the
-// proxy and security-group menus and their items, and the dialogs through their hooks.
+// proxy and security-group menus and their items, the route pages and the program's own
+// requests take through a proxy on 127.0.0.1, and the dialogs through their hooks.
 #include "browser/commands/SecurityCommands.h"
 
 #include "browser/commands/MainCommandSet.h"
+#include "browser/dialogs/SecurityOptions.h"
+#include "browser/frame/MainStatusBar.h"
+#include "browser/window/MainServices.h"
 #include "browser/pages/SecurityZone.h"
 #include "browser/window/MainTexts.h"
 #include "settings/BrowserProxy.h"
@@ -11,14 +15,57 @@
 #include "support/CookieServer.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
+#include "support/Pictures.h"
+#include "support/WhenShown.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QMenu>
+#include <QNetworkProxy>
+#include <QPainter>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QTest>
 
 namespace {
 
 namespace I = OptionIndex;
+
+// A forward proxy on 127.0.0.1 that logs the request line of every request it gets and answers
+// each with a page titled after the address asked for (a 404 for favicons). It never connects
+// anywhere itself.
+class TLoggingProxy {
+public:
+    TLoggingProxy()
+        : FServer([this](TTestConn& C) {
+              const QByteArray Head = C.ReadHead();
+              if (Head.isEmpty())
+                  return;
+              const QByteArray Line = Head.left(Head.indexOf("\r\n"));
+              Lines.Add(Line);
+              if (Line.contains("/favicon.ico ")) {
+                  C.Send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                  return;
+              }
+              const QByteArray Body = "<html><head><title>" + Line.split(' ').value(1) +
+                                      "</title><link rel=icon href='data:,'></head><body>proxied</body></html>";
+              C.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nCache-Control: no-store\r\nConnection: close\r\n"
+                     "Content-Length: " + QByteArray::number(Body.size()) + "\r\n\r\n" + Body);
+          })
+    {
+    }
+    QString Address() const { return QStringLiteral("127.0.0.1:%1").arg(FServer.Port()); }
+    int Count(const QByteArray& Line)
+    {
+        const auto L = Lines.Items();
+        return int(std::count(L.begin(), L.end(), Line));
+    }
+    TRecorder Lines;
+
+private:
+    TTestServer FServer;
+};
 
 
 class SecurityCommandsTest : public MainWindowFixture {
@@ -270,6 +317,83 @@ TEST_F(SecurityCommandsTest, ProxySetupEditsACopy)
     EXPECT_EQ(ProxyCaptions(), QStringList{QStringLiteral("&0: new")});
 }
 
+// The proxy's item in ツール → プロキシ sends page loads through the proxy, and the page's favicon
+// fetch by the program's own client too; ダイレクトに接続 takes both off it again, and choosing
+// the item once more puts them back. The engine never sends a loopback address to a proxy, so
+// the page that must go through it is asked of 0.0.0.0 (the kernel connects that to 127.0.0.1
+// when it is asked directly: the local server then logs it). A made-up host name that only the
+// proxy can answer is asked only once the proxy is known to carry the pages, and nothing asks
+// for it while the connection is direct (it would be looked up in the DNS).
+//
+// The engine takes a change at its next proxy look-up, and the request that makes that look-up
+// still goes the old way: after each change a page of the local server (never proxied) comes
+// first.
+TEST_F(SecurityCommandsTest, ProxyItemAndDirectConnectionChooseTheRoute)
+{
+    TLoggingProxy Proxy;
+    TPageServer Local;
+    // Each page of the local server is titled after its path.
+    for (const char* Path : {"/1", "/2", "/3", "/direct"})
+        Local.Page(Path, QByteArray("<html><head><title>") + Path + "</title><link rel=icon href='data:,'></head><body></body></html>");
+    // Later tests of this process start from the direct connection, whatever happens here.
+    const auto Restore = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy)); });
+    const auto Unspecified = [&](const char* Path) { return Local.URL(Path).replace(QStringLiteral("127.0.0.1"), QStringLiteral("0.0.0.0")); };
+    const auto ProxyFor = [](const char* URL) {
+        return QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(QUrl(QString::fromLatin1(URL)))).value(0);
+    };
+    TBrowserOptions& B = *Main->MainOptions()->Browser;
+    ASSERT_TRUE(Main->MainOptions()->Bookmark->GetBoolean(I::Bookmark::DownloadFavIcon));
+    B.ProxyList->Clear();
+    auto Rec = NewProxyRecord();
+    Rec->Title = QStringLiteral("logging");
+    Rec->HTTP = Proxy.Address();
+    B.ProxyList->Add(std::move(Rec));
+    Commands->RebuildProxyMenu();
+    QAction* Item = nullptr;
+    for (QAction* A : Main->CommandSet().MainMenu(QStringLiteral("mitemProxies"))->actions())
+        if (A->property("ProxyIndex").isValid())
+            Item = A;
+    ASSERT_TRUE(Item);
+    EXPECT_EQ(Item->text(), QStringLiteral("&0: logging"));
+
+    Item->trigger();
+    EXPECT_TRUE(Item->isChecked());
+    EXPECT_EQ(ProxyFor("http://proxied.wendlarix.test/").port(), quint16(Proxy.Address().section(u':', 1).toInt()));
+    TEmbeddedWB* Page = Open(Local.URL("/1"), QStringLiteral("/1"));
+    ASSERT_TRUE(Page);
+    ASSERT_TRUE(Visit(Page, Unspecified("/proxied"), Unspecified("/proxied")));
+    // Only a page the proxy carried lets the made-up name follow.
+    ASSERT_EQ(Proxy.Count("GET " + Unspecified("/proxied").toLatin1() + " HTTP/1.1"), 1);
+    EXPECT_EQ(Local.Count("/proxied"), 0);
+    const QString MadeUp = QStringLiteral("http://proxied.wendlarix.test/page");
+    ASSERT_TRUE(Visit(Page, MadeUp, MadeUp));
+    EXPECT_EQ(Proxy.Count("GET http://proxied.wendlarix.test/page HTTP/1.1"), 1);
+    // The favicon of the page, asked by the program's own HTTP/1.0 client through the proxy.
+    ASSERT_TRUE(WaitUntil([&] { return Proxy.Count("GET http://proxied.wendlarix.test:80/favicon.ico HTTP/1.0") == 1; }));
+    Main->Pages().CloseAllPages();
+
+    Trigger("actionBrowserProxyDirect");
+    EXPECT_FALSE(Item->isChecked());
+    EXPECT_EQ(ProxyFor("http://proxied.wendlarix.test/").type(), QNetworkProxy::NoProxy);
+    const size_t Logged = Proxy.Lines.Items().size();
+    const int Favicons = Local.Count("/favicon.ico");
+    Page = Open(Local.URL("/2"), QStringLiteral("/2"));
+    ASSERT_TRUE(Page);
+    // The own client fetches this page's favicon from the local server itself.
+    ASSERT_TRUE(WaitUntil([&] { return Local.Count("/favicon.ico") == Favicons + 1; }));
+    ASSERT_TRUE(Visit(Page, Unspecified("/direct"), QStringLiteral("/direct")));
+    EXPECT_EQ(Local.Count("/direct"), 1);
+    EXPECT_EQ(Proxy.Lines.Items().size(), Logged);
+
+    // Chosen again, the proxy carries the pages again.
+    Item->trigger();
+    ASSERT_TRUE(Visit(Page, Local.URL("/3"), QStringLiteral("/3")));
+    ASSERT_TRUE(Visit(Page, Unspecified("/again"), Unspecified("/again")));
+    EXPECT_EQ(Proxy.Count("GET " + Unspecified("/again").toLatin1() + " HTTP/1.1"), 1);
+    EXPECT_EQ(Local.Count("/again"), 0);
+    Main->Pages().CloseAllPages();
+}
+
 // The privacy dialog's answer is what the clean-up deletes; its Cancel (0) deletes nothing.
 TEST_F(SecurityCommandsTest, DeletePrivacyInfoRunsTheChosenSteps)
 {
@@ -287,4 +411,77 @@ TEST_F(SecurityCommandsTest, DeletePrivacyInfoRunsTheChosenSteps)
     Trigger("actionDeletePrivacyInfo");
     EXPECT_EQ(H.Count(), 0);
     EXPECT_FALSE(Action("actionSecurityPrivacyReport")->isVisible());
+}
+
+// Every kind of data chosen in the privacy dialog, then the end of the program: the data folder
+// keeps no history entry and no search text, and the profile sends no cookie.
+TEST_F(SecurityCommandsTest, DeletingEveryKindLeavesNothingAfterExit)
+{
+    TCookieServer Site{"Set-Cookie: k=v; Path=/; Max-Age=3600\r\n"};
+    // Shown, the window loads its stores at its first activation and saves them at its end.
+    Main->show();
+    ASSERT_TRUE(Main->ActivateInitDone());
+    TEmbeddedWB* B = Open(Site.URL("/set"), QStringLiteral("set"));
+    ASSERT_TRUE(B);
+    ASSERT_TRUE(Visit(B, Site.URL("/one"), QStringLiteral("one")));
+    ASSERT_TRUE(Site.CookieOf("/one").contains("k=v"));
+    ASSERT_GT(Main->Stores().HistoryList()->Count(), 0);
+    Main->Stores().SearchTextTree()->AddSearchText(QStringLiteral("secretwords"), nullptr);
+    Commands->AskPrivacyFlags = [](QWidget*) -> uint8_t { return 0xFF; };
+    Trigger("actionDeletePrivacyInfo");
+    EXPECT_TRUE(Warnings.isEmpty()) << Warnings.join(u'\n').toStdString();
+    Main->Terminate();
+    Main.reset();
+
+    TBrowserHistoryList Saved;
+    ASSERT_TRUE(Saved.Load(D.Data + QStringLiteral("History.dat")));
+    EXPECT_EQ(Saved.Count(), 0);
+    QFile Texts(D.Data + QStringLiteral("SearchText.xml"));
+    ASSERT_TRUE(Texts.open(QIODevice::ReadOnly));
+    const QByteArray Bytes = Texts.readAll();
+    const QString Word = QStringLiteral("secretwords");
+    EXPECT_FALSE(Bytes.contains(Word.toUtf8()));
+    EXPECT_FALSE(Bytes.contains(QByteArray(reinterpret_cast<const char*>(Word.utf16()), Word.size() * 2)));
+    EXPECT_TRUE(ProfileSendsNoCookie(Profile, Site, "/after"));
+}
+
+// Draws docs/security-switches.png (or $WLX_SECURITY_SWITCHES_SHOT): the seven switches of the
+// shown page opened by a right click on the script panel of the status bar, above the panel.
+// Run by hand under a display.
+TEST_F(SecurityCommandsTest, DISABLED_SecuritySwitchesShot)
+{
+    Main.reset();
+    CopyStatusBarStrips(D.Defaults);
+    Main = NewWindow();
+    TPageServer Server;
+    Server.Page("/", "<html><head><title>ホーム</title></head><body style='font-family: sans-serif'>"
+                     "<h1>ホーム</h1><p>127.0.0.1 から配信されたページです。</p></body></html>");
+    UsePictureFont();
+    Main->resize(760, 420);
+    Main->move(0, 0);
+    Main->show();
+    TEmbeddedWB* B = Open(Server.URL("/"), QStringLiteral("ホーム"));
+    ASSERT_TRUE(B);
+    Main->Pages().SetSecurities(B, SecurityBit(bsScript) | SecurityBit(bsDownloadImage) | SecurityBit(bsSound));
+    Main->CommandSet().UpdateStates();
+    TMainStatusBar* Bar = Main->StatusBar();
+    Bar->LayoutPanels();
+    const QRect Panel = Bar->Panels().Items(spScript)->Rect();
+    ASSERT_FALSE(Panel.isEmpty());
+    bool Saved = false;
+    WhenShown<TformSetupSecurityOptions>([&](TformSetupSecurityOptions& Dialog) {
+        EXPECT_TRUE(Dialog.Boxes[0]->isChecked());
+        EXPECT_FALSE(Dialog.Boxes[1]->isChecked());
+        QTest::qWait(300);
+        // The window with the popup drawn where it stands on the screen.
+        QPixmap Shot = Main->grab();
+        QPainter P(&Shot);
+        P.drawPixmap(Main->mapFromGlobal(Dialog.geometry().topLeft()), Dialog.grab());
+        P.end();
+        Saved = Shot.save(PictureFile("WLX_SECURITY_SWITCHES_SHOT", "security-switches.png"), "PNG");
+        Dialog.btnCancel->click();
+    });
+    QTest::mouseClick(Bar, Qt::RightButton, Qt::NoModifier, Panel.center());
+    ASSERT_TRUE(WaitUntil([&] { return Saved; }));
+    Main->Terminate();
 }

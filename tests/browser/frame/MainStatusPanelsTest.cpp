@@ -11,6 +11,7 @@
 #include "settings/WendlarixOptions.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
+#include "support/Pictures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,8 +79,7 @@ class MainStatusPanelsTest : public MainWindowFixture {
 protected:
     void SetUp() override
     {
-        for (const char* Strip : {"StatusBar.bmp", "StatusBarDisabled.bmp"})
-            QFile::copy(QStringLiteral(WLX_SOURCE_ROOT "/default/") + QLatin1String(Strip), D.Defaults + QLatin1String(Strip));
+        CopyStatusBarStrips(D.Defaults);
         Main = NewWindow();
         Panels = TMainStatusPanels::Of(*Main);
         ASSERT_TRUE(Panels);
@@ -326,9 +326,7 @@ TEST_F(MainStatusPanelsTest, DISABLED_StatusBarShot)
     TPageServer Server;
     Server.Page("/", "<html><head><title>ホーム</title></head><body style='font-family: sans-serif; zoom: 1.2'>"
                      "<h1>ホーム</h1><p>127.0.0.1 から配信されたページです。</p></body></html>");
-    QFont F(QStringLiteral("Noto Sans CJK JP"));
-    F.setPixelSize(12);
-    QApplication::setFont(F);
+    UsePictureFont();
     Main->resize(760, 360);
     Main->move(0, 0);
     Main->show();
@@ -341,7 +339,6 @@ TEST_F(MainStatusPanelsTest, DISABLED_StatusBarShot)
     ASSERT_TRUE(WaitUntil([&] { return Panels->PanelView(spZoom).Text == QStringLiteral("120%"); }));
     Main->StatusBar()->repaint();
     QTest::qWait(300);
-    const QString File = qEnvironmentVariable("WLX_STATUSBAR_SHOT");
-    EXPECT_TRUE(Main->grab().save(File.isEmpty() ? QStringLiteral(WLX_SOURCE_ROOT "/docs/status-bar.png") : File, "PNG"));
+    EXPECT_TRUE(Main->grab().save(PictureFile("WLX_STATUSBAR_SHOT", "status-bar.png"), "PNG"));
     Main->Terminate();
 }

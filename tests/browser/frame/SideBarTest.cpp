@@ -3,6 +3,7 @@
 #include "browser/frame/MainPanels.h"
 #include "browser/frame/SideBarCaption.h"
 #include "support/MainWindowFixture.h"
+#include "support/Pictures.h"
 #include "browser/frame/HistoryView.h"
 #include "browser/frame/BrowsersView.h"
 
@@ -89,17 +90,10 @@ namespace {
 
 class SideBarShotTest : public MainWindowFixture {
 protected:
-    static QString ShotFile(const char* Variable, const char* Default)
-    {
-        const QString File = qEnvironmentVariable(Variable);
-        return File.isEmpty() ? QStringLiteral(WLX_SOURCE_ROOT "/docs/") + QLatin1String(Default) : File;
-    }
     // The window with three pages of Server loaded, at the screen's corner, in the picture font.
     static void ShowWithPages(TformMain& Main, TPageServer& Server)
     {
-        QFont F(QStringLiteral("Noto Sans CJK JP"));
-        F.setPixelSize(12);
-        QApplication::setFont(F);
+        UsePictureFont();
         const char* Titles[] = {"ニュース", "天気予報", "辞書"};
         const char* Paths[] = {"/news", "/weather", "/dict"};
         for (int I = 0; I < 3; ++I)
@@ -139,7 +133,7 @@ TEST_F(SideBarShotTest, DISABLED_HistoryShot)
     Main->Frame().History().View()->expandAll();
     Main->Frame().SideBar().SetActivePageIndex(sbpHistory);
     QTest::qWait(300);
-    EXPECT_TRUE(Main->grab().save(ShotFile("WLX_SIDEBAR_HISTORY_SHOT", "sidebar-history.png"), "PNG"));
+    EXPECT_TRUE(Main->grab().save(PictureFile("WLX_SIDEBAR_HISTORY_SHOT", "sidebar-history.png"), "PNG"));
     Main->Pages().CloseAllPages();
     Main->Terminate();
 }
@@ -151,7 +145,7 @@ TEST_F(SideBarShotTest, DISABLED_PagesShot)
     ASSERT_NO_FATAL_FAILURE(ShowWithPages(*Main, Server));
     Main->Frame().SideBar().SetActivePageIndex(sbpBrowsers);
     QTest::qWait(300);
-    EXPECT_TRUE(Main->grab().save(ShotFile("WLX_SIDEBAR_PAGES_SHOT", "sidebar-pages.png"), "PNG"));
+    EXPECT_TRUE(Main->grab().save(PictureFile("WLX_SIDEBAR_PAGES_SHOT", "sidebar-pages.png"), "PNG"));
     Main->Pages().CloseAllPages();
     Main->Terminate();
 }
@@ -167,7 +161,7 @@ TEST_F(SideBarShotTest, DISABLED_MaximizedShot)
     Main->CommandHandlers().Run(QStringLiteral("actionVisualChangePanelSizeRight"));
     ASSERT_TRUE(Main->Frame().SideBar().Maximized());
     QTest::qWait(300);
-    EXPECT_TRUE(Main->grab().save(ShotFile("WLX_SIDEBAR_MAXIMIZED_SHOT", "sidebar-maximized.png"), "PNG"));
+    EXPECT_TRUE(Main->grab().save(PictureFile("WLX_SIDEBAR_MAXIMIZED_SHOT", "sidebar-maximized.png"), "PNG"));
     Main->Pages().CloseAllPages();
     Main->Terminate();
 }
@@ -184,7 +178,7 @@ TEST_F(SideBarShotTest, DISABLED_AutoHideShot)
     Eval(Tab(*Main, 0), QStringLiteral("document.body.style.marginLeft = '360px'; "
                                        "new Promise(r => requestAnimationFrame(() => r(true)))"));
     QTest::qWait(300);
-    EXPECT_TRUE(Main->grab().save(ShotFile("WLX_SIDEBAR_AUTOHIDE_SHOT", "sidebar-autohide.png"), "PNG"));
+    EXPECT_TRUE(Main->grab().save(PictureFile("WLX_SIDEBAR_AUTOHIDE_SHOT", "sidebar-autohide.png"), "PNG"));
     Main->Pages().CloseAllPages();
     Main->Terminate();
 }

@@ -170,12 +170,7 @@ TEST_F(PrivacyCleanupTest, FinallyOptionsLeaveNoHistoryAndNoCookieOnDisk)
             continue;
         }
         auto Again = CreateEngineProfile(Run.Data, Name);
-        QWebEnginePage Page(Again.get());
-        bool Done = false;
-        QObject::connect(&Page, &QWebEnginePage::loadFinished, &Page, [&] { Done = true; });
-        Page.load(QUrl(Site.URL("/after")));
-        ASSERT_TRUE(WaitUntil([&] { return Done; }));
-        EXPECT_EQ(Site.CookieOf("/after"), QByteArray());
+        EXPECT_TRUE(ProfileSendsNoCookie(Again.get(), Site, "/after"));
         EXPECT_FALSE(FolderHolds(Store, "wlxkept"));
     }
 }

@@ -1,0 +1,30 @@
+#pragma once
+// What the tests that draw the README's pictures share: the font the pictures are drawn in, the
+// file a picture goes to, and the status bar's image strips, which the window reads from the
+// defaults folder when it is made.
+
+#include <QApplication>
+#include <QFile>
+#include <QFont>
+#include <QString>
+
+inline void UsePictureFont()
+{
+    QFont F(QStringLiteral("Noto Sans CJK JP"));
+    F.setPixelSize(12);
+    QApplication::setFont(F);
+}
+
+// The file the environment variable names, else Name in docs/ of the checkout.
+inline QString PictureFile(const char* Variable, const char* Name)
+{
+    const QString File = qEnvironmentVariable(Variable);
+    return File.isEmpty() ? QStringLiteral(WLX_SOURCE_ROOT "/docs/") + QLatin1String(Name) : File;
+}
+
+// Copies the shipped status-bar strips into Defaults (a folder path ending in "/").
+inline void CopyStatusBarStrips(const QString& Defaults)
+{
+    for (const char* Strip : {"StatusBar.bmp", "StatusBarDisabled.bmp"})
+        QFile::copy(QStringLiteral(WLX_SOURCE_ROOT "/default/") + QLatin1String(Strip), Defaults + QLatin1String(Strip));
+}
