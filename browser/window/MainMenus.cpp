@@ -182,6 +182,10 @@ void TMainMenus::CreateToolMenus()
     mitemScripts = NewMenu(QStringLiteral("スクリプト(&S)"), "mitemScripts", &FWindow);
     SetItemTag(mitemScripts->menuAction(), TTBCommandKey{ToolsMenuTag + 3});
     Tools->addMenu(mitemScripts);
+    connect(mitemScripts, &QMenu::aboutToShow, this, [this] {
+        if (FScriptsCleared)
+            GuardedCall([this] { RebuildScriptsMenu(); });
+    });
 
     FLaunchMenu = std::make_unique<TTBLaunchMenu>();
     FLaunchMenu->FullyBuild = true;
@@ -306,12 +310,19 @@ void TMainMenus::Close()
     FHistoryMenu->Close();
 }
 
-void TMainMenus::RebuildScriptsMenu()
+void TMainMenus::ClearScriptsMenu()
 {
     for (QAction* A : mitemScripts->actions())
         if (auto* Item = qobject_cast<TTBCustomItem*>(A); Item && Item->parent() == mitemScripts)
             delete Item;
     FScripts->Clear();
+    FScriptsCleared = true;
+}
+
+void TMainMenus::RebuildScriptsMenu()
+{
+    ClearScriptsMenu();
+    FScriptsCleared = false;
     if (FWindow.Pages().ScriptsPath().isEmpty())
         return;
     FScripts->ScanFolder(FWindow.Pages().ScriptsPath());
