@@ -145,7 +145,7 @@ TEST_F(MainApplyOptionsTest, UserAgentReachesPageRequests)
 namespace {
 
 // A link-bar folder of two bookmarks with the shipped bookmark pictures, an address-bar menu of
-// two items and a script in the data folder.
+// two items and a submenu, and a script in the data folder.
 void WriteWindowFiles(const TDataFolder& D)
 {
     QFile::copy(QStringLiteral(WLX_SOURCE_ROOT "/default/Bookmark.bmp"), D.Defaults + QStringLiteral("Bookmark.bmp"));
@@ -160,7 +160,8 @@ void WriteWindowFiles(const TDataFolder& D)
     T->GetRootNode()->SetSpecialFolderSilently(2, static_cast<TBookmarkFolderNode*>(Links));
     T->SaveToXMLFile(D.Data + QStringLiteral("Bookmark.xml"));
     WriteFileBytes(D.Data + QStringLiteral("AddressBarMenu.ini"),
-                   "Open | http://127.0.0.1:9/?{URL}\r\nAgain | http://127.0.0.1:9/again?{URL}\r\n");
+                   "Open | http://127.0.0.1:9/?{URL}\r\nAgain | http://127.0.0.1:9/again?{URL}\r\n"
+                   "[Sub\r\nInner | http://127.0.0.1:9/inner?{URL}\r\n]\r\n");
     QDir().mkpath(D.Data + QStringLiteral("scripts"));
     WriteFileBytes(D.Data + QStringLiteral("scripts/one.js"), "// nothing\n");
 }
@@ -214,7 +215,7 @@ TEST_F(MainApplyOptionsTest, EachStepShowsItsOptionInTheWindow)
         {"18 tray icon", [](TWendlarixOptions& O, bool On) { O.General->SetBoolean(I::General::ShowTaskTrayIcon, On); },
          [&](bool On) { return Tray->Icon()->isVisible() == On; }},
         {"19 address-bar menu", [](TWendlarixOptions& O, bool On) { O.AddressBar->SetBoolean(I::AddressBar::UseExtendedMenu, On); },
-         [&](bool On) { return Bar().AddressBarMenu()->actions().size() == (On ? 2 : 0); }},
+         [&](bool On) { return Bar().AddressBarMenu()->actions().size() == (On ? 3 : 0); }},
         {"20 engine box pops the menu", [](TWendlarixOptions& O, bool On) { O.SearchBar->SetBoolean(I::SearchBar::ForcePopup, On); },
          [&](bool On) { return Bar().EngineBoxForcePopup() == On; }},
         {"22 engine menu pictures", [](TWendlarixOptions& O, bool On) { O.SearchBar->SetBoolean(I::SearchBar::PopupShowImage, On); },
@@ -245,10 +246,10 @@ TEST_F(MainApplyOptionsTest, AddressBarMenuAtStartIsBuiltOnlyWhenSwitchedOn)
 {
     WriteWindowFiles(D);
     Restart();
-    ASSERT_EQ(Bar().AddressBarMenu()->actions().size(), 2);
+    ASSERT_EQ(Bar().AddressBarMenu()->actions().size(), 3);
     Main->MainOptions()->AddressBar->SetBoolean(I::AddressBar::UseExtendedMenu, false);
     Main->ApplyOptions();
-    EXPECT_EQ(Bar().AddressBarMenu()->actions().size(), 2);
+    EXPECT_EQ(Bar().AddressBarMenu()->actions().size(), 3);
 
     WriteFileBytes(D.Data + QStringLiteral("Wendlarix.ini"), "[AddressBar]\r\nUseExtendedMenu=False\r\n");
     Restart();
