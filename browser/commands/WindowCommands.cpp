@@ -132,6 +132,8 @@ void RegisterWindowCommands(TCommandHandlers& Table, TformMain& Main)
         {u"actionFocusSideBar", &TMainWindowCommands::actionFocusSideBarExecute},
         {u"actionExit", &TMainWindowCommands::actionExitExecute},
         {u"actionMinimizeMainForm", &TMainWindowCommands::actionMinimizeMainFormExecute},
+        // Showing the icon and hiding the window is what minimizing into the tray does.
+        {u"actionToTaskTray", &TMainWindowCommands::actionMinimizeMainFormExecute},
         {u"actionShowMainForm", &TMainWindowCommands::actionShowMainFormExecute}};
     for (const auto& [Name, Method] : Commands)
         Table.Add(QString::fromUtf16(Name), [C, Method = Method](const TCommandInvocation&) { (C->*Method)(); });

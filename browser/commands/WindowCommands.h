@@ -23,7 +23,8 @@ public:
     void actionFocusSearchBarExecute();
     void actionFocusSideBarExecute();
     void actionExitExecute();
-    // Into the window's notification-area icon when the desktop has one, else minimised.
+    // Into the window's notification-area icon when the desktop has one, else minimised; also
+    // the handler of actionToTaskTray.
     void actionMinimizeMainFormExecute();
     void actionShowMainFormExecute();
 

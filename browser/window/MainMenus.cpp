@@ -221,7 +221,8 @@ void TMainMenus::CreateSystemMenu()
     pmenuSystem = NewMenu(QString(), "pmenuSystem", &FWindow);
     pmenuSystem->addAction(actionVisibilityToggleMainMenu);
     // The desktop's window menu is not the program's: the items go to the window itself (their
-    // shortcuts work while the main menu is hidden) and to the tray menu once there is one.
+    // shortcuts work while the main menu is hidden) and to the tray icon's menu, which the tray
+    // icon hands over when the window makes it.
     FSystemMenu = new TSystemMenu(&FWindow);
     FSystemMenu->SetPosition(5);
     FSystemMenu->SetPopupMenu(pmenuSystem);

@@ -1,10 +1,16 @@
 #include "browser/window/MainTrayIcon.h"
 
+#include "bookmarks/SystemMenus.h"
+#include "browser/commands/ActionRegistry.h"
+#include "browser/commands/MainMenuBar.h"
 #include "browser/window/Main.h"
+#include "browser/window/MainMenus.h"
 #include "platform/AppException.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QMenu>
 #include <QStyle>
 #include <QSystemTrayIcon>
 
@@ -23,9 +29,54 @@ TMainTrayIcon::TMainTrayIcon(TformMain& Main)
     FIcon->setToolTip(Main.windowTitle());
     connect(FIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason Reason) {
         if (Reason == QSystemTrayIcon::Trigger || Reason == QSystemTrayIcon::DoubleClick)
-            GuardedCall([this] { FMain.CommandHandlers().Run(QStringLiteral("actionShowMainForm")); });
+            GuardedCall([this] { TrayIconClick(); });
     });
+    CreateTrayMenu();
     Main.installEventFilter(this);
+}
+
+void TMainTrayIcon::CreateTrayMenu()
+{
+    pmenuTrayIcon = new QMenu(&FMain);
+    pmenuTrayIcon->setObjectName(QStringLiteral("pmenuTrayIcon"));
+    pitemWindowState = new QAction(pmenuTrayIcon);
+    pitemWindowState->setObjectName(QStringLiteral("pitemWindowState"));
+    connect(pitemWindowState, &QAction::triggered, this, [this] {
+        if (FWindowStateAction)
+            GuardedCall([this] { FWindowStateAction->trigger(); });
+    });
+    pmenuTrayIcon->addAction(pitemWindowState);
+    connect(pmenuTrayIcon, &QMenu::aboutToShow, this, [this] { GuardedCall([this] { pmenuTrayIconPopup(); }); });
+    pmenuTrayIconPopup();
+    FIcon->setContextMenu(pmenuTrayIcon);
+    // The system menu's items follow: the desktop gives the window no system menu to hold them.
+    if (TMainMenus* Menus = FMain.Menus(); Menus && Menus->SystemMenu())
+        Menus->SystemMenu()->SetSystemMenu(pmenuTrayIcon);
+}
+
+void TMainTrayIcon::pmenuTrayIconPopup()
+{
+    const bool Shown = FMain.isVisible() && !FMain.isMinimized();
+    BindWindowStateItem(FMain.Actions().Action(Shown ? u"actionMinimizeMainForm" : u"actionShowMainForm"));
+}
+
+void TMainTrayIcon::BindWindowStateItem(QAction* Action)
+{
+    if (Action == FWindowStateAction)
+        return;
+    if (FWindowStateAction)
+        disconnect(FWindowStateAction, nullptr, this, nullptr);
+    FWindowStateAction = Action;
+    pitemWindowState->setVisible(Action != nullptr);
+    if (!Action)
+        return;
+    MirrorCommand(pitemWindowState, Action);
+    connect(Action, &QAction::changed, this, [this, Action] { MirrorCommand(pitemWindowState, Action); });
+}
+
+void TMainTrayIcon::TrayIconClick()
+{
+    FMain.CommandHandlers().Run(QStringLiteral("actionShowMainForm"));
 }
 
 TMainTrayIcon* TMainTrayIcon::Of(const TformMain& Main)
@@ -66,6 +117,10 @@ void TMainTrayIcon::ShowMainForm()
 
 bool TMainTrayIcon::eventFilter(QObject* Watched, QEvent* Event)
 {
+    // The menu also reads right when the desktop shows it without asking first.
+    if (Watched == &FMain &&
+        (Event->type() == QEvent::Show || Event->type() == QEvent::Hide || Event->type() == QEvent::WindowStateChange))
+        QMetaObject::invokeMethod(this, [this] { GuardedCall([this] { pmenuTrayIconPopup(); }); }, Qt::QueuedConnection);
     // Hiding the window inside its own state change confuses the window manager: the window
     // goes once the change is through.
     if (Watched == &FMain && Event->type() == QEvent::WindowStateChange && FMinimizeToTray && FTrayAvailable &&

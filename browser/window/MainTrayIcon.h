@@ -4,9 +4,16 @@
 // (General/MinimizeToTray) minimizing the window hides it into the icon; a click on the icon
 // brings the window back. Without a notification area the window is never hidden, only
 // minimized, so it cannot get lost. One per window, a child of the window (Of finds it).
+//
+// The icon's menu pmenuTrayIcon starts with pitemWindowState, which minimizes the window while
+// it is shown and shows it while it is hidden or minimized; the window's system-menu items
+// follow it (the desktop gives the window no system menu of its own).
 
 #include <QObject>
+#include <QPointer>
 
+class QAction;
+class QMenu;
 class QSystemTrayIcon;
 class TformMain;
 
@@ -30,6 +37,16 @@ public:
     bool MainFormHidden() const { return FHidden; }
 
     QSystemTrayIcon* Icon() const { return FIcon; }
+    QMenu* TrayMenu() const { return pmenuTrayIcon; }
+    QAction* WindowStateItem() const { return pitemWindowState; }
+    // The command pitemWindowState runs now.
+    QAction* WindowStateAction() const { return FWindowStateAction.data(); }
+    // Before the menu opens: pitemWindowState takes actionMinimizeMainForm while the window is
+    // visible and not minimized, else actionShowMainForm.
+    void pmenuTrayIconPopup();
+    // A click on the icon.
+    void TrayIconClick();
+
     // Whether the desktop offers a notification area (tests decide).
     bool TrayAvailable() const { return FTrayAvailable; }
     void SetTrayAvailable(bool Available) { FTrayAvailable = Available; }
@@ -39,10 +56,17 @@ protected:
 
 private:
     void UpdateIcon();
+    void CreateTrayMenu();
+    // pitemWindowState shows Action's text, hint and state and runs it when chosen.
+    void BindWindowStateItem(QAction* Action);
 
     TformMain& FMain;
     // A child of this object.
     QSystemTrayIcon* FIcon = nullptr;
+    // The menu is a child of the window (a menu needs a widget parent), the item of the menu.
+    QMenu* pmenuTrayIcon = nullptr;
+    QAction* pitemWindowState = nullptr;
+    QPointer<QAction> FWindowStateAction;
     bool FTrayAvailable;
     bool FMinimizeToTray = false;
     bool FIconVisible = false;
