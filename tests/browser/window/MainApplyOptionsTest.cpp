@@ -18,6 +18,7 @@
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
 #include "support/StoreTesting.h"
+#include "support/TrayIconChecks.h"
 
 #include <QBoxLayout>
 #include <QDir>
@@ -382,12 +383,8 @@ TEST_F(MainApplyOptionsTest, MinimizingHidesTheWindowIntoTheTrayIcon)
     ApplyChanged([](TWendlarixOptions& O) { O.General->SetBoolean(I::General::MinimizeToTray, true); });
     Main->showMinimized();
     ASSERT_TRUE(WaitUntil([&] { return !Main->isVisible(); }));
-    EXPECT_TRUE(Tray->MainFormHidden());
-    EXPECT_TRUE(Tray->Icon()->isVisible());
-    Q_EMIT Tray->Icon()->activated(QSystemTrayIcon::Trigger);
-    EXPECT_TRUE(Main->isVisible());
-    EXPECT_FALSE(Main->isMinimized());
-    EXPECT_FALSE(Tray->Icon()->isVisible());
+    ExpectHiddenInTray(*Main, *Tray);
+    ExpectClickBringsBack(*Main, *Tray);
 
     Tray->SetTrayAvailable(false);
     Main->showMinimized();

@@ -7,6 +7,7 @@
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
 #include "support/MenuItems.h"
+#include "support/TrayIconChecks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -132,11 +133,6 @@ TEST_F(MainTrayIconTest, F9SendsTheWindowToTheTray)
 
     Tray->SetTrayAvailable(true);
     PressF9();
-    EXPECT_FALSE(Main->isVisible());
-    EXPECT_TRUE(Tray->MainFormHidden());
-    EXPECT_TRUE(Tray->Icon()->isVisible());
-    Q_EMIT Tray->Icon()->activated(QSystemTrayIcon::Trigger);
-    EXPECT_TRUE(Main->isVisible());
-    EXPECT_FALSE(Main->isMinimized());
-    EXPECT_FALSE(Tray->Icon()->isVisible());
+    ExpectHiddenInTray(*Main, *Tray);
+    ExpectClickBringsBack(*Main, *Tray);
 }
