@@ -128,6 +128,13 @@ void TIEAddress::SetItems(const QStringList& List)
     FFilling = false;
 }
 
+void TIEAddress::SetMaxDropDownCount(int Value)
+{
+    MaxDropDownCount = Value;
+    if (FItems->rowCount() > std::max(Value, 0))
+        SetItems(Items());
+}
+
 void TIEAddress::AddToItems(const QString& URL)
 {
     QStringList List = Items();

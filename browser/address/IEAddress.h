@@ -32,6 +32,8 @@ public:
     // The list as it stands, top first; SetItems replaces it (no event).
     QStringList Items() const;
     void SetItems(const QStringList& List);
+    // The list's length from now on; a longer list loses its oldest addresses at once.
+    void SetMaxDropDownCount(int Value);
     // Moves or adds URL to the top, as a typed address is.
     void AddToItems(const QString& URL);
     void LoadItems();

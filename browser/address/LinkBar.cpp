@@ -221,7 +221,7 @@ void TMainLinkBar::RebuildLinkBar()
         auto* B = new QToolButton(toolbarLink);
         B->setProperty(NodeProperty, QVariant::fromValue<void*>(N));
         B->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        B->setIcon(BookmarkIcon(FWindow, N));
+        B->setIcon(ImageOf(N));
         B->setMaximumWidth(LinkBarButtonMaxWidth);
         const int TextRoom = LinkBarButtonMaxWidth - 16 - 24;
         B->setText(MenuText(B->fontMetrics().elidedText(N->GetCaption(), Qt::ElideRight, TextRoom)));
@@ -240,6 +240,21 @@ void TMainLinkBar::RebuildLinkBar()
     }
 }
 
+QIcon TMainLinkBar::ImageOf(TCustomNode* Node) const
+{
+    return FShowImages ? BookmarkIcon(FWindow, Node) : QIcon();
+}
+
+void TMainLinkBar::SetShowImages(bool Show)
+{
+    FShowImages = Show;
+    for (QToolButton* B : Buttons())
+        if (TBaseBookmarkNode* N = Live(NodeOf(B)))
+            B->setIcon(ImageOf(N));
+        else
+            B->setIcon(QIcon());
+}
+
 void TMainLinkBar::FillFolderMenu(QMenu* Menu, TCustomNode* Folder)
 {
     Menu->clear();
@@ -253,10 +268,10 @@ void TMainLinkBar::FillFolderMenu(QMenu* Menu, TCustomNode* Folder)
         if (N->GetNodeType() == ntSeparator) {
             Menu->addSeparator();
         } else if (N->GetNodeType() == ntFolder) {
-            QMenu* Sub = Menu->addMenu(BookmarkIcon(FWindow, N), MenuText(N->GetCaption()));
+            QMenu* Sub = Menu->addMenu(ImageOf(N), MenuText(N->GetCaption()));
             connect(Sub, &QMenu::aboutToShow, this, [this, Sub, N] { FillFolderMenu(Sub, N); });
         } else {
-            QAction* A = Menu->addAction(BookmarkIcon(FWindow, N), MenuText(N->GetCaption()));
+            QAction* A = Menu->addAction(ImageOf(N), MenuText(N->GetCaption()));
             if (TBookmarkItemNode* Item = GetBookmarkItemNode(N))
                 A->setStatusTip(Item->Href);
             connect(A, &QAction::triggered, this, [this, N] { GuardedCall([&] { LinkBarItemClick(N); }); });

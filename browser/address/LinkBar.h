@@ -8,6 +8,7 @@
 #include <QObject>
 
 class QAction;
+class QIcon;
 class QLabel;
 class QMenu;
 class QToolBar;
@@ -31,6 +32,10 @@ public:
     QList<QToolButton*> Buttons() const;
 
     void RebuildLinkBar();
+    // Whether the buttons and their folder menus show the bookmarks' pictures (favicons or the
+    // bookmark images); the buttons follow at once.
+    void SetShowImages(bool Show);
+    bool ShowImages() const { return FShowImages; }
     void ClearLinkBar();
     void LinkBarItemClick(TCustomNode* Node);
     // The right-click menu for Button (nothing for the label).
@@ -44,6 +49,7 @@ private:
     TBaseBookmarkNode* Live(TCustomNode* Node) const;
     void FillFolderMenu(QMenu* Menu, TCustomNode* Folder);
     void WatchTree();
+    QIcon ImageOf(TCustomNode* Node) const;
 
     TformMain& FWindow;
     QToolBar* toolbarLink = nullptr;
@@ -52,6 +58,7 @@ private:
     QAction* pitemLinkBarOpenExternal = nullptr;
     TCustomNode* FPopupNode = nullptr;
     bool FRebuildPending = false;
+    bool FShowImages = true;
     // The root whose folder events already rebuild the bar (only compared, never used).
     const void* FWatchedRoot = nullptr;
 };

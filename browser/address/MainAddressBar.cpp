@@ -42,6 +42,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QStackedWidget>
 #include <QTimer>
@@ -160,17 +161,16 @@ void TMainAddressBar::CreateSearchBar()
     comboSearchEngine->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     comboSearchEngine->setArrowType(Qt::NoArrow);
     connect(comboSearchEngine, &QToolButton::clicked, this, [this] {
-        TWendlarixOptions* O = FWindow.MainOptions();
-        if (O && O->SearchBar->GetBoolean(OptionIndex::SearchBar::ForcePopup))
+        if (FForcePopup)
             GuardedCall([&] { comboSearchEnginePopup(); });
-        else
-            GuardedCall([&] { comboSearchEngineDropDown(); });
     });
+    // Without ForcePopup the press itself opens the drop-down (eventFilter).
+    comboSearchEngine->installEventFilter(this);
+    comboSearchEngine->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(comboSearchEngine, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& At) { pmenuSearchEngine->popup(comboSearchEngine->mapToGlobal(At)); });
     imgsSearchEngine = new TImageList(16, 16, this);
-    pmenuSearchEngine = new QMenu(&FWindow);
-    pmenuSearchEngine->setObjectName(QStringLiteral("pmenuSearchEngine"));
-    // A choice in a group's submenu reaches the menu too.
-    connect(pmenuSearchEngine, &QMenu::triggered, this, [this](QAction* A) { GuardedCall([&] { EngineItemChosen(A); }); });
+    pmenuSearchEngine = NewSearchEngineMenu();
     toolbarSearch->addWidget(comboSearchEngine);
     comboSearchText = new QLineEdit(toolbarSearch);
     comboSearchText->setObjectName(QStringLiteral("comboSearchText"));
@@ -198,9 +198,6 @@ void TMainAddressBar::CreateSearchBar()
 void TMainAddressBar::Start()
 {
     TWendlarixOptions* O = FWindow.MainOptions();
-    // The list's length comes from the options, within what a drop-down can sensibly hold.
-    if (O)
-        comboAddress->MaxDropDownCount = std::clamp(O->AddressBar->GetInteger(OptionIndex::AddressBar::MaxCount), 1, 1000);
     comboAddress->LoadItems();
     // The pictures are optional: without the strip the engines show none.
     if (const QString Strip = FWindow.DataPath() + QStringLiteral("SearchEngine.bmp");
@@ -216,7 +213,6 @@ void TMainAddressBar::Start()
         if (auto* E = dynamic_cast<TSearchEngineNode*>(Engines->Nodes(I)); E && E->Title != QLatin1String("-") && !IsSearchGroup(*E))
             Current = E;
     SelectSearchEngine(Current);
-    RebuildAddressBarMenu();
 }
 
 QString TMainAddressBar::AddressListFile() const
@@ -324,10 +320,8 @@ void TMainAddressBar::SelectSearchEngine(TCustomNode* Node)
     const QIcon Icon = Image < imgsSearchEngine->Count() ? QIcon(QPixmap::fromImage(imgsSearchEngine->Image(Image))) : QIcon();
     comboSearchEngine->setIcon(Icon);
     btnBrowserWebSearch->setToolTip(Text);
-    // The search box shows the engine's picture in front of its text (SearchBar/ComboShowImage).
-    TWendlarixOptions* Shown = FWindow.MainOptions();
     FSearchImage->setIcon(Icon);
-    FSearchImage->setVisible(!Icon.isNull() && (!Shown || Shown->SearchBar->GetBoolean(OptionIndex::SearchBar::ComboShowImage)));
+    UpdateSearchImage();
     if (TWendlarixOptions* O = FWindow.MainOptions()) {
         O->CurrentSearchEngine = Node;
         QString Path;
@@ -367,21 +361,113 @@ void TMainAddressBar::comboSearchEngineDropDown()
 
 void TMainAddressBar::comboSearchEnginePopup()
 {
-    TSearchEngineTree* Engines = FWindow.Stores().SearchEngineTree();
-    if (!Engines)
-        return;
-    // The last popup's items and group submenus go with it.
-    for (QAction* A : pmenuSearchEngine->actions()) {
-        pmenuSearchEngine->removeAction(A);
-        if (A->menu() && A->menu()->parent() == pmenuSearchEngine)
-            delete A->menu();
-        else if (A->parent() == pmenuSearchEngine)
-            delete A;
-    }
-    TWendlarixOptions* O = FWindow.MainOptions();
-    const bool Images = O && O->SearchBar->GetBoolean(OptionIndex::SearchBar::PopupShowImage);
-    Engines->AddEngineMenuItems(pmenuSearchEngine, nullptr, Images ? imgsSearchEngine : nullptr);
     pmenuSearchEngine->popup(comboSearchEngine->mapToGlobal(QPoint(0, comboSearchEngine->height())));
+}
+
+bool TMainAddressBar::eventFilter(QObject* Watched, QEvent* Event)
+{
+    const QEvent::Type T = Event->type();
+    if (Watched == comboSearchEngine && !FForcePopup && (T == QEvent::MouseButtonPress || T == QEvent::MouseButtonDblClick) &&
+        static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {
+        GuardedCall([&] { comboSearchEngineDropDown(); });
+        return true;
+    }
+    return QObject::eventFilter(Watched, Event);
+}
+
+// --- what the options set
+
+void TMainAddressBar::SetEngineBoxForcePopup(bool ForcePopup)
+{
+    FForcePopup = ForcePopup;
+}
+
+QMenu* TMainAddressBar::NewSearchEngineMenu()
+{
+    auto* Menu = new QMenu(&FWindow);
+    Menu->setObjectName(QStringLiteral("pmenuSearchEngine"));
+    // A choice in a group's submenu reaches the menu too.
+    connect(Menu, &QMenu::triggered, this, [this](QAction* A) { GuardedCall([&] { EngineItemChosen(A); }); });
+    return Menu;
+}
+
+void TMainAddressBar::AttachSearchEngineMenu()
+{
+    if (FEngineMenuAttached)
+        return;
+    FEngineMenuAttached = true;
+    QMenu* Menu = pmenuSearchEngine;
+    connect(
+        Menu, &QMenu::aboutToShow, this,
+        [this, Menu] {
+            // The tree of the moment: the window's engine tree may have been replaced since.
+            if (TSearchEngineTree* Engines = FWindow.Stores().SearchEngineTree())
+                GuardedCall([&] { Engines->PopupEngineMenu(Menu, FEngineMenuImages); });
+        },
+        Qt::SingleShotConnection);
+    WatchEngineMenu(Menu);
+}
+
+void TMainAddressBar::RecreateSearchEngineMenu()
+{
+    // No item of the old menu may point at an engine once the menu is gone.
+    std::vector<QMenu*> Menus{pmenuSearchEngine};
+    for (size_t I = 0; I < Menus.size(); ++I)
+        for (QAction* A : Menus[I]->actions()) {
+            A->setData(QVariant());
+            if (A->menu())
+                Menus.push_back(A->menu());
+        }
+    delete pmenuSearchEngine;
+    pmenuSearchEngine = NewSearchEngineMenu();
+    FEngineMenuAttached = false;
+    AttachSearchEngineMenu();
+}
+
+// Items of a group submenu are made when the submenu first shows, after this watch was set on
+// its parent: each menu takes the current pictures as it shows.
+void TMainAddressBar::WatchEngineMenu(QMenu* Menu)
+{
+    connect(Menu, &QMenu::aboutToShow, this, [this, Menu] {
+        ApplyEngineMenuImages(Menu);
+        for (QAction* A : Menu->actions())
+            if (QMenu* Sub = A->menu(); Sub && !Sub->property("EngineMenuWatched").toBool()) {
+                Sub->setProperty("EngineMenuWatched", true);
+                WatchEngineMenu(Sub);
+            }
+    });
+}
+
+void TMainAddressBar::ApplyEngineMenuImages(QMenu* Menu)
+{
+    for (QAction* A : Menu->actions()) {
+        if (A->menu()) {
+            ApplyEngineMenuImages(A->menu());
+            continue;
+        }
+        const auto* E = dynamic_cast<const TSearchEngineNode*>(TSearchEngineTree::NodeOfMenuItem(A));
+        if (!E || A->isSeparator())
+            continue;
+        const bool Has = FEngineMenuImages && E->Icon >= 0 && E->Icon < FEngineMenuImages->Count();
+        A->setIcon(Has ? QIcon(QPixmap::fromImage(FEngineMenuImages->Image(E->Icon))) : QIcon());
+    }
+}
+
+void TMainAddressBar::SetSearchEngineMenuImages(bool Show)
+{
+    FEngineMenuImages = Show ? imgsSearchEngine : nullptr;
+    ApplyEngineMenuImages(pmenuSearchEngine);
+}
+
+void TMainAddressBar::SetSearchTextImages(bool Show)
+{
+    FSearchTextImages = Show;
+    UpdateSearchImage();
+}
+
+void TMainAddressBar::UpdateSearchImage()
+{
+    FSearchImage->setVisible(FSearchTextImages && !FSearchImage->icon().isNull());
 }
 
 void TMainAddressBar::EngineItemChosen(QAction* Item)
@@ -429,12 +515,16 @@ void TMainAddressBar::SearchDropDownClosed(TSearchDropDown* DropDown)
 
 void TMainAddressBar::ClearAddressBarMenu()
 {
-    // Each item holds its command by value: removing the items frees them.
+    // Each item holds its command by value: freeing the items, and the submenus with theirs,
+    // frees the commands. (QMenu::clear would free the items itself and leave the submenus.)
     const QList<QAction*> Items = pmenuAddressBar->actions();
-    pmenuAddressBar->clear();
-    for (QAction* A : Items)
-        if (A->parent() == pmenuAddressBar)
+    for (QAction* A : Items) {
+        pmenuAddressBar->removeAction(A);
+        if (QMenu* Sub = A->menu(); Sub && Sub->parent() == pmenuAddressBar)
+            delete Sub;
+        else if (A->parent() == pmenuAddressBar)
             delete A;
+    }
 }
 
 void TMainAddressBar::RebuildAddressBarMenu()

@@ -44,10 +44,29 @@ public:
     TSearchDropDown* SearchTextDropDown() const { return FTextDropDown; }
     TSearchDropDown* SearchEngineDropDown() const { return FEngineDropDown; }
 
-    // Once the options exist: the typed addresses come from AddressList.ini, the engine box
-    // shows the current engine (the first engine when none is chosen) and the address-bar
-    // menu is read.
+    // Once the options exist: the typed addresses come from AddressList.ini and the engine box
+    // shows the current engine (the first engine when none is chosen).
     void Start();
+
+    // --- what the options set
+    // With ForcePopup a click on the engine box pops up the engine menu; otherwise a left press
+    // on it opens (or closes) the engine drop-down.
+    void SetEngineBoxForcePopup(bool ForcePopup);
+    bool EngineBoxForcePopup() const { return FForcePopup; }
+    // The engine menu fills itself from the engine tree when it first shows, once per menu.
+    // Until the builder is attached (the window's first activation) the menu may be made anew.
+    bool SearchEngineMenuAttached() const { return FEngineMenuAttached; }
+    void AttachSearchEngineMenu();
+    // A new, empty engine menu with the builder attached, in place of the old one (whose items
+    // let go of their engines first); it is also the engine box's right-click menu.
+    void RecreateSearchEngineMenu();
+    // Whether the engine menu shows the engines' pictures; its items follow at once, the
+    // captions stay as they were built.
+    void SetSearchEngineMenuImages(bool Show);
+    bool SearchEngineMenuHasImages() const { return FEngineMenuImages != nullptr; }
+    // Whether the search box shows the current engine's picture in front of its text.
+    void SetSearchTextImages(bool Show);
+    bool SearchTextHasImages() const { return FSearchTextImages; }
 
     // --- handlers
     void comboAddressGetItems();
@@ -77,6 +96,11 @@ private:
     void CreateAddressBar();
     void CreateSearchBar();
     void SearchDropDownClosed(TSearchDropDown* DropDown);
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    QMenu* NewSearchEngineMenu();
+    void WatchEngineMenu(QMenu* Menu);
+    void ApplyEngineMenuImages(QMenu* Menu);
+    void UpdateSearchImage();
     void EngineItemChosen(QAction* Item);
     QString AddressListFile() const;
 
@@ -95,6 +119,11 @@ private:
     QPointer<TSearchDropDown> FTextDropDown;
     QPointer<TSearchDropDown> FEngineDropDown;
     bool FSyncing = false;
+    bool FForcePopup = false;
+    bool FEngineMenuAttached = false;
+    // imgsSearchEngine while the engine menu shows pictures, else absent.
+    const TImageList* FEngineMenuImages = nullptr;
+    bool FSearchTextImages = true;
 };
 
 // Makes the bars of Window and registers the commands they answer (the web search).

@@ -35,6 +35,9 @@ TSearchDropDown::TSearchDropDown(TKind Kind, QWidget* Owner) : QFrame(Owner, Qt:
 {
     setObjectName(Kind == dkSearchText ? QStringLiteral("formSearchTextDropDown") : QStringLiteral("formSearchEngineDropDown"));
     setAttribute(Qt::WA_DeleteOnClose);
+    // A press on the box that opened the list only closes it: the press is not handed on to
+    // the box, which would open the list again.
+    setAttribute(Qt::WA_NoMouseReplay);
     setFrameShape(QFrame::Box);
     setMinimumWidth(64);
     setMouseTracking(true);

@@ -35,19 +35,6 @@ constexpr int HelpMenuTag = 17000;
 // The history lists show this many entries at most.
 constexpr int HistoryMenuCount = 20;
 
-// The item that stands for Command in one menu: it shows the command's caption, image, shortcut,
-// enabled state and tick, and runs it.
-void Mirror(QAction* Item, const QAction* Command)
-{
-    Item->setText(Command->text());
-    Item->setIcon(Command->icon());
-    Item->setStatusTip(Command->statusTip());
-    Item->setCheckable(Command->isCheckable());
-    Item->setChecked(Command->isChecked());
-    Item->setEnabled(Command->isEnabled());
-    Item->setVisible(Command->isVisible() && !Item->property("PageItemHidden").toBool());
-}
-
 // The highest id of Block (its thousands) among the items of Menu at any depth.
 int LastTagIn(const QMenu* Menu, int Block)
 {
@@ -62,6 +49,17 @@ int LastTagIn(const QMenu* Menu, int Block)
 }
 
 }  // namespace
+
+void MirrorCommand(QAction* Item, const QAction* Command)
+{
+    Item->setText(Command->text());
+    Item->setIcon(Command->icon());
+    Item->setStatusTip(Command->statusTip());
+    Item->setCheckable(Command->isCheckable());
+    Item->setChecked(Command->isChecked());
+    Item->setEnabled(Command->isEnabled());
+    Item->setVisible(Command->isVisible() && !Item->property("PageItemHidden").toBool());
+}
 
 TMainMenuBar::TMainMenuBar(TformMain& Window, TActionRegistry& Actions, QObject* Parent)
     : QObject(Parent), FWindow(Window), FActions(Actions)
@@ -118,11 +116,11 @@ QAction* TMainMenuBar::PageItem(QMenu* Menu, const char* Name, const char16_t* C
     // own shortcut runs it.
     Item->setShortcut(C->shortcut());
     Item->setShortcutContext(Qt::WidgetShortcut);
-    Mirror(Item, C);
-    connect(C, &QAction::changed, Item, [Item, C] { Mirror(Item, C); });
+    MirrorCommand(Item, C);
+    connect(C, &QAction::changed, Item, [Item, C] { MirrorCommand(Item, C); });
     connect(Item, &QAction::triggered, C, [Item, C] {
         C->trigger();
-        Mirror(Item, C);
+        MirrorCommand(Item, C);
     });
     Menu->addAction(Item);
     return Item;

@@ -54,3 +54,7 @@ private:
     // The items each menu shows only on a document.
     std::vector<std::pair<QMenu*, std::vector<QAction*>>> FPageItems;
 };
+
+// The item that stands for Command in one menu takes the command's caption, image, hint,
+// enabled state and tick (it runs the command through its own connection).
+void MirrorCommand(QAction* Item, const QAction* Command);

@@ -4,16 +4,15 @@
 #include "browser/frame/MainStatusBar.h"
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/window/Main.h"
+#include "browser/window/MainTrayIcon.h"
 #include "platform/AppException.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QMouseEvent>
 #include <QStatusTipEvent>
-#include <QSystemTrayIcon>
 
-TMainWindowCommands::TMainWindowCommands(TformMain& Main)
-    : QObject(&Main), FMain(Main), FTrayAvailable(QSystemTrayIcon::isSystemTrayAvailable())
+TMainWindowCommands::TMainWindowCommands(TformMain& Main) : QObject(&Main), FMain(Main)
 {
     setObjectName(QStringLiteral("WindowCommands"));
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState State) {
@@ -78,31 +77,21 @@ void TMainWindowCommands::actionExitExecute()
 
 void TMainWindowCommands::actionMinimizeMainFormExecute()
 {
-    if (!FTrayAvailable) {
+    if (TMainTrayIcon* Tray = TMainTrayIcon::Of(FMain))
+        Tray->HideMainForm();
+    else
         FMain.showMinimized();
-        return;
-    }
-    if (!FTrayIcon) {
-        FTrayIcon = new QSystemTrayIcon(this);
-        FTrayIcon->setIcon(FMain.windowIcon().isNull() ? QApplication::windowIcon() : FMain.windowIcon());
-        FTrayIcon->setToolTip(FMain.windowTitle());
-        connect(FTrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason Reason) {
-            if (Reason == QSystemTrayIcon::Trigger || Reason == QSystemTrayIcon::DoubleClick)
-                GuardedCall([this] { actionShowMainFormExecute(); });
-        });
-    }
-    FMain.showMinimized();
-    FTrayIcon->show();
-    FMain.hide();
 }
 
 void TMainWindowCommands::actionShowMainFormExecute()
 {
+    if (TMainTrayIcon* Tray = TMainTrayIcon::Of(FMain)) {
+        Tray->ShowMainForm();
+        return;
+    }
     FMain.showNormal();
     FMain.raise();
     FMain.activateWindow();
-    if (FTrayIcon)
-        FTrayIcon->hide();
 }
 
 // The window's registry entry is written by the window itself when it becomes active; here the
@@ -143,6 +132,8 @@ void RegisterWindowCommands(TCommandHandlers& Table, TformMain& Main)
         {u"actionFocusSideBar", &TMainWindowCommands::actionFocusSideBarExecute},
         {u"actionExit", &TMainWindowCommands::actionExitExecute},
         {u"actionMinimizeMainForm", &TMainWindowCommands::actionMinimizeMainFormExecute},
+        // Showing the icon and hiding the window is what minimizing into the tray does.
+        {u"actionToTaskTray", &TMainWindowCommands::actionMinimizeMainFormExecute},
         {u"actionShowMainForm", &TMainWindowCommands::actionShowMainFormExecute}};
     for (const auto& [Name, Method] : Commands)
         Table.Add(QString::fromUtf16(Name), [C, Method = Method](const TCommandInvocation&) { (C->*Method)(); });

@@ -7,7 +7,6 @@
 
 #include <QObject>
 
-class QSystemTrayIcon;
 class TCommandHandlers;
 class TformMain;
 
@@ -24,13 +23,10 @@ public:
     void actionFocusSearchBarExecute();
     void actionFocusSideBarExecute();
     void actionExitExecute();
-    // Into the notification area when the desktop has one, else minimised.
+    // Into the window's notification-area icon when the desktop has one, else minimised; also
+    // the handler of actionToTaskTray.
     void actionMinimizeMainFormExecute();
     void actionShowMainFormExecute();
-    // The icon of the notification area while the window is hidden there; absent otherwise.
-    QSystemTrayIcon* TrayIcon() const { return FTrayIcon; }
-    // Whether the desktop offers a notification area (tests decide).
-    void SetTrayAvailable(bool Available) { FTrayAvailable = Available; }
 
     void ApplicationActivate();
     // The hint of the control or menu item under the pointer for the status bar's hint panel.
@@ -42,9 +38,6 @@ protected:
 private:
     void FocusControl(const QString& Name);
     TformMain& FMain;
-    // A child of this object.
-    QSystemTrayIcon* FTrayIcon = nullptr;
-    bool FTrayAvailable;
 };
 
 void RegisterWindowCommands(TCommandHandlers& Table, TformMain& Main);

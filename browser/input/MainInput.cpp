@@ -106,7 +106,7 @@ QString WheelActionName(int WheelAction, bool Up)
 TMainInput::TMainInput(TformMain& Main) : QObject(&Main), FMain(Main)
 {
     setObjectName(QStringLiteral("MainInput"));
-    // Disabled until the options are read: the first right press reads Browser.Mouse/GestureAllow.
+    // Disabled until the options are applied (Browser.Mouse/GestureAllow).
     FGestures.SetEnabled(false);
     FTrail = new TGestureTrail(Main.Pages().PageArea());
     WireGestures();
@@ -268,10 +268,6 @@ bool TMainInput::eventFilter(QObject* Watched, QEvent* Event)
     bool Handled = false;
     FReceiver = W;
     GuardedCall([&] {
-        if (Message.Kind == TInputMessage::Press && Message.Button == Qt::RightButton && !FGestures.InGesture()) {
-            const TWendlarixOptions* O = FMain.MainOptions();
-            FGestures.SetEnabled(O && O->Browser->Mouse->GetBoolean(OptionIndex::BrowserMouse::GestureAllow));
-        }
         if (!FGestures.InGesture() && HandleMouse(W, *Event, Message, Handled))
             return;
         FGestures.HandleMessage(Message, Handled);

@@ -195,6 +195,7 @@ private:
     void InstallActivateHandlers();
     void RestoreWindowState();
     void LoadTheme();
+    void AttachSearchEngineMenu();
     void LoadSearchText();
     void OpenArguments();
     void OpenQueuedHandOffs();

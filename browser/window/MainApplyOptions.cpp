@@ -1,20 +1,24 @@
 // Carrying the live options into the running window: at start with no old options, and after
 // the options dialog replaced them, with the options they replaced. Parts of the window that
-// do not exist (the tray icon, the gesture manager, the address and search-engine boxes before
-// their part lands) are looked up by name and skipped when absent.
+// a test window may lack (the tray icon, the input, the bars) are looked up and skipped when
+// absent.
 
 #include "browser/window/Main.h"
 
+#include "browser/address/IEAddress.h"
+#include "browser/address/LinkBar.h"
+#include "browser/address/MainAddressBar.h"
 #include "browser/commands/SecurityCommands.h"
 #include "browser/downloads/IEDownloadMgr.h"
 #include "browser/frame/MainStatusBar.h"
 #include "browser/pages/EmbeddedWB.h"
+#include "browser/input/MainInput.h"
 #include "browser/window/MainMenus.h"
+#include "browser/window/MainTrayIcon.h"
 #include "controls/FlatTabs.h"
 #include "settings/OptionIndexes.h"
 
 #include <QBoxLayout>
-#include <QComboBox>
 #include <QStackedWidget>
 #include <QWebEngineProfile>
 
@@ -46,6 +50,32 @@ void PlaceTabStrips(TMainPages& Pages, QWidget* Panel, bool Bottom)
     Layout->insertWidget(Bottom ? Area + 1 : Area, Strip);
 }
 
+// Built when the extended menu is switched on (or is on at start), emptied when it is switched
+// off; otherwise the menu stays as it is.
+void ApplyAddressBarMenu(TMainAddressBar& Bar, TWendlarixOptions& New, TWendlarixOptions* Old)
+{
+    const bool Now = New.AddressBar->GetBoolean(I::AddressBar::UseExtendedMenu);
+    const bool Before = Old && Old->AddressBar->GetBoolean(I::AddressBar::UseExtendedMenu);
+    if (Now && !Before)
+        Bar.RebuildAddressBarMenu();
+    else if (!Now && Before)
+        Bar.ClearAddressBarMenu();
+}
+
+// The engine box's button, the engine menu's pictures and the search box's picture. The engine
+// menu is made anew only until its builder is attached at the first activation; afterwards a
+// change of SearchBar/PopupShowImage changes its pictures alone.
+void ApplySearchBar(TMainAddressBar& Bar, TWendlarixOptions& New)
+{
+    TSearchBarOptions& S = *New.SearchBar;
+    Bar.SetEngineBoxForcePopup(S.GetBoolean(I::SearchBar::ForcePopup));
+    const bool MenuImages = S.GetBoolean(I::SearchBar::PopupShowImage);
+    if (!Bar.SearchEngineMenuAttached() && MenuImages != Bar.SearchEngineMenuHasImages())
+        Bar.RecreateSearchEngineMenu();
+    Bar.SetSearchEngineMenuImages(MenuImages);
+    Bar.SetSearchTextImages(S.GetBoolean(I::SearchBar::ComboShowImage));
+}
+
 }  // namespace
 
 void TformMain::ApplyOptions(TWendlarixOptions* Old)
@@ -56,6 +86,9 @@ void TformMain::ApplyOptions(TWendlarixOptions* Old)
     TBrowserOptions& B = *New->Browser;
     TBrowserTabOptions& Tab = *B.Tab;
     TFlatTabControl* Strip = FPages->TabStrip();
+    TMainAddressBar* Bar = TMainAddressBar::Of(*this);
+    TMainTrayIcon* Tray = TMainTrayIcon::Of(*this);
+    const bool MinimizeToTray = New->General->GetBoolean(I::General::MinimizeToTray);
 
     // 1-2: the strip
     if (Strip->Tabs()->Count() == 1)
@@ -73,9 +106,9 @@ void TformMain::ApplyOptions(TWendlarixOptions* Old)
             P->SetUserInterfaceOptions(B.GetBoolean(I::Browser::UseFlatScrollBar) ? P->UserInterfaceOptions() | Flat
                                                                                   : P->UserInterfaceOptions() & ~Flat);
         }
-    // 5, 17: the address box's drop-down
-    if (auto* Combo = findChild<QComboBox*>(QStringLiteral("comboAddress")))
-        Combo->setMaxVisibleItems(std::max(1, New->AddressBar->GetInteger(I::AddressBar::MaxCount)));
+    // 5: how many rows the address drop-down shows
+    if (Bar)
+        Bar->AddressBox()->setMaxVisibleItems(std::max(1, B.GetInteger(I::Browser::MaxDropdownHistory)));
     // 6: the user agent of pages and downloads; empty is the engine's own
     {
         static const char* const DefaultAgentProperty = "WendlarixEngineUserAgent";
@@ -86,14 +119,20 @@ void TformMain::ApplyOptions(TWendlarixOptions* Old)
         if (auto* Downloads = findChild<TIEDownloadMgr*>())
             Downloads->UserAgent = Agent;
     }
-    // 8-9: the automation object reads General/AllowScript at every call; the scripts menu's
-    // items follow the switch
+    // 7: the tray icon
+    if (Tray)
+        Tray->SetMinimizeToTray(MinimizeToTray);
+    // 8-9: the automation object reads General/AllowScript at every call; the scripts menu,
+    // whose items follow the switch, is built again when it next opens
     if (Old && FMenus &&
         Old->General->GetBoolean(I::General::AllowScript) != New->General->GetBoolean(I::General::AllowScript))
-        FMenus->RebuildScriptsMenu();
+        FMenus->ClearScriptsMenu();
     // 10-11
     PlaceTabStrips(*FPages, panelBrowser, Tab.GetBoolean(I::BrowserTab::BottomStyle));
     Strip->SetWheelTabChange(Tab.GetBoolean(I::BrowserTab::AcceptWheel));
+    // 12: gestures
+    if (TMainInput* Input = TMainInput::Of(*this))
+        Input->Gestures().SetEnabled(B.Mouse->GetBoolean(I::BrowserMouse::GestureAllow));
     // 13: silent pages
     const bool Silent = B.GetBoolean(I::Browser::Silent) || B.Security->GetBoolean(I::BrowserSecurity::SilentMode) ||
                         B.Security->GetBoolean(I::BrowserSecurity::AntiDialog);
@@ -106,4 +145,20 @@ void TformMain::ApplyOptions(TWendlarixOptions* Old)
         R->SetMaxCount(New->General->GetInteger(I::General::MaxRecentryCount));
     if (TSearchTextTree* T = FStores->SearchTextTree())
         T->SetMaxCount(New->SearchBar->GetInteger(I::SearchBar::MaxCount));
+    // 17: the typed addresses kept, within what a drop-down can sensibly hold
+    if (Bar)
+        Bar->AddressBox()->SetMaxDropDownCount(std::clamp(New->AddressBar->GetInteger(I::AddressBar::MaxCount), 1, 1000));
+    // 18: the tray icon
+    if (Tray) {
+        Tray->SetIconVisible(New->General->GetBoolean(I::General::ShowTaskTrayIcon));
+        Tray->SetMinimizeToTray(MinimizeToTray);
+    }
+    // 19-23: the address-bar menu, the engine box and menu, the search box
+    if (Bar) {
+        ApplyAddressBarMenu(*Bar, *New, Old);
+        ApplySearchBar(*Bar, *New);
+    }
+    // 24: the link bar's pictures
+    if (TMainLinkBar* Links = TMainLinkBar::Of(*this))
+        Links->SetShowImages(New->LinkBar->GetBoolean(I::LinkBar::ShowImage));
 }

@@ -14,6 +14,7 @@
 #include "browser/window/MainBookmarkEditor.h"
 #include "browser/window/MainBookmarkSave.h"
 #include "browser/window/MainPlacement.h"
+#include "browser/window/MainTrayIcon.h"
 #include "browser/frame/MainLayout.h"
 #include "browser/plugins/PluginHost.h"
 #include "browser/stores/StoreSteps.h"
@@ -107,7 +108,7 @@ void TformMain::EnsureDataSubfolders()
 void TformMain::CreateBookmarkEditor() { InstallBookmarkSave(*this); InstallBookmarkEditor(*this); }
 void TformMain::CreateSecurityZones() { InstallSecurityZone(*this, DataPath(), FProfile); }
 void TformMain::CreateGestureManager() { CreateMainInput(*this); }
-void TformMain::CreateTrayIcon() {}
+void TformMain::CreateTrayIcon() { new TMainTrayIcon(*this); }
 void TformMain::CreateTabStates() {}
 void TformMain::InstallMessageHooks() { InstallInputHooks(*this); }
 // The options file keeps one name whatever the program file is called. A file that cannot be
@@ -167,7 +168,7 @@ void TformMain::FormActivateInit()
           &TformMain::LoadHistory, &TformMain::LoadRecentlyClosed, &TformMain::FillActionHints,
           &TformMain::UpdateCaption, &TformMain::AskDefaultBrowser, &TformMain::RestoreLastBrowsers,
           &TformMain::LoadCustomToolbars, &TformMain::InstallActivateHandlers, &TformMain::RestoreWindowState,
-          &TformMain::LoadTheme, &TformMain::LoadSearchText, &TformMain::OpenArguments,
+          &TformMain::LoadTheme, &TformMain::AttachSearchEngineMenu, &TformMain::LoadSearchText, &TformMain::OpenArguments,
           &TformMain::OpenQueuedHandOffs})
         RunStoreStep(QStringLiteral("start step failed"), [&] { (this->*Step)(); });
 }
@@ -264,6 +265,12 @@ void TformMain::RestoreWindowState()
     }
 }
 // After the search engines, whose titles the texts name.
+// The engine menu fills itself from the engine tree when it first shows.
+void TformMain::AttachSearchEngineMenu()
+{
+    if (TMainAddressBar* Bar = TMainAddressBar::Of(*this))
+        Bar->AttachSearchEngineMenu();
+}
 void TformMain::LoadSearchText() { FStores->LoadSearchText(); }
 
 // Without arguments the start-up addresses open when they are switched on; both are opened

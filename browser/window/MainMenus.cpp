@@ -187,6 +187,10 @@ void TMainMenus::CreateToolMenus()
     mitemScripts = NewMenu(QStringLiteral("スクリプト(&S)"), "mitemScripts", &FWindow);
     SetItemTag(mitemScripts->menuAction(), TTBCommandKey{ToolsMenuTag + 3});
     Tools->addMenu(mitemScripts);
+    connect(mitemScripts, &QMenu::aboutToShow, this, [this] {
+        if (FScriptsCleared)
+            GuardedCall([this] { RebuildScriptsMenu(); });
+    });
 
     FLaunchMenu = std::make_unique<TTBLaunchMenu>();
     FLaunchMenu->FullyBuild = true;
@@ -222,7 +226,8 @@ void TMainMenus::CreateSystemMenu()
     pmenuSystem = NewMenu(QString(), "pmenuSystem", &FWindow);
     pmenuSystem->addAction(actionVisibilityToggleMainMenu);
     // The desktop's window menu is not the program's: the items go to the window itself (their
-    // shortcuts work while the main menu is hidden) and to the tray menu once there is one.
+    // shortcuts work while the main menu is hidden) and to the tray icon's menu, which the tray
+    // icon hands over when the window makes it.
     FSystemMenu = new TSystemMenu(&FWindow);
     FSystemMenu->SetPosition(5);
     FSystemMenu->SetPopupMenu(pmenuSystem);
@@ -311,12 +316,19 @@ void TMainMenus::Close()
     FHistoryMenu->Close();
 }
 
-void TMainMenus::RebuildScriptsMenu()
+void TMainMenus::ClearScriptsMenu()
 {
     for (QAction* A : mitemScripts->actions())
         if (auto* Item = qobject_cast<TTBCustomItem*>(A); Item && Item->parent() == mitemScripts)
             delete Item;
     FScripts->Clear();
+    FScriptsCleared = true;
+}
+
+void TMainMenus::RebuildScriptsMenu()
+{
+    ClearScriptsMenu();
+    FScriptsCleared = false;
     if (FWindow.Pages().ScriptsPath().isEmpty())
         return;
     FScripts->ScanFolder(FWindow.Pages().ScriptsPath());

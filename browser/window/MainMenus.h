@@ -52,6 +52,8 @@ public:
 
     // Scans the scripts folder again and rebuilds the scripts menu.
     void RebuildScriptsMenu();
+    // Empties the scripts menu; it is rebuilt when it next opens.
+    void ClearScriptsMenu();
     // The tool settings window over the launcher's tools (its edit event); Tools.dat is written
     // when it changed something.
     void LaunchMenuEdit(bool& Modified);
@@ -119,6 +121,7 @@ private:
     std::unique_ptr<TTBLaunchMenu> FLaunchMenu;
     std::unique_ptr<TTBHistoryMenu> FHistoryMenu;
     std::unique_ptr<TFindDataTree> FScripts;
+    bool FScriptsCleared = false;
     TSystemMenu* FSystemMenu = nullptr;
     QPointer<TTBBookmarkMenu> FBookmarkMenu;
 

@@ -3,6 +3,7 @@
 
 #include "browser/frame/MainStatusBar.h"
 #include "browser/window/MainOptionIndexes.h"
+#include "browser/window/MainTrayIcon.h"
 #include "controls/MsgDlg.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
@@ -102,26 +103,25 @@ TEST_F(WindowCommandsTest, MinimizeAndShow)
 {
     auto Main = NewWindow();
     Main->show();
-    TMainWindowCommands* C = TMainWindowCommands::Of(*Main);
-    ASSERT_TRUE(C);
+    TMainTrayIcon* Tray = TMainTrayIcon::Of(*Main);
+    ASSERT_TRUE(Tray);
 
-    C->SetTrayAvailable(false);
+    Tray->SetTrayAvailable(false);
     Run(*Main, u"actionMinimizeMainForm");
     EXPECT_TRUE(Main->isMinimized());
-    EXPECT_FALSE(C->TrayIcon());
+    EXPECT_FALSE(Tray->Icon()->isVisible());
     Run(*Main, u"actionShowMainForm");
     EXPECT_FALSE(Main->isMinimized());
     EXPECT_TRUE(Main->isVisible());
 
-    C->SetTrayAvailable(true);
+    Tray->SetTrayAvailable(true);
     Run(*Main, u"actionMinimizeMainForm");
     EXPECT_FALSE(Main->isVisible());
-    ASSERT_TRUE(C->TrayIcon());
-    EXPECT_TRUE(C->TrayIcon()->isVisible());
+    EXPECT_TRUE(Tray->Icon()->isVisible());
     Run(*Main, u"actionShowMainForm");
     EXPECT_TRUE(Main->isVisible());
     EXPECT_FALSE(Main->isMinimized());
-    EXPECT_FALSE(C->TrayIcon()->isVisible());
+    EXPECT_FALSE(Tray->Icon()->isVisible());
 }
 
 // Exit closes the window through its close question.
