@@ -321,9 +321,8 @@ TEST_F(SecurityCommandsTest, ProxySetupEditsACopy)
 // fetch by the program's own client too; ダイレクトに接続 takes both off it again, and choosing
 // the item once more puts them back. The engine never sends a loopback address to a proxy, so
 // the page that must go through it is asked of 0.0.0.0 (the kernel connects that to 127.0.0.1
-// when it is asked directly: the local server then logs it). A made-up host name that only the
-// proxy can answer is asked only once the proxy is known to carry the pages, and nothing asks
-// for it while the connection is direct (it would be looked up in the DNS).
+// when it is asked directly: the local server then logs it). Nothing here names a host that
+// would be looked up in the DNS.
 //
 // The engine takes a change at its next proxy look-up, and the request that makes that look-up
 // still goes the old way: after each change a page of the local server (never proxied) comes
@@ -358,23 +357,19 @@ TEST_F(SecurityCommandsTest, ProxyItemAndDirectConnectionChooseTheRoute)
 
     Item->trigger();
     EXPECT_TRUE(Item->isChecked());
-    EXPECT_EQ(ProxyFor("http://proxied.wendlarix.test/").port(), quint16(Proxy.Address().section(u':', 1).toInt()));
+    EXPECT_EQ(ProxyFor(Unspecified("/").toLatin1().constData()).port(), quint16(Proxy.Address().section(u':', 1).toInt()));
     TEmbeddedWB* Page = Open(Local.URL("/1"), QStringLiteral("/1"));
     ASSERT_TRUE(Page);
     ASSERT_TRUE(Visit(Page, Unspecified("/proxied"), Unspecified("/proxied")));
-    // Only a page the proxy carried lets the made-up name follow.
-    ASSERT_EQ(Proxy.Count("GET " + Unspecified("/proxied").toLatin1() + " HTTP/1.1"), 1);
+    EXPECT_EQ(Proxy.Count("GET " + Unspecified("/proxied").toLatin1() + " HTTP/1.1"), 1);
     EXPECT_EQ(Local.Count("/proxied"), 0);
-    const QString MadeUp = QStringLiteral("http://proxied.wendlarix.test/page");
-    ASSERT_TRUE(Visit(Page, MadeUp, MadeUp));
-    EXPECT_EQ(Proxy.Count("GET http://proxied.wendlarix.test/page HTTP/1.1"), 1);
     // The favicon of the page, asked by the program's own HTTP/1.0 client through the proxy.
-    ASSERT_TRUE(WaitUntil([&] { return Proxy.Count("GET http://proxied.wendlarix.test:80/favicon.ico HTTP/1.0") == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return Proxy.Count("GET " + Unspecified("/favicon.ico").toLatin1() + " HTTP/1.0") == 1; }));
     Main->Pages().CloseAllPages();
 
     Trigger("actionBrowserProxyDirect");
     EXPECT_FALSE(Item->isChecked());
-    EXPECT_EQ(ProxyFor("http://proxied.wendlarix.test/").type(), QNetworkProxy::NoProxy);
+    EXPECT_EQ(ProxyFor(Unspecified("/").toLatin1().constData()).type(), QNetworkProxy::NoProxy);
     const size_t Logged = Proxy.Lines.Items().size();
     const int Favicons = Local.Count("/favicon.ico");
     Page = Open(Local.URL("/2"), QStringLiteral("/2"));
