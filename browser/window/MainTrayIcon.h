@@ -9,10 +9,10 @@
 // it is shown and shows it while it is hidden or minimized; the window's system-menu items
 // follow it (the desktop gives the window no system menu of its own).
 
+#include <QAction>
 #include <QObject>
 #include <QPointer>
 
-class QAction;
 class QMenu;
 class QSystemTrayIcon;
 class TformMain;
