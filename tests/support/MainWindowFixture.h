@@ -116,6 +116,14 @@ protected:
         WaitUntil([&] { return Done; }, 20000);
         return Result;
     }
+    // Waits until the page has drawn its frames: input sent to a page before that can be dropped
+    // by the engine.
+    static bool Painted(TEmbeddedWB* B)
+    {
+        // The engine hands back no promise's value, so the frames leave a mark that is asked for.
+        Eval(B, QStringLiteral("requestAnimationFrame(() => requestAnimationFrame(() => { window.wlxPainted = true; })); 0"));
+        return WaitUntil([&] { return Eval(B, QStringLiteral("window.wlxPainted === true")).toBool(); });
+    }
     static bool Loaded(TformMain& Main, TEmbeddedWB* B, const QString& Title)
     {
         return WaitUntil([&] { return B->DocumentTitle() == Title && !B->page()->isLoading(); });

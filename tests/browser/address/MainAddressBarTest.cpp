@@ -67,6 +67,14 @@ protected:
         Box->setEditText(QString());
         Type(Box->lineEdit(), Text, Modifiers);
     }
+    // Ends a drag that entered Target and is not dropped. The application keeps the widget that
+    // took a drag's enter as the drag's target until a leave or a drop, and hands later drag
+    // events to it: a target left behind by one test would be a freed widget in the next.
+    static void LeaveDrag(QWidget* Target)
+    {
+        QDragLeaveEvent Leave;
+        QCoreApplication::sendEvent(Target, &Leave);
+    }
     // Drags Data over Target at Point and drops it; answers whether the drop was taken.
     static bool DropOn(QWidget* Target, QMimeData& Data, QPoint Point = QPoint(-1, -1), Qt::KeyboardModifiers Mods = {})
     {
@@ -74,8 +82,10 @@ protected:
             Point = Target->rect().center();
         QDragEnterEvent Enter(Point, Qt::CopyAction | Qt::LinkAction, &Data, Qt::LeftButton, Mods);
         QCoreApplication::sendEvent(Target, &Enter);
-        if (!Enter.isAccepted() || Enter.dropAction() == Qt::IgnoreAction)
+        if (!Enter.isAccepted() || Enter.dropAction() == Qt::IgnoreAction) {
+            LeaveDrag(Target);
             return false;
+        }
         QDropEvent Drop(QPointF(Point), Qt::CopyAction | Qt::LinkAction, &Data, Qt::LeftButton, Mods);
         QCoreApplication::sendEvent(Target, &Drop);
         return Drop.isAccepted() && Drop.dropAction() == Qt::CopyAction;
@@ -403,6 +413,7 @@ TEST_F(MainAddressBarTest, DropsOpenLinksAndFiles)
     QDragEnterEvent Enter(SideTabs->tabRect(0).center(), Qt::CopyAction, &Over, Qt::LeftButton, {});
     QCoreApplication::sendEvent(SideTabs, &Enter);
     EXPECT_TRUE(Enter.isAccepted() && Enter.dropAction() == Qt::CopyAction);
+    LeaveDrag(SideTabs);
     EXPECT_EQ(Side->ActivePageIndex(), 0);
     EXPECT_TRUE(Side->SideBarVisible());
     Main->Terminate();

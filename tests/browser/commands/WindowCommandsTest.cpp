@@ -43,8 +43,7 @@ TEST_F(WindowCommandsTest, OpenNewBrowserAtThePointer)
     ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
     TEmbeddedWB* B = Main->Pages().OpenURL(Server.URL("/links"), nullptr, true);
     ASSERT_TRUE(Loaded(*Main, B, QStringLiteral("links")));
-    // The page has painted once it answers a frame.
-    Eval(B, QStringLiteral("new Promise(r => requestAnimationFrame(() => r(true)))"));
+    ASSERT_TRUE(Painted(B));
 
     QCursor::setPos(B->mapToGlobal(QPoint(B->width() / 2, B->height() - 20)));
     Run(*Main, u"actionOpenNewBrowser");

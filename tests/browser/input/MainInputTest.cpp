@@ -53,6 +53,7 @@ protected:
         TEmbeddedWB* B = Main->Pages().OpenURL(Server.URL("/p"), nullptr, true);
         EXPECT_TRUE(Loaded(*Main, B, u"P"_qs));
         EXPECT_TRUE(WaitUntil([&] { return Main->Pages().HasActiveHTMLDocument() && B->focusProxy(); }));
+        EXPECT_TRUE(Painted(B));
         Main->CommandSet().UpdateStates();
         if (FocusPage) {
             B->focusProxy()->setFocus();

@@ -107,10 +107,11 @@ bool LoadAndWait(TEmbeddedWB& B, const QString& URL)
     return Ok;
 }
 
-// Waits until the load of URL has ended, failed or not; Ok tells which.
-bool WaitForLoadOf(TEmbeddedWB& B, const QUrl& URL, bool& Ok)
+// Navigates to URL and waits until its load has ended, failed or not; Ok tells which.
+bool NavigateAndWaitForLoadOf(TEmbeddedWB& B, const QUrl& URL, bool& Ok)
 {
     bool Ended = false;
+    // Listening before the navigation starts, so an end that comes quickly is not missed.
     const QMetaObject::Connection C =
         QObject::connect(B.page(), &QWebEnginePage::loadingChanged, [&](const QWebEngineLoadingInfo& Info) {
             if (Info.url() != URL || Info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
@@ -118,6 +119,7 @@ bool WaitForLoadOf(TEmbeddedWB& B, const QUrl& URL, bool& Ok)
             Ended = true;
             Ok = Info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
         });
+    B.NavigateTo(URL.toString());
     const bool Done = WaitUntil([&] { return Ended; });
     QObject::disconnect(C);
     return Done;
@@ -389,8 +391,7 @@ TEST(EmbeddedWBTest, PageRequestsFollowTheSwitches)
     TEmbeddedWB::SetGlobalOffline(true);
     const auto Online = qScopeGuard([] { TEmbeddedWB::SetGlobalOffline(false); });
     bool Ok = true;
-    B.NavigateTo(Server.URL("/page?offline"));
-    ASSERT_TRUE(WaitForLoadOf(B, QUrl(Server.URL("/page?offline")), Ok));
+    ASSERT_TRUE(NavigateAndWaitForLoadOf(B, QUrl(Server.URL("/page?offline")), Ok));
     EXPECT_FALSE(Ok);
     EXPECT_EQ(Server.Count("/page?offline"), 0);
 }

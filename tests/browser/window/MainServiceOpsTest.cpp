@@ -193,6 +193,7 @@ TEST_F(MainServiceOpsTest, SendKeyToPageReachesTheDocument)
     ASSERT_TRUE(Page && Loaded(*Main, Page, QStringLiteral("k")));
     Main->Pages().ActivateBrowserTab(Main->Pages().BrowserTabIndex(Page));
     ASSERT_TRUE(WaitUntil([&] { return Page->focusProxy() != nullptr; }));
+    ASSERT_TRUE(Painted(Page));
     TMainServiceOps::Of(*Main).SendKeyToPage(Qt::Key_End);
     EXPECT_TRUE(WaitUntil([&] { return Page->DocumentTitle() == QStringLiteral("down:End up:End"); }, 20000))
         << Page->DocumentTitle().toStdString();
