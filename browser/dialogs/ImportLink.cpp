@@ -30,7 +30,7 @@
 
 namespace {
 
-const QString SSection = QStringLiteral("ImportLink");
+const QString SImportLinkSection = QStringLiteral("ImportLink");
 const QString SFilters = QStringLiteral("ImportLink.Filters");
 // A page may hold many links; more than this are not listed.
 constexpr int MaxLinks = 100000;
@@ -433,7 +433,7 @@ bool TformImportLink::Execute(const QString& DocumentURL, const std::vector<TFou
 void TformImportLink::LoadSettings(TWendlarixOptions& Options)
 {
     TIniTree* Tree = Options.Tree();
-    Tree->SelectSection(SSection);
+    Tree->SelectSection(SImportLinkSection);
     const QString Placement = Tree->ReadString(QStringLiteral("Placement"), QString());
     if (!Placement.isEmpty())
         StrToFormPlacement(Placement, this);
@@ -452,7 +452,7 @@ void TformImportLink::SaveSettings(TWendlarixOptions& Options) const
 {
     const QString Placement = FormPlacementToStr(const_cast<TformImportLink*>(this));
     TIniTree* Tree = Options.Tree();
-    Tree->SelectSection(SSection);
+    Tree->SelectSection(SImportLinkSection);
     Tree->WriteString(QStringLiteral("Placement"), Placement);
     Tree->WriteBool(QStringLiteral("IncludeImgSrc"), checkIncludeImgSrc->isChecked());
     Tree->WriteBool(QStringLiteral("ExceptMailAddress"), checkExceptMailAddress->isChecked());

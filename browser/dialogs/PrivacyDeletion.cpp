@@ -29,7 +29,7 @@ const TBox BoxTable[8] = {
     {"checkIECookies", u"クッキー(&O)", dfIECookie, u"DeleteIECookie", true},
     {"checkVisitCount", u"ブックマークの訪問回数(&V)", dfVisitCount, u"DeleteVisitCount", false},
 };
-const QString SSection = QStringLiteral("PrivacyEditor");
+const QString SPrivacySection = QStringLiteral("PrivacyEditor");
 
 }  // namespace
 
@@ -88,7 +88,7 @@ uint32_t TformSelectPrivacyDeletion::Execute()
 void TformSelectPrivacyDeletion::LoadSettings(TWendlarixOptions& Options)
 {
     TIniTree* Tree = Options.Tree();
-    Tree->SelectSection(SSection);
+    Tree->SelectSection(SPrivacySection);
     for (size_t I = 0; I < Boxes.size(); ++I)
         Boxes[I]->setChecked(Tree->ReadBool(QString::fromUtf16(BoxTable[I].Key), false));
 }
@@ -96,7 +96,7 @@ void TformSelectPrivacyDeletion::LoadSettings(TWendlarixOptions& Options)
 void TformSelectPrivacyDeletion::SaveSettings(TWendlarixOptions& Options) const
 {
     TIniTree* Tree = Options.Tree();
-    Tree->SelectSection(SSection);
+    Tree->SelectSection(SPrivacySection);
     for (size_t I = 0; I < Boxes.size(); ++I)
         Tree->WriteBool(QString::fromUtf16(BoxTable[I].Key), Boxes[I]->isChecked());
 }

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString SSection = QStringLiteral("SelectProxy");
+const QString SProxySelectSection = QStringLiteral("SelectProxy");
 }
 
 QString ProxyDisplayText(const QString& Proxy)
@@ -81,7 +81,7 @@ bool TformProxySelect::Execute(TBrowserProxyList& List)
 
 void TformProxySelect::LoadSettings(TWendlarixOptions& Options)
 {
-    Options.Tree()->SelectSection(SSection);
+    Options.Tree()->SelectSection(SProxySelectSection);
     const QString Placement = Options.Tree()->ReadString(QStringLiteral("Placement"), QString());
     if (!Placement.isEmpty())
         StrToFormPlacement(Placement, this);
@@ -90,7 +90,7 @@ void TformProxySelect::LoadSettings(TWendlarixOptions& Options)
 void TformProxySelect::SaveSettings(TWendlarixOptions& Options) const
 {
     const QString Placement = FormPlacementToStr(const_cast<TformProxySelect*>(this));
-    Options.Tree()->SelectSection(SSection);
+    Options.Tree()->SelectSection(SProxySelectSection);
     Options.Tree()->WriteString(QStringLiteral("Placement"), Placement);
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 const QStringList SGroupsColumns = {QStringLiteral("タイトル"), QStringLiteral("場所")};
-enum { imgGroup = 0, imgSite = 3 };
+enum { imgGroupsGroup = 0, imgGroupsSite = 3 };
 }  // namespace
 
 TGroupsView::TGroupsView(TMainPages& Pages, TMainGroups& Groups, TImageList* Images, QWidget* Page)
@@ -104,7 +104,7 @@ void TGroupsView::Bind(TBrowserGroupTree* Tree)
     };
     M->OnGetImageIndex = [](TVirtualTreeModel*, PVirtualNode Node, TVTImageKind, int Column, bool&, int& Image) {
         if (Column <= 0)
-            Image = dynamic_cast<TBrowserSiteNode*>(static_cast<TCustomNode*>(Node)) ? imgSite : imgGroup;
+            Image = dynamic_cast<TBrowserSiteNode*>(static_cast<TCustomNode*>(Node)) ? imgGroupsSite : imgGroupsGroup;
     };
     auto NodeOfPtr = [](PVirtualNode Node) { return dynamic_cast<TBrowserGroupNode*>(static_cast<TCustomNode*>(Node)); };
     M->OnEditing = [NodeOfPtr](TVirtualTreeModel*, PVirtualNode Node, int Column, bool& Allowed) {

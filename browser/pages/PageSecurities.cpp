@@ -111,7 +111,7 @@ const char* const FindScript = R"JS(
 )JS";
 
 // Wraps each occurrence inside one text node; the spans are made as elements.
-const char* const HighlightScript = R"JS(
+const char* const SecuritiesHighlightScript = R"JS(
 (function (word, flags, id, style) {
   var body = document.body;
   if (!body || !word) return 0;
@@ -281,7 +281,7 @@ void HighlightText(TEmbeddedWB* Browser, const QString& Word, int Flags, const Q
         return;
     }
     RunDocumentScript(Browser,
-                      QString::fromLatin1(HighlightScript)
+                      QString::fromLatin1(SecuritiesHighlightScript)
                           .arg(ScriptLiteral(Word), QString::number(Flags), ScriptLiteral(SpanId), ScriptLiteral(Style)),
                       [Done](const QVariant& V) {
                           if (Done)

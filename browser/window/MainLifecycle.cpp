@@ -48,7 +48,6 @@
 namespace {
 
 const QString SHeaders = QStringLiteral("headers.dat");
-const QString SDoNotShowAgain = QStringLiteral("今後このメッセージを表示しない");
 const QString SBookmarkNotSaved =
     QStringLiteral("ブックマークファイル %1 を保存できませんでした。\n%2\n\n保存せずに終了しますか？");
 
@@ -351,7 +350,7 @@ bool TformMain::ConfirmTerminate()
     Dialog.SetButtons(MsgDlgButton(mbYes) | MsgDlgButton(mbNo));
     Dialog.SetDialogType(mtConfirmation);
     Dialog.SetTitle(MainTexts::ConfirmCaption);
-    Dialog.SetCheckCaption(SDoNotShowAgain);
+    Dialog.SetCheckCaption(MainTexts::DoNotShowAgain);
     Dialog.SetChecked(false);
     Dialog.SetText({QString(MainTexts::QuitQuestion).replace(QLatin1String("%s"), MainTexts::ApplicationTitle)});
     const int Answer = ExecuteDialog ? ExecuteDialog(Dialog) : Dialog.Execute();

@@ -16,12 +16,6 @@
 #include <QKeyEvent>
 #include <QRegularExpression>
 
-namespace {
-
-const QString SDoNotShowAgain = QStringLiteral("今後このメッセージを表示しない");
-
-}  // namespace
-
 QString MainCaption(const QString& AppTitle, const QString& Proxy, bool ShowProxy, bool HTMLDocument,
                     const QString& DocumentTitle)
 {
@@ -75,7 +69,7 @@ bool TMainServiceOps::ConfirmWithCheck(const QString& Text, bool& AskAgain)
     Dialog.SetButtons(MsgDlgButton(mbYes) | MsgDlgButton(mbNo));
     Dialog.SetDialogType(mtConfirmation);
     Dialog.SetTitle(MainTexts::ConfirmCaption);
-    Dialog.SetCheckCaption(SDoNotShowAgain);
+    Dialog.SetCheckCaption(MainTexts::DoNotShowAgain);
     Dialog.SetChecked(false);
     Dialog.SetText(Text.split(u'\n'));
     const bool Yes = Execute(Dialog) == mrYes;

@@ -8,6 +8,7 @@ inline const QString NewGroupName = QStringLiteral("新規グループ");
 inline const QString DefaultGroupName = QStringLiteral("標準");
 inline const QString GestureStatus = QStringLiteral("ジェスチャー %s %s");
 inline const QString ConfirmCaption = QStringLiteral("確認");
+inline const QString DoNotShowAgain = QStringLiteral("今後このメッセージを表示しない");
 inline const QString ZoomPrompt = QStringLiteral("倍率を指定してください");
 inline const QString ZoomCaption = QStringLiteral("ズーム倍率の入力");
 inline const QString PresetNameCaption = QStringLiteral("プリセット名の入力");
