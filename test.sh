@@ -12,7 +12,7 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWLX_SANITIZE=ON -DWLX_WERROR=ON \
-      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DWLX_BENCH=ON
+      -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DWLX_BENCH=ON -DWLX_UNITY=ON
 cmake --build build-test
 cd build-test
 ctest --output-on-failure -j"$(nproc)"

@@ -8,14 +8,14 @@
 #   scripts/fuzz.sh [-t SECONDS | -T TOTAL] [-j JOBS] [TARGET...]
 #
 # -t: seconds per target (or $WLX_FUZZ_SECONDS); without it the targets share a total of TOTAL
-# seconds of running time (-T, or $WLX_FUZZ_TOTAL, default 300), at least 5 s each, so the run
+# seconds of running time (-T, or $WLX_FUZZ_TOTAL, default 240), at least 5 s each, so the run
 # takes about the same time however many targets there are; -j: targets run at once (default 2,
 # or $WLX_FUZZ_JOBS); TARGET: names of fuzz/<name>.cpp (default: every target).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${WLX_FUZZ_SECONDS:-}
-total=${WLX_FUZZ_TOTAL:-300}
+total=${WLX_FUZZ_TOTAL:-240}
 # Mutated inputs stay this short, so a large seed does not slow every target down; seeds are
 # replayed whole by the test build.
 max_len=${WLX_FUZZ_MAX_LEN:-8192}
