@@ -280,6 +280,15 @@ TEST_F(MainInputTest, EditedShortcutIsSavedAndSurvivesARestart)
     EXPECT_EQ(Action(u"actionBrowserTabNext"_qs)->shortcut(), QKeySequence(Qt::ControlModifier | Qt::Key_K));
     EXPECT_EQ(Input().ShortCuts().FindByGesture(Codes({gcUp})), Action(u"actionBrowserTabNext"_qs));
     Count(u"actionBrowserTabNext"_qs);
+    // The command is enabled with two tabs only; the window's state pass, which may run at any
+    // time from here on, disables it without them.
+    Server.Page("/t", "<html><head><title>T</title></head><body>t</body></html>");
+    Main->Pages().OpenURLs(QStringList{Server.URL("/t"), Server.URL("/t")});
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().BrowserCount() == 2; }));
+    for (int I = 0; I < 2; ++I)
+        ASSERT_TRUE(Loaded(*Main, Tab(*Main, I), u"T"_qs));
+    Main->CommandSet().UpdateStates();
+    ASSERT_TRUE(Action(u"actionBrowserTabNext"_qs)->isEnabled());
     auto* Box = new QLineEdit(Main->PagePanel());
     Box->show();
     Box->setFocus();
