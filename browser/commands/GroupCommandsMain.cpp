@@ -9,7 +9,6 @@
 #include "browser/frame/HistoryView.h"
 #include "browser/frame/MainFrame.h"
 #include "browser/pages/EmbeddedWB.h"
-#include "browser/pages/IECache.h"
 #include "browser/window/Main.h"
 #include "browser/window/MainServiceOps.h"
 #include "platform/VirtualTree.h"
@@ -94,14 +93,10 @@ public:
     }
     void RefreshPage(const TBrowserGroupNode* Node, bool Fully) override
     {
-        TEmbeddedWB* B = Page(Node);
-        if (!B)
-            return;
         // The cache cannot drop one address (see browser/pages/IECache.h): the full refresh
-        // asks it, then reloads past the cache, which stores the page afresh.
-        if (Fully)
-            TIECache(B->page()->profile()).DeleteEntry(B->LocationURL());
-        B->page()->triggerAction(Fully ? QWebEnginePage::ReloadAndBypassCache : QWebEnginePage::Reload);
+        // reloads past the cache, which stores the page afresh.
+        if (TEmbeddedWB* B = Page(Node))
+            B->page()->triggerAction(Fully ? QWebEnginePage::ReloadAndBypassCache : QWebEnginePage::Reload);
     }
     void SavePageAs(const TBrowserGroupNode* Node) override
     {
