@@ -6,6 +6,7 @@
 // a page against the page's base address. The entity routines turn text into markup-safe text
 // with named character references and back; every XML store passes its texts through them.
 
+#include "RUV/RuvEntities.h"
 #include "platform/SysUtils.h"
 #include "platform/WideStrings.h"
 
@@ -108,16 +109,6 @@ private:
     QString FDocument;
     bool FParsing = false;
 };
-
-// Markup-safe text: """, "&", "<" and ">" become "&quot;", "&amp;", "&lt;" and "&gt;"; every
-// other character is copied, so the result is valid text and attribute content for any XML
-// reader (inside double quotes).
-QString EncodeHTMLEntities(const QString& S);
-// Decodes character references in one pass, each exactly once: named references
-// (case-sensitive) ended by ";", the legacy names (quot, amp, lt, gt, the Latin-1 letters and
-// signs except "not") also without ";" unless "=" follows, and numeric references above 8.
-// Anything else stays as written.
-QString DecodeHTMLEntities(const QString& S);
 
 // S up to and including its last "/" (S unchanged without one).
 QString ExtractURLDir(const QString& S);

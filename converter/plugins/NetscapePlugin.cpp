@@ -1,0 +1,207 @@
+// The exports of the shipped conversion plug-in netscape.bcp (converter/PluginAbi.h): browser
+// bookmark HTML to XBEL and back, one output file per input file, named after it.
+//
+// The plug-in's build defines TRASKLET_NETSCAPE_PLUGIN; in the converter library, which takes
+// every source of its folder, this file compiles to nothing.
+#ifdef TRASKLET_NETSCAPE_PLUGIN
+
+#include "converter/PluginAbi.h"
+#include "converter/plugins/NetscapeBookmarks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#define NETSCAPE_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+using namespace Trasklet::Netscape;
+
+// Whether the conversion of this load failed; asked through ConvertFailed right after it.
+bool PluginFailed = false;
+
+char16_t* AllocText(const QString& S)
+{
+    auto* P = static_cast<char16_t*>(std::calloc(size_t(S.size()) + 1, sizeof(char16_t)));
+    if (P)
+        std::memcpy(P, S.utf16(), size_t(S.size()) * sizeof(char16_t));
+    return P;
+}
+
+char16_t* Failure(const QString& Message)
+{
+    PluginFailed = true;
+    return AllocText(Message);
+}
+
+QStringList InputFiles(const char16_t* Input)
+{
+    QStringList Files;
+    if (!Input)
+        return Files;
+    for (const QString& Line : QString::fromUtf16(Input).split(QRegularExpression(QStringLiteral("[\r\n]"))))
+        if (!Line.trimmed().isEmpty())
+            Files << Line;
+    return Files;
+}
+
+bool ReadInputFile(const QString& Path, QByteArray& Bytes, QString& Error)
+{
+    const QString Name = QStringLiteral("入力ファイル ") + Path;
+    const QFileInfo Info(Path);
+    if (!Info.exists()) {
+        Error = Name + QStringLiteral(" が見つかりません");
+        return false;
+    }
+    if (Info.isDir()) {
+        Error = Name + QStringLiteral(" はフォルダです");
+        return false;
+    }
+    if (Info.size() > MaxFileSize) {
+        Error = Name + QStringLiteral(" は大きすぎます (%1 MiB まで)").arg(MaxFileSize / 1024 / 1024);
+        return false;
+    }
+    QFile F(Path);
+    if (!F.open(QIODevice::ReadOnly)) {
+        Error = Name + QStringLiteral(" を開けません: ") + F.errorString();
+        return false;
+    }
+    Bytes = F.readAll();
+    if (F.error() != QFileDevice::NoError) {
+        Error = Name + QStringLiteral(" を読めません: ") + F.errorString();
+        return false;
+    }
+    return true;
+}
+
+struct TOutputFile {
+    QString Input, Path;
+    QByteArray Bytes;
+};
+
+// Writes every file or none: each goes to a temporary file beside its target first, and the
+// targets are replaced only once all of them have been written.
+bool WriteOutputs(const std::vector<TOutputFile>& Outputs, QString& Error)
+{
+    std::vector<std::unique_ptr<QSaveFile>> Files;
+    for (const TOutputFile& O : Outputs) {
+        auto F = std::make_unique<QSaveFile>(O.Path);
+        if (!F->open(QIODevice::WriteOnly) || F->write(O.Bytes) != O.Bytes.size()) {
+            Error = QStringLiteral("出力ファイル %1 を書けません: %2").arg(O.Path, F->errorString());
+            return false;  // the save files not committed are removed
+        }
+        Files.push_back(std::move(F));
+    }
+    for (size_t I = 0; I < Files.size(); ++I)
+        if (!Files[I]->commit()) {
+            Error = QStringLiteral("出力ファイル %1 を書けません: %2").arg(Outputs[I].Path, Files[I]->errorString());
+            return false;
+        }
+    return true;
+}
+
+char16_t* Convert(const char16_t* Input, const char16_t* Output, bool ToXBEL)
+{
+    PluginFailed = false;
+    const QStringList Inputs = InputFiles(Input);
+    if (Inputs.isEmpty())
+        return nullptr;  // nothing to convert
+    if (!Output || !*Output)
+        return Failure(QStringLiteral("出力先のフォルダがありません"));
+    const QString Folder = QString::fromUtf16(Output);
+    if (!QFileInfo(Folder).isDir())
+        return Failure(QStringLiteral("出力先のフォルダ %1 が見つかりません").arg(Folder));
+
+    std::vector<TOutputFile> Outputs;
+    TItemCounts Total;
+    for (const QString& Path : Inputs) {
+        QByteArray Bytes;
+        QString Error;
+        if (!ReadInputFile(Path, Bytes, Error))
+            return Failure(Error);
+        TBookmarkFile File;
+        if (!(ToXBEL ? ReadNetscapeHTML(Bytes, File, Error) : ReadXBEL(Bytes, File, Error)))
+            return Failure(QStringLiteral("入力ファイル %1 は変換できません: %2").arg(Path, Error));
+        const TItemCounts C = CountItems(File.Root);
+        Total.Bookmarks += C.Bookmarks;
+        Total.Folders += C.Folders;
+        Total.Separators += C.Separators;
+
+        const QString Target = QDir::cleanPath(Folder + u'/' + QFileInfo(Path).completeBaseName()
+                                               + (ToXBEL ? QStringLiteral(".xml") : QStringLiteral(".html")));
+        for (const QString& Other : Inputs)
+            if (QFileInfo(Other).absoluteFilePath() == QFileInfo(Target).absoluteFilePath())
+                return Failure(QStringLiteral("出力ファイル %1 は入力ファイルと同じです: 別の出力先を選んでください").arg(Target));
+        for (const TOutputFile& O : Outputs)
+            if (O.Path == Target)
+                return Failure(QStringLiteral("入力ファイル %1 と %2 はどちらも %3 になります: 別々に変換してください")
+                                   .arg(O.Input, Path, Target));
+        Outputs.push_back({Path, Target, ToXBEL ? WriteXBEL(File) : WriteNetscapeHTML(File)});
+    }
+    QString Error;
+    if (!WriteOutputs(Outputs, Error))
+        return Failure(Error);
+    QString Message = QStringLiteral("%1 個のファイルを変換しました (ブックマーク %2 件、フォルダ %3 個、区切り線 %4 本)")
+                          .arg(Outputs.size())
+                          .arg(Total.Bookmarks)
+                          .arg(Total.Folders)
+                          .arg(Total.Separators);
+    for (const TOutputFile& O : Outputs)
+        Message += u'\n' + O.Path;
+    return AllocText(Message);
+}
+
+// No exception leaves the plug-in: one becomes a failed conversion.
+char16_t* GuardedConvert(const char16_t* Input, const char16_t* Output, bool ToXBEL)
+{
+    try {
+        return Convert(Input, Output, ToXBEL);
+    } catch (const std::exception& E) {
+        return Failure(QStringLiteral("変換できませんでした: ") + QString::fromLocal8Bit(E.what()));
+    } catch (...) {
+        return Failure(QStringLiteral("変換できませんでした"));
+    }
+}
+
+}  // namespace
+
+NETSCAPE_EXPORT char16_t* GetPluginInfo()
+{
+    return AllocText(QStringLiteral("HTML\r\n.html .htm\r\n.xml .xbel"));
+}
+
+NETSCAPE_EXPORT char16_t* GetPluginVersionInfo()
+{
+    return AllocText(QStringLiteral("ProductName=Netscape Bookmarks\r\nFileVersion=1.0.0.0\r\nCompanyName=Quendrel\r\n"
+                                    "FileDescription=ブラウザのブックマーク HTML と XBEL の相互変換\r\n"));
+}
+
+NETSCAPE_EXPORT void FreeString(char16_t* Text)
+{
+    std::free(Text);
+}
+
+NETSCAPE_EXPORT int ConvertFailed()
+{
+    return PluginFailed;
+}
+
+NETSCAPE_EXPORT char16_t* ConvertToXBEL(const char16_t* Input, const char16_t* Output)
+{
+    return GuardedConvert(Input, Output, true);
+}
+
+NETSCAPE_EXPORT char16_t* ConvertFromXBEL(const char16_t* Input, const char16_t* Output)
+{
+    return GuardedConvert(Input, Output, false);
+}
+
+#endif
