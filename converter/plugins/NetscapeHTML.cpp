@@ -536,7 +536,7 @@ bool ReadNetscapeHTML(const QByteArray& Bytes, TBookmarkFile& File, QString& Err
 QByteArray WriteNetscapeHTML(const TBookmarkFile& File)
 {
     const TItem& Root = File.Root;
-    const QString Title = Root.Title.isEmpty() ? QStringLiteral("Bookmarks") : Root.Title;
+    const QString& Title = Root.Title;
     QString Out = QStringLiteral("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
                                  "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n");
     Out += QLatin1String("<TITLE>") + HtmlEscape(Title, false) + QLatin1String("</TITLE>\n<H1");

@@ -1,0 +1,175 @@
+// The bookmark HTML of the shipped plug-in: what the reader takes from the files exporters write
+// and from hand-edited ones, the charsets, what it refuses, and the writer read back.
+
+#include "converter/NetscapeTestSupport.h"
+
+#include "support/Iconv.h"
+
+using namespace Trasklet::Netscape;
+
+namespace {
+
+QString DumpOf(const QByteArray& Html)
+{
+    TBookmarkFile File;
+    QString Error;
+    if (!ReadNetscapeHTML(Html, File, Error))
+        return QStringLiteral("error: ") + Error;
+    return DumpFile(File);
+}
+
+QByteArray Encoded(const char* Charset, const QString& Text)
+{
+    TestIconv Cd(Charset, "UTF-8");
+    QByteArray Out;
+    EXPECT_TRUE(Cd.Valid() && Cd.Convert(Text.toUtf8(), Out)) << Charset;
+    return Out;
+}
+
+QByteArray Utf16(const QByteArray& Utf8, bool BigEndian)
+{
+    const QString Text = QString::fromUtf8(Utf8);
+    QByteArray Out = BigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (QChar C : Text) {
+        const char Hi = char(C.unicode() >> 8), Lo = char(C.unicode() & 0xFF);
+        Out.append(BigEndian ? Hi : Lo).append(BigEndian ? Lo : Hi);
+    }
+    return Out;
+}
+
+}  // namespace
+
+TEST(NetscapeHTML, ReadsWhatExportersAndPeopleWrite)
+{
+    struct Case {
+        const char* Name;
+        QByteArray Html;
+        QString Dump;
+    };
+    const Case Cases[] = {
+        {"tags and attributes in any case, single-quoted and unquoted values",
+         "<dl><p><dt><a href='http://a.example/' add_date=1700000000>A</a>\n"
+         "<Dt><A HREF=http://b.example/?x=1&amp;y=2 Last_Visit=\"1700000001\">B &amp; C</A>\n</dl>",
+         "# \nB A <http://a.example/> a=1700000000\nB B & C <http://b.example/?x=1&y=2> v=1700000001\n"},
+        {"unclosed DT, P and DD; a description over two lines; folders with their own dates",
+         "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<TITLE>Bookmarks</TITLE>\n<H1 LAST_MODIFIED=\"5\">My marks</H1>\n"
+         "<DL><p>\n  <DT><H3 ADD_DATE=\"10\" LAST_MODIFIED=\"11\" PERSONAL_TOOLBAR_FOLDER=\"true\">Bar</H3>\n"
+         "  <DD>Folder text\n  <DL><p>\n    <DT><A HREF=\"http://c/\" ADD_DATE=\"1\" LAST_MODIFIED=\"2\">C</A>\n"
+         "    <DD>line one\n    line two\n    <HR>\n  </DL><p>\n  <DT><A HREF=\"http://d/\">D</A>\n</DL><p>\n",
+         "# My marks last_modified=5\nF Bar a=10 /Folder text/ last_modified=11 personal_toolbar_folder=true\n"
+         "  B C <http://c/> a=1 m=2 /line one\n    line two/\n  ---\nB D <http://d/>\n"},
+        {"character references decoded once, in text and in attributes",
+         "<DL><DT><A HREF=\"http://e/?q=&quot;x&quot;&amp;amp;\">&#x65E5;&#26412; caf&eacute; &amp;lt; a&lt;b</A></DL>",
+         QStringLiteral("# \nB 日本 café &lt; a<b <http://e/?q=\"x\"&amp;>\n")},
+        {"a title whose A is never closed ends before the next entry; a bare < is text",
+         "<DL><DT><A HREF=\"http://f/\">one < two\n<DT><A HREF=\"http://g/\">G</A></DL>",
+         "# \nB one < two <http://f/>\nB G <http://g/>\n"},
+        {"keywords, icons and other attributes are kept in the order of the file; a date that is no "
+         "number stays an attribute",
+         "<DL><DT><A HREF=\"http://h/\" ADD_DATE=\"soon\" SHORTCUTURL=\"kw\" ICON=\"data:image/png;base64,AA==\" "
+         "TAGS=\"a,b\" ICON_URI=\"http://h/i.ico\">H</A></DL>",
+         "# \nB H <http://h/> add_date=soon shortcuturl=kw icon=data:image/png;base64,AA== tags=a,b "
+         "icon_uri=http://h/i.ico\n"},
+        {"comments, and the first of two attributes of one name",
+         "<DL><!-- <DT><A HREF=\"http://no/\">no</A> --><DT><A HREF=\"http://i/\" HREF=\"http://j/\">I</A></DL>",
+         "# \nB I <http://i/>\n"},
+        {"a file cut off inside a folder keeps what came before",
+         "<DL><DT><H3>Outer</H3><DL><DT><H3>Inner</H3><DL><DT><A HREF=\"http://k/\">K",
+         "# \nF Outer\n  F Inner\n    B K <http://k/>\n"},
+        {"a list without a heading holds its entries in the folder around it; an empty folder stays",
+         "<DL><DT><H3>Empty</H3><DL></DL><DL><DT><A HREF=\"http://l/\">L</A></DL></DL>",
+         "# \nF Empty\nB L <http://l/>\n"},
+    };
+    for (const Case& C : Cases)
+        EXPECT_EQ(DumpOf(C.Html), C.Dump) << C.Name;
+}
+
+TEST(NetscapeHTML, JapaneseTitlesInEveryCharsetAFileNamesOrUses)
+{
+    const QString Title = QStringLiteral("日本語のページ");
+    const auto File = [](const QByteArray& Meta, const QByteArray& Encoded) -> QByteArray {
+        return Meta + "<DL><DT><A HREF=\"http://x/\">" + Encoded + "</A></DL>";
+    };
+    struct Case {
+        const char* Name;
+        QByteArray Html;
+    };
+    const Case Cases[] = {
+        {"Shift_JIS by META",
+         File("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=Shift_JIS\">", Encoded("CP932", Title))},
+        {"EUC-JP by META charset",
+         File("<meta charset='euc-jp'>", Encoded("EUC-JP", Title))},
+        {"UTF-8 by META", File("<META CONTENT=\"text/html; charset=UTF-8\">", Title.toUtf8())},
+        {"UTF-8 without META", File("", Title.toUtf8())},
+        {"UTF-8 with byte-order mark", "\xEF\xBB\xBF" + File("", Title.toUtf8())},
+        {"Shift_JIS without META (not UTF-8)", File("", Encoded("CP932", Title))},
+        {"UTF-16LE with byte-order mark", Utf16(File("", Title.toUtf8()), false)},
+        {"UTF-16BE with byte-order mark", Utf16(File("", Title.toUtf8()), true)},
+    };
+    for (const Case& C : Cases)
+        EXPECT_EQ(DumpOf(C.Html), QStringLiteral("# \nB ") + Title + QStringLiteral(" <http://x/>\n")) << C.Name;
+}
+
+TEST(NetscapeHTML, RefusesWhatIsNoBookmarkFileAndKeepsTheTree)
+{
+    struct Case {
+        const char* Name;
+        QByteArray Bytes;
+        QString Reason;
+    };
+    const Case Cases[] = {
+        {"empty", "", QStringLiteral("<DL> がありません")},
+        {"a page without a list", "<html><body><a href=\"http://x/\">x</a></body></html>",
+         QStringLiteral("<DL> がありません")},
+        {"XBEL", "<?xml version=\"1.0\"?><xbel><bookmark href=\"http://x/\"/></xbel>",
+         QStringLiteral("<DL> がありません")},
+        {"a picture", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR<DL>", 20), QStringLiteral("テキストファイルではありません")},
+        {"folders nested deeper than any exporter writes", QByteArray("<DL>").repeated(MaxDepth + 1),
+         QStringLiteral("入れ子が深すぎます")},
+    };
+    for (const Case& C : Cases) {
+        TBookmarkFile File;
+        File.Root.Title = QStringLiteral("kept");
+        QString Error;
+        EXPECT_FALSE(ReadNetscapeHTML(C.Bytes, File, Error)) << C.Name;
+        EXPECT_TRUE(Error.contains(C.Reason)) << C.Name << ": " << Error.toStdString();
+        EXPECT_EQ(File.Root.Title, QStringLiteral("kept")) << C.Name;
+        EXPECT_TRUE(File.Root.Children.empty()) << C.Name;
+    }
+    TBookmarkFile File;
+    QString Error;
+    EXPECT_TRUE(ReadNetscapeHTML(QByteArray("<DL>").repeated(MaxDepth - 1), File, Error)) << Error.toStdString();
+}
+
+TEST(NetscapeHTML, WhatTheWriterWritesReadsBackTheSame)
+{
+    TBookmarkFile File;
+    File.Root.Title = QStringLiteral("Marks & <more>");
+    File.Root.Desc = QStringLiteral("the file's own");
+    TItem Folder;
+    Folder.Title = QStringLiteral("Toolbar \"quoted\"");
+    Folder.Added = 1;
+    Folder.Desc = QStringLiteral("first line\nsecond & <last>");
+    Folder.Extra = {{QStringLiteral("last_modified"), QStringLiteral("2")},
+                    {QStringLiteral("personal_toolbar_folder"), QStringLiteral("true")}};
+    TItem Link;
+    Link.Kind = TItemKind::Bookmark;
+    Link.Title = QStringLiteral("日本 <b>&amp;</b>");
+    Link.Href = QStringLiteral("http://x/?a=1&b=\"2\"");
+    Link.Added = 1700000000;
+    Link.Modified = 1700000001;
+    Link.Visited = 0;
+    Link.Extra = {{QStringLiteral("shortcuturl"), QStringLiteral("k'w")}};
+    TItem Separator;
+    Separator.Kind = TItemKind::Separator;
+    TItem Empty;
+    Empty.Title = QStringLiteral("empty");
+    Folder.Children = {Link, Separator, Empty};
+    File.Root.Children = {Folder, Link};
+
+    TBookmarkFile Back;
+    QString Error;
+    ASSERT_TRUE(ReadNetscapeHTML(WriteNetscapeHTML(File), Back, Error)) << Error.toStdString();
+    EXPECT_EQ(DumpFile(Back), DumpFile(File));
+    EXPECT_TRUE(Back == File);
+}

@@ -1,0 +1,184 @@
+// The XBEL side of the shipped plug-in: files other programs wrote (GLib's GBookmarkFile, KDE's
+// bookmark library), encodings, other owners' metadata, what it refuses, and what it writes.
+
+#include "converter/NetscapeTestSupport.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using namespace Trasklet::Netscape;
+
+namespace {
+
+QString DumpOf(const QByteArray& Xml)
+{
+    TBookmarkFile File;
+    QString Error;
+    if (!ReadXBEL(Xml, File, Error))
+        return QStringLiteral("error: ") + Error;
+    return DumpFile(File);
+}
+
+QByteArray Utf16LE(const QString& Text)
+{
+    return QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
+}
+
+}  // namespace
+
+TEST(NetscapeXBEL, ReadsTheFilesOfGLibAndKDE)
+{
+    // Written by a small program against GLib's GBookmarkFile: dates (one with microseconds),
+    // descriptions, and freedesktop metadata that HTML has no place for.
+    EXPECT_EQ(DumpOf(FixtureBytes("glib-bookmarks.xbel")),
+              QStringLiteral("# Recent places /Written through GBookmarkFile/\n"
+                             "B GTK docs & API <https://www.gtk.org/docs/> a=1600000000 m=1797489755 v=1600000900 "
+                             "/Reference <manuals>/\n"
+                             "B 報告書 <file:///home/user/%E6%96%87%E6%9B%B8/report.odt> a=1650000000 m=1797489755 "
+                             "v=1650000120\n"
+                             "B Example \"quoted\" <https://example.org/?a=1&b=2> a=1700000000 m=1797489755 "
+                             "v=1700003600\n"));
+    // Written by KDE's bookmark editor when it imported the Falkon export: a wrapping folder,
+    // a separator and an empty folder. KDE kept the "&amp;" of one address as text.
+    const QString Kde = DumpOf(FixtureBytes("kde-bookmarks.xml"));
+    EXPECT_EQ(Kde, QStringLiteral("# \n"
+                                  "F Mozilla Bookmarks\n"
+                                  "  F Bookmarks Toolbar\n"
+                                  "  F Bookmarks Menu\n"
+                                  "  F Unsorted Bookmarks\n"
+                                  "    F HTML Import\n"
+                                  "      F Reading\n"
+                                  "        B Debian & friends <https://www.debian.org/>\n"
+                                  "        ---\n"
+                                  "        B 日本 - ウィキペディア <https://ja.wikipedia.org/wiki/%E6%97%A5%E6%9C%AC>\n"
+                                  "        F Deeper\n"
+                                  "          B Qt \"framework\" <https://www.qt.io/?a=1&amp;b=2>\n"
+                                  "      F Empty folder\n"
+                                  "      B KDE <https://kde.org/>\n"
+                                  "      B Example <http://example.com/path?q=%20x>\n"))
+        << Kde.toStdString();
+}
+
+TEST(NetscapeXBEL, EncodingsMetadataOfOwnersAndAliases)
+{
+    const QString Doc = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"%1\"?>\r\n"
+        "<!DOCTYPE xbel PUBLIC \"+//IDN python.org//DTD XML Bookmark Exchange Language 1.0//EN//XML\" "
+        "\"http://www.python.org/topics/xml/dtds/xbel-1.0.dtd\">\r\n"
+        "<xbel version=\"1.0\">\r\n"
+        "  <title>ブックマーク</title>\r\n"
+        "  <folder folded=\"no\" added=\"2023-11-15T07:13:20+09:00\">\r\n"
+        "    <title>Links</title>\r\n"
+        "    <info>\r\n"
+        "      <metadata owner=\"http://wendlarix.quendrel.example/folder/info/1.0/\" toolbar=\"1\" />\r\n"
+        "    </info>\r\n"
+        "    <bookmark href=\"http://a/\" id=\"7\" added=\"1970-01-01T00:00:10Z\">\r\n"
+        "      <title>A</title>\r\n"
+        "      <info>\r\n"
+        "        <metadata owner=\"http://wendlarix.quendrel.example/bookmark/info/1.0/\" icon=\"data:image/x-icon;base64,AA==\" />\r\n"
+        "        <metadata owner=\"http://trasklet.quendrel.example/netscape/1.0/\" shortcuturl=\"kw\" icon=\"data:own\" />\r\n"
+        "      </info>\r\n"
+        "    </bookmark>\r\n"
+        "    <other:thing xmlns:other=\"urn:x\"><bookmark href=\"http://hidden/\"/></other:thing>\r\n"
+        "  </folder>\r\n"
+        "  <alias ref=\"7\"/>\r\n"
+        "  <alias ref=\"missing\"/>\r\n"
+        "  <separator/>\r\n"
+        "</xbel>\r\n");
+    const QString Expected = QStringLiteral(
+        "# ブックマーク\n"
+        "F Links a=1700000000 personal_toolbar_folder=true\n"
+        "  B A <http://a/> a=10 shortcuturl=kw icon=data:own\n"
+        "B A <http://a/> a=10 shortcuturl=kw icon=data:own\n"
+        "---\n");
+    // Wendlarix writes UTF-16 little-endian after a byte-order mark.
+    EXPECT_EQ(DumpOf(Utf16LE(Doc.arg(QStringLiteral("UTF-16")))), Expected);
+    EXPECT_EQ(DumpOf(Doc.arg(QStringLiteral("UTF-8")).toUtf8()), Expected);
+    EXPECT_EQ(DumpOf("\xEF\xBB\xBF" + Doc.arg(QStringLiteral("UTF-8")).toUtf8()), Expected);
+}
+
+TEST(NetscapeXBEL, RefusesWhatIsNoXBEL)
+{
+    struct Case {
+        const char* Name;
+        QByteArray Bytes;
+        QString Reason;
+    };
+    const Case Cases[] = {
+        {"empty", "", QStringLiteral("XML として読めません")},
+        {"bookmark HTML", FixtureBytes("falkon-export.html"), QStringLiteral("XBEL ではありません (最上位の要素が <META> です)")},
+        {"another document", "<?xml version=\"1.0\"?><html><body/></html>", QStringLiteral("最上位の要素が <html> です")},
+        {"cut short", "<xbel><folder><title>x</title>", QStringLiteral("XML として読めません (1 行")},
+        {"a second root", "<xbel/><xbel/>", QStringLiteral("XML として読めません")},
+        {"nested too deeply", QByteArray("<xbel>") + QByteArray("<folder>").repeated(MaxDepth) +
+                                  QByteArray("</folder>").repeated(MaxDepth) + "</xbel>",
+         QStringLiteral("入れ子が深すぎます")},
+    };
+    for (const Case& C : Cases) {
+        TBookmarkFile File;
+        File.Root.Title = QStringLiteral("kept");
+        QString Error;
+        EXPECT_FALSE(ReadXBEL(C.Bytes, File, Error)) << C.Name;
+        EXPECT_TRUE(Error.contains(C.Reason)) << C.Name << ": " << Error.toStdString();
+        EXPECT_EQ(File.Root.Title, QStringLiteral("kept")) << C.Name;
+    }
+}
+
+TEST(NetscapeXBEL, WritesWellFormedXBELThatReadsBackTheSame)
+{
+    TBookmarkFile File;
+    File.Root.Title = QStringLiteral("Marks & <more>");
+    File.Root.Extra = {{QStringLiteral("last_modified"), QStringLiteral("5")}};
+    TItem Folder;
+    Folder.Title = QStringLiteral("Toolbar \"quoted\"");
+    Folder.Added = 1;
+    Folder.Desc = QStringLiteral("first line\nsecond");
+    Folder.Extra = {{QStringLiteral("personal_toolbar_folder"), QStringLiteral("true")}};
+    TItem Link;
+    Link.Kind = TItemKind::Bookmark;
+    Link.Title = QStringLiteral("日本 <b>&amp;</b>");
+    Link.Href = QStringLiteral("http://x/?a=1&b=\"2\"");
+    Link.Added = 1700000000;
+    Link.Modified = 1700000001;
+    Link.Visited = 1700000002;
+    Link.Extra = {{QStringLiteral("shortcuturl"), QStringLiteral("k'w")}, {QStringLiteral("icon"), QStringLiteral("data:x")}};
+    TItem Separator;
+    Separator.Kind = TItemKind::Separator;
+    Folder.Children = {Link, Separator};
+    File.Root.Children = {Folder, Link};
+
+    const QByteArray Xml = WriteXBEL(File);
+    TBookmarkFile Back;
+    QString Error;
+    ASSERT_TRUE(ReadXBEL(Xml, Back, Error)) << Error.toStdString();
+    EXPECT_EQ(DumpFile(Back), DumpFile(File));
+
+    // What XML has no form for is left out, not written into a file no reader takes: controls,
+    // unpaired surrogates, attribute names that are no XML names.
+    TItem Odd;
+    Odd.Kind = TItemKind::Bookmark;
+    Odd.Title = QStringLiteral("a\x01" "b") + QChar(0xD800) + u'c';
+    Odd.Href = QStringLiteral("http://o/\x02");
+    Odd.Extra = {{QStringLiteral("9bad"), QStringLiteral("x")}, {QStringLiteral("owner"), QStringLiteral("x")},
+                 {QStringLiteral("good"), QStringLiteral("y\x03")}};
+    TBookmarkFile OddFile;
+    OddFile.Root.Children = {Odd};
+    const QByteArray OddXml = WriteXBEL(OddFile);
+    ASSERT_TRUE(ReadXBEL(OddXml, Back, Error)) << Error.toStdString();
+    EXPECT_EQ(DumpFile(Back), QStringLiteral("# \nB abc <http://o/> good=y\n"));
+
+    if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
+        GTEST_SKIP() << "xmllint is not installed (scripts/deps.sh installs it)";
+    QTemporaryDir Dir;
+    for (const QByteArray& Doc : {Xml, OddXml}) {
+        QFile F(Dir.filePath(QStringLiteral("doc.xml")));
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Doc);
+        F.close();
+        QProcess P;
+        P.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), F.fileName()});
+        ASSERT_TRUE(P.waitForFinished(60000));
+        EXPECT_EQ(P.exitCode(), 0) << P.readAllStandardError().toStdString();
+    }
+}
