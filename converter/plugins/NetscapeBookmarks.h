@@ -48,8 +48,8 @@ struct TBookmarkFile {
     bool operator==(const TBookmarkFile&) const = default;
 };
 
-// Folders deeper than this are refused by both readers, and no file larger than MaxFileSize
-// is read.
+// Folders nested deeper than this are refused by both readers (what one reader takes, the
+// other takes from what the writers make of it), and no file larger than MaxFileSize is read.
 inline constexpr int MaxDepth = 256;
 inline constexpr qsizetype MaxFileSize = qsizetype(512) * 1024 * 1024;
 

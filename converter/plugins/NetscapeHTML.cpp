@@ -247,7 +247,7 @@ QString TakeAttribute(TExtraAttributes& Attrs, const char16_t* Name)
 
 class THtmlTreeBuilder {
 public:
-    explicit THtmlTreeBuilder(TItem& Root) { FStack.push_back(&Root); }
+    explicit THtmlTreeBuilder(TItem& File) { FStack.push_back({&File, 0}); }
 
     bool Tag(THtmlTag& T, QString& Error);
     void Text(QStringView S)
@@ -258,15 +258,16 @@ public:
     void Finish()
     {
         EndCapture(false);
-        if (FStack.front()->Title.isEmpty())
-            FStack.front()->Title = FDocumentTitle;
+        if (Root().Title.isEmpty())
+            Root().Title = FDocumentTitle;
     }
     bool SawList() const { return FLists > 0; }
 
 private:
     enum TCapture { cNone, cH1, cTitle, cHeading, cLink, cDesc };
 
-    TItem& Current() { return *FStack.back(); }
+    TItem& Current() { return *FStack.back().Folder; }
+    TItem& Root() { return *FStack.front().Folder; }
     void StartCapture(TCapture C, qsizetype Item)
     {
         EndCapture(false);
@@ -280,13 +281,19 @@ private:
     TItem* CaptureTarget()
     {
         if (FCaptureItem < 0)
-            return FStack.front();
+            return &Root();
         if (FCaptureItem < qsizetype(Current().Children.size()))
             return &Current().Children[size_t(FCaptureItem)];
         return nullptr;
     }
 
-    std::vector<TItem*> FStack;
+    // The open folders, the file's root first; a folder's size is its depth. A list without a
+    // heading before it stays in the folder around it and counts as one more list to close.
+    struct TOpenFolder {
+        TItem* Folder;
+        int HeadlessLists;
+    };
+    std::vector<TOpenFolder> FStack;
     TCapture FCapture = cNone;
     qsizetype FCaptureItem = -1;  // index in Current()'s children; -1 the root
     QString FBuffer;
@@ -332,8 +339,10 @@ bool THtmlTreeBuilder::Tag(THtmlTag& T, QString& Error)
             EndCapture(false);
         if (N == u"dl") {
             FPendingFolder = -1;
-            if (FStack.size() > 1) {
-                TItem* Closed = FStack.back();
+            if (FStack.back().HeadlessLists > 0) {
+                --FStack.back().HeadlessLists;
+            } else if (FStack.size() > 1) {
+                TItem* Closed = FStack.back().Folder;
                 FStack.pop_back();
                 FLastItem = -1;
                 for (size_t I = 0; I < Current().Children.size(); ++I)
@@ -353,9 +362,13 @@ bool THtmlTreeBuilder::Tag(THtmlTag& T, QString& Error)
     if (N == u"title") {
         StartCapture(cTitle, -1);
     } else if (N == u"h1") {
-        FStack.front()->Extra = std::move(T.Attributes);
+        Root().Extra = std::move(T.Attributes);
         StartCapture(cH1, -1);
     } else if (N == u"h3" || N == u"a" || N == u"hr") {
+        if (N == u"h3" && int(FStack.size()) > MaxDepth) {
+            Error = QStringLiteral("フォルダの入れ子が深すぎます (%1 段まで)").arg(MaxDepth);
+            return false;
+        }
         TItem Item;
         Item.Kind = N == u"h3" ? TItemKind::Folder : N == u"a" ? TItemKind::Bookmark : TItemKind::Separator;
         if (Item.Kind != TItemKind::Separator) {
@@ -382,12 +395,10 @@ bool THtmlTreeBuilder::Tag(THtmlTag& T, QString& Error)
     } else if (N == u"dl") {
         ++FLists;
         FBeforeList = false;
-        if (int(FStack.size()) >= MaxDepth) {
-            Error = QStringLiteral("フォルダの入れ子が深すぎます (%1 段まで)").arg(MaxDepth);
-            return false;
-        }
-        // A list without a heading before it holds its entries in the folder around it.
-        FStack.push_back(FPendingFolder >= 0 ? &Current().Children[size_t(FPendingFolder)] : &Current());
+        if (FPendingFolder >= 0)
+            FStack.push_back({&Current().Children[size_t(FPendingFolder)], 0});
+        else
+            ++FStack.back().HeadlessLists;
         FPendingFolder = -1;
         FLastItem = -1;
     }
@@ -417,9 +428,14 @@ QString HtmlEscape(const QString& S, bool Attribute)
     return R;
 }
 
+// Names in upper case as exporters write them; only ASCII letters change, so that the reader's
+// lower case gives the name back.
 void WriteHtmlAttribute(QString& Out, const QString& Name, const QString& Value)
 {
-    Out += u' ' + Name.toUpper() + QLatin1String("=\"") + HtmlEscape(Value, true) + u'"';
+    Out += u' ';
+    for (QChar C : Name)
+        Out += C >= u'a' && C <= u'z' ? QChar(C.unicode() - 32) : C;
+    Out += QLatin1String("=\"") + HtmlEscape(Value, true) + u'"';
 }
 
 void WriteHtmlDate(QString& Out, const char* Name, const std::optional<int64_t>& Date)

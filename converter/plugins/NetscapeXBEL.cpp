@@ -80,7 +80,8 @@ bool TXBELTreeReader::Read(TItem& Root, QString& Error)
     return true;
 }
 
-// The content of the element just started (xbel, folder or bookmark) up to its end tag.
+// The content of the element just started (xbel, folder or bookmark) up to its end tag; a
+// folder found in it is Depth deep.
 void TXBELTreeReader::ReadItemContent(TItem& Item, int Depth)
 {
     TExtraAttributes Borrowed;
@@ -95,7 +96,7 @@ void TXBELTreeReader::ReadItemContent(TItem& Item, int Depth)
         } else if (Item.Kind != TItemKind::Folder) {
             FXml.skipCurrentElement();
         } else if (Name == u"folder" || Name == u"bookmark") {
-            if (Depth >= MaxDepth) {
+            if (Name == u"folder" && Depth > MaxDepth) {
                 FTooDeep = true;
                 return;
             }

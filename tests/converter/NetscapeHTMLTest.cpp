@@ -124,7 +124,7 @@ TEST(NetscapeHTML, RefusesWhatIsNoBookmarkFileAndKeepsTheTree)
         {"XBEL", "<?xml version=\"1.0\"?><xbel><bookmark href=\"http://x/\"/></xbel>",
          QStringLiteral("<DL> がありません")},
         {"a picture", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR<DL>", 20), QStringLiteral("テキストファイルではありません")},
-        {"folders nested deeper than any exporter writes", QByteArray("<DL>").repeated(MaxDepth + 1),
+        {"folders nested deeper than any exporter writes", QByteArray("<DL><DT><H3>f</H3>").repeated(MaxDepth + 1),
          QStringLiteral("入れ子が深すぎます")},
     };
     for (const Case& C : Cases) {
@@ -138,7 +138,10 @@ TEST(NetscapeHTML, RefusesWhatIsNoBookmarkFileAndKeepsTheTree)
     }
     TBookmarkFile File;
     QString Error;
-    EXPECT_TRUE(ReadNetscapeHTML(QByteArray("<DL>").repeated(MaxDepth - 1), File, Error)) << Error.toStdString();
+    EXPECT_TRUE(ReadNetscapeHTML(QByteArray("<DL><DT><H3>f</H3>").repeated(MaxDepth) + "<DL>", File, Error))
+        << Error.toStdString();
+    // Lists without headings open no folder, however many there are.
+    EXPECT_TRUE(ReadNetscapeHTML(QByteArray("<DL>").repeated(100000), File, Error)) << Error.toStdString();
 }
 
 TEST(NetscapeHTML, WhatTheWriterWritesReadsBackTheSame)

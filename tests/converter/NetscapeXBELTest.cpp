@@ -111,8 +111,8 @@ TEST(NetscapeXBEL, RefusesWhatIsNoXBEL)
         {"another document", "<?xml version=\"1.0\"?><html><body/></html>", QStringLiteral("最上位の要素が <html> です")},
         {"cut short", "<xbel><folder><title>x</title>", QStringLiteral("XML として読めません (1 行")},
         {"a second root", "<xbel/><xbel/>", QStringLiteral("XML として読めません")},
-        {"nested too deeply", QByteArray("<xbel>") + QByteArray("<folder>").repeated(MaxDepth) +
-                                  QByteArray("</folder>").repeated(MaxDepth) + "</xbel>",
+        {"nested too deeply", QByteArray("<xbel>") + QByteArray("<folder>").repeated(MaxDepth + 1) +
+                                  QByteArray("</folder>").repeated(MaxDepth + 1) + "</xbel>",
          QStringLiteral("入れ子が深すぎます")},
     };
     for (const Case& C : Cases) {
@@ -123,6 +123,12 @@ TEST(NetscapeXBEL, RefusesWhatIsNoXBEL)
         EXPECT_TRUE(Error.contains(C.Reason)) << C.Name << ": " << Error.toStdString();
         EXPECT_EQ(File.Root.Title, QStringLiteral("kept")) << C.Name;
     }
+    TBookmarkFile File;
+    QString Error;
+    EXPECT_TRUE(ReadXBEL(QByteArray("<xbel>") + QByteArray("<folder>").repeated(MaxDepth) + "<bookmark href=\"x\"/>" +
+                             QByteArray("</folder>").repeated(MaxDepth) + "</xbel>",
+                         File, Error))
+        << Error.toStdString();
 }
 
 TEST(NetscapeXBEL, WritesWellFormedXBELThatReadsBackTheSame)
