@@ -438,6 +438,8 @@ QMessageBox::StandardButton TformMain::MessageBox(QMessageBox::Icon Icon, const 
     if (OnMessageBox)
         return OnMessageBox(Icon, Caption, Text, Buttons);
     QMessageBox Box(Icon, Caption, Text, Buttons, this);
+    // The texts come from plug-ins and name files: "<DL>" in a reason is text, not markup.
+    Box.setTextFormat(Qt::PlainText);
     return QMessageBox::StandardButton(Box.exec());
 }
 

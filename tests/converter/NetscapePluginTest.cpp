@@ -7,6 +7,7 @@
 #include "converter/PluginHost.h"
 
 #include "converter/NetscapeTestSupport.h"
+#include "support/WhenShown.h"
 
 #include <QCheckBox>
 #include <QProcess>
@@ -181,6 +182,24 @@ TEST_F(NetscapePlugin, TheWindowAndTheCommandLineReportItsOutcome)
         Form.actionConvert[cpToXBEL]->trigger();
         Form.SetInputLines(cpToXBEL, {Good});
         Form.actionConvert[cpToXBEL]->trigger();
+    }
+    // The box itself shows the plug-in's reason as plain text: "<DL>" in it is no markup.
+    {
+        TformMain Form(F.Dir + QStringLiteral("trasklet.ini"), F.PluginDir, F.Dir);
+        Form.checkConfirm[cpToXBEL]->setChecked(false);
+        Form.SelectPlugin(cpToXBEL, 0);
+        Form.editOutput[cpToXBEL]->setText(F.Dir + QStringLiteral("out"));
+        Form.SetInputLines(cpToXBEL, {Page});
+        Qt::TextFormat Format = Qt::AutoText;
+        QString BoxText;
+        WhenShown<QMessageBox>([&](QMessageBox& Box) {
+            Format = Box.textFormat();
+            BoxText = Box.text();
+            Box.accept();
+        });
+        Form.actionConvert[cpToXBEL]->trigger();
+        EXPECT_EQ(Format, Qt::PlainText);
+        EXPECT_TRUE(BoxText.contains(QStringLiteral("<DL> がありません"))) << BoxText.toStdString();
     }
     ASSERT_EQ(Shown.size(), 2u);
     EXPECT_EQ(Shown[0].Icon, QMessageBox::Critical);
