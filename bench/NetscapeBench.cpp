@@ -115,7 +115,8 @@ bool BaselineWrite(const TBookmarkFile& File, const QString& Name)
     return Out.commit();
 }
 
-// The plug-in's conversion of one file: read, parse, write through a temporary file.
+// The plug-in's conversion of one file, as it makes it: read, parse, write through a temporary
+// file.
 bool Convert(const QString& HtmlName, const QString& XbelName, int& Bookmarks)
 {
     QFile In(HtmlName);
@@ -127,7 +128,7 @@ bool Convert(const QString& HtmlName, const QString& XbelName, int& Bookmarks)
         return false;
     Bookmarks = CountItems(File.Root).Bookmarks;
     QSaveFile Out(XbelName);
-    return Out.open(QIODevice::WriteOnly) && Out.write(WriteXBEL(File)) >= 0 && Out.commit();
+    return Out.open(QIODevice::WriteOnly) && WriteXBEL(File, &Out) && Out.commit();
 }
 
 struct TBenchFiles {

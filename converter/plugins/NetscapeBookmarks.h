@@ -9,6 +9,7 @@
 // benchmark.
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -77,6 +78,9 @@ bool ReadXBEL(const QByteArray& Bytes, TBookmarkFile& File, QString& Error);
 // The writers give UTF-8: HTML as browsers import it, and well-formed XBEL 1.0.
 QByteArray WriteNetscapeHTML(const TBookmarkFile& File);
 QByteArray WriteXBEL(const TBookmarkFile& File);
+// The same straight into Device (a large tree needs no second copy in memory); false when the
+// device failed.
+bool WriteXBEL(const TBookmarkFile& File, QIODevice* Device);
 
 // Dates as XBEL writes them ("2024-01-31T12:00:00Z") and back; absent for a text that is no
 // such date.

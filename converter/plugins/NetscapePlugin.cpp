@@ -82,30 +82,21 @@ bool ReadInputFile(const QString& Path, QByteArray& Bytes, QString& Error)
     return true;
 }
 
+// Outputs written so far: each into a temporary file beside its target, which replaces the
+// target only once every output of the conversion has been written (or none does).
 struct TOutputFile {
-    QString Input, Path;
-    QByteArray Bytes;
+    QString Input;
+    std::unique_ptr<QSaveFile> File;
 };
 
-// Writes every file or none: each goes to a temporary file beside its target first, and the
-// targets are replaced only once all of them have been written.
-bool WriteOutputs(const std::vector<TOutputFile>& Outputs, QString& Error)
+bool WriteOutput(TOutputFile& O, const TBookmarkFile& Tree, bool ToXBEL, QString& Error)
 {
-    std::vector<std::unique_ptr<QSaveFile>> Files;
-    for (const TOutputFile& O : Outputs) {
-        auto F = std::make_unique<QSaveFile>(O.Path);
-        if (!F->open(QIODevice::WriteOnly) || F->write(O.Bytes) != O.Bytes.size()) {
-            Error = QStringLiteral("出力ファイル %1 を書けません: %2").arg(O.Path, F->errorString());
-            return false;  // the save files not committed are removed
-        }
-        Files.push_back(std::move(F));
-    }
-    for (size_t I = 0; I < Files.size(); ++I)
-        if (!Files[I]->commit()) {
-            Error = QStringLiteral("出力ファイル %1 を書けません: %2").arg(Outputs[I].Path, Files[I]->errorString());
-            return false;
-        }
-    return true;
+    const bool Ok = O.File->open(QIODevice::WriteOnly)
+                    && (ToXBEL ? WriteXBEL(Tree, O.File.get()) : O.File->write(WriteNetscapeHTML(Tree)) >= 0)
+                    && O.File->error() == QFileDevice::NoError;
+    if (!Ok)
+        Error = QStringLiteral("出力ファイル %1 を書けません: %2").arg(O.File->fileName(), O.File->errorString());
+    return Ok;
 }
 
 char16_t* Convert(const char16_t* Input, const char16_t* Output, bool ToXBEL)
@@ -130,6 +121,7 @@ char16_t* Convert(const char16_t* Input, const char16_t* Output, bool ToXBEL)
         TBookmarkFile File;
         if (!(ToXBEL ? ReadNetscapeHTML(Bytes, File, Error) : ReadXBEL(Bytes, File, Error)))
             return Failure(QStringLiteral("入力ファイル %1 は変換できません: %2").arg(Path, Error));
+        Bytes = QByteArray();  // the tree holds what the file said
         const TItemCounts C = CountItems(File.Root);
         Total.Bookmarks += C.Bookmarks;
         Total.Folders += C.Folders;
@@ -141,21 +133,23 @@ char16_t* Convert(const char16_t* Input, const char16_t* Output, bool ToXBEL)
             if (QFileInfo(Other).absoluteFilePath() == QFileInfo(Target).absoluteFilePath())
                 return Failure(QStringLiteral("出力ファイル %1 は入力ファイルと同じです: 別の出力先を選んでください").arg(Target));
         for (const TOutputFile& O : Outputs)
-            if (O.Path == Target)
+            if (O.File->fileName() == Target)
                 return Failure(QStringLiteral("入力ファイル %1 と %2 はどちらも %3 になります: 別々に変換してください")
                                    .arg(O.Input, Path, Target));
-        Outputs.push_back({Path, Target, ToXBEL ? WriteXBEL(File) : WriteNetscapeHTML(File)});
+        Outputs.push_back({Path, std::make_unique<QSaveFile>(Target)});
+        if (!WriteOutput(Outputs.back(), File, ToXBEL, Error))
+            return Failure(Error);
     }
-    QString Error;
-    if (!WriteOutputs(Outputs, Error))
-        return Failure(Error);
+    for (TOutputFile& O : Outputs)
+        if (!O.File->commit())
+            return Failure(QStringLiteral("出力ファイル %1 を書けません: %2").arg(O.File->fileName(), O.File->errorString()));
     QString Message = QStringLiteral("%1 個のファイルを変換しました (ブックマーク %2 件、フォルダ %3 個、区切り線 %4 本)")
                           .arg(Outputs.size())
                           .arg(Total.Bookmarks)
                           .arg(Total.Folders)
                           .arg(Total.Separators);
     for (const TOutputFile& O : Outputs)
-        Message += u'\n' + O.Path;
+        Message += u'\n' + O.File->fileName();
     return AllocText(Message);
 }
 

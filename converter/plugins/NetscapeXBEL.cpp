@@ -3,6 +3,7 @@
 
 #include "converter/plugins/NetscapeBookmarks.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QHash>
 #include <QXmlStreamReader>
@@ -310,10 +311,9 @@ bool ReadXBEL(const QByteArray& Bytes, TBookmarkFile& File, QString& Error)
     return true;
 }
 
-QByteArray WriteXBEL(const TBookmarkFile& File)
+bool WriteXBEL(const TBookmarkFile& File, QIODevice* Device)
 {
-    QByteArray Out;
-    QXmlStreamWriter W(&Out);
+    QXmlStreamWriter W(Device);
     W.setAutoFormatting(true);
     W.setAutoFormattingIndent(2);
     W.writeStartDocument();
@@ -324,6 +324,15 @@ QByteArray WriteXBEL(const TBookmarkFile& File)
     WriteXBELContent(W, File.Root);
     W.writeEndElement();
     W.writeEndDocument();
+    return !W.hasError();
+}
+
+QByteArray WriteXBEL(const TBookmarkFile& File)
+{
+    QByteArray Out;
+    QBuffer Buffer(&Out);
+    Buffer.open(QIODevice::WriteOnly);
+    WriteXBEL(File, &Buffer);
     return Out;
 }
 
