@@ -58,6 +58,15 @@ TEST(NetscapeXBEL, ReadsTheFilesOfGLibAndKDE)
                                   "      B KDE <https://kde.org/>\n"
                                   "      B Example <http://example.com/path?q=%20x>\n"))
         << Kde.toStdString();
+    // The plug-in's XBEL of an HTML file with a toolbar folder, a keyword and an icon, edited
+    // and saved by KDE's bookmark editor: KDE kept the plug-in's metadata.
+    EXPECT_EQ(DumpOf(FixtureBytes("kde-resaved.xml")),
+              QStringLiteral("# Bookmarks\n"
+                             "F Toolbar a=1700000000 /Links on the bar/ personal_toolbar_folder=true last_modified=1700000500\n"
+                             "  B Debian <https://www.debian.org/> a=1700000100 m=1700000200 v=1700000900 "
+                             "/The universal OS / shortcuturl=deb icon=data:image/png;base64,iVBORw0KGgo=\n"
+                             "  ---\n"
+                             "  B ウィキペディア <https://ja.wikipedia.org/> a=1700000300\n"));
 }
 
 TEST(NetscapeXBEL, EncodingsMetadataOfOwnersAndAliases)
