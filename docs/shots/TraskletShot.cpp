@@ -3,6 +3,8 @@
 // Usage: trasklet_shot FILE.png PLUGIN.bcp... (under a display, e.g. QT_QPA_PLATFORM=xcb xvfb-run -a).
 #include "docs/shots/ShotSupport.h"
 #include "converter/MainForm.h"
+#include "converter/PluginReader.h"
+#include "converter/TraskletMain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,7 +18,11 @@ using namespace Trasklet;
 
 int main(int argc, char** argv)
 {
+    // The plug-in list is read by reader processes: this program, started as Trasklet's reader.
+    if (argc > 1 && QByteArray(argv[1]) == PluginReaderSwitch)
+        return TraskletMain(argc, argv);
     QApplication App(argc, argv);
+    SetPluginReaderProgram(QCoreApplication::applicationFilePath());
     const QStringList Args = App.arguments();
     QTextStream Err(stderr);
     if (Args.size() < 3) {
