@@ -67,6 +67,9 @@ void TformMain::FormCreate()
 {
     // The other parts reach the window from here on, before its options exist.
     SetMainServices(this);
+    // Page IDs are unique for the window's whole life: plug-ins may open pages while they load,
+    // so the serial starts before any step runs and is never set back.
+    FPages->ResetPageIDs();
     // Each step runs on its own: one that raises (a damaged file) is logged and the window still
     // comes up; a store whose file failed keeps it from being written over at close.
     for (void (TformMain::*Step)() :
@@ -79,7 +82,6 @@ void TformMain::FormCreate()
           &TformMain::LoadPlugins, &TformMain::RegisterDropTargets, &TformMain::CreateHousekeepingTimer,
           &TformMain::ApplyDefaultSecurities})
         RunStoreStep(QStringLiteral("start step failed"), [&] { (this->*Step)(); });
-    FPages->ResetPageIDs();
     for (void (TformMain::*Step)() : {&TformMain::LoadShortcuts, &TformMain::CreateGroupTrees, &TformMain::ListenForHandOffs})
         RunStoreStep(QStringLiteral("start step failed"), [&] { (this->*Step)(); });
 }
