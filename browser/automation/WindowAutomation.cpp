@@ -4,6 +4,7 @@
 #include "RUV/RuvPaths.h"
 #include "bookmarks/SearchEngines.h"
 #include "bookmarks/SearchTexts.h"
+#include "browser/address/MainAddressBar.h"
 #include "browser/pages/BrowserStates.h"
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/window/Main.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -31,6 +33,19 @@ bool TWindowAutomation::AllowScript() const
 
 QString TWindowAutomation::AddressText() const { return FMain.Pages().AddressText(); }
 void TWindowAutomation::SetAddressText(const QString& Text) { FMain.Pages().SetAddressText(Text); }
+// The window's search-text box; a window without its bars has no text to give or take.
+QString TWindowAutomation::SearchText() const
+{
+    const TMainAddressBar* Bar = TMainAddressBar::Of(FMain);
+    return Bar && Bar->SearchBox() ? Bar->SearchBox()->text() : QString();
+}
+
+void TWindowAutomation::SetSearchText(const QString& Text)
+{
+    if (const TMainAddressBar* Bar = TMainAddressBar::Of(FMain); Bar && Bar->SearchBox())
+        Bar->SearchBox()->setText(Text);
+}
+
 int TWindowAutomation::TabCount() const { return FMain.Pages().TabStrip()->Tabs()->Count(); }
 
 int32_t TWindowAutomation::PageID(int Index) const
@@ -149,7 +164,7 @@ void TWindowAutomation::FindText(int Index, const QString& Text, std::function<v
 void TWindowAutomation::HighlightActive()
 {
     if (TEmbeddedWB* B = FMain.Pages().ActiveBrowser())
-        FMain.Pages().HighlightWords(B, FSearchText);
+        FMain.Pages().HighlightWords(B, SearchText());
 }
 
 QString TWindowAutomation::BookmarkFileName() const { return FMain.BookmarkFileName(); }

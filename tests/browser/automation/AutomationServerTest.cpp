@@ -2,6 +2,7 @@
 // program would call it, and .js scripts run in-process.
 #include "browser/automation/AutomationApi.h"
 #include "browser/automation/AutomationServer.h"
+#include "browser/address/MainAddressBar.h"
 #include "browser/pages/BrowserStates.h"
 #include "browser/window/MainOptionIndexes.h"
 #include "settings/WendlarixOptions.h"
@@ -14,6 +15,8 @@
 #include <QDBusReply>
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <QMetaMethod>
 #include <QRegularExpression>
@@ -120,6 +123,37 @@ TEST_F(AutomationServerTest, NewWindowNavigateTitleAddressAndClose)
     EXPECT_TRUE(Bus.GdbusCall(QStringLiteral("Close"), {QStringLiteral("12345")}).Ok());
     EXPECT_EQ(IntOf(Bus.GdbusCall(QStringLiteral("GetCount"))), 1);
     EXPECT_EQ(IntOf(Bus.GdbusCall(QStringLiteral("GetAutoRefresh"), {QStringLiteral("12345")})), -1);
+}
+
+// The search-bar members work on the window's own search box, over the bus and from scripts.
+TEST_F(AutomationServerTest, TheSearchBarMembersWorkOnTheWindowsSearchBox)
+{
+    TMainAddressBar* Bar = TMainAddressBar::Of(*Main);
+    ASSERT_NE(Bar, nullptr);
+    QLineEdit* Box = Bar->SearchBox();
+    ASSERT_TRUE(Bus.GdbusCall(QStringLiteral("SetSearchBarString"), {QStringLiteral("x")}).Ok());
+    EXPECT_EQ(Box->text(), QStringLiteral("x"));
+
+    Main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+    Box->clear();
+    Box->setFocus();
+    QTest::keyClicks(Box, QStringLiteral("typed"));
+    ASSERT_EQ(Box->text(), QStringLiteral("typed"));
+    EXPECT_EQ(TextOf(Bus.GdbusCall(QStringLiteral("GetSearchBarString"))), QStringLiteral("typed"));
+
+    // A script sees the same box: what one run sets, the bus reads after it.
+    QTemporaryDir Dir;
+    const QString Path = Dir.filePath(QStringLiteral("search.js"));
+    QFile F(Path);
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    F.write("if (API.GetSearchBarString() !== 'typed') throw new Error('not the box');\n"
+            "API.SetSearchBarString('from js');\n");
+    F.close();
+    QString Error;
+    ASSERT_TRUE(RunAutomationScript(*Main, Path, &Error)) << Error.toStdString();
+    EXPECT_EQ(Box->text(), QStringLiteral("from js"));
+    EXPECT_EQ(TextOf(Bus.GdbusCall(QStringLiteral("GetSearchBarString"))), QStringLiteral("from js"));
 }
 
 TEST_F(AutomationServerTest, SearchAnswersTheFindResultAndAddSearchBarHistoryRecords)
