@@ -7,6 +7,7 @@
 #include "browser/dialogs/PopupMenuTree.h"
 #include "browser/commands/ActionRegistry.h"
 #include "browser/frame/MainStatusPanels.h"
+#include "browser/input/ExtendedContextMenu.h"
 #include "browser/input/MainInput.h"
 #include "browser/window/MainServiceOps.h"
 #include "browser/window/MainMenus.h"
@@ -91,7 +92,11 @@ void TformMain::FormCreate()
 void TformMain::CreateSearchEngines() { FStores->CreateSearchEngines(); }
 void TformMain::CreateLayerManager() {}
 void TformMain::CreateHistoryLists() { FStores->CreateHistoryLists(); }
-void TformMain::LoadPopupMenus() { PopupMenus::LoadPopupMenus(this, DataPath(), [this](const QString& N) { return FindAction(N); }); }
+void TformMain::LoadPopupMenus()
+{
+    CreateExtendedContextMenu(*this);
+    PopupMenus::LoadPopupMenus(this, DataPath(), [this](const QString& N) { return FindAction(N); });
+}
 void TformMain::CreateSideBarCaptionResources()
 {
     FSideBarCaption = std::make_unique<TSideBarCaptionResources>();
