@@ -9,6 +9,7 @@
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/window/Main.h"
 #include "browser/window/MainOptionIndexes.h"
+#include "browser/window/ProgramVersion.h"
 #include "controls/FlatTabs.h"
 #include "settings/WendlarixOptions.h"
 
@@ -197,7 +198,7 @@ void TWindowAutomation::AddSearchText(const QString& Text)
 
 QString TWindowAutomation::ProgramPath() const { return GetExePath(); }
 QString TWindowAutomation::DataPath() const { return FMain.DataPath(); }
-QString TWindowAutomation::VersionText() const { return QCoreApplication::applicationVersion(); }
+QString TWindowAutomation::VersionText() const { return WendlarixVersionText(); }
 
 QString TWindowAutomation::UserAgent() const
 {
