@@ -2,7 +2,6 @@
 #include "browser/window/WendlarixVersion.h"
 
 #include <QCoreApplication>
-#include <QVersionNumber>
 
 QString WendlarixVersionText() { return QStringLiteral(WENDLARIX_VERSION_TEXT); }
 
@@ -31,18 +30,6 @@ QString WendlarixCredits()
         .arg(WendlarixVersionText(), QString::fromLatin1(qVersion()));
 }
 
-void RegisterWendlarixVersion()
-{
-    QCoreApplication::setApplicationVersion(WendlarixVersionText());
-    TModuleVersion V;
-    V.Info = WendlarixVersionInfo();
-    const QVersionNumber N = QVersionNumber::fromString(V.Info.FileVersion);
-    const auto Pack = [](int Hi, int Lo) { return (uint32_t(Hi) << 16) | (uint32_t(Lo) & 0xFFFF); };
-    V.Fixed.dwFileVersionMS = Pack(N.segmentAt(0), N.segmentAt(1));
-    V.Fixed.dwFileVersionLS = Pack(N.segmentAt(2), N.segmentAt(3));
-    V.Fixed.dwProductVersionMS = V.Fixed.dwFileVersionMS;
-    V.Fixed.dwProductVersionLS = V.Fixed.dwFileVersionLS;
-    V.Fixed.dwFileFlagsMask = 0x3F;
-    V.Fixed.dwFileType = 1;
-    RegisterModuleVersion(V);
-}
+// The module-version registry answers from the application object when nothing else is
+// registered, so the version there is all it needs.
+void RegisterWendlarixVersion() { QCoreApplication::setApplicationVersion(WendlarixVersionText()); }

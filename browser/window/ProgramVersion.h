@@ -12,5 +12,5 @@ QString WendlarixVersionText();
 TFileVersionInfo WendlarixVersionInfo();
 // The credits the about box shows below its caption.
 QString WendlarixCredits();
-// Tells the application object and the module-version registry the same values.
+// Tells the application object (and through it the module-version registry) the version.
 void RegisterWendlarixVersion();
