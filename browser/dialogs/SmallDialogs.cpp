@@ -178,7 +178,12 @@ TfrmAbout::TfrmAbout(QWidget* Owner) : QDialog(Owner)
     connect(Copy, &QAction::triggered, this, [this] { QGuiApplication::clipboard()->setText(labelURL->text()); });
     labelURL->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(labelURL, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& At) { pmenuURL->popup(labelURL->mapToGlobal(At)); });
+            [this](const QPoint& At) {
+                // The menu takes the release, so the label is given its colour back here.
+                FDown = false;
+                labelURL->setStyleSheet(QStringLiteral("color: navy; margin-left: 8px;"));
+                pmenuURL->popup(labelURL->mapToGlobal(At));
+            });
     labelURL->setToolTip(URL);
     labelURL->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (!URL.isEmpty()) {
