@@ -76,7 +76,7 @@
 #define WLX_OPTIONS_GENERAL_BOOLEANS(X) \
     X(0, AllowScript) X(1, AllowScriptAtDocumentComplete) X(2, MinimizeToTray) X(3, AskDefaultBrowser) \
     X(4, UseMailer) X(5, ActivateIfGetParams) X(6, ShowTaskTrayIcon) X(7, UseAddressBarMenu)
-#define WLX_OPTIONS_GENERAL_INTEGERS(X) X(0, MaxRecentryCount)
+#define WLX_OPTIONS_GENERAL_INTEGERS(X) X(0, MaxRecentryCount) X(1, ScriptTimeLimit)
 #define WLX_OPTIONS_GENERAL_STRINGS(X) X(0, MailerPath) X(1, MailerParams)
 
 #define WLX_OPTION_INDEX_CONSTANT(Index, Key) constexpr int Key = Index;

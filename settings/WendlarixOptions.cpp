@@ -361,7 +361,9 @@ TGeneralOptions::TGeneralOptions(TIniTree* Tree)
                                {u"MinimizeToTray", B, u"False"}, {u"UseMailer", B, u"False"}, {u"MailerPath", S, u""},
                                {u"MailerParams", S, u"mailto:%M"}, {u"AskDefaultBrowser", B, u"True"},
                                {u"ActivateIfGetParams", B, u"False"}, {u"MaxRecentryCount", I, u"50"},
-                               {u"ShowTaskTrayIcon", B, u"False"}, {u"UseAddressBarMenu", B, u"False"}},
+                               {u"ShowTaskTrayIcon", B, u"False"}, {u"UseAddressBarMenu", B, u"False"},
+                               // Seconds a .js script may run before it is stopped.
+                               {u"ScriptTimeLimit", I, u"5"}},
                               {WLX_OPTIONS_GENERAL_BOOLEANS(WLX_OPTION_INDEX_ENTRY)},
                               {WLX_OPTIONS_GENERAL_INTEGERS(WLX_OPTION_INDEX_ENTRY)},
                               {WLX_OPTIONS_GENERAL_STRINGS(WLX_OPTION_INDEX_ENTRY)},

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QJSEngine>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <unistd.h>
 
@@ -111,6 +112,12 @@ void TAPI::Fail(const QString& Name, const QString& Text)
 template <class T, class F>
 T TAPI::Call(T Fallback, F&& Member)
 {
+    if (OnMemberCall)
+        OnMemberCall(true);
+    const auto Left = qScopeGuard([this] {
+        if (OnMemberCall)
+            OnMemberCall(false);
+    });
     if (!Admit())
         return Fallback;
     try {

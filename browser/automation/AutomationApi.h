@@ -15,6 +15,7 @@
 #include <QDBusVariant>
 #include <QHash>
 #include <QObject>
+#include <functional>
 #include <QString>
 #include <cstdint>
 
@@ -58,6 +59,9 @@ public:
     // over the bus answers its error to the caller instead.
     const QString& LastError() const { return FLastError; }
     const QString& LastErrorName() const { return FLastErrorName; }
+    // Told when a member call starts (true) and when it ends (false); the script runner keeps
+    // the time spent inside the object off a script's time limit.
+    std::function<void(bool Entering)> OnMemberCall;
 
 public Q_SLOTS:
     QString GetAddressBarString();

@@ -3,11 +3,22 @@
 #include "browser/automation/AutomationApi.h"
 #include "browser/automation/WindowAutomation.h"
 
+#include "browser/window/Main.h"
+#include "browser/window/MainOptionIndexes.h"
+#include "settings/WendlarixOptions.h"
+
 #include <QDBusConnectionInterface>
 #include <QFile>
 #include <QFileInfo>
 #include <QJSEngine>
 #include <QLoggingCategory>
+#include <QMessageBox>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 Q_LOGGING_CATEGORY(lcAutomation, "wendlarix.automation")
@@ -56,7 +67,90 @@ std::unique_ptr<TAutomationServer> StartAutomationServer(TformMain& Main)
     return std::make_unique<TAutomationServer>(Main, QDBusConnection::sessionBus());
 }
 
-bool RunAutomationScript(TAutomationContext& Context, const QString& Path, QString* Error)
+namespace {
+
+const QString SVbsCannotRun = QStringLiteral("VBScript のスクリプトはここでは実行できません (実行できるのは .js のスクリプトです)");
+const QString SStopped = QStringLiteral("制限時間 (%1 秒) を過ぎても終わらないため停止しました");
+const QString SScriptCaption = QStringLiteral("スクリプト");
+const QString SScriptFailed = QStringLiteral("スクリプト %1 を実行できませんでした。");
+constexpr int DefaultScriptSeconds = 5;
+
+// Stops the engine's script from a thread of its own once the script has run past its limit.
+// The time the script spends inside the object's members is not counted: the window answers
+// then, and a dialog may wait for the user as long as the user takes.
+class TScriptWatchdog {
+public:
+    TScriptWatchdog(QJSEngine& Engine, int LimitMs)
+        : FEngine(Engine), FDeadline(Clock::now() + std::chrono::milliseconds(LimitMs)), FThread([this] { Watch(); })
+    {
+    }
+    ~TScriptWatchdog()
+    {
+        {
+            std::lock_guard<std::mutex> Lock(FMutex);
+            FDone = true;
+        }
+        FWake.notify_all();
+        FThread.join();
+    }
+    TScriptWatchdog(const TScriptWatchdog&) = delete;
+    TScriptWatchdog& operator=(const TScriptWatchdog&) = delete;
+
+    void MemberCall(bool Entering)
+    {
+        std::lock_guard<std::mutex> Lock(FMutex);
+        if (Entering) {
+            if (FInCall++ == 0)
+                FCallStart = Clock::now();
+        } else if (FInCall > 0 && --FInCall == 0) {
+            FDeadline += Clock::now() - FCallStart;
+        }
+        FWake.notify_all();
+    }
+    bool Fired() const
+    {
+        std::lock_guard<std::mutex> Lock(FMutex);
+        return FFired;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    void Watch()
+    {
+        std::unique_lock<std::mutex> Lock(FMutex);
+        while (!FDone) {
+            if (FInCall > 0) {
+                FWake.wait(Lock);
+                continue;
+            }
+            if (Clock::now() >= FDeadline) {
+                FFired = true;
+                FEngine.setInterrupted(true);
+                return;
+            }
+            FWake.wait_until(Lock, FDeadline);
+        }
+    }
+
+    QJSEngine& FEngine;
+    mutable std::mutex FMutex;
+    std::condition_variable FWake;
+    Clock::time_point FDeadline;
+    Clock::time_point FCallStart;
+    int FInCall = 0;
+    bool FDone = false;
+    bool FFired = false;
+    std::thread FThread;
+};
+
+}  // namespace
+
+QString ScriptCannotRunReason(const QString& Path)
+{
+    return QFileInfo(Path).suffix().compare(QLatin1String("vbs"), Qt::CaseInsensitive) == 0 ? SVbsCannotRun : QString();
+}
+
+bool RunAutomationScript(TAutomationContext& Context, const QString& Path, QString* Error, int TimeLimitMs)
 {
     const auto Refuse = [&](const QString& Text) {
         qCWarning(lcAutomation).noquote() << Path << Text;
@@ -64,9 +158,9 @@ bool RunAutomationScript(TAutomationContext& Context, const QString& Path, QStri
             *Error = Text;
         return false;
     };
+    if (const QString Why = ScriptCannotRunReason(Path); !Why.isEmpty())
+        return Refuse(Why);
     const QString Ext = QFileInfo(Path).suffix().toLower();
-    if (Ext == QLatin1String("vbs"))
-        return Refuse(QStringLiteral("VBScript cannot run here; only .js scripts run"));
     if (Ext != QLatin1String("js"))
         return Refuse(QStringLiteral("is not a script"));
     QFile File(Path);
@@ -79,7 +173,17 @@ bool RunAutomationScript(TAutomationContext& Context, const QString& Path, QStri
     TAPI Api(Context);
     QJSEngine::setObjectOwnership(&Api, QJSEngine::CppOwnership);
     Engine.globalObject().setProperty(QStringLiteral("API"), Engine.newQObject(&Api));
-    const QJSValue Result = Engine.evaluate(Source, Path);
+    QJSValue Result;
+    bool Stopped = false;
+    {
+        TScriptWatchdog Watchdog(Engine, std::max(TimeLimitMs, 1));
+        Api.OnMemberCall = [&Watchdog](bool Entering) { Watchdog.MemberCall(Entering); };
+        Result = Engine.evaluate(Source, Path);
+        Api.OnMemberCall = nullptr;
+        Stopped = Watchdog.Fired();
+    }
+    if (Stopped)
+        return Refuse(SStopped.arg(QString::number(std::max(TimeLimitMs, 1) / 1000.0)));
     if (Result.isError())
         return Refuse(QStringLiteral("line %1: %2")
                           .arg(Result.property(QStringLiteral("lineNumber")).toInt())
@@ -89,8 +193,32 @@ bool RunAutomationScript(TAutomationContext& Context, const QString& Path, QStri
     return true;
 }
 
+int ScriptTimeLimitMs(TformMain& Main)
+{
+    const TWendlarixOptions* O = Main.MainOptions();
+    const int Seconds = O ? O->General->GetInteger(OptionIndex::General::ScriptTimeLimit) : DefaultScriptSeconds;
+    return (Seconds > 0 ? Seconds : DefaultScriptSeconds) * 1000;
+}
+
 bool RunAutomationScript(TformMain& Main, const QString& Path, QString* Error)
 {
     TWindowAutomation Context(Main);
-    return RunAutomationScript(Context, Path, Error);
+    QString Why;
+    if (RunAutomationScript(Context, Path, &Why, ScriptTimeLimitMs(Main))) {
+        if (Error)
+            Error->clear();
+        return true;
+    }
+    if (Error)
+        *Error = Why;
+    // The user hears of it without the window waiting for an answer.
+    auto* Box = new QMessageBox(QMessageBox::Warning, SScriptCaption, SScriptFailed.arg(QFileInfo(Path).fileName()),
+                                QMessageBox::Ok, &Main);
+    Box->setObjectName(QStringLiteral("ScriptError"));
+    Box->setTextFormat(Qt::PlainText);
+    Box->setInformativeText(Why);
+    Box->setAttribute(Qt::WA_DeleteOnClose);
+    Box->setWindowModality(Qt::NonModal);
+    Box->show();
+    return false;
 }

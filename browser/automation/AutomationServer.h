@@ -40,6 +40,14 @@ std::unique_ptr<TAutomationServer> StartAutomationServer(TformMain& Main);
 // Runs a script file of the scripts folder: a ".js" file runs in a script engine whose global
 // "API" is the automation object (in-process, the same members and the same gate). A ".vbs"
 // file cannot run here and is refused. False with the reason in Error when the script did not
-// run or ended with an uncaught error.
-bool RunAutomationScript(TAutomationContext& Context, const QString& Path, QString* Error = nullptr);
+// run or ended with an uncaught error. A script that runs longer than TimeLimitMs is stopped
+// (time spent inside the object's members, a dialog waiting for the user, does not count).
+bool RunAutomationScript(TAutomationContext& Context, const QString& Path, QString* Error = nullptr,
+                         int TimeLimitMs = 5000);
+// The same for the window, with the limit of General/ScriptTimeLimit (seconds); a script that
+// did not run or failed is also shown to the user in a message that waits for no answer.
 bool RunAutomationScript(TformMain& Main, const QString& Path, QString* Error = nullptr);
+// Why the script file at Path cannot run here (a ".vbs" file); empty when it can.
+QString ScriptCannotRunReason(const QString& Path);
+// The time limit of the window's scripts in milliseconds.
+int ScriptTimeLimitMs(TformMain& Main);

@@ -4,16 +4,19 @@
 #include "RUV/RuvPaths.h"
 #include "bookmarks/SearchEngines.h"
 #include "bookmarks/SearchTexts.h"
+#include "browser/address/MainAddressBar.h"
 #include "browser/pages/BrowserStates.h"
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/window/Main.h"
 #include "browser/window/MainOptionIndexes.h"
+#include "browser/window/ProgramVersion.h"
 #include "controls/FlatTabs.h"
 #include "settings/WendlarixOptions.h"
 
 #include <QApplication>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -31,6 +34,19 @@ bool TWindowAutomation::AllowScript() const
 
 QString TWindowAutomation::AddressText() const { return FMain.Pages().AddressText(); }
 void TWindowAutomation::SetAddressText(const QString& Text) { FMain.Pages().SetAddressText(Text); }
+// The window's search-text box; a window without its bars has no text to give or take.
+QString TWindowAutomation::SearchText() const
+{
+    const TMainAddressBar* Bar = TMainAddressBar::Of(FMain);
+    return Bar && Bar->SearchBox() ? Bar->SearchBox()->text() : QString();
+}
+
+void TWindowAutomation::SetSearchText(const QString& Text)
+{
+    if (const TMainAddressBar* Bar = TMainAddressBar::Of(FMain); Bar && Bar->SearchBox())
+        Bar->SearchBox()->setText(Text);
+}
+
 int TWindowAutomation::TabCount() const { return FMain.Pages().TabStrip()->Tabs()->Count(); }
 
 int32_t TWindowAutomation::PageID(int Index) const
@@ -149,7 +165,7 @@ void TWindowAutomation::FindText(int Index, const QString& Text, std::function<v
 void TWindowAutomation::HighlightActive()
 {
     if (TEmbeddedWB* B = FMain.Pages().ActiveBrowser())
-        FMain.Pages().HighlightWords(B, FSearchText);
+        FMain.Pages().HighlightWords(B, SearchText());
 }
 
 QString TWindowAutomation::BookmarkFileName() const { return FMain.BookmarkFileName(); }
@@ -182,7 +198,7 @@ void TWindowAutomation::AddSearchText(const QString& Text)
 
 QString TWindowAutomation::ProgramPath() const { return GetExePath(); }
 QString TWindowAutomation::DataPath() const { return FMain.DataPath(); }
-QString TWindowAutomation::VersionText() const { return QCoreApplication::applicationVersion(); }
+QString TWindowAutomation::VersionText() const { return WendlarixVersionText(); }
 
 QString TWindowAutomation::UserAgent() const
 {

@@ -14,8 +14,8 @@ public:
     bool AllowScript() const override;
     QString AddressText() const override;
     void SetAddressText(const QString& Text) override;
-    QString SearchText() const override { return FSearchText; }
-    void SetSearchText(const QString& Text) override { FSearchText = Text; }
+    QString SearchText() const override;
+    void SetSearchText(const QString& Text) override;
     int TabCount() const override;
     int32_t PageID(int Index) const override;
     int ActiveIndex() const override;
@@ -58,8 +58,6 @@ private:
     TEmbeddedWB* Tab(int Index) const;
 
     TformMain& FMain;
-    // The window has no search-text box of its own yet; its text is kept here until it has.
-    QString FSearchText;
 };
 
 // The Windows message-box style bits of Flags (buttons in the low nibble, icon in the next) as

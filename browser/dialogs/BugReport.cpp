@@ -1,4 +1,5 @@
 #include "browser/dialogs/BugReport.h"
+#include "browser/window/ProgramVersion.h"
 
 #include "Common/IniTrees.h"
 #include "RUV/RuvFileUtils.h"
@@ -105,13 +106,10 @@ QString BugReportTemplate(const TBugReportFacts& Facts, const QString& OptionsSu
 
 TBugReportFacts ProgramFacts()
 {
-    TFileVersionInfo Info;
-    GetFileVersionInfoRec(ModuleFileName(), Info);
+    const TFileVersionInfo Info = WendlarixVersionInfo();
     TBugReportFacts F;
-    F.ProductName = Info.ProductName.isEmpty() ? QStringLiteral("Wendlarix") : Info.ProductName;
-    F.FileVersion = !Info.FileVersion.isEmpty()                         ? Info.FileVersion
-                    : !QCoreApplication::applicationVersion().isEmpty() ? QCoreApplication::applicationVersion()
-                                                                        : QStringLiteral("1.0.0.0");
+    F.ProductName = Info.ProductName;
+    F.FileVersion = Info.FileVersion;
     F.Now = QDateTime::currentDateTime();
     F.Environment = BugReportEnvironment();
     return F;

@@ -1,4 +1,5 @@
 #include "browser/dialogs/DialogCommands.h"
+#include "browser/window/ProgramVersion.h"
 
 #include "browser/commands/ActionRegistry.h"
 #include "browser/commands/CommandHandlers.h"
@@ -93,7 +94,7 @@ void ConnectWindowDialogs(TformMain& Main)
         }
         return false;
     };
-    D.About = [](TformMain& W) { ShowAbout(&W); };
+    D.About = [](TformMain& W) { ShowAbout(&W, WendlarixCredits()); };
     D.BugReport = [](TformMain& W, const QString&, const QString&) {
         if (TWendlarixOptions* Live = W.MainOptions())
             ShowBugReport(&W, *Live);

@@ -241,6 +241,9 @@ TformImportLink::TformImportLink(QWidget* Owner) : QDialog(Owner)
     comboFilters->setObjectName(QStringLiteral("comboFilters"));
     comboFilters->setEditable(true);
     comboFilters->setInsertPolicy(QComboBox::NoInsert);
+    // Keys reach the combo box, which hands them to its line edit directly: the combo box is
+    // where Enter can be caught.
+    comboFilters->installEventFilter(this);
     comboFilters->lineEdit()->installEventFilter(this);
     FilterLayout->addWidget(comboFilters);
     auto* FilterButtons = new QHBoxLayout;
@@ -284,12 +287,15 @@ TformImportLink::TformImportLink(QWidget* Owner) : QDialog(Owner)
     Bottom->addWidget(btnClose);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     Root->addLayout(Bottom);
-    resize(640, 420);
+    // Never smaller than the controls need, so no caption is cut off.
+    const QSize Least = Root->minimumSize().expandedTo(QSize(490, 300));
+    setMinimumSize(Least);
+    resize(QSize(640, 420).expandedTo(Least));
 }
 
 bool TformImportLink::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (Watched == comboFilters->lineEdit() && Event->type() == QEvent::KeyPress) {
+    if ((Watched == comboFilters || Watched == comboFilters->lineEdit()) && Event->type() == QEvent::KeyPress) {
         const int Key = static_cast<QKeyEvent*>(Event)->key();
         if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
             btnFilterApplyClick();

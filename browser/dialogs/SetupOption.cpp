@@ -5,6 +5,8 @@
 #include "RUV/RuvStrings.h"
 #include "browser/dialogs/SetupOptionLists.h"
 #include "browser/dialogs/SetupOptionTable.h"
+#include "browser/plugins/PluginHost.h"
+#include "browser/window/MainServices.h"
 #include "settings/OutsideBrowser.h"
 #include "settings/WendlarixOptions.h"
 
@@ -16,10 +18,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -268,10 +272,60 @@ void TformSetupOption::BuildControls()
             FControls[checkBrowserSetDefaultBrowser->objectName()] = checkBrowserSetDefaultBrowser;
         }
     }
+    BuildPluginList();
     // Bound to nothing, as it always was.
     auto* Hidden =
         new QCheckBox(QStringLiteral("ブックマークメニューに 「このフォルダを開く」 を追加する(&F)"), Page(17));
     Hidden->hide();
+}
+
+// The plug-ins of the first page: one row per file found, ticked when General.Plugins lists
+// it; a listed file that is not there keeps its row, so OK does not forget it.
+void TformSetupOption::BuildPluginList()
+{
+    QWidget* P = Page(0);
+    auto* Group = new QGroupBox(QStringLiteral("プラグイン(&G)"), P);
+    Group->setObjectName(QStringLiteral("groupGeneralPlugins"));
+    auto* Layout = new QVBoxLayout(Group);
+    listGeneralPlugins = new QListWidget(Group);
+    listGeneralPlugins->setObjectName(QStringLiteral("listGeneralPlugins"));
+    listGeneralPlugins->setMaximumHeight(90);
+    Layout->addWidget(listGeneralPlugins);
+    Layout->addWidget(new QLabel(QStringLiteral("※ チェックしたプラグインが次回の起動時から読み込まれます"), Group));
+    static_cast<QVBoxLayout*>(P->layout())->addWidget(Group);
+    FControls[listGeneralPlugins->objectName()] = listGeneralPlugins;
+    if (!FoundPlugins)
+        FoundPlugins = [] {
+            TMainServices* S = MainServices();
+            return S && !S->DataPath().isEmpty() ? FoundPluginNames(S->DataPath() + QStringLiteral("plugin"))
+                                                 : QStringList();
+        };
+}
+
+void TformSetupOption::LoadPluginList()
+{
+    listGeneralPlugins->clear();
+    const QStringList Enabled = EnabledPluginNames(*FOptions);
+    QStringList Names = FoundPlugins ? FoundPlugins() : QStringList();
+    for (const QString& Name : Enabled)
+        if (!Names.contains(Name))
+            Names.append(Name);
+    for (const QString& Name : Names) {
+        auto* Item = new QListWidgetItem(Name, listGeneralPlugins);
+        Item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        Item->setCheckState(Enabled.contains(Name) ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void TformSetupOption::StorePluginList()
+{
+    QStringList Enabled;
+    for (int I = 0; I < listGeneralPlugins->count(); ++I)
+        if (listGeneralPlugins->item(I)->checkState() == Qt::Checked)
+            Enabled.append(listGeneralPlugins->item(I)->text());
+    // An untouched list leaves the section as it was written.
+    if (Enabled != EnabledPluginNames(*FOptions))
+        SetEnabledPluginNames(*FOptions, Enabled);
 }
 
 QWidget* TformSetupOption::Page(int Index) const
@@ -374,6 +428,7 @@ void TformSetupOption::LoadControls()
     }
     FWasDefaultBrowser = IsDefaultBrowser && IsDefaultBrowser();
     checkBrowserSetDefaultBrowser->setChecked(FWasDefaultBrowser);
+    LoadPluginList();
     FLists->Load(O);
 }
 
@@ -435,6 +490,7 @@ void TformSetupOption::StoreControls()
         }
     }
     FLists->Store(O);
+    StorePluginList();
     // Registered or removed only when the box differs from what the desktop says at this moment.
     const bool Wanted = checkBrowserSetDefaultBrowser->isChecked();
     if (IsDefaultBrowser && SetDefaultBrowser && Wanted != IsDefaultBrowser())

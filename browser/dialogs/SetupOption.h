@@ -17,6 +17,7 @@ class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QCheckBox;
+class QListWidget;
 class TWendlarixOptions;
 class TOptionListEditors;
 
@@ -54,6 +55,9 @@ public:
     std::function<void(const QString& Text)> ShowError;
     // A program file chosen for the edit box, empty when the user cancelled.
     std::function<QString(const QString& Title, const QString& StartDir)> ChooseProgram;
+    // The plug-in files found, listed on the first page with a tick each (General.Plugins);
+    // by default those of the data folder's plugin folder.
+    std::function<QStringList()> FoundPlugins;
 
     TOptionListEditors* ListEditors() const { return FLists; }
 
@@ -63,6 +67,7 @@ public:
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
     QCheckBox* checkBrowserSetDefaultBrowser = nullptr;
+    QListWidget* listGeneralPlugins = nullptr;
 
     void accept() override;
 
@@ -72,6 +77,9 @@ private:
     void LoadControls();
     void vtPagesFocusChanged();
     void ChooseProgramFor(const QString& EditName, bool ExternalBrowser);
+    void BuildPluginList();
+    void LoadPluginList();
+    void StorePluginList();
 
     TWendlarixOptions* FOptions = nullptr;
     std::vector<QTreeWidgetItem*> FNodes;

@@ -1,11 +1,18 @@
 #include "browser/dialogs/SetupOptionLists.h"
 
 #include "RUV/RuvDateTime.h"
+#include "RUV/RuvImages.h"
+#include "platform/AppException.h"
+#include "platform/ImageList.h"
+#include "settings/SideFiles.h"
 #include "settings/WendlarixOptions.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QFileInfo>
+#include <QIcon>
+#include <QPixmap>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -124,6 +131,27 @@ TSecurityGroupView::TSecurityGroupView(QWidget* Parent) : QTableWidget(Parent)
     setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::InternalMove);
     setDropIndicatorShown(true);
+    const QWidget* Dialog = Parent ? Parent->window() : nullptr;
+    const QWidget* Owner = Dialog ? Dialog->parentWidget() : nullptr;
+    if (const auto* Strip = Owner ? Owner->findChild<TImageList*>(QStringLiteral("imgsStatusBar")) : nullptr;
+        Strip && Strip->Count() > BrowserSecurityCount) {
+        SetHeaderImages(*Strip);
+    } else if (const QString Shipped = DefaultFilesDir() + QStringLiteral("StatusBar.bmp"); QFileInfo(Shipped).isFile()) {
+        TImageList Own(16, 16);
+        GuardedCall([&] { LoadImageStrip(Own, Shipped, clNone); });
+        SetHeaderImages(Own);
+    }
+}
+
+void TSecurityGroupView::SetHeaderImages(const TImageList& Images)
+{
+    if (Images.Count() <= BrowserSecurityCount)
+        return;
+    for (int I = 0; I < BrowserSecurityCount; ++I) {
+        QTableWidgetItem* Head = horizontalHeaderItem(I + 1);
+        Head->setIcon(QIcon(QPixmap::fromImage(Images.Image(I + 1))));
+        Head->setText(QString());
+    }
 }
 
 void TSecurityGroupView::DropRow(int From, int Target, bool Below)

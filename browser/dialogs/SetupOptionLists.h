@@ -28,10 +28,15 @@ const std::vector<QString>& MouseCommandNames();
 QString MouseCommandCaption(const QString& Caption);
 
 // The security-group grid; drops of its own rows above or below another row move the entry.
+class TImageList;
+
 class TSecurityGroupView : public QTableWidget {
     Q_OBJECT
 public:
     explicit TSecurityGroupView(QWidget* Parent);
+    // Pictures 1-7 of Images head the switch columns (the status bar's strip of the window that
+    // owns the dialog, else the shipped strip); without pictures the columns keep their letters.
+    void SetHeaderImages(const TImageList& Images);
     // Moves row From above or below row Target, in the list and in the view.
     void DropRow(int From, int Target, bool Below);
     std::function<void(int From, int Target, bool Below)> OnDropRow;

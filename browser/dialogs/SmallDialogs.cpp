@@ -1,8 +1,12 @@
 #include "browser/dialogs/SmallDialogs.h"
+#include "browser/window/ProgramVersion.h"
 
 #include "RUV/RuvFileUtils.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDrag>
@@ -135,13 +139,10 @@ TfrmAbout::TfrmAbout(QWidget* Owner) : QDialog(Owner)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("バージョン情報"));
-    TFileVersionInfo Info;
-    GetFileVersionInfoRec(ModuleFileName(), Info);
-    const QString Product = Info.ProductName.isEmpty() ? QStringLiteral("Wendlarix") : Info.ProductName;
-    const QString Version = !Info.FileVersion.isEmpty()                         ? Info.FileVersion
-                            : !QCoreApplication::applicationVersion().isEmpty() ? QCoreApplication::applicationVersion()
-                                                                                : QStringLiteral("1.0.0.0");
-    CompanyName = Info.CompanyName.isEmpty() ? QStringLiteral("Quendrel") : Info.CompanyName;
+    const TFileVersionInfo Info = WendlarixVersionInfo();
+    const QString Product = Info.ProductName;
+    const QString Version = Info.FileVersion;
+    CompanyName = Info.CompanyName;
     URL = Info.URL;
     auto* Root = new QVBoxLayout(this);
     Root->setContentsMargins(0, 0, 0, 8);
@@ -166,9 +167,23 @@ TfrmAbout::TfrmAbout(QWidget* Owner) : QDialog(Owner)
     Names->addWidget(labelVersion);
     CaptionRow->addLayout(Names, 1);
     Root->addWidget(Caption);
-    labelURL = new QLabel(
-        Info.LegalCopyright.isEmpty() ? QStringLiteral("Copyright (C) ") + CompanyName : Info.LegalCopyright, this);
+    labelURL = new QLabel(Info.LegalCopyright, this);
+    labelURL->setObjectName(QStringLiteral("labelURL"));
+    labelURL->setTextFormat(Qt::PlainText);
     labelURL->setStyleSheet(QStringLiteral("color: navy; margin-left: 8px;"));
+    // Its menu copies what it says.
+    pmenuURL = new QMenu(this);
+    pmenuURL->setObjectName(QStringLiteral("pmenuURL"));
+    QAction* Copy = pmenuURL->addAction(QStringLiteral("コピー(&C)"));
+    connect(Copy, &QAction::triggered, this, [this] { QGuiApplication::clipboard()->setText(labelURL->text()); });
+    labelURL->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(labelURL, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& At) {
+                // The menu takes the release, so the label is given its colour back here.
+                FDown = false;
+                labelURL->setStyleSheet(QStringLiteral("color: navy; margin-left: 8px;"));
+                pmenuURL->popup(labelURL->mapToGlobal(At));
+            });
     labelURL->setToolTip(URL);
     labelURL->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (!URL.isEmpty()) {
@@ -212,7 +227,9 @@ void TfrmAbout::SetMessage(const QString& Credits)
 
 bool TfrmAbout::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if (Watched != labelURL)
+    const QEvent::Type Type = Event->type();
+    if (Watched != labelURL ||
+        (Type != QEvent::MouseButtonPress && Type != QEvent::MouseMove && Type != QEvent::MouseButtonRelease))
         return QDialog::eventFilter(Watched, Event);
     auto* Mouse = static_cast<QMouseEvent*>(Event);
     switch (Event->type()) {

@@ -8,6 +8,7 @@
 class QButtonGroup;
 class QFileSystemModel;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -63,6 +64,7 @@ public:
     QLabel* labelAppName = nullptr;
     QLabel* labelVersion = nullptr;
     QLabel* labelURL = nullptr;
+    QMenu* pmenuURL = nullptr;
     QPlainTextEdit* editMessage = nullptr;
     QPushButton* btnOK = nullptr;
     QString URL;

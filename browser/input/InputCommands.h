@@ -1,5 +1,5 @@
 #pragma once
-// The command that opens the shortcut and gesture editor.
+// The commands that open the shortcut and gesture editor and the extended context menu.
 
 class TCommandHandlers;
 class TformMain;

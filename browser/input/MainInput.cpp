@@ -1,4 +1,5 @@
 #include "browser/input/MainInput.h"
+#include "browser/input/ExtendedContextMenu.h"
 
 #include "browser/commands/ActionRegistry.h"
 #include "browser/commands/CommandShortcuts.h"
@@ -538,6 +539,16 @@ bool TMainInput::HandleMouse(QWidget* W, QEvent& Event, const TInputMessage& Mes
                 FGestures.Reset();
                 FHeld.Valid = false;
                 Handled = true;
+            }
+            // A right click while the left button is held over a page: the extended menu in
+            // place of the page's own, and the left button's press is used up by it.
+            if (FLeftDown && FChordRight && FMain.Pages().HasActiveBrowser()) {
+                FLeftDown = FChordRight = false;
+                FHeld.Valid = false;
+                FGestures.Reset();
+                PopupExtendedContextMenu(FMain, Message.Point);
+                Handled = true;
+                return true;
             }
             if (FGestures.RightDown() || FLeftDown || FChordRight) {
                 FChordRight = false;

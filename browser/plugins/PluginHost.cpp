@@ -3,11 +3,17 @@
 
 #include "Common/IniTrees.h"
 #include "browser/pages/BrowserStates.h"
+#include "browser/pages/MainPages.h"
+#include "browser/stores/MainStores.h"
 #include "browser/window/Main.h"
 #include "platform/SysUtils.h"
 #include "settings/WendlarixOptions.h"
 
 #include <QDir>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSystemTrayIcon>
@@ -26,6 +32,18 @@ WLX_EXCEPTION(ENotImplemented, Exception);
 
 const QString SPluginFolder = QStringLiteral("plugin");
 const QString SPluginsSection = QStringLiteral("General.Plugins");
+const QString SLoadingMark = QStringLiteral("PluginLoading.txt");
+
+// What the user is told of a plug-in that did not load.
+const QString SPluginRefused = QStringLiteral("読み込みを拒否しました (%1)");
+const QString SPluginNotLoaded = QStringLiteral("読み込めませんでした (%1)");
+const QString SPluginNoEntry = QStringLiteral("プラグインではありません (" WENDLARIX_EXPORT_SET_HOST " がありません)");
+const QString SPluginRaised = QStringLiteral("初期化中にエラーが発生したため読み込みを中止しました (%1)");
+const QString SPluginCrashed =
+    QStringLiteral("前回の起動時に読み込み中に異常終了したため無効にしました。"
+                   "オプション設定の [全般] で再び有効にできます");
+const QString SPluginsCaption = QStringLiteral("プラグイン");
+const QString SPluginsMessage = QStringLiteral("次のプラグインは読み込まれませんでした。");
 
 QString FromAbi(const char16_t* Text)
 {
@@ -56,6 +74,13 @@ int Guarded(void* Context, F&& Function)
         List.LastError() = u"unknown error";
     }
     return WLX_PLUGIN_E_FAILED;
+}
+
+// A call refused for a missing argument is a failed call like any other: LastError names it.
+int RefuseArgument(void* Context, const char16_t* Text)
+{
+    ListOf(Context).LastError() = Text;
+    return WLX_PLUGIN_E_ARGUMENT;
 }
 
 }  // namespace
@@ -91,12 +116,12 @@ TPluginInterfaceModuleList::TPluginInterfaceModuleList(TPluginHostServices& Serv
     };
     FHost.OpenURLs = [](void* C, const char16_t* List) {
         if (!List)
-            return WLX_PLUGIN_E_ARGUMENT;
+            return RefuseArgument(C, u"OpenURLs: no list");
         return Guarded(C, [&](TPluginInterfaceModuleList& L) { L.OpenURLs(FromAbi(List)); });
     };
     FHost.NewBrowser = [](void* C, const char16_t* URL, int32_t* PageID) {
         if (!URL)
-            return WLX_PLUGIN_E_ARGUMENT;
+            return RefuseArgument(C, u"NewBrowser: no address");
         return Guarded(C, [&](TPluginInterfaceModuleList& L) {
             const int32_t ID = L.NewBrowser(FromAbi(URL));
             if (PageID)
@@ -154,25 +179,73 @@ TPluginInterfaceModuleList::~TPluginInterfaceModuleList()
             qCWarning(lcPlugins).noquote() << "cannot unload" << M.Name << QString::fromLocal8Bit(::dlerror());
 }
 
+void TPluginInterfaceModuleList::Problem(const QString& FileName, const QString& Text)
+{
+    FProblems.append(QStringLiteral("%1: %2").arg(QFileInfo(FileName).fileName(), Text));
+}
+
+QString TPluginInterfaceModuleList::LoadingMark(const QString& File)
+{
+    QFile F(File);
+    if (!F.open(QIODevice::ReadOnly))
+        return QString();
+    // A file name, nothing more: a longer file is no mark of ours.
+    return QString::fromUtf8(F.read(4096)).section(u'\n', 0, 0).trimmed();
+}
+
 bool TPluginInterfaceModuleList::LoadPlugin(const QString& FileName)
 {
     if (const QString Why = PluginFileRefusal(FileName); !Why.isEmpty()) {
         qCWarning(lcPlugins).noquote() << "refused" << FileName << "-" << Why;
+        Problem(FileName, SPluginRefused.arg(Why));
         return false;
     }
+    // The mark stays behind when the plug-in takes the process down with it.
+    if (!FLoadingMark.isEmpty()) {
+        QSaveFile Mark(FLoadingMark);
+        if (Mark.open(QIODevice::WriteOnly)) {
+            Mark.write(QFileInfo(FileName).fileName().toUtf8() + '\n');
+            if (!Mark.commit())
+                qCWarning(lcPlugins).noquote() << "cannot write" << FLoadingMark;
+        }
+    }
+    const auto ClearMark = qScopeGuard([&] {
+        if (!FLoadingMark.isEmpty())
+            QFile::remove(FLoadingMark);
+    });
     void* Handle = ::dlopen(QFile::encodeName(FileName).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!Handle) {
-        qCWarning(lcPlugins).noquote() << "cannot load" << FileName << "-" << QString::fromLocal8Bit(::dlerror());
+        const QString Why = QString::fromLocal8Bit(::dlerror());
+        qCWarning(lcPlugins).noquote() << "cannot load" << FileName << "-" << Why;
+        Problem(FileName, SPluginNotLoaded.arg(Why));
         return false;
     }
     const auto SetHost = reinterpret_cast<TWendlarixPluginSetHostFunc>(::dlsym(Handle, WENDLARIX_EXPORT_SET_HOST));
     if (!SetHost) {
         qCWarning(lcPlugins).noquote() << FileName << "is no plug-in (no " WENDLARIX_EXPORT_SET_HOST ")";
+        Problem(FileName, SPluginNoEntry);
+        ::dlclose(Handle);
+        return false;
+    }
+    // Nothing may cross the boundary, but a plug-in written in C++ may let an exception out
+    // anyway: it is caught here, the plug-in is let go and the others still load.
+    QString Raised;
+    int Answer = 0;
+    try {
+        Answer = SetHost(&FHost);
+    } catch (const std::exception& E) {
+        Raised = QString::fromUtf8(E.what());
+    } catch (...) {
+        Raised = QStringLiteral("unknown exception");
+    }
+    if (!Raised.isEmpty()) {
+        qCWarning(lcPlugins).noquote() << FileName << "raised in" << WENDLARIX_EXPORT_SET_HOST << "-" << Raised;
+        Problem(FileName, SPluginRaised.arg(Raised));
         ::dlclose(Handle);
         return false;
     }
     FModules.push_back(TModule{FileName, Handle});
-    if (const int Answer = SetHost(&FHost); Answer != 0)
+    if (Answer != 0)
         qCWarning(lcPlugins).noquote() << FileName << "answered" << Answer << "to" << WENDLARIX_EXPORT_SET_HOST;
     return true;
 }
@@ -181,13 +254,9 @@ void TPluginInterfaceModuleList::LoadPluginPackages(const QString& Folder, const
 {
     if (Enabled.isEmpty())
         return;
-    const QDir Dir(Folder);
-    QStringList Names = Dir.entryList({QStringLiteral("*") + QLatin1String(WENDLARIX_PLUGIN_SUFFIX)},
-                                      QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
-    std::sort(Names.begin(), Names.end());
-    for (const QString& Name : Names)
+    for (const QString& Name : FoundPluginNames(Folder))
         if (Enabled.contains(Name))
-            LoadPlugin(Dir.filePath(Name));
+            LoadPlugin(QDir(Folder).filePath(Name));
 }
 
 void TPluginInterfaceModuleList::AddLogPage(const QString&)
@@ -240,7 +309,13 @@ public:
     void OpenURLs(const QStringList& URLs) override { FMain.Pages().OpenURLs(URLs); }
     int32_t NewBrowser(const QString& URL) override
     {
-        const TBrowserStates* S = FMain.Pages().BrowserStatesOf(FMain.Pages().NewBrowser(URL));
+        TMainPages& Pages = FMain.Pages();
+        TEmbeddedWB* B = Pages.NewBrowser(URL);
+        // A page that no navigation event has given a tab yet (about:blank) gets one here, so
+        // that it can be reached by its ID at once.
+        if (B && Pages.BrowserTabIndex(B) < 0)
+            Pages.AddBrowserTab(B, URL);
+        const TBrowserStates* S = Pages.BrowserStatesOf(B);
         return S ? S->ID() : 0;
     }
     QString DataFolder() const override { return FMain.DataPath(); }
@@ -278,25 +353,95 @@ private:
 
 }  // namespace
 
-QStringList EnabledPluginNames(TformMain& Main)
+QStringList EnabledPluginNames(const TWendlarixOptions& Options)
 {
     QStringList Names;
-    TWendlarixOptions* O = Main.MainOptions();
     TIniNode* Section = nullptr;
-    if (!O || !O->Tree()->FindSection(SPluginsSection, Section) || !Section)
+    if (!Options.Tree()->FindSection(SPluginsSection, Section) || !Section)
         return Names;
     for (int I = 0; I < Section->ChildCount(); ++I)
-        if (TIniNode* Line = O->Tree()->GetIniChild(Section, I); Line && !Line->Name.trimmed().isEmpty())
+        if (TIniNode* Line = Options.Tree()->GetIniChild(Section, I); Line && !Line->Name.trimmed().isEmpty())
             Names.append(Line->Name.trimmed());
     return Names;
 }
+
+QStringList EnabledPluginNames(TformMain& Main)
+{
+    const TWendlarixOptions* O = Main.MainOptions();
+    return O ? EnabledPluginNames(*O) : QStringList();
+}
+
+void SetEnabledPluginNames(TWendlarixOptions& Options, const QStringList& Names)
+{
+    TIniTree* Tree = Options.Tree();
+    Tree->ClearSection(SPluginsSection);
+    TIniNode* List = Tree->OpenSection(SPluginsSection);
+    Tree->SetIniListSection(List, true);
+    for (const QString& Name : Names)
+        Tree->AddNode(List, Name);
+}
+
+QStringList FoundPluginNames(const QString& Folder)
+{
+    QStringList Names = QDir(Folder).entryList({QStringLiteral("*") + QLatin1String(WENDLARIX_PLUGIN_SUFFIX)},
+                                                QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+    std::sort(Names.begin(), Names.end());
+    return Names;
+}
+
+QString PluginLoadingMarkFile(const QString& DataPath) { return DataPath + SLoadingMark; }
+
+namespace {
+
+// A plug-in that took the last start down with it while it loaded is no longer enabled: the
+// options say so at once, so that a second crash elsewhere cannot bring it back.
+QStringList DisableCrashedPlugin(TformMain& Main)
+{
+    const QString Mark = PluginLoadingMarkFile(Main.DataPath());
+    const QString Crashed = TPluginInterfaceModuleList::LoadingMark(Mark);
+    if (Crashed.isEmpty()) {
+        QFile::remove(Mark);
+        return {};
+    }
+    qCWarning(lcPlugins).noquote() << Crashed << "did not finish loading at the last start: disabled";
+    if (TWendlarixOptions* O = Main.MainOptions()) {
+        QStringList Enabled = EnabledPluginNames(*O);
+        if (Enabled.removeAll(Crashed) > 0) {
+            SetEnabledPluginNames(*O, Enabled);
+            Main.Stores().SaveOptions(Main.OptionsFileName());
+        }
+    }
+    QFile::remove(Mark);
+    return {QStringLiteral("%1: %2").arg(Crashed, SPluginCrashed)};
+}
+
+// The user hears of the plug-ins that did not load once the window is up; the message waits
+// for no answer, the window works on.
+void TellPluginProblems(TformMain& Main, const QStringList& Problems)
+{
+    if (Problems.isEmpty())
+        return;
+    auto* Box = new QMessageBox(QMessageBox::Warning, SPluginsCaption, SPluginsMessage, QMessageBox::Ok, &Main);
+    Box->setObjectName(QStringLiteral("PluginProblems"));
+    Box->setTextFormat(Qt::PlainText);
+    Box->setInformativeText(Problems.join(u'\n'));
+    Box->setAttribute(Qt::WA_DeleteOnClose);
+    Box->setWindowModality(Qt::NonModal);
+    QTimer::singleShot(0, Box, [Box] { Box->show(); });
+}
+
+}  // namespace
 
 void LoadWindowPlugins(TformMain& Main)
 {
     if (Main.DataPath().isEmpty())
         return;
+    QStringList Problems = DisableCrashedPlugin(Main);
     auto* Modules = new TPluginModules(Main);
+    Modules->List().SetLoadingMark(PluginLoadingMarkFile(Main.DataPath()));
     Modules->List().LoadPluginPackages(Main.DataPath() + SPluginFolder, EnabledPluginNames(Main));
+    Problems += Modules->List().Problems();
+    TellPluginProblems(Main, Problems);
 }
 
 void FreeWindowPlugins(TformMain& Main)

@@ -13,6 +13,7 @@
 #include <vector>
 
 class TformMain;
+class TWendlarixOptions;
 
 // What the host functions do in the program.
 class TPluginHostServices {
@@ -40,8 +41,16 @@ public:
     TPluginInterfaceModuleList& operator=(const TPluginInterfaceModuleList&) = delete;
 
     // Loads one file and hands it the host: true when it is loaded and announced a plug-in. A
-    // refused or broken file, or one without the entry point, is logged and not kept.
+    // refused or broken file, one without the entry point, or one whose entry point raised is
+    // logged, named in Problems() and not kept.
     bool LoadPlugin(const QString& FileName);
+    // While a plug-in loads and takes the host, File holds its file name (no folder), so that a
+    // start after a crash inside a plug-in knows which one it was (LoadingMark()).
+    void SetLoadingMark(const QString& File) { FLoadingMark = File; }
+    // The file name a mark file holds; empty when there is no mark.
+    static QString LoadingMark(const QString& File);
+    // One line for the user per plug-in that did not load.
+    const QStringList& Problems() const { return FProblems; }
     // The files of Folder ending in ".so" whose names Enabled lists, in the order of their names.
     void LoadPluginPackages(const QString& Folder, const QStringList& Enabled);
     int Count() const { return int(FModules.size()); }
@@ -68,8 +77,12 @@ private:
     };
     TPluginHostServices& FServices;
     TWendlarixPluginHost FHost{};
+    void Problem(const QString& FileName, const QString& Text);
+
     std::vector<TModule> FModules;
     std::u16string FLastError;
+    QString FLoadingMark;
+    QStringList FProblems;
 };
 
 // The window's plug-ins: the list lives as a child of the window from LoadWindowPlugins until
@@ -78,3 +91,9 @@ void LoadWindowPlugins(TformMain& Main);
 void FreeWindowPlugins(TformMain& Main);
 // The file names that General.Plugins of the options lists.
 QStringList EnabledPluginNames(TformMain& Main);
+QStringList EnabledPluginNames(const TWendlarixOptions& Options);
+void SetEnabledPluginNames(TWendlarixOptions& Options, const QStringList& Names);
+// The plug-in files of the data folder's plugin folder, in the order they load.
+QStringList FoundPluginNames(const QString& DataPath);
+// The mark file of the window's plug-ins in the data folder.
+QString PluginLoadingMarkFile(const QString& DataPath);

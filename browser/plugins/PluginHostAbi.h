@@ -37,7 +37,7 @@ extern "C" {
 #define WLX_PLUGIN_OK 0
 #define WLX_PLUGIN_E_FAILED 1     /* the call raised; LastError has its text */
 #define WLX_PLUGIN_E_NOTIMPL 2    /* the function is not implemented; LastError has its text */
-#define WLX_PLUGIN_E_ARGUMENT 3   /* a null text or buffer where one is needed */
+#define WLX_PLUGIN_E_ARGUMENT 3   /* a null text where one is needed; LastError has its text */
 
 typedef struct TWendlarixPluginHost {
     /* sizeof(TWendlarixPluginHost) of the host: functions past it do not exist. */
@@ -73,7 +73,8 @@ typedef struct TWendlarixPluginHost {
      * byte of Timeout is the seconds it shows. */
     int (*ShowBalloonHint)(void* Context, const char16_t* Title, const char16_t* Text, int32_t IconKind,
                            int32_t Timeout);
-    /* The text of the last failed call of this host, valid until the next call. */
+    /* The text of the failure of the last call of this host, empty when that call succeeded;
+     * valid until the next call. */
     const char16_t* (*LastError)(void* Context);
 } TWendlarixPluginHost;
 

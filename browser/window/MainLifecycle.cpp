@@ -7,6 +7,7 @@
 #include "browser/dialogs/PopupMenuTree.h"
 #include "browser/commands/ActionRegistry.h"
 #include "browser/frame/MainStatusPanels.h"
+#include "browser/input/ExtendedContextMenu.h"
 #include "browser/input/MainInput.h"
 #include "browser/window/MainServiceOps.h"
 #include "browser/window/MainMenus.h"
@@ -67,6 +68,9 @@ void TformMain::FormCreate()
 {
     // The other parts reach the window from here on, before its options exist.
     SetMainServices(this);
+    // Page IDs are unique for the window's whole life: plug-ins may open pages while they load,
+    // so the serial starts before any step runs and is never set back.
+    FPages->ResetPageIDs();
     // Each step runs on its own: one that raises (a damaged file) is logged and the window still
     // comes up; a store whose file failed keeps it from being written over at close.
     for (void (TformMain::*Step)() :
@@ -79,7 +83,6 @@ void TformMain::FormCreate()
           &TformMain::LoadPlugins, &TformMain::RegisterDropTargets, &TformMain::CreateHousekeepingTimer,
           &TformMain::ApplyDefaultSecurities})
         RunStoreStep(QStringLiteral("start step failed"), [&] { (this->*Step)(); });
-    FPages->ResetPageIDs();
     for (void (TformMain::*Step)() : {&TformMain::LoadShortcuts, &TformMain::CreateGroupTrees, &TformMain::ListenForHandOffs})
         RunStoreStep(QStringLiteral("start step failed"), [&] { (this->*Step)(); });
 }
@@ -89,7 +92,11 @@ void TformMain::FormCreate()
 void TformMain::CreateSearchEngines() { FStores->CreateSearchEngines(); }
 void TformMain::CreateLayerManager() {}
 void TformMain::CreateHistoryLists() { FStores->CreateHistoryLists(); }
-void TformMain::LoadPopupMenus() { PopupMenus::LoadPopupMenus(this, DataPath(), [this](const QString& N) { return FindAction(N); }); }
+void TformMain::LoadPopupMenus()
+{
+    CreateExtendedContextMenu(*this);
+    PopupMenus::LoadPopupMenus(this, DataPath(), [this](const QString& N) { return FindAction(N); });
+}
 void TformMain::CreateSideBarCaptionResources()
 {
     FSideBarCaption = std::make_unique<TSideBarCaptionResources>();

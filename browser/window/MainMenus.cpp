@@ -1,4 +1,5 @@
 #include "browser/window/MainMenus.h"
+#include "browser/automation/AutomationServer.h"
 
 #include "browser/commands/ActionRegistry.h"
 #include "browser/commands/MainCommandSet.h"
@@ -216,6 +217,11 @@ void TMainMenus::CreateToolMenus()
             return;
         const TWendlarixOptions* O = FWindow.MainOptions();
         Item->setEnabled(O && O->General->GetBoolean(OptionIndex::GeneralAllowScript));
+        // Chosen, it says so again in a message.
+        if (const QString Why = ScriptCannotRunReason(Node->FindData.FileName); !Why.isEmpty()) {
+            Item->setToolTip(Why);
+            Item->setStatusTip(Why);
+        }
     };
 }
 

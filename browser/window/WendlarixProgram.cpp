@@ -1,4 +1,5 @@
 #include "browser/window/WendlarixProgram.h"
+#include "browser/window/ProgramVersion.h"
 #include "browser/automation/AutomationServer.h"
 
 #include "RUV/RuvAppInstances.h"
@@ -54,6 +55,8 @@ TWendlarixCommandLine ParseWendlarixCommandLine(const QStringList& Args)
             OptionsEnded = true;
         else if (A == QLatin1String("-h") || A == QLatin1String("--help"))
             R.Help = true;
+        else if (A == QLatin1String("--version"))
+            R.Version = true;
         else
             R.Unknown.append(A);
     }
@@ -68,6 +71,7 @@ QString WendlarixUsage()
         "Wendlarix が動いているときは、その Wendlarix に渡して終了します。\n"
         "\n"
         "  -h, --help  この説明を表示して終了します\n"
+        "  --version   バージョンを表示して終了します\n"
         "  --          これより後の引数はすべてアドレスかファイル名です\n");
 }
 
@@ -170,9 +174,11 @@ int AnswerHelp(int argc, char** argv)
     QStringList Raw;
     for (int I = 1; I < argc; ++I)
         Raw.append(QString::fromLocal8Bit(argv[I]));
-    if (!ParseWendlarixCommandLine(Raw).Help)
+    const TWendlarixCommandLine Line = ParseWendlarixCommandLine(Raw);
+    if (!Line.Help && !Line.Version)
         return -1;
-    std::fputs(WendlarixUsage().toLocal8Bit().constData(), stdout);
+    const QString Text = Line.Help ? WendlarixUsage() : QStringLiteral("Wendlarix %1\n").arg(WendlarixVersionText());
+    std::fputs(Text.toLocal8Bit().constData(), stdout);
     std::fflush(stdout);
     return 0;
 }
@@ -219,6 +225,7 @@ int RunWendlarix(const QStringList& Args, const QString& ProgPath)
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Quendrel"));
     QCoreApplication::setApplicationName(MainTexts::ApplicationTitle);
+    RegisterWendlarixVersion();
     QGuiApplication::setApplicationDisplayName(MainTexts::ApplicationTitle);
     LoadAppTranslations();
     // What a handler catches is shown in an error box and the program runs on.

@@ -19,6 +19,7 @@ QStringList AbsoluteArguments(const QStringList& Args, const QString& Cwd);
 // a file name. Options are never handed on as addresses.
 struct TWendlarixCommandLine {
     bool Help = false;
+    bool Version = false;
     QStringList Unknown;    // options not known, in order
     QStringList Addresses;  // everything else, in order
 };

@@ -2,6 +2,7 @@
 // program would call it, and .js scripts run in-process.
 #include "browser/automation/AutomationApi.h"
 #include "browser/automation/AutomationServer.h"
+#include "browser/address/MainAddressBar.h"
 #include "browser/pages/BrowserStates.h"
 #include "browser/window/MainOptionIndexes.h"
 #include "settings/WendlarixOptions.h"
@@ -14,6 +15,11 @@
 #include <QDBusReply>
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QTimer>
 #include <QMetaMethod>
 #include <QRegularExpression>
@@ -120,6 +126,37 @@ TEST_F(AutomationServerTest, NewWindowNavigateTitleAddressAndClose)
     EXPECT_TRUE(Bus.GdbusCall(QStringLiteral("Close"), {QStringLiteral("12345")}).Ok());
     EXPECT_EQ(IntOf(Bus.GdbusCall(QStringLiteral("GetCount"))), 1);
     EXPECT_EQ(IntOf(Bus.GdbusCall(QStringLiteral("GetAutoRefresh"), {QStringLiteral("12345")})), -1);
+}
+
+// The search-bar members work on the window's own search box, over the bus and from scripts.
+TEST_F(AutomationServerTest, TheSearchBarMembersWorkOnTheWindowsSearchBox)
+{
+    TMainAddressBar* Bar = TMainAddressBar::Of(*Main);
+    ASSERT_NE(Bar, nullptr);
+    QLineEdit* Box = Bar->SearchBox();
+    ASSERT_TRUE(Bus.GdbusCall(QStringLiteral("SetSearchBarString"), {QStringLiteral("x")}).Ok());
+    EXPECT_EQ(Box->text(), QStringLiteral("x"));
+
+    Main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+    Box->clear();
+    Box->setFocus();
+    QTest::keyClicks(Box, QStringLiteral("typed"));
+    ASSERT_EQ(Box->text(), QStringLiteral("typed"));
+    EXPECT_EQ(TextOf(Bus.GdbusCall(QStringLiteral("GetSearchBarString"))), QStringLiteral("typed"));
+
+    // A script sees the same box: what one run sets, the bus reads after it.
+    QTemporaryDir Dir;
+    const QString Path = Dir.filePath(QStringLiteral("search.js"));
+    QFile F(Path);
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    F.write("if (API.GetSearchBarString() !== 'typed') throw new Error('not the box');\n"
+            "API.SetSearchBarString('from js');\n");
+    F.close();
+    QString Error;
+    ASSERT_TRUE(RunAutomationScript(*Main, Path, &Error)) << Error.toStdString();
+    EXPECT_EQ(Box->text(), QStringLiteral("from js"));
+    EXPECT_EQ(TextOf(Bus.GdbusCall(QStringLiteral("GetSearchBarString"))), QStringLiteral("from js"));
 }
 
 TEST_F(AutomationServerTest, SearchAnswersTheFindResultAndAddSearchBarHistoryRecords)
@@ -306,6 +343,64 @@ TEST_F(AutomationScriptTest, TheScriptNamedInAnAddressRunsAfterTheLoad)
     Main->Pages().OpenURLs(QStringList{Pages.URL("/start") + QStringLiteral("<script=after.js>")});
     ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 2; }));
     EXPECT_TRUE(Loaded(*Main, Tab(*Main, 1), QStringLiteral("From script")));
+}
+
+// A script that never ends is stopped at its limit, the window works on, and the user is told
+// which script was stopped; a script the user keeps waiting in a dialog is not.
+TEST_F(AutomationScriptTest, AnEndlessScriptIsStoppedAtItsLimit)
+{
+    Main->MainOptions()->General->SetInteger(OptionIndex::General::ScriptTimeLimit, 1);
+    QElapsedTimer Clock;
+    Clock.start();
+    QString Error;
+    EXPECT_FALSE(RunAutomationScript(*Main, Script(QStringLiteral("loop.js"), QStringLiteral("while (true) {}")), &Error));
+    EXPECT_LT(Clock.elapsed(), 20000) << "stopped long after its limit of one second";
+    EXPECT_TRUE(Error.contains(QStringLiteral("1 秒"))) << Error.toStdString();
+    auto* Box = Main->findChild<QMessageBox*>(QStringLiteral("ScriptError"));
+    ASSERT_NE(Box, nullptr);
+    EXPECT_TRUE(Box->text().contains(QStringLiteral("loop.js"))) << Box->text().toStdString();
+    EXPECT_EQ(Box->informativeText(), Error);
+    delete Box;
+
+    // The window answers again: a page opens and loads.
+    Main->Pages().OpenURLs(QStringList{Pages.URL("/start")});
+    EXPECT_TRUE(Loaded(*Main, Tab(*Main, 0), QStringLiteral("Start")));
+
+    // Time the user takes over a message box of the script is not the script's.
+    Clock.restart();
+    QTimer Answer;
+    QObject::connect(&Answer, &QTimer::timeout, Main.get(), [&] {
+        if (Clock.elapsed() < 1500)
+            return;
+        for (QWidget* W : QApplication::topLevelWidgets())
+            if (auto* M = qobject_cast<QMessageBox*>(W); M && M->isVisible() && M->text() == QStringLiteral("wait"))
+                M->accept();
+    });
+    Answer.start(50);
+    const QString Waits = Script(QStringLiteral("waits.js"), QStringLiteral("API.MsgBox(\"wait\", \"t\", 0); var n = 0;"));
+    EXPECT_TRUE(RunAutomationScript(*Main, Waits, &Error)) << Error.toStdString();
+    EXPECT_GE(Clock.elapsed(), 1500);
+}
+
+// What cannot run, and what fails, is shown to the user with its reason.
+TEST_F(AutomationScriptTest, AScriptThatCannotRunOrFailsIsShownInAMessage)
+{
+    const std::pair<QString, QString> Cases[] = {
+        {Script(QStringLiteral("old.vbs"), QStringLiteral("MsgBox 1")), QStringLiteral("VBScript")},
+        {Script(QStringLiteral("bad.js"), QStringLiteral("API.NoSuch();")), QStringLiteral("NoSuch")},
+        {Script(QStringLiteral("throws.js"), QStringLiteral("throw new Error(\"own words\");")), QStringLiteral("own words")},
+    };
+    for (const auto& [Path, Reason] : Cases) {
+        SCOPED_TRACE(Path.toStdString());
+        EXPECT_FALSE(RunAutomationScript(*Main, Path));
+        auto* Box = Main->findChild<QMessageBox*>(QStringLiteral("ScriptError"));
+        ASSERT_NE(Box, nullptr);
+        EXPECT_TRUE(Box->isVisible());
+        EXPECT_TRUE(Box->text().contains(QFileInfo(Path).fileName()));
+        EXPECT_TRUE(Box->informativeText().contains(Reason)) << Box->informativeText().toStdString();
+        EXPECT_EQ(Box->textFormat(), Qt::PlainText);
+        delete Box;
+    }
 }
 
 }  // namespace

@@ -3,11 +3,15 @@
 #include "browser/dialogs/PopupCustomizer.h"
 #include "browser/dialogs/PopupMenuTree.h"
 #include "browser/dialogs/SetupOption.h"
+#include "browser/dialogs/SmallDialogs.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QComboBox>
 #include <QDir>
 #include <QMenu>
@@ -105,5 +109,38 @@ TEST_F(DialogCommandsTest, TabMenuFileIsReadAtStartAndWrittenByTheCustomizer)
     EXPECT_TRUE(Read.Child(1)->IsSeparator());
     EXPECT_EQ(Read.Child(2)->ActionName, u"actionNoSuchCommand");
     EXPECT_EQ(Tabs->actions().size(), 3);
+    Main->Terminate();
+}
+
+// The about command shows the credits below the caption; the copyright label links to the home
+// page and its menu copies what it says.
+TEST_F(DialogCommandsTest, AboutBoxShowsTheCreditsAndItsLabelCopies)
+{
+    TDataFolder D;
+    auto Main = NewWindow();
+    QString Credits, Label, Hint, MenuItem, Copied;
+    int Lines = 0;
+    bool AllLinesShow = false;
+    WhenShown<TfrmAbout>([&](TfrmAbout& About) {
+        Credits = About.editMessage->isVisible() ? About.editMessage->toPlainText() : QString();
+        Lines = About.editMessage->document()->blockCount();
+        AllLinesShow = About.editMessage->viewport()->height() >= Lines * About.editMessage->fontMetrics().height();
+        Label = About.labelURL->text();
+        Hint = About.labelURL->toolTip();
+        QAction* Copy = About.pmenuURL->actions().value(0);
+        MenuItem = Copy ? Copy->text() : QString();
+        if (Copy)
+            Copy->trigger();
+        Copied = QApplication::clipboard()->text();
+        About.btnOK->click();
+    });
+    Main->CommandHandlers().Run(u"actionAbout"_qs);
+    EXPECT_TRUE(Credits.contains(u"Qt "_qs)) << Credits.toStdString();
+    EXPECT_GT(Lines, 1);
+    EXPECT_TRUE(AllLinesShow);
+    EXPECT_EQ(Label, u"Copyright (C) Quendrel");
+    EXPECT_TRUE(Hint.startsWith(u"https://"_qs)) << Hint.toStdString();
+    EXPECT_EQ(MenuItem, u"コピー(&C)");
+    EXPECT_EQ(Copied, Label);
     Main->Terminate();
 }

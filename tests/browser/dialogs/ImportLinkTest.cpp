@@ -202,3 +202,37 @@ TEST(ImportLinkTest, DialogPicksRowsAndKeepsItsFilters)
     ASSERT_TRUE(Again.Execute(u"http://h.example/"_qs, All, true, {All[1]}));
     EXPECT_EQ(Again.Result, QStringList{u"http://other.example/b.zip"_qs});
 }
+
+// Enter typed into the filter box applies the filter and leaves the dialog open; at its default
+// size every button shows its whole caption.
+TEST(ImportLinkTest, EnterInTheFilterBoxAppliesTheFilter)
+{
+    TWendlarixOptions O;
+    const std::vector<TFoundLink> All = {{u"http://h.example/d/a.zip"_qs, u"a"_qs, false},
+                                         {u"http://h.example/d/b.png"_qs, u"b"_qs, false},
+                                         {u"http://h.example/d/c.zip"_qs, u"c"_qs, false}};
+    TformImportLink D;
+    D.LoadSettings(O);
+    QStringList Selected;
+    bool StillOpen = false;
+    QStringList Cut;
+    QTimer::singleShot(0, &D, [&] {
+        QApplication::setActiveWindow(&D);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&D));
+        for (QPushButton* B : D.findChildren<QPushButton*>())
+            if (B->isVisible() && B->width() < B->sizeHint().width())
+                Cut << B->text();
+        D.comboFilters->setFocus();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }));
+        QWidget* Focus = QApplication::focusWidget();
+        QTest::keyClicks(Focus, u"*.png"_qs);
+        QTest::keyClick(Focus, Qt::Key_Return);
+        Selected = D.SelectedURLs();
+        StillOpen = D.isVisible();
+        D.reject();
+    });
+    D.Execute(u"http://h.example/d/page.html"_qs, All, false, {});
+    EXPECT_EQ(Selected, QStringList{u"http://h.example/d/b.png"_qs});
+    EXPECT_TRUE(StillOpen);
+    EXPECT_TRUE(Cut.isEmpty()) << Cut.join(u", "_qs).toStdString();
+}

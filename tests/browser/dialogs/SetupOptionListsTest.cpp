@@ -1,4 +1,6 @@
 #include "browser/dialogs/SetupOptionLists.h"
+#include "browser/dialogs/SetupOption.h"
+#include "platform/ImageList.h"
 
 #include "settings/SideFiles.h"
 #include "settings/WendlarixOptions.h"
@@ -6,6 +8,9 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QTableWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -250,4 +255,30 @@ TEST(SetupOptionListsTest, UserAgentsAndMouseCommandsAreStoredOnOk)
     EXPECT_EQ(Mouse.GetAction(maLeftDblClick), nullptr);
     EXPECT_EQ(Mouse.GetAction(ma4thClick)->objectName(), u"actionBrowserForward");
     EXPECT_EQ(Mouse.GetAction(maWheelClick)->objectName(), u"actionOther");
+}
+
+// The switch columns of the security groups are headed by pictures 1-7 of the status bar's strip
+// of the window that owns the dialog, in switch order, with no letters left.
+TEST(SetupOptionListsTest, SecurityGroupHeadersShowTheStatusBarPictures)
+{
+    QWidget Window;
+    auto* Strip = new TImageList(16, 16, &Window);
+    Strip->setObjectName(QStringLiteral("imgsStatusBar"));
+    for (int I = 0; I < 10; ++I) {
+        QImage Cell(16, 16, QImage::Format_ARGB32);
+        Cell.fill(QColor::fromHsv(I * 30, 255, 255));
+        Strip->Add(Cell);
+    }
+    TformSetupOption Dialog(&Window);
+    auto* View = Dialog.findChild<TSecurityGroupView*>(QStringLiteral("vtSecurityGroups"));
+    ASSERT_NE(View, nullptr);
+    for (int Column = 1; Column <= 7; ++Column) {
+        SCOPED_TRACE(Column);
+        const QTableWidgetItem* Head = View->horizontalHeaderItem(Column);
+        EXPECT_TRUE(Head->text().isEmpty()) << Head->text().toStdString();
+        const QImage Shown = Head->icon().pixmap(16, 16).toImage();
+        ASSERT_FALSE(Shown.isNull());
+        EXPECT_EQ(Shown.pixelColor(8, 8).rgb(), QColor::fromHsv(Column * 30, 255, 255).rgb());
+        EXPECT_FALSE(Head->toolTip().isEmpty());
+    }
 }

@@ -3,6 +3,7 @@
 #include "Common/IniTrees.h"
 #include "browser/dialogs/SetupOptionLists.h"
 #include "browser/dialogs/SetupOptionTable.h"
+#include "browser/plugins/PluginHost.h"
 #include "settings/SideFiles.h"
 #include "settings/WendlarixOptions.h"
 
@@ -381,4 +382,34 @@ TEST(SetupOptionTest, HomePageButtonsAndProgramChooser)
     });
     int Page = 9;
     EXPECT_FALSE(D.Execute(O, Page));
+}
+
+// The first page lists the plug-ins found with a tick each; OK writes the ticked ones into
+// General.Plugins, and a listed plug-in that is not there keeps its place.
+TEST(SetupOptionTest, ThePluginsFoundAreTickedOnTheFirstPage)
+{
+    TOptionsFolder F;
+    {
+        QFile Ini(F.File);
+        ASSERT_TRUE(Ini.open(QIODevice::WriteOnly));
+        Ini.write("<General.Plugins>\na.so\nmissing.so\n");
+    }
+    auto Live = F.Load();
+    TformSetupOption Dialog;
+    Dialog.FoundPlugins = [] { return QStringList{QStringLiteral("a.so"), QStringLiteral("b.so")}; };
+    QStringList Shown;
+    WhenShown([&](TformSetupOption& D) {
+        QListWidget* List = D.listGeneralPlugins;
+        EXPECT_EQ(List->parentWidget()->parentWidget(), D.Page(0));
+        for (int I = 0; I < List->count(); ++I)
+            Shown << List->item(I)->text() + (List->item(I)->checkState() == Qt::Checked ? u"+"_qs : u"-"_qs);
+        List->item(0)->setCheckState(Qt::Unchecked);
+        List->item(1)->setCheckState(Qt::Checked);
+        D.btnOK->click();
+    });
+    int Page = 0;
+    ASSERT_TRUE(Dialog.Execute(*Live, Page));
+    EXPECT_EQ(Shown, (QStringList{u"a.so+"_qs, u"b.so-"_qs, u"missing.so+"_qs}));
+    Live->SaveToFile(F.File);
+    EXPECT_EQ(EnabledPluginNames(*F.Load()), (QStringList{u"b.so"_qs, u"missing.so"_qs}));
 }

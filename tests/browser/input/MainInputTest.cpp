@@ -6,15 +6,19 @@
 
 #include "browser/commands/ActionRegistry.h"
 #include "browser/commands/MainCommandSet.h"
+#include "browser/dialogs/PopupCustomizer.h"
+#include "browser/dialogs/PopupMenuTree.h"
 #include "browser/frame/MainStatusPanels.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
 #include "support/StoreTesting.h"
+#include "support/WhenShown.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -381,5 +385,89 @@ TEST_F(MainInputTest, RightClickWithTheFocusElsewhereStillOpensTheMenu)
     Mouse(W, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, Start);
     Mouse(W, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, Start);
     EXPECT_TRUE(WaitUntil([] { return OpenMenu() != nullptr; }, 20000));
+    Finish();
+}
+
+namespace {
+
+// The commands of an open menu by name, "-" for a separator.
+QStringList MenuItemNames(const QMenu* Menu)
+{
+    QStringList Names;
+    for (const QAction* A : Menu->actions())
+        Names << (A->isSeparator() ? u"-"_qs : A->objectName());
+    return Names;
+}
+
+}  // namespace
+
+// A right click while the left button is held over the page opens the extended context menu
+// with its designed items, not the page's menu, and the left release afterwards runs no chord;
+// actionExtendedMenuPopup opens the same menu. A customizer edit shows in the menu, and again
+// after a restart.
+TEST_F(MainInputTest, RightClickWithTheLeftButtonHeldOpensTheExtendedMenu)
+{
+    TEmbeddedWB* B = OpenWindowWithPage();
+    Count(u"actionBrowserRefreshAll"_qs);
+    Main->MainOptions()->Browser->Mouse->SetAction(maRightWithLeftClick, Action(u"actionBrowserRefreshAll"_qs));
+    Action(u"actionBrowserRefreshAll"_qs)->setEnabled(true);
+    QMenu* Extended = Main->findChild<QMenu*>(u"pmenuExtendedContext"_qs);
+    ASSERT_NE(Extended, nullptr);
+    const QStringList Design = {u"actionBrowserBack"_qs, u"actionBrowserForward"_qs, u"actionBrowserRefresh"_qs,
+                                u"-"_qs, u"actionBrowserTabClose"_qs, u"actionBrowserOpenRecentry"_qs, u"-"_qs,
+                                u"actionBrowserCopyLocation"_qs, u"actionBrowserCopyTitle"_qs,
+                                u"actionBrowserCopyTitleWithLocation"_qs, u"-"_qs, u"actionBrowserAddBookmark"_qs,
+                                u"actionBrowserViewSource"_qs};
+    QWidget* W = B->focusProxy();
+    const QPoint P(400, 300);
+    Mouse(W, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, P);
+    Mouse(W, QEvent::MouseButtonPress, Qt::RightButton, Qt::LeftButton | Qt::RightButton, P);
+    Mouse(W, QEvent::MouseButtonRelease, Qt::RightButton, Qt::LeftButton, P);
+    ASSERT_TRUE(WaitUntil([] { return OpenMenu() != nullptr; }, 20000));
+    EXPECT_EQ(OpenMenu(), Extended);
+    EXPECT_EQ(MenuItemNames(Extended), Design);
+    Extended->close();
+    Mouse(W, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, P);
+    EXPECT_EQ(Runs[u"actionBrowserRefreshAll"_qs], 0) << "the menu took the left button's press";
+
+    // A plain right click after it: the page's own menu, which shows no extended one was waiting.
+    Mouse(W, QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, P);
+    Mouse(W, QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton, P);
+    ASSERT_TRUE(WaitUntil([] { return OpenMenu() != nullptr; }, 20000));
+    EXPECT_NE(OpenMenu(), Extended);
+    OpenMenu()->close();
+    ASSERT_TRUE(WaitUntil([] { return OpenMenu() == nullptr; }));
+
+    Main->CommandHandlers().Run(u"actionExtendedMenuPopup"_qs);
+    ASSERT_TRUE(WaitUntil([] { return OpenMenu() != nullptr; }));
+    EXPECT_EQ(OpenMenu(), Extended);
+    Extended->close();
+
+    // The customizer shows the menu's items and its edit reaches the menu and the file.
+    QStringList Shown;
+    WhenShown<PopupMenus::TformPopupCustomizer>([&Shown](PopupMenus::TformPopupCustomizer& Dialog) {
+        Dialog.comboPopupMenus->setCurrentIndex(0);
+        const PopupMenus::TMenuItemNode& Root = Dialog.Current()->Root;
+        for (int I = 0; I < Root.Count(); ++I)
+            Shown << (Root.Child(I)->IsSeparator() ? u"-"_qs : Root.Child(I)->ActionName);
+        Dialog.SelectNode(Root.Child(0));
+        Dialog.actionDeleteItemExecute();
+        Dialog.btnOK->click();
+    });
+    Main->CommandHandlers().Run(u"actionSetupPopupMenu"_qs);
+    EXPECT_EQ(Shown, Design);
+    EXPECT_EQ(MenuItemNames(Extended), Design.mid(1));
+    EXPECT_TRUE(QFile::exists(D.Data + u"MenuExtContext.xml"_qs));
+    Finish();
+
+    B = OpenWindowWithPage();
+    W = B->focusProxy();
+    Mouse(W, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, P);
+    Mouse(W, QEvent::MouseButtonPress, Qt::RightButton, Qt::LeftButton | Qt::RightButton, P);
+    Mouse(W, QEvent::MouseButtonRelease, Qt::RightButton, Qt::LeftButton, P);
+    ASSERT_TRUE(WaitUntil([] { return OpenMenu() != nullptr; }, 20000));
+    EXPECT_EQ(MenuItemNames(OpenMenu()), Design.mid(1));
+    OpenMenu()->close();
+    Mouse(W, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, P);
     Finish();
 }

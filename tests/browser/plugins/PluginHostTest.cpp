@@ -1,19 +1,31 @@
 // The plug-in host: which files load, what the sample plug-in sees of the host, and a window
 // that starts with its plug-ins.
 #include "browser/plugins/PluginHost.h"
+#include "browser/automation/AutomationServer.h"
+#include "browser/window/MainOptionIndexes.h"
+#include "settings/WendlarixOptions.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
+#include "support/PrivateBus.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <set>
 
 namespace {
 
 const QString SamplePlugin = QStringLiteral(WLX_BROWSER_PLUGINS "/sample.so");
 const QString NoEntryPlugin = QStringLiteral(WLX_BROWSER_PLUGINS "/no-entry.so");
+const QString ThrowsPlugin = QStringLiteral(WLX_BROWSER_PLUGINS "/throws.so");
+const QString CrashesPlugin = QStringLiteral(WLX_BROWSER_PLUGINS "/crashes.so");
+const QString OpensPagesPlugin = QStringLiteral(WLX_BROWSER_PLUGINS "/opens-pages.so");
 const QString Marker = QStringLiteral("plugin-marker.txt");
 
 class TFakeServices : public TPluginHostServices {
@@ -144,6 +156,44 @@ TEST_F(PluginHostTest, TheLiveHostFunctions)
     EXPECT_EQ(H.HostForm(H.Context), &Services);
 }
 
+// Every failed call leaves its own text, whatever failed before it; a call that works leaves none.
+TEST_F(PluginHostTest, LastErrorIsTheTextOfTheLastCall)
+{
+    TPluginInterfaceModuleList List(Services);
+    const TWendlarixPluginHost& H = List.Host();
+    const auto Last = [&] { return QString::fromUtf16(H.LastError(H.Context)); };
+    ASSERT_EQ(H.AddLogPage(H.Context, u"x"), WLX_PLUGIN_E_NOTIMPL);
+    EXPECT_EQ(Last(), QStringLiteral("AddLogPage: no implement yet"));
+    EXPECT_EQ(H.OpenURLs(H.Context, nullptr), WLX_PLUGIN_E_ARGUMENT);
+    EXPECT_EQ(Last(), QStringLiteral("OpenURLs: no list"));
+    EXPECT_EQ(H.RequestDock(H.Context, nullptr, 0), WLX_PLUGIN_E_NOTIMPL);
+    EXPECT_EQ(H.NewBrowser(H.Context, nullptr, nullptr), WLX_PLUGIN_E_ARGUMENT);
+    EXPECT_EQ(Last(), QStringLiteral("NewBrowser: no address"));
+    EXPECT_EQ(H.HostIgnoreText(H.Context, u"x"), WLX_PLUGIN_OK);
+    EXPECT_EQ(Last(), QString());
+}
+
+// A plug-in that lets an exception out of its entry point is let go; the ones after it load,
+// it is named for the user, and no loading mark stays behind.
+TEST_F(PluginHostTest, APluginThatRaisesIsSkippedAndNamed)
+{
+    Install(SamplePlugin, QStringLiteral("a-sample.so"));
+    Install(ThrowsPlugin, QStringLiteral("b-throws.so"));
+    Install(SamplePlugin, QStringLiteral("c-sample.so"));
+    const QString Mark = Dir.filePath(QStringLiteral("mark"));
+    TPluginInterfaceModuleList List(Services);
+    List.SetLoadingMark(Mark);
+    List.LoadPluginPackages(PluginFolder(), {QStringLiteral("a-sample.so"), QStringLiteral("b-throws.so"),
+                                             QStringLiteral("c-sample.so")});
+    ASSERT_EQ(List.Count(), 2);
+    EXPECT_EQ(List.Name(1), PluginFolder() + QStringLiteral("/c-sample.so"));
+    EXPECT_EQ(MarkerText().count(QStringLiteral("zero=0")), 2);
+    ASSERT_EQ(List.Problems().size(), 1);
+    EXPECT_TRUE(List.Problems().first().startsWith(QStringLiteral("b-throws.so: ")));
+    EXPECT_TRUE(List.Problems().first().contains(QStringLiteral("broken on purpose"))) << List.Problems().first().toStdString();
+    EXPECT_FALSE(QFile::exists(Mark));
+}
+
 // The window's creation step loads what its options enable; a corrupt file does not keep the
 // window from starting.
 class PluginWindowTest : public MainWindowFixture {
@@ -193,6 +243,110 @@ TEST_F(PluginWindowTest, TheWindowLoadsItsEnabledPluginsAndStartsPastACorruptOne
         }
         Main.reset();
     }
+}
+
+// A plug-in that takes the program down while it loads: the program itself starts, crashes and
+// leaves the mark; the next start disables that plug-in, loads the others, and tells the user
+// of it and of the one that raised; the start after that does not try it again.
+TEST_F(PluginWindowTest, APluginThatCrashedAtLoadIsSkippedAtTheNextStart)
+{
+    TDataFolder Data;
+    const QString Folder = Data.Data + QStringLiteral("plugin/");
+    ASSERT_TRUE(QDir().mkpath(Folder));
+    for (const auto& [From, To] : {std::pair{SamplePlugin, "sample.so"}, std::pair{ThrowsPlugin, "throws.so"},
+                                   std::pair{CrashesPlugin, "crashes.so"}}) {
+        ASSERT_TRUE(QFile::copy(From, Folder + QLatin1String(To)));
+        QFile::setPermissions(Folder + QLatin1String(To), QFile::Permissions(0x7755));
+    }
+    QFile Ini(Data.Data + QStringLiteral("Wendlarix.ini"));
+    ASSERT_TRUE(Ini.open(QIODevice::WriteOnly));
+    Ini.write("<General.Plugins>\ncrashes.so\nsample.so\nthrows.so\n");
+    Ini.close();
+
+    QTemporaryDir Home;
+    QDir(Home.path()).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(Home.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcess Program;
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(QStringLiteral("HOME"), Home.path());
+    Env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Home.filePath(QStringLiteral("runtime")));
+    Env.insert(QStringLiteral("XDG_DATA_HOME"), qEnvironmentVariable("XDG_DATA_HOME"));
+    Env.insert(QStringLiteral("XDG_CONFIG_HOME"), Home.filePath(QStringLiteral("config")));
+    Env.insert(QStringLiteral("XDG_CACHE_HOME"), Home.filePath(QStringLiteral("cache")));
+    Program.setProcessEnvironment(Env);
+    Program.setProcessChannelMode(QProcess::ForwardedChannels);
+    Program.start(QStringLiteral(WLX_WENDLARIX_EXE), QStringList());
+    ASSERT_TRUE(Program.waitForStarted(60000));
+    ASSERT_TRUE(WaitUntil([&] { return Program.state() == QProcess::NotRunning; }, 180000));
+    ASSERT_EQ(Program.exitStatus(), QProcess::CrashExit) << "the plug-in did not take the program down";
+    EXPECT_EQ(TPluginInterfaceModuleList::LoadingMark(PluginLoadingMarkFile(Data.Data)), QStringLiteral("crashes.so"));
+    QFile::remove(Data.Data + Marker);
+
+    const auto Told = [](TformMain& Main) {
+        QMessageBox* Box = nullptr;
+        EXPECT_TRUE(WaitUntil([&] {
+            Box = Main.findChild<QMessageBox*>(QStringLiteral("PluginProblems"));
+            return Box && Box->isVisible();
+        }));
+        return Box ? Box->informativeText() : QString();
+    };
+    {
+        auto Main = NewWindow();
+        const QString Text = Told(*Main);
+        EXPECT_TRUE(Text.contains(QStringLiteral("crashes.so"))) << Text.toStdString();
+        EXPECT_TRUE(Text.contains(QStringLiteral("throws.so"))) << Text.toStdString();
+        EXPECT_FALSE(Text.contains(QStringLiteral("sample.so"))) << Text.toStdString();
+        EXPECT_TRUE(QFile::exists(Data.Data + Marker)) << "the plug-in after the one that raised loaded";
+        EXPECT_EQ(EnabledPluginNames(*Main), (QStringList{QStringLiteral("sample.so"), QStringLiteral("throws.so")}));
+        EXPECT_FALSE(QFile::exists(PluginLoadingMarkFile(Data.Data)));
+    }
+    {
+        // Were crashes.so tried again, this process would end here.
+        auto Main = NewWindow();
+        const QString Text = Told(*Main);
+        EXPECT_FALSE(Text.contains(QStringLiteral("crashes.so"))) << Text.toStdString();
+        EXPECT_TRUE(Text.contains(QStringLiteral("throws.so"))) << Text.toStdString();
+    }
+}
+
+// Pages a plug-in opens while it loads take the first IDs, and the pages after them never get
+// those IDs again: every tab is reachable by its own ID over the bus.
+TEST_F(PluginWindowTest, PagesOpenedWhileAPluginLoadsKeepIDsOfTheirOwn)
+{
+    TPrivateBus Bus;
+    ASSERT_TRUE(Bus.Running());
+    TDataFolder Data;
+    const QString Folder = Data.Data + QStringLiteral("plugin/");
+    ASSERT_TRUE(QDir().mkpath(Folder));
+    ASSERT_TRUE(QFile::copy(OpensPagesPlugin, Folder + QStringLiteral("opens-pages.so")));
+    QFile::setPermissions(Folder + QStringLiteral("opens-pages.so"), QFile::Permissions(0x7755));
+    QFile Ini(Data.Data + QStringLiteral("Wendlarix.ini"));
+    ASSERT_TRUE(Ini.open(QIODevice::WriteOnly));
+    Ini.write("[General]\nAllowScript=True\n<General.Plugins>\nopens-pages.so\n");
+    Ini.close();
+    auto Main = NewWindow();
+    QFile Opened(Data.Data + QStringLiteral("plugin-pages.txt"));
+    ASSERT_TRUE(Opened.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Opened.readAll(), QByteArray("1 2\n")) << "the plug-in's pages are the first";
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 2; })) << "the plug-in opened its two pages";
+    auto Server = std::make_unique<TAutomationServer>(*Main, Bus.Connect());
+    ASSERT_TRUE(Server->Registered());
+    Pages.Page("/p", "<html><head><title>P</title></head></html>");
+    const auto IntOf = [](const TPrivateBus::TCall& C) {
+        const auto M = QRegularExpression(QStringLiteral("(-?\\d+),\\)$")).match(C.Out);
+        return M.hasMatch() ? M.captured(1).toInt() : -999;
+    };
+    for (int I = 0; I < 10; ++I)
+        ASSERT_GT(IntOf(Bus.GdbusCall(QStringLiteral("NewWindow"), {Pages.URL("/p"), QStringLiteral("false")})), 0);
+    ASSERT_EQ(IntOf(Bus.GdbusCall(QStringLiteral("GetCount"))), 12);
+    std::set<int> IDs;
+    for (int I = 0; I < 12; ++I) {
+        const int ID = IntOf(Bus.GdbusCall(QStringLiteral("GetDocumentID"), {QString::number(I)}));
+        IDs.insert(ID);
+        EXPECT_EQ(IntOf(Bus.GdbusCall(QStringLiteral("GetIndex"), {QString::number(ID)})), I) << "ID " << ID;
+    }
+    EXPECT_EQ(IDs.size(), 12u);
+    Server.reset();
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 // A plug-in for the host's tests. SetHost writes "plugin-marker.txt" into the data folder the
 // host names: one line per host function it tried, with the answer and the host's error text.
-// Built without the entry point (SAMPLE_PLUGIN_NO_ENTRY) it announces no plug-in.
+// Built without the entry point (SAMPLE_PLUGIN_NO_ENTRY) it announces no plug-in; the other
+// variants misbehave in SetHost (SAMPLE_PLUGIN_THROWS lets an exception out, SAMPLE_PLUGIN_CRASHES
+// takes the process down) or open two pages there (SAMPLE_PLUGIN_OPENS_PAGES, their IDs in
+// "plugin-pages.txt").
 #include "browser/plugins/PluginHostAbi.h"
 
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -41,6 +45,14 @@ namespace {
 #ifndef SAMPLE_PLUGIN_NO_ENTRY
 extern "C" __attribute__((visibility("default"))) int WendlarixPluginSetHost(const TWendlarixPluginHost* Host)
 {
+#if defined(SAMPLE_PLUGIN_THROWS)
+    // Out of the plug-in, across the boundary.
+    if (Host)
+        throw std::runtime_error("broken on purpose");
+#elif defined(SAMPLE_PLUGIN_CRASHES)
+    if (Host)
+        __builtin_trap();
+#endif
     try {
         if (!Host || Host->Size < sizeof(TWendlarixPluginHost))
             return 1;
@@ -64,6 +76,15 @@ extern "C" __attribute__((visibility("default"))) int WendlarixPluginSetHost(con
                (Form && Form == Host->HostGetForm(C, nullptr) && Form == Host->HostGetFormEx(C, nullptr, nullptr) ? "same"
                                                                                                                   : "differ") +
                "\n";
+#if defined(SAMPLE_PLUGIN_OPENS_PAGES)
+        int32_t First = 0, Second = 0;
+        Host->NewBrowser(C, u"about:blank", &First);
+        Host->NewBrowser(C, u"about:blank", &Second);
+        if (FILE* F = std::fopen((Utf8(Folder.c_str()) + "plugin-pages.txt").c_str(), "wb")) {
+            std::fprintf(F, "%d %d\n", int(First), int(Second));
+            std::fclose(F);
+        }
+#endif
         const std::string Path = Utf8(Folder.c_str()) + "plugin-marker.txt";
         if (FILE* F = std::fopen(Path.c_str(), "ab")) {
             std::fwrite(Out.data(), 1, Out.size(), F);
