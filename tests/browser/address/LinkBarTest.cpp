@@ -68,21 +68,24 @@ void RunLinkBarItem(TMainLinkBar* Bar, const QString& Caption, const char* Name,
     const QPoint At = Button->rect().center();
     QTest::mousePress(Button, Qt::RightButton, Qt::NoModifier, At);
     ASSERT_TRUE(WaitUntil([&] { return Bar->PopupMenu()->isVisible(); }));
-    // A menu run by exec() would hold this turn: the timer looks at it from inside.
-    QTimer Watch;
-    QObject::connect(&Watch, &QTimer::timeout, &Watch, [&] {
+    // Any other menu the click opens is seen: one run by exec() from the timer inside its loop,
+    // one that pops up once the events are through.
+    const auto Others = [&] {
         for (QWidget* W : QApplication::topLevelWidgets())
             if (auto* M = qobject_cast<QMenu*>(W); M && M != Bar->PopupMenu() && M->isVisible()) {
                 if (Extra)
                     *Extra << M->objectName() + QLatin1Char(':') + QString::number(M->actions().size());
                 M->close();
             }
-    });
+    };
+    QTimer Watch;
+    QObject::connect(&Watch, &QTimer::timeout, &Watch, Others);
     Watch.start(20);
     QContextMenuEvent Context(QContextMenuEvent::Mouse, At, Button->mapToGlobal(At));
     QApplication::sendEvent(Button, &Context);
     QTest::mouseRelease(Button, Qt::RightButton, Qt::NoModifier, At);
     Watch.stop();
+    Others();
     ASSERT_TRUE(Bar->PopupMenu()->isVisible());
     QAction* Item = Bar->PopupMenu()->findChild<QAction*>(QString::fromLatin1(Name));
     ASSERT_NE(Item, nullptr) << Name;
