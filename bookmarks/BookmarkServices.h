@@ -9,6 +9,7 @@
 
 class QMenu;
 class QToolBar;
+class QWidget;
 class TAdvancedIcon;
 class TVirtualStringTree;
 
@@ -19,8 +20,12 @@ public:
     // The bookmark tree view: the "Bookmark" theme section's target; its images are the main
     // window's bookmark images and its header popup the data module's column chooser.
     virtual TVirtualStringTree* vtBookmark() const = 0;
-    // The editor's toolbar; the theme brackets its changes in updates of it.
+    // The editor's toolbar; the theme brackets its changes in updates of it (absent when the
+    // editor has none).
     virtual QToolBar* toolbarBookmark() const = 0;
+    // The editor's window: while the focus is inside it, the window's key hook runs the
+    // editor's shortcuts instead of its own.
+    virtual QWidget* formWidget() const = 0;
     virtual QList<QAction*> actionsBookmark() const = 0;
     virtual QMenu* pmenuBookmark() const = 0;
 };

@@ -78,6 +78,9 @@ public:
     static std::optional<TDateTime>& LoadTime();
 
     TDateTime Added = 0;
+    // A date with a fraction of a second as the file wrote it ("...05.123456Z"); written back
+    // as long as the date is unchanged. Empty for the common whole-second dates.
+    QString AddedText;
     TColor BgColor = clWindowColor;
     QString Desc;
     int32_t SortIndex = 0;
@@ -173,8 +176,8 @@ public:
     // what it was when that file was read.
     QString FileTitle;
     QString CaptionAtLoad;
-    // The namespace declarations of the file's root element (as " xmlns:p=\"...\"" items),
-    // which the kept metadata may use.
+    // The attributes of the file's root element besides its version (as " name=\"...\""
+    // items): the namespace declarations the kept metadata may use, and other programs' own.
     QString FileNamespaces;
     std::function<void(TBookmarkRootNode* Root, uint8_t Kind)> OnSpecialFolderModified;
     std::function<void(TBookmarkRootNode* Root, uint8_t Kind)> OnSpecialFolderChanged;
@@ -220,6 +223,8 @@ public:
     QString FileId;
     TDateTime Modified = 0;
     TDateTime Visited = 0;
+    // As AddedText.
+    QString ModifiedText, VisitedText;
     QString Href;
     int32_t VisitCount = 0;
 

@@ -70,9 +70,21 @@ QString Attr(const QString& Name, const QString& Value)
     return Name + QStringLiteral("=\"") + Value + QStringLiteral("\" ");
 }
 
-QString DateAttr(const QString& Name, TDateTime Value)
+// Text is the date as the file wrote it, kept while the date is what was read from it.
+QString DateAttr(const QString& Name, TDateTime Value, const QString& Text)
 {
-    return u' ' + Name + QStringLiteral("=\"") + DateTimeToISOText(idkISO8601, Value) + u'"';
+    const QString Written = !Text.isEmpty() && ReadDate(Text) == Value ? EncodeHTMLEntities(Text)
+                                                                       : DateTimeToISOText(idkISO8601, Value);
+    return u' ' + Name + QStringLiteral("=\"") + Written + u'"';
+}
+
+// A date read from the file, and its text when it holds a fraction of a second (which the
+// date form written here does not).
+TDateTime ReadDateKeeping(const QString& Text, QString& Kept)
+{
+    const qsizetype T = Text.indexOf(u'T');
+    Kept = T >= 0 && Text.indexOf(u'.', T) >= 0 ? Text : QString();
+    return ReadDate(Text);
 }
 
 QString KeywordIds(const TIntArray& Ids)
@@ -112,6 +124,48 @@ bool IsOwnOwner(const QString& Owner)
     return Owner == BookmarkMetadataOwner || Owner == FolderMetadataOwner || Owner == KeywordMetadataOwner;
 }
 
+// An element's start tag with every attribute, those with an empty value too (other programs
+// write name="" and read it back).
+QString StartTag(const TXMLNode* Element)
+{
+    QString R = u'<' + Element->Name();
+    const TTagData* Tag = Element->TagData();
+    for (int I = 0; I < Tag->Attributes.Count(); ++I) {
+        const QString& Item = Tag->Attributes.Strings(I);
+        const qsizetype Eq = Item.indexOf(u'=');
+        if (Eq > 0)
+            R += u' ' + Item.left(Eq) + QStringLiteral("=\"") + EncodeHTMLEntities(DecodeHTMLEntities(Dequote(Item.mid(Eq + 1)))) +
+                 u'"';
+    }
+    if (Element->Empty())
+        return R + QStringLiteral(" />");
+    R += u'>';
+    if (!Element->Text().isEmpty())
+        R += EncodeHTMLEntities(DecodeHTMLEntities(Element->Text()));
+    return R;
+}
+
+// The markup of a kept metadata element and what it holds.
+QString ForeignMarkup(const TXMLNode* Node)
+{
+    const auto Open = [](const TXMLNode* N) { return N->Kind() == tkElement ? StartTag(N) : N->GetText(); };
+    QString R = Open(Node);
+    std::vector<std::pair<const TXMLNode*, int>> Path{{Node, 0}};
+    while (!Path.empty()) {
+        auto& [P, Next] = Path.back();
+        if (Next >= P->ChildCount()) {
+            if (P->Kind() == tkElement && !P->Empty())
+                R += QStringLiteral("</") + P->Name() + u'>';
+            Path.pop_back();
+            continue;
+        }
+        const auto* C = static_cast<const TXMLNode*>(P->Children(Next++));
+        R += Open(C);
+        Path.push_back({C, 0});
+    }
+    return R;
+}
+
 // What the info children of Element hold beyond this program's own metadata, as markup.
 QStringList ForeignInfoOf(TXMLNode* Element)
 {
@@ -126,7 +180,7 @@ QStringList ForeignInfoOf(TXMLNode* Element)
                 continue;
             if (M->Name() == QStringLiteral("metadata") && IsOwnOwner(Attribute(M, QStringLiteral("owner"))))
                 continue;
-            R << TXMLTree::Markup(M);
+            R << ForeignMarkup(M);
         }
     }
     return R;
@@ -238,11 +292,11 @@ QString TBookmarkItemNode::GetXMLAttributes() const
     if (Id > 0)
         A += QStringLiteral(" id=\"") + QString::number(Id) + u'"';
     if (Added > 0)
-        A += DateAttr(QStringLiteral("added"), Added);
+        A += DateAttr(QStringLiteral("added"), Added, AddedText);
     if (Modified > 0)
-        A += DateAttr(QStringLiteral("modified"), Modified);
+        A += DateAttr(QStringLiteral("modified"), Modified, ModifiedText);
     if (Visited > 0)
-        A += DateAttr(QStringLiteral("visited"), Visited);
+        A += DateAttr(QStringLiteral("visited"), Visited, VisitedText);
     return A;
 }
 
@@ -307,7 +361,7 @@ void TBookmarkMenuTree::SaveToXMLStream(TStream* Stream)
 void TBaseBookmarkNode::LoadFromXML(TXMLTree*, TXMLNode* Element)
 {
     if (const QString A = Attribute(Element, QStringLiteral("added")); !A.isEmpty())
-        Added = ReadDate(A);
+        Added = ReadDateKeeping(A, AddedText);
     SetCaption(ElementText(FirstChild(Element, QStringLiteral("title"))));
     if (TXMLNode* M = FirstMetadata(Element))
         if (const QString C = Attribute(M, QStringLiteral("bgColor")); !C.isEmpty()) {
@@ -367,7 +421,7 @@ void TBookmarkRootNode::LoadFromXML(TXMLTree*, TXMLNode* Element)
     for (int I = 0; I < Tag->Attributes.Count(); ++I) {
         const QString& Item = Tag->Attributes.Strings(I);
         const qsizetype Eq = Item.indexOf(u'=');
-        if (Eq > 6 && Item.startsWith(QStringLiteral("xmlns:")))
+        if (Eq > 0 && Item.left(Eq) != QLatin1String("version"))
             FileNamespaces += u' ' + Item.left(Eq) + QStringLiteral("=\"")
                               + EncodeHTMLEntities(DecodeHTMLEntities(Dequote(Item.mid(Eq + 1)))) + u'"';
     }
@@ -397,9 +451,9 @@ void TBookmarkItemNode::LoadFromXML(TXMLTree* XMLTree, TXMLNode* Element)
     TBaseBookmarkNode2::LoadFromXML(XMLTree, Element);
     Href = DecodeHTMLEntities(Attribute(Element, QStringLiteral("href")));
     if (const QString A = Attribute(Element, QStringLiteral("modified")); !A.isEmpty())
-        Modified = ReadDate(A);
+        Modified = ReadDateKeeping(A, ModifiedText);
     if (const QString A = Attribute(Element, QStringLiteral("visited")); !A.isEmpty())
-        Visited = ReadDate(A);
+        Visited = ReadDateKeeping(A, VisitedText);
     const QString IdText = Attribute(Element, QStringLiteral("id"));
     FileId = IdText;
     bool Ok = false;

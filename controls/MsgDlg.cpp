@@ -25,6 +25,8 @@ int TCheckMessageDialog::Execute()
 {
     QMessageBox Box(FParent);
     Box.setWindowTitle(FTitle);
+    // The text often carries outside text (a page title, a file name): never read as markup.
+    Box.setTextFormat(Qt::PlainText);
     Box.setText(FText.join(QLatin1Char('\n')));
     const QMessageBox::Icon Icons[] = {QMessageBox::Warning, QMessageBox::Critical, QMessageBox::Information,
                                        QMessageBox::Question, QMessageBox::NoIcon};

@@ -11,10 +11,12 @@
 #include "RUV/RuvStrings.h"
 #include "platform/AppException.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,6 +28,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -140,11 +143,17 @@ void TformBookmarkEdit::BuildView()
     });
     connect(vtBookmark, &QAbstractItemView::clicked, this, [this](const QModelIndex& I) { RowActivated(I, false); });
     connect(vtBookmark, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& I) { RowActivated(I, true); });
+    // Only the user's expanding and collapsing is stored: a row the editor shows (an undone
+    // change, a row the link bar acts on) opens its folders for the view alone.
     vtBookmark->OnExpanded = [this](TVirtualStringTree*, PVirtualNode Node) {
+        if (FShowingRow)
+            return;
         if (auto* F = dynamic_cast<TBookmarkFolderNode*>(static_cast<TBaseBookmarkNode*>(Node)))
             F->Expanded = true;
     };
     vtBookmark->OnCollapsed = [this](TVirtualStringTree*, PVirtualNode Node) {
+        if (FShowingRow)
+            return;
         if (auto* F = dynamic_cast<TBookmarkFolderNode*>(static_cast<TBaseBookmarkNode*>(Node)))
             F->Expanded = false;
     };
@@ -211,6 +220,8 @@ void TformBookmarkEdit::ShowEditor(TTBBookmarkMenu* Menu)
     FSortColumn = -1;
     FSortDescending = false;
     FDirty = false;
+    FUnreadableTold = false;
+    FLeftSpecial = 0;
     if (FHost) {
         std::vector<QPixmap> Images = FHost->BookmarkImages();
         FImageCount = int(Images.size());
@@ -251,8 +262,15 @@ void TformBookmarkEdit::Unbind()
 void TformBookmarkEdit::OperationDone(TTreeOperation* Op, bool IsUndo)
 {
     auto* Move = dynamic_cast<TTreeOperation_Move*>(Op);
-    if (FRoot)
+    const uint8_t Left = std::exchange(FLeftSpecial, 0);
+    if (FRoot) {
         FRoot->ApplyOperation(Op->GetKind(), Op->GetNodes(), IsUndo, Move ? uint8_t(Move->MoveFlags) : 0);
+        // Nodes that left the tree (a delete, an undone add) no longer lie in a folder: the
+        // folders they left tell whether the menu or the link bar changed.
+        for (const int Kind : {0, 2})
+            if ((Left & (1u << Kind)) && FRoot->OnSpecialFolderModified)
+                FRoot->OnSpecialFolderModified(FRoot, uint8_t(Kind));
+    }
     vtBookmark->viewport()->update();
     // The query's rows name nodes: after any change they are looked up again.
     if (QueryShown())
@@ -326,6 +344,13 @@ void TformBookmarkEdit::NodeRemoved(TCustomNode* Parent, TCustomNode* Node)
 {
     // Marks and a drag may name what just left the tree.
     ClearMarks();
+    // Whether it left the menu folder or the link-bar folder (the root when none is set).
+    for (const int Kind : {0, 2}) {
+        const TCustomNode* Folder = FRoot && FRoot->GetSpecialFolder(Kind) ? FRoot->GetSpecialFolder(Kind) : FRoot;
+        for (const TCustomNode* P = Parent; P && Folder; P = P->Parent())
+            if (P == Folder)
+                FLeftSpecial |= uint8_t(1u << Kind);
+    }
     if (FDraggedItem)
         for (const TCustomNode* N = FDraggedItem; N; N = N->Parent())
             if (N == Node) {
@@ -355,9 +380,16 @@ void TformBookmarkEdit::SelectNode(TCustomNode* Node)
 void TformBookmarkEdit::FocusNode(TCustomNode* Node)
 {
     const QModelIndex I = Node ? vtBookmark->Model()->IndexOf(Node) : QModelIndex();
-    vtBookmark->selectionModel()->setCurrentIndex(I, QItemSelectionModel::NoUpdate);
-    if (I.isValid())
-        vtBookmark->scrollTo(I);
+    FocusRow(I);
+}
+
+void TformBookmarkEdit::FocusRow(const QModelIndex& Row)
+{
+    // Making a row current scrolls to it as well, which opens its folders.
+    const QScopedValueRollback<bool> Showing(FShowingRow, true);
+    vtBookmark->selectionModel()->setCurrentIndex(Row, QItemSelectionModel::NoUpdate);
+    if (Row.isValid())
+        vtBookmark->scrollTo(Row);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -372,6 +404,21 @@ TBaseBookmarkNode* TformBookmarkEdit::FocusedNode() const
 {
     const QModelIndex I = vtBookmark->currentIndex();
     return I.isValid() ? NodeAt(I.siblingAtColumn(0)) : nullptr;
+}
+
+QModelIndex TformBookmarkEdit::RowOf(TCustomNode* Node) const
+{
+    if (!Node || !FTree || Node->Tree() != FTree)
+        return QModelIndex();
+    std::vector<TCustomNode*> Folders;
+    for (TCustomNode* P = Node->Parent(); P && P != FTree->Root(); P = P->Parent())
+        Folders.push_back(P);
+    // Asking a row for its children makes their rows.
+    TVirtualTreeModel* M = vtBookmark->Model();
+    (void)M->rowCount(QModelIndex());
+    for (auto It = Folders.rbegin(); It != Folders.rend(); ++It)
+        (void)M->rowCount(M->IndexOf(*It));
+    return M->IndexOf(Node);
 }
 
 TCustomNodeArray TformBookmarkEdit::SelectedNodes() const
@@ -548,26 +595,59 @@ bool TformBookmarkEdit::SaveBookmarks(bool SaveAs)
 {
     if (!FTree)
         return true;
+    if (!FHost)
+        return false;
+    // A file that could not be read at start is never written over. The first save of the
+    // session says so and offers another file; later ones only fail (the close asks again).
+    if (!SaveAs && FHost->BookmarkFileUnreadable()) {
+        if (FUnreadableTold) {
+            FHost->ShowStatusMessage(QStringLiteral("ブックマークを保存できませんでした"), 3000);
+            return false;
+        }
+        FUnreadableTold = true;
+        if (!AskSaveElsewhere(FFileName))
+            return false;
+        SaveAs = true;
+    }
+    QString Error;
     if (SaveAs) {
         const QString Name = QFileDialog::getSaveFileName(this, QString(), QFileInfo(FFileName).absolutePath(),
                                                           QStringLiteral("XML Bookmark Exchange Language (*.xml)"));
         if (Name.isEmpty())
             return false;
-        // A copy in XBEL, written beside and renamed over, as every save is; the window keeps
-        // saving its own file.
-        FTree->SaveToXMLFile(Name);
-    } else {
-        QString Error;
-        if (!FHost || !FHost->SaveBookmarkFile(Error)) {
-            if (FHost)
-                FHost->ShowStatusMessage(Error, 3000);
+        // The new name is the file from now on: later saves write it.
+        if (!FHost->SaveBookmarkFileAs(Name, Error)) {
+            QMessageBox Box(QMessageBox::Warning, QStringLiteral("ブックマーク"),
+                            QStringLiteral("ブックマークファイル %1 を保存できませんでした。\n%2").arg(Name, Error),
+                            QMessageBox::Ok, this);
+            Box.setTextFormat(Qt::PlainText);
+            Box.exec();
             return false;
         }
-        MarkSaved(true);
+        FFileName = Name;
+    } else if (!FHost->SaveBookmarkFile(Error)) {
+        FHost->ShowStatusMessage(Error, 3000);
+        return false;
     }
-    if (FHost)
-        FHost->ShowStatusMessage(QStringLiteral("ブックマークを保存しました"), 3000);
+    MarkSaved(true);
+    FHost->ShowStatusMessage(QStringLiteral("ブックマークを保存しました"), 3000);
     return true;
+}
+
+bool TformBookmarkEdit::AskSaveElsewhere(const QString& FileName)
+{
+    QMessageBox Box(QMessageBox::Warning, QStringLiteral("ブックマーク"), UnreadableFileText(FileName),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    Box.setTextFormat(Qt::PlainText);
+    Box.setDefaultButton(QMessageBox::Yes);
+    return Box.exec() == QMessageBox::Yes;
+}
+
+QString TformBookmarkEdit::UnreadableFileText(const QString& FileName)
+{
+    return QStringLiteral("ブックマークファイル %1 は起動時に読み込めなかったため、このセッションのブックマークはそこに保存できません"
+                          "（ファイルはそのまま残してあります）。\n\n別のファイルに保存しますか？")
+        .arg(FileName);
 }
 
 void TformBookmarkEdit::LoadFromFile()
@@ -575,8 +655,9 @@ void TformBookmarkEdit::LoadFromFile()
     if (!FHost)
         return;
     // The edits of the current file are written before another one is chosen; a file that
-    // cannot be written keeps the editor where it is.
-    if (!SaveBookmarks(false))
+    // cannot be written keeps the editor where it is. One that could not be read at start is
+    // left as it is: the save has said so and offered another file.
+    if (!SaveBookmarks(false) && !FHost->BookmarkFileUnreadable())
         return;
     TRuvOpenDialog OpenDialog(this);
     OpenDialog.Filter = QStringLiteral("XML Bookmark Exchange Language(*.xml)|*.xml|Netscape Bookmark Format(*.htm)|*.htm");
@@ -584,8 +665,31 @@ void TformBookmarkEdit::LoadFromFile()
         OpenDialog.InitialDir = QFileInfo(FFileName).absolutePath();
     if (!OpenDialog.Execute() || OpenDialog.FileName.isEmpty())
         return;
+    // The editor reads XBEL (and the own binary form); other formats are Trasklet's to convert.
+    if (IsNetscapeBookmarkFile(OpenDialog.FileName)) {
+        QMessageBox Box(QMessageBox::Information, QStringLiteral("ブックマークファイルを開く"),
+                        QStringLiteral("%1 は XBEL ファイルではありません（Netscape 形式のブックマークファイルです）。\n"
+                                       "Trasklet で XBEL に変換してから開いてください。ファイルは変更していません。")
+                            .arg(OpenDialog.FileName),
+                        QMessageBox::Ok, this);
+        Box.setTextFormat(Qt::PlainText);
+        Box.exec();
+        return;
+    }
     // The window loads the file and binds this editor to its tree again.
     FHost->LoadBookmarkFile(OpenDialog.FileName);
+}
+
+bool IsNetscapeBookmarkFile(const QString& FileName)
+{
+    const QString Suffix = QFileInfo(FileName).suffix().toLower();
+    if (Suffix == QLatin1String("htm") || Suffix == QLatin1String("html"))
+        return true;
+    QFile F(FileName);
+    if (!F.open(QIODevice::ReadOnly))
+        return false;
+    // The format's first line names it; a byte-order mark or blanks may come first.
+    return F.read(1024).toUpper().contains("NETSCAPE-BOOKMARK-FILE");
 }
 
 // ---------------------------------------------------------------------------------------------

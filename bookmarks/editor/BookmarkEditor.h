@@ -66,8 +66,14 @@ public:
     void Unbind();
     void SetFileName(const QString& Name) { FFileName = Name; }
     QString FileName() const { return FFileName; }
-    // Saves through the host; SaveAs writes a copy to a file chosen in the save dialog.
+    // Saves through the host; SaveAs writes to a file chosen in the save dialog, which becomes
+    // the bookmark file. A file that could not be read at start is not written: the first
+    // save says so and offers another file.
     bool SaveBookmarks(bool SaveAs);
+    // The question whether to save a session's bookmarks to another file, FileName having been
+    // unreadable at start; true for Yes.
+    bool AskSaveElsewhere(const QString& FileName);
+    static QString UnreadableFileText(const QString& FileName);
     // Saves the current file, then switches to a file chosen in the open dialog.
     void LoadFromFile();
     // Undone or new changes since the last save, or a sort or an alias since then.
@@ -78,6 +84,9 @@ public:
     void AddBookmark(const QString& Caption, const QString& URL);
     void EditBookmarkProperties(TBaseBookmarkNode* Node);
     void RenameBookmark(TBaseBookmarkNode* Node, const QString& Caption);
+    // The delete command on Node's row alone (the selection becomes that row), with its
+    // question; nothing when Node has no row in the tree.
+    void DeleteRowOf(TBaseBookmarkNode* Node);
     // Single click or double click opens a bookmark row; flips between them.
     void UpdateOpenOnClick();
     bool OpenOnSingleClick() const { return FSingleClick; }
@@ -103,6 +112,8 @@ public:
     // --- view state
     TBaseBookmarkNode* NodeAt(const QModelIndex& Index) const;
     TBaseBookmarkNode* FocusedNode() const;
+    // Node's row, the rows of its folders made first; invalid when Node is not in the tree.
+    QModelIndex RowOf(TCustomNode* Node) const;
     // The selected nodes in view order.
     TCustomNodeArray SelectedNodes() const;
     // The text of a cell as the view shows it.
@@ -118,6 +129,7 @@ public:
     void UpdateActions();
     void AddAtFocus(int Kind);
     void DeleteSelection();
+    void DeleteNodes(const TCustomNodeArray& Nodes);
     void MakeAlias();
     void ToggleSpecialFolder(int Kind);
     void ToggleOutline();
@@ -166,6 +178,8 @@ public:
     bool QueryShown() const;
     // Fetches the pages' titles of the selected bookmarks (aliases as their bookmarks).
     void FetchTitles();
+    // The failures of the title run that just ended, in one box.
+    void ReportTitleFailures();
     TBookmarkTitleFetcher* TitleFetcher() const { return FTitles.get(); }
     void ShowFileProperties();
     TBookmarkFindSettings& FindSettings() { return FFind; }
@@ -195,6 +209,9 @@ private:
     void BindModelEvents();
     void RebuildView();
     void ExpandStored(const QModelIndex& Parent);
+    // Makes Row the current row and scrolls it into view; the folders opened on the way keep
+    // their stored state.
+    void FocusRow(const QModelIndex& Row);
     void OperationDone(TTreeOperation* Op, bool IsUndo);
     void RowActivated(const QModelIndex& Index, bool DoubleClick);
     void NewText(TBaseBookmarkNode* Node, int Column, const QString& Text);
@@ -216,6 +233,12 @@ private:
     std::unique_ptr<TTreeOperationManager> FManager;
     QString FFileName;
     bool FDirty = false;
+    bool FUnreadableTold = false;
+    bool FShowingRow = false;
+    QStringList FTitleFailures;
+    // Bits 1 << kind of the special folders (0 menu, 2 link bar) that nodes left during the
+    // operation under way.
+    uint8_t FLeftSpecial = 0;
     bool FSingleClick = false;
     int FSortColumn = -1;
     bool FSortDescending = false;
@@ -240,5 +263,8 @@ bool ReadDroppedLink(const QMimeData* Data, QString& URL, QString& Title);
 // The same from the raw bytes of the formats (a fuzzer feeds them).
 bool ReadDroppedLinkBytes(const QByteArray& MozURL, const QByteArray& Html, const QByteArray& UriList,
                           const QByteArray& Text, QString& URL, QString& Title);
+// Whether FileName is a Netscape bookmark file (by its name or its first line), which the
+// editor does not open.
+bool IsNetscapeBookmarkFile(const QString& FileName);
 // A freedesktop link entry for a bookmark: every value on one line.
 QByteArray DesktopLinkEntry(const QString& Name, const QString& URL);

@@ -319,10 +319,23 @@ void TformBookmarkEdit::TakeFocusAfterAdd(TBaseBookmarkNode* Node)
 
 void TformBookmarkEdit::DeleteSelection()
 {
-    if (!FManager)
+    DeleteNodes(SelectedNodes());
+}
+
+void TformBookmarkEdit::DeleteRowOf(TBaseBookmarkNode* Node)
+{
+    const QModelIndex Row = RowOf(Node);
+    if (!FManager || !Row.isValid())
         return;
-    const TCustomNodeArray Selected = SelectedNodes();
-    if (Selected.empty())
+    ClearSelection();
+    FocusRow(Row);
+    SelectNode(Node);
+    DeleteNodes({Node});
+}
+
+void TformBookmarkEdit::DeleteNodes(const TCustomNodeArray& Selected)
+{
+    if (!FManager || Selected.empty())
         return;
     const QString Subject = Selected.size() == 1 ? static_cast<TBaseBookmarkNode*>(Selected.front())->GetCaption()
                                                  : QString::number(Selected.size()) + QStringLiteral("件のアイテム");

@@ -241,8 +241,10 @@ TNodeAttachMode TformBookmarkEdit::DropMode(TBaseBookmarkNode* Target, TBookmark
     case dpOnItem:
         return dynamic_cast<TBookmarkFolderNode*>(Target) ? amAddChildLast : amInsertAfter;
     case dpBelow: {
+        // Only a folder takes children: any row counts as expanded once "*" opened its subtree.
         const QModelIndex I = vtBookmark->Model()->IndexOf(Target);
-        return I.isValid() && vtBookmark->isExpanded(I) ? amAddChildFirst : amInsertAfter;
+        const bool OpenFolder = dynamic_cast<TBookmarkFolderNode*>(Target) && I.isValid() && vtBookmark->isExpanded(I);
+        return OpenFolder ? amAddChildFirst : amInsertAfter;
     }
     default:
         return amNoWhere;

@@ -17,6 +17,12 @@ public:
     // Writes the bookmark file through the window's save (atomic; a file that could not be
     // read at start is not written over). False with Error when it could not be written.
     virtual bool SaveBookmarkFile(QString& Error) = 0;
+    // Writes the tree to FileName, which becomes the browser's bookmark file; false with Error
+    // when it could not be written.
+    virtual bool SaveBookmarkFileAs(const QString& FileName, QString& Error) = 0;
+    // The bookmark file could not be read at start, so this session's bookmarks cannot be
+    // saved there.
+    virtual bool BookmarkFileUnreadable() const { return false; }
     // Makes FileName the browser's bookmark file, the editor bound to its tree afresh (an empty
     // undo history). A file that cannot be read leaves the current one, and raises.
     virtual void LoadBookmarkFile(const QString& FileName) = 0;

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTimer>
+#include <QMessageBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -165,13 +166,29 @@ void TformBookmarkEdit::FetchTitles()
             if (FTree && Item->Tree() == FTree && Item->GetCaption() != Title)
                 GuardedCall([&] { RenameBookmark(Item, Title); });
         };
-        // A failure keeps the caption the user gave: it is reported instead.
+        // A failure keeps the caption the user gave; the failures of a run are reported
+        // together once it ends, each with its reason.
         FTitles->OnFailure = [this](TBookmarkItemNode* Item, const QString& Status) {
-            if (FHost)
-                FHost->ShowStatusMessage(Item->GetCaption() + QStringLiteral(": ") + Status, 5000);
+            FTitleFailures << Item->GetCaption() + QStringLiteral(": ") + Status;
         };
+        FTitles->OnIdle = [this] { ReportTitleFailures(); };
     }
     FTitles->Fetch(Items);
+}
+
+void TformBookmarkEdit::ReportTitleFailures()
+{
+    if (FTitleFailures.isEmpty())
+        return;
+    const QString Text = QStringLiteral("次のページのタイトルを取得できませんでした。\n\n") + FTitleFailures.join(u'\n');
+    FTitleFailures.clear();
+    // Not modal: the run ended on its own, the user may be doing something else.
+    auto* Box = new QMessageBox(QMessageBox::Warning, QStringLiteral("タイトルを取得"), Text, QMessageBox::Ok, this);
+    Box->setObjectName(QStringLiteral("TitleFailures"));
+    Box->setTextFormat(Qt::PlainText);
+    Box->setAttribute(Qt::WA_DeleteOnClose);
+    Box->setModal(false);
+    Box->show();
 }
 
 void TformBookmarkEdit::ShowFileProperties()

@@ -5,12 +5,15 @@
 #include "bookmarks/BookmarkTrees.h"
 #include "controls/TreeWidgetRows.h"
 #include "platform/Classes.h"
+#include "platform/ImageList.h"
 #include "settings/WendlarixOptions.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
+#include <QPainter>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSplitter>
@@ -22,6 +25,39 @@ namespace {
 
 constexpr int KeywordRole = Qt::UserRole;
 const QString SettingsSection = QStringLiteral("KeywordEditor");
+
+// The dialog's pictures: 0 delete (a red cross), 1 a keyword beside the focused one (a green
+// plus), 2 a keyword below it (the plus hanging from a bent arrow).
+TImageList* KeywordImages(QObject* Owner)
+{
+    auto* List = new TImageList(16, 16, Owner);
+    const auto Draw = [List](const std::function<void(QPainter&)>& Paint) {
+        QImage I(16, 16, QImage::Format_ARGB32_Premultiplied);
+        I.fill(Qt::transparent);
+        QPainter P(&I);
+        P.setRenderHint(QPainter::Antialiasing);
+        Paint(P);
+        P.end();
+        List->Add(I);
+    };
+    const auto Plus = [](QPainter& P, const QPointF& Centre, qreal Arm) {
+        P.setPen(QPen(QColor(0x1E, 0x82, 0x2E), 3, Qt::SolidLine, Qt::FlatCap));
+        P.drawLine(Centre - QPointF(Arm, 0), Centre + QPointF(Arm, 0));
+        P.drawLine(Centre - QPointF(0, Arm), Centre + QPointF(0, Arm));
+    };
+    Draw([](QPainter& P) {
+        P.setPen(QPen(QColor(0xC8, 0x28, 0x28), 3, Qt::SolidLine, Qt::RoundCap));
+        P.drawLine(QPointF(4, 4), QPointF(12, 12));
+        P.drawLine(QPointF(12, 4), QPointF(4, 12));
+    });
+    Draw([&](QPainter& P) { Plus(P, QPointF(8, 8), 5); });
+    Draw([&](QPainter& P) {
+        P.setPen(QPen(QColor(0x50, 0x50, 0x50), 1.5));
+        P.drawPolyline(QPolygonF({QPointF(3, 2), QPointF(3, 11), QPointF(7, 11)}));
+        Plus(P, QPointF(11, 11), 4);
+    });
+    return List;
+}
 
 // A date to the hour ("yyyy-mm-dd hh"), empty for none.
 QString HourText(TDateTime Value)
@@ -44,6 +80,10 @@ TformKeywords::TformKeywords(QWidget* Parent) : QDialog(Parent)
     actionKeywordAddChild = Toolbar->addAction(QStringLiteral("追加"));
     actionKeywordAddChild->setToolTip(QStringLiteral("下の階層に追加"));
     actionKeywordDelete = Toolbar->addAction(QStringLiteral("削除"));
+    const TImageList* Images = KeywordImages(this);
+    actionKeywordAddSibling->setIcon(QIcon(QPixmap::fromImage(Images->Image(1))));
+    actionKeywordAddChild->setIcon(QIcon(QPixmap::fromImage(Images->Image(2))));
+    actionKeywordDelete->setIcon(QIcon(QPixmap::fromImage(Images->Image(0))));
 
     vtKeywords = new QTreeWidget(this);
     vtKeywords->setColumnCount(3);

@@ -181,8 +181,12 @@ void TBookmarkTitleFetcher::RequestEnded(THTTPThread* Thread)
         return;
     THTTPSend& HTTP = *Thread->HTTP;
     if (HTTP.ResultClass != 2) {
+        // A reply gives its status line; no reply (refused, timed out, cut short) the client's reason.
+        QString Reason = QStringLiteral("%1 - [%2]").arg(HTTP.ResultCode).arg(QString::fromLatin1(HTTP.ResultString));
+        if (HTTP.ResultCode == 0 || HTTP.ResultString.isEmpty())
+            Reason = HTTP.ErrorMessage.isEmpty() ? QStringLiteral("応答がありません") : HTTP.ErrorMessage;
         if (OnFailure)
-            OnFailure(Item, QStringLiteral("%1 - [%2]").arg(HTTP.ResultCode).arg(QString::fromLatin1(HTTP.ResultString)));
+            OnFailure(Item, Reason);
         return;
     }
     auto* Body = static_cast<TMemoryStream*>(Thread->Output.get());

@@ -44,7 +44,8 @@ public:
 
     // A title arrived; the caller sets the caption (as one undoable change of its own).
     std::function<void(TBookmarkItemNode* Item, const QString& Title)> OnTitle;
-    // A request failed: the status line text "%d - [%s]" of the reply.
+    // A request failed: the status line text "%d - [%s]" of the reply, or the client's reason
+    // when no reply came.
     std::function<void(TBookmarkItemNode* Item, const QString& Status)> OnFailure;
     // The last outstanding request ended.
     std::function<void()> OnIdle;

@@ -1,9 +1,10 @@
 #include "browser/address/LinkBar.h"
 
 #include "bookmarks/BookmarkTrees.h"
+#include "bookmarks/editor/BookmarkEditor.h"
 #include "browser/pages/MainPages.h"
-#include "browser/stores/MainStores.h"
 #include "browser/window/Main.h"
+#include "browser/window/MainBookmarkEditor.h"
 #include "browser/window/MainMenus.h"
 #include "browser/window/MainTexts.h"
 #include "platform/AppException.h"
@@ -17,7 +18,6 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScopeGuard>
@@ -81,38 +81,25 @@ TMainLinkBar::TMainLinkBar(TformMain& Window) : QObject(&Window), FWindow(Window
     QAction* Delete = pmenuLinkBar->addAction(QStringLiteral("削除(&D)"));
     Delete->setObjectName(QStringLiteral("pitemLinkBarDelete"));
     connect(Delete, &QAction::triggered, this, [this] {
-        TBaseBookmarkNode* N = Live(FPopupNode);
-        TBookmarkMenuTree* Tree = FWindow.BookmarkTree();
-        if (!N || !Tree ||
-            QMessageBox::question(&FWindow, MainTexts::ConfirmCaption,
-                                  QStringLiteral("「%1」を削除しますか？").arg(N->GetCaption())) != QMessageBox::Yes)
-            return;
-        GuardedCall([&] {
-            Tree->DeleteNode(N);
-            FWindow.Stores().SetBookmarksModified();
-            RebuildLinkBar();
-        });
+        TformBookmarkEdit* Editor = EditorOf(Live(FPopupNode));
+        if (Editor)
+            GuardedCall([&] { Editor->DeleteRowOf(Live(FPopupNode)); });
     });
     QAction* Rename = pmenuLinkBar->addAction(QStringLiteral("名前の変更(&M)"));
     Rename->setObjectName(QStringLiteral("pitemLinkBarRename"));
     connect(Rename, &QAction::triggered, this, [this] {
         TBaseBookmarkNode* N = Live(FPopupNode);
-        if (!N)
-            return;
+        TformBookmarkEdit* Editor = EditorOf(N);
         // An alias is renamed through its bookmark.
-        TBaseBookmarkNode* Target = N;
-        if (N->GetNodeType() == ntAlias)
-            Target = GetBookmarkItemNode(N);
-        if (!Target)
+        TBaseBookmarkNode* Target = N && N->GetNodeType() == ntAlias ? GetBookmarkItemNode(N) : N;
+        if (!Editor || !Target)
             return;
         bool Ok = false;
         const QString Name = QInputDialog::getText(&FWindow, MainTexts::RenameCaption, MainTexts::RenamePrompt,
                                                    QLineEdit::Normal, Target->GetCaption(), &Ok);
-        if (!Ok)
-            return;
-        Target->SetCaption(Name);
-        FWindow.Stores().SetBookmarksModified();
-        RebuildLinkBar();
+        // The node may have gone while the box was open.
+        if (Ok && Live(Target) && EditorOf(Target) == Editor)
+            GuardedCall([&] { Editor->RenameBookmark(Target, Name); });
     });
     pmenuLinkBar->addSeparator();
     pitemLinkBarOpenExternal = pmenuLinkBar->addAction(QStringLiteral("外部ブラウザで開く(&E)"));
@@ -122,6 +109,14 @@ TMainLinkBar::TMainLinkBar(TformMain& Window) : QObject(&Window), FWindow(Window
         TWendlarixOptions* O = FWindow.MainOptions();
         if (Item && O)
             OpenURLWithBrowser(&FWindow, Item->Href, O->Browser->GetString(OptionIndex::Browser::ExternalBrowser), true);
+    });
+    pmenuLinkBar->addSeparator();
+    QAction* Property = pmenuLinkBar->addAction(QStringLiteral("プロパティ(&P)"));
+    Property->setObjectName(QStringLiteral("pitemLinkBarProperty"));
+    connect(Property, &QAction::triggered, this, [this] {
+        TBaseBookmarkNode* N = Live(FPopupNode);
+        if (TformBookmarkEdit* Editor = EditorOf(N))
+            GuardedCall([&] { Editor->EditBookmarkProperties(N); });
     });
     toolbarLink->installEventFilter(this);
 }
@@ -138,6 +133,12 @@ QList<QToolButton*> TMainLinkBar::Buttons() const
         if (auto* B = qobject_cast<QToolButton*>(toolbarLink->widgetForAction(A)); B && NodeOf(B))
             R.append(B);
     return R;
+}
+
+TformBookmarkEdit* TMainLinkBar::EditorOf(TBaseBookmarkNode* Node) const
+{
+    TformBookmarkEdit* Editor = BookmarkEditorOf(FWindow);
+    return Node && Editor && Editor->Tree() && Editor->Tree() == FWindow.BookmarkTree() ? Editor : nullptr;
 }
 
 TBaseBookmarkNode* TMainLinkBar::Live(TCustomNode* Node) const
@@ -301,6 +302,12 @@ void TMainLinkBar::PopupFor(QToolButton* Button, const QPoint& Global)
 
 bool TMainLinkBar::eventFilter(QObject* Watched, QEvent* Event)
 {
+    // A button's right press opened the bar's own menu; the context-menu event that follows it
+    // would open the tool bar's menu on top.
+    if (Event->type() == QEvent::ContextMenu && qobject_cast<QToolButton*>(Watched) && NodeOf(Watched)) {
+        Event->accept();
+        return true;
+    }
     if (Event->type() == QEvent::MouseButtonPress) {
         auto* M = static_cast<QMouseEvent*>(Event);
         if (M->button() == Qt::RightButton) {

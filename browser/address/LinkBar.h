@@ -3,7 +3,9 @@
 // file's link-bar folder (the first 128): a folder drops down its contents, a separator
 // separates, a bookmark or alias opens its address (in a new page with LinkBar/NewTabOpen) and
 // shows it as its hint. Buttons are at most 200 pixels wide. A right click on a button opens
-// pmenuLinkBar: copy name and address, delete, rename, open in the outside browser.
+// pmenuLinkBar (and no other menu): copy name and address, delete, rename, open in the outside
+// browser, properties. The bookmark editor owns the tree: delete, rename and properties run
+// its own commands, so they are undoable and its view stays true.
 
 #include <QObject>
 
@@ -15,6 +17,7 @@ class QToolBar;
 class QToolButton;
 class TBaseBookmarkNode;
 class TCustomNode;
+class TformBookmarkEdit;
 class TformMain;
 
 constexpr int LinkBarMaxButtons = 128;
@@ -47,6 +50,8 @@ private:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     // Node, when it is still a node of the window's bookmark tree; absent otherwise.
     TBaseBookmarkNode* Live(TCustomNode* Node) const;
+    // The editor bound to the window's tree, which changes Node; absent without one.
+    TformBookmarkEdit* EditorOf(TBaseBookmarkNode* Node) const;
     void FillFolderMenu(QMenu* Menu, TCustomNode* Folder);
     void WatchTree();
     QIcon ImageOf(TCustomNode* Node) const;

@@ -138,9 +138,12 @@ std::vector<TActionList> TMainInput::ActionLists() const
 
 void TMainInput::InstallHooks()
 {
-    // The menus still show the shortcuts; only this filter runs them.
+    // The menus still show the shortcuts; only this filter runs them, the editor's too.
     for (QAction* A : FMain.Actions().Actions())
         A->setShortcutContext(Qt::WidgetShortcut);
+    if (IBookmarkEditForm* Editor = formBookmarkEdit(); Editor && Editor->formWidget() && Editor->formWidget()->window() == &FMain)
+        for (QAction* A : Editor->actionsBookmark())
+            A->setShortcutContext(Qt::WidgetShortcut);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState S) {
         if (S != Qt::ApplicationActive)
             ResetState();
@@ -234,6 +237,19 @@ bool TMainInput::eventFilter(QObject* Watched, QEvent* Event)
     const QEvent::Type Type = Event->type();
     if (FReplaying)
         return false;
+    if (Type == QEvent::ShortcutOverride) {
+        // A key this filter runs is claimed before Qt's own shortcuts see it (a menu's Alt and
+        // letter, a label's buddy key), so its press comes here and the focus rule holds.
+        QWidget* Focus = QApplication::focusWidget();
+        QWidget* W = Focus ? Focus : QApplication::activeWindow();
+        if (!W || static_cast<QObject*>(W) != Watched || !Active(W))
+            return false;
+        bool Claimed = false;
+        GuardedCall([&] { Claimed = ClaimsKey(W, *static_cast<QKeyEvent*>(Event)); });
+        if (Claimed)
+            Event->accept();
+        return Claimed;
+    }
     if (Type == QEvent::KeyPress) {
         // Keys the program itself hands to a widget (a command sending End to the page) are
         // deliveries, not the user's input: they go where they were sent.
@@ -283,13 +299,8 @@ bool TMainInput::eventFilter(QObject* Watched, QEvent* Event)
 bool TMainInput::InsideBookmarkEditor(const QWidget* W) const
 {
     IBookmarkEditForm* Editor = formBookmarkEdit();
-    if (!Editor || !Editor->vtBookmark())
-        return false;
-    // The editor's form is the nearest parent holding both its tree and its toolbar.
-    QWidget* Form = Editor->vtBookmark();
-    while (Form && Editor->toolbarBookmark() && !Form->isAncestorOf(Editor->toolbarBookmark()))
-        Form = Form->parentWidget();
-    return Form && Form != &FMain && Inside(W, Form);
+    QWidget* Form = Editor ? Editor->formWidget() : nullptr;
+    return Form && Form != &FMain && Form->window() == &FMain && Inside(W, Form);
 }
 
 bool TMainInput::InsideSideBar(const QWidget* W) const
@@ -313,6 +324,13 @@ QAction* TMainInput::ShortCutAction(const QKeyEvent& Key, bool BookmarkEditor) c
         if (A && A->isEnabled() && A->shortcut() == Pressed)
             return A;
     return nullptr;
+}
+
+bool TMainInput::ClaimsKey(QWidget* W, const QKeyEvent& Key) const
+{
+    if (TCommandShortcutFilter::IsTextBox(W) && TCommandShortcutFilter::IsEditingKey(Key))
+        return false;
+    return ShortCutAction(Key, InsideBookmarkEditor(W)) != nullptr;
 }
 
 bool TMainInput::HandleKey(QWidget* W, QKeyEvent& Key)

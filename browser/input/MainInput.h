@@ -64,6 +64,8 @@ private:
     bool Active(const QWidget* W) const;
     QWidget* KnownWidget(QObject* Watched, QEvent& Event) const;
     bool HandleKey(QWidget* W, QKeyEvent& Key);
+    // Whether HandleKey runs a command for Key at W, so Qt's shortcuts must not take it first.
+    bool ClaimsKey(QWidget* W, const QKeyEvent& Key) const;
     QAction* ShortCutAction(const QKeyEvent& Key, bool BookmarkEditor) const;
     bool InsideBookmarkEditor(const QWidget* W) const;
     bool InsideSideBar(const QWidget* W) const;

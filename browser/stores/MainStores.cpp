@@ -208,9 +208,10 @@ bool TMainStores::SaveBookmarkFile(QString& Error)
     if (!Tree || FBookmarkFile.isEmpty())
         return true;
     if (FBookmarkLoadFailed) {
+        // Not written over: what the file held is still there, this session's tree is not it.
+        Error = QStringLiteral("このファイルは起動時に読み込めなかったため、上書きしません。");
         qCWarning(lcMain).noquote() << "bookmarks not saved: the file could not be read at start:" << FBookmarkFile;
-        FBookmarksModified = false;
-        return true;
+        return false;
     }
     try {
         QDir().mkpath(QFileInfo(FBookmarkFile).absolutePath());
@@ -231,6 +232,25 @@ bool TMainStores::SaveBookmarkFile(QString& Error)
     }
     qCWarning(lcMain).noquote() << "bookmarks not saved:" << FBookmarkFile << ":" << Error;
     return false;
+}
+
+bool TMainStores::SaveBookmarkFileAs(const QString& FileName, QString& Error)
+{
+    const QString OldFile = FBookmarkFile;
+    const bool OldFailed = FBookmarkLoadFailed;
+    const bool OldBackedUp = FBookmarkBackedUp;
+    FBookmarkFile = FileName;
+    FBookmarkLoadFailed = false;
+    FBookmarkBackedUp = false;
+    if (!SaveBookmarkFile(Error)) {
+        FBookmarkFile = OldFile;
+        FBookmarkLoadFailed = OldFailed;
+        FBookmarkBackedUp = OldBackedUp;
+        return false;
+    }
+    if (FOptions)
+        FOptions->Bookmark->SetString(OptionIndex::Bookmark::FileName, FileName);
+    return true;
 }
 
 void TMainStores::SaveGroups()

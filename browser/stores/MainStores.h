@@ -76,9 +76,15 @@ public:
     void SetBookmarksModified() { FBookmarksModified = true; }
 
     // --- close steps
-    // Writes the bookmark file; false with Error when it could not be written. Nothing to write
-    // (no tree, no file, or a file that could not be read at start) answers true.
+    // Writes the bookmark file; false with Error when it could not be written, or when it could
+    // not be read at start (it is then never written over). Nothing to write (no tree, no file)
+    // answers true.
     bool SaveBookmarkFile(QString& Error);
+    // The bookmark file could not be read at start: the tree is this session's, not the file's.
+    bool BookmarkFileUnreadable() const { return FBookmarkLoadFailed; }
+    // Writes the tree to FileName, which becomes the bookmark file (and the option naming it);
+    // false with Error, and the file left as it was, when it could not be written.
+    bool SaveBookmarkFileAs(const QString& FileName, QString& Error);
     void SaveGroups();
     void SaveOptions(const QString& OptionsFile);
     void SaveHistoryLists();

@@ -1,15 +1,21 @@
 #include "browser/window/MainBookmarkEditor.h"
 
+#include "bookmarks/BookmarkServices.h"
 #include "bookmarks/editor/BookmarkEditor.h"
 #include "browser/frame/MainStatusBar.h"
 #include "browser/frame/SideBar.h"
 #include "browser/window/Main.h"
 #include "browser/window/MainMenus.h"
 #include "browser/window/MainServiceOps.h"
+#include "browser/window/MainTexts.h"
 #include "platform/ImageList.h"
 #include "platform/WideStrings.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -36,6 +42,11 @@ public:
         FMain.Pages().OpenURLs(List);
     }
     bool SaveBookmarkFile(QString& Error) override { return FMain.Stores().SaveBookmarkFile(Error); }
+    bool SaveBookmarkFileAs(const QString& FileName, QString& Error) override
+    {
+        return FMain.Stores().SaveBookmarkFileAs(FileName, Error);
+    }
+    bool BookmarkFileUnreadable() const override { return FMain.Stores().BookmarkFileUnreadable(); }
     void LoadBookmarkFile(const QString& FileName) override
     {
         if (TMainMenus* Menus = FMain.Menus())
@@ -76,6 +87,28 @@ private:
     TformMain& FMain;
 };
 
+// The editor as the window's key hook and the theme reach it, for as long as it exists.
+class TBookmarkEditForm final : public QObject, public IBookmarkEditForm {
+public:
+    explicit TBookmarkEditForm(TformBookmarkEdit* Editor) : QObject(Editor), FEditor(Editor) { SetFormBookmarkEdit(this); }
+    ~TBookmarkEditForm() override
+    {
+        if (formBookmarkEdit() == this)
+            SetFormBookmarkEdit(nullptr);
+    }
+    TVirtualStringTree* vtBookmark() const override { return FEditor->vtBookmark; }
+    QToolBar* toolbarBookmark() const override { return nullptr; }
+    QWidget* formWidget() const override { return FEditor; }
+    QList<QAction*> actionsBookmark() const override
+    {
+        return QList<QAction*>(FEditor->Actions().begin(), FEditor->Actions().end());
+    }
+    QMenu* pmenuBookmark() const override { return FEditor->pmenuBookmark; }
+
+private:
+    TformBookmarkEdit* FEditor;
+};
+
 }  // namespace
 
 TformBookmarkEdit* BookmarkEditorOf(const TformMain& Main)
@@ -88,6 +121,8 @@ void InstallBookmarkEditor(TformMain& Main)
     auto* Host = new TMainBookmarkEditorHost(Main);
     TformBookmarkEdit::ShowBookmarkItemDialog = &TformBookmarkEdit::RunBookmarkItemDialog;
     auto* Editor = new TformBookmarkEdit(Host, &Main);
+    // Its shortcuts are the window's key hook's to run, while the focus is inside it.
+    new TBookmarkEditForm(Editor);
     Editor->hide();
 }
 
@@ -132,6 +167,30 @@ void BindBookmarkEditor(TformMain& Main)
                              QString Error;
                              Stores.SaveBookmarkFile(Error);
                          });
+}
+
+bool OfferBookmarksElsewhereAtClose(TformMain& Main)
+{
+    TMainStores& Stores = Main.Stores();
+    QMessageBox Box(QMessageBox::Warning, MainTexts::ConfirmCaption,
+                    TformBookmarkEdit::UnreadableFileText(Stores.BookmarkFileName()), QMessageBox::NoButton, &Main);
+    Box.setTextFormat(Qt::PlainText);
+    QPushButton* Elsewhere = Box.addButton(QStringLiteral("別のファイルに保存(&S)..."), QMessageBox::AcceptRole);
+    QPushButton* Quit = Box.addButton(QStringLiteral("保存せずに終了(&Q)"), QMessageBox::DestructiveRole);
+    QPushButton* Stay = Box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+    Box.setDefaultButton(Elsewhere);
+    Box.setEscapeButton(Stay);
+    Box.exec();
+    if (Box.clickedButton() == Quit)
+        return true;
+    if (Box.clickedButton() != Elsewhere)
+        return false;
+    if (TformBookmarkEdit* Editor = BookmarkEditorOf(Main); Editor && Editor->Tree())
+        return Editor->SaveBookmarks(true);
+    const QString Name = QFileDialog::getSaveFileName(&Main, QString(), QFileInfo(Stores.BookmarkFileName()).absolutePath(),
+                                                      QStringLiteral("XML Bookmark Exchange Language (*.xml)"));
+    QString Error;
+    return !Name.isEmpty() && Stores.SaveBookmarkFileAs(Name, Error);
 }
 
 void CloseBookmarkEditorOf(TformMain& Main)

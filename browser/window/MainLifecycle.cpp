@@ -342,6 +342,8 @@ bool TformMain::SaveBookmarkFile()
     QString Error;
     if (FStores->SaveBookmarkFile(Error) || FTerminating)
         return true;
+    if (FStores->BookmarkFileUnreadable())
+        return !(IsBookmarkModified && IsBookmarkModified()) || OfferBookmarksElsewhereAtClose(*this);
     const QString Text = SBookmarkNotSaved.arg(FStores->BookmarkFileName(), Error);
     if (AskQuitWithoutSaving)
         return AskQuitWithoutSaving(Text);

@@ -390,7 +390,8 @@ void TMainMenus::LoadBookmarkFile(const QString& FileName)
         return;
     // The edits of the current file are not dropped by the switch.
     QString Error;
-    if (!Stores.SaveBookmarkFile(Error))
+    // A file that could not be read at start is left as it is; the editor has told the user.
+    if (!Stores.SaveBookmarkFile(Error) && !Stores.BookmarkFileUnreadable())
         throw Exception(QStringLiteral("ブックマークファイル %1 を保存できませんでした。\n%2").arg(Stores.BookmarkFileName(), Error));
     // A file that cannot be read is not switched to: the browser stays with the current file and
     // its tree, and the unreadable one is never written over.

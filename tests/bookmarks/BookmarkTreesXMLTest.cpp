@@ -611,6 +611,44 @@ TEST(BookmarkXBELOtherPrograms, AliasesMetadataAndTheRootTitleAreKept)
     EXPECT_TRUE(AsText(SaveXML(T.get())).contains(QStringLiteral("<title>Mine</title>")));
 }
 
+// What the desktop's bookmark libraries write comes back at the save: the root element's own
+// attributes, attributes with an empty value in their metadata, and dates with a fraction of a
+// second; a date the user changed is written in the program's own form.
+TEST(BookmarkXBELOtherPrograms, RootAttributesEmptyValuesAndFractionsOfASecondAreKept)
+{
+    const QByteArray Doc =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<xbel version=\"1.0\" xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\" "
+        "xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\" dbusName=\"kfilePlaces\">\n"
+        "  <bookmark href=\"file:///home/u/a.txt\" added=\"2024-01-02T03:04:05.123456Z\" "
+        "modified=\"2024-01-02T03:04:06.5Z\" visited=\"2024-01-02T03:04:07Z\"><title>a</title>\n"
+        "    <info><metadata owner=\"http://freedesktop.org\"><bookmark:icon name=\"\"/>"
+        "<mime:mime-type type=\"text/plain\"/><bookmark:applications><bookmark:application name=\"gedit\" exec=\"\" "
+        "count=\"1\"/></bookmark:applications></metadata></info></bookmark>\n"
+        "</xbel>\n";
+    auto T = LoadXML(Doc);
+    const QByteArray Saved = SaveXML(T.get());
+    const QString Text = AsText(Saved);
+    for (const char* Kept : {"dbusName=\"kfilePlaces\"", "xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\"",
+                             "<bookmark:icon name=\"\" />", "exec=\"\"", "added=\"2024-01-02T03:04:05.123456Z\"",
+                             "modified=\"2024-01-02T03:04:06.5Z\""}) {
+        EXPECT_TRUE(Text.contains(QString::fromUtf8(Kept))) << Kept << "\n" << Text.toStdString();
+    }
+    EXPECT_EQ(Text.count(QStringLiteral("version=")), 2) << Text.toStdString();
+    QXmlStreamReader Strict(Text);
+    while (!Strict.atEnd())
+        Strict.readNext();
+    EXPECT_FALSE(Strict.hasError()) << Strict.errorString().toStdString();
+    EXPECT_EQ(SaveXML(LoadXML(Saved).get()), Saved);
+
+    auto* A = Item(T->GetRootNode()->Children(0));
+    ASSERT_TRUE(A);
+    A->Modified += 1.0;
+    const QString Changed = AsText(SaveXML(T.get()));
+    EXPECT_FALSE(Changed.contains(QStringLiteral("03:04:06.5Z"))) << Changed.toStdString();
+    EXPECT_TRUE(Changed.contains(QStringLiteral("added=\"2024-01-02T03:04:05.123456Z\"")));
+}
+
 TEST(BookmarkXBELDepth, TheSaveWritesOnlyWhatTheLoadReads)
 {
     // A tree deeper than 1,000 levels was saved in both forms, and the next load refused the

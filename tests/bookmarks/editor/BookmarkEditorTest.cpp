@@ -17,7 +17,9 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
+#include <QTest>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -44,6 +46,11 @@ public:
         Error = SaveOk ? QString() : QStringLiteral("disk full");
         return SaveOk;
     }
+    bool SaveBookmarkFileAs(const QString& Name, QString& Error) override
+    {
+        SavedAs << Name;
+        return SaveBookmarkFile(Error);
+    }
     void LoadBookmarkFile(const QString& Name) override { Loaded << Name; }
     void ShowStatusMessage(const QString& Text, int) override { Messages << Text; }
     bool ConfirmDeleteBookmark(const QString& Text) override { return Questions << Text, Answer; }
@@ -65,7 +72,7 @@ public:
             Images.push_back(QPixmap::fromImage(Strip.copy(X, 0, Side, Side)));
         return Images;
     }
-    QStringList Opened, Messages, Questions, Loaded;
+    QStringList Opened, Messages, Questions, Loaded, SavedAs;
     int Saves = 0;
     bool Answer = true;
     bool SaveOk = true;
@@ -410,6 +417,105 @@ TEST_F(BookmarkEditorTest, ALinkFromOutsideBecomesABookmarkNamedAfterIt)
     QMimeData Text;
     Text.setText(QStringLiteral("-not a link"));
     EXPECT_FALSE(Editor->DropAllowed(&Text, Item2, dpBelow));
+}
+
+// After "*" opened every row below a folder, a link dropped on the lower edge of a bookmark row
+// lands after that bookmark; only an open folder takes it as its first child.
+TEST_F(BookmarkEditorTest, ALinkBelowABookmarkLandsAfterItWhateverStarOpened)
+{
+    Focus(News);
+    QTest::keyClick(Editor->vtBookmark, Qt::Key_Asterisk);
+    ASSERT_TRUE(Editor->vtBookmark->isExpanded(IndexOf(News)));
+    EXPECT_EQ(Editor->DropMode(Item2, dpBelow), amInsertAfter);
+    EXPECT_EQ(Editor->DropMode(News, dpBelow), amAddChildFirst);
+    QMimeData Data;
+    Data.setText(QStringLiteral("http://127.0.0.1:8123/dropped"));
+    ASSERT_TRUE(Editor->DropData(&Data, Item2, dpBelow, true));
+    EXPECT_EQ(TopCaptions(News), (QStringList{QStringLiteral("banana"), QStringLiteral("Apple"),
+                                              QStringLiteral("http://127.0.0.1:8123/dropped")}));
+}
+
+// Undoing every change gives back the file byte for byte: the folders that the undo opened to
+// show its rows keep their stored state.
+TEST_F(BookmarkEditorTest, UndoingEveryChangeLeavesTheFileAsItWas)
+{
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath(QStringLiteral("b.xml"));
+    T->SaveToXMLFile(File);
+    const QByteArray Before = ReadFileBytes(File);
+    ASSERT_FALSE(Editor->vtBookmark->isExpanded(IndexOf(Tools)));
+    TBaseBookmarkNode* Dict = static_cast<TBaseBookmarkNode*>(Tools->Children(0));
+    Host.Answer = true;
+    TformDelItems::ExecuteHook = [](TformDelItems&) { return true; };
+    Editor->DeleteRowOf(Dict);
+    ASSERT_EQ(TopCaptions(Tools), QStringList{QStringLiteral("banana")});
+    Editor->Undo();
+    ASSERT_EQ(TopCaptions(Tools), (QStringList{QStringLiteral("dict"), QStringLiteral("banana")}));
+    EXPECT_FALSE(Tools->Expanded);
+    T->SaveToXMLFile(File);
+    EXPECT_EQ(ReadFileBytes(File), Before);
+}
+
+// A Netscape bookmark file chosen in the open dialog is not opened: the user is told in
+// Japanese that it is no XBEL file and that Trasklet converts it; the file stays as it was.
+TEST_F(BookmarkEditorTest, ANetscapeFileIsExplainedAndLeftAlone)
+{
+    QTemporaryDir Dir;
+    const QByteArray Netscape = "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<TITLE>Bookmarks</TITLE>\n<DL><p>\n"
+                                "<DT><A HREF=\"http://127.0.0.1/\">x</A>\n</DL><p>\n";
+    for (const char* Name : {"bookmarks.htm", "bookmarks.txt"}) {
+        SCOPED_TRACE(Name);
+        const QString File = Dir.filePath(QString::fromLatin1(Name));
+        ASSERT_TRUE(WriteFileBytes(File, Netscape));
+        QString Told;
+        WhenShown<QFileDialog>([&](QFileDialog& Dialog) {
+            WhenShown<QMessageBox>([&](QMessageBox& Box) {
+                Told = Box.text();
+                Box.accept();
+            });
+            Dialog.selectFile(File);
+            static_cast<QDialog&>(Dialog).accept();
+        });
+        Editor->LoadFromFile();
+        EXPECT_TRUE(Host.Loaded.isEmpty());
+        EXPECT_TRUE(Told.contains(QStringLiteral("XBEL ファイルではありません"))) << Told.toStdString();
+        EXPECT_TRUE(Told.contains(QStringLiteral("Trasklet"))) << Told.toStdString();
+        EXPECT_EQ(ReadFileBytes(File), Netscape);
+    }
+}
+
+// The failures of a title run are kept and shown together once the run ends, each with its
+// reason: a reply's status line, and for a request without a reply the client's reason.
+TEST_F(BookmarkEditorTest, TitleFailuresAreShownTogetherWithTheirReasons)
+{
+    TTestServer Server([](TTestConn& C) {
+        C.ReadHead();
+        C.Send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    });
+    // A port nobody listens on any more: the connection is refused.
+    QString Refused;
+    {
+        TTestServer Closed([](TTestConn&) {});
+        Refused = QString::fromLatin1(Closed.Base() + "/gone");
+    }
+    Item1->Href = QString::fromLatin1(Server.Base() + "/missing");
+    Item2->Href = Refused;
+    Select({Item1, Item2});
+    Editor->FetchTitles();
+    QMessageBox* Box = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        Box = Editor->findChild<QMessageBox*>(QStringLiteral("TitleFailures"));
+        return Box && Box->isVisible();
+    }));
+    const QStringList Lines = Box->text().split(u'\n');
+    EXPECT_TRUE(Lines.contains(QStringLiteral("banana: 404 - [Not Found]"))) << Box->text().toStdString();
+    const QStringList Other = Lines.filter(QStringLiteral("Apple: "));
+    ASSERT_EQ(Other.size(), 1) << Box->text().toStdString();
+    EXPECT_NE(Other.front(), QStringLiteral("Apple: 0 - []"));
+    EXPECT_GT(Other.front().size(), QStringLiteral("Apple: ").size());
+    EXPECT_EQ(Box->textFormat(), Qt::PlainText);
+    EXPECT_EQ(Item1->GetCaption(), QStringLiteral("banana"));
+    Box->close();
 }
 
 TEST(BookmarkEditorDrops, DroppedLinkData)

@@ -3,7 +3,10 @@
 #include "bookmarks/BookmarkTrees.h"
 #include "settings/WendlarixOptions.h"
 
+#include <QAction>
 #include <QHeaderView>
+#include <QIcon>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
@@ -154,3 +157,22 @@ TEST_F(KeywordEditorTest, ColumnWidthsComeBack)
 }
 
 }  // namespace
+
+// The three buttons show their pictures, each its own: the two "追加" are told apart by them.
+TEST_F(KeywordEditorTest, TheButtonsShowTheirOwnPictures)
+{
+    QList<QImage> Pictures;
+    for (QAction* A : {Editor.actionKeywordAddSibling, Editor.actionKeywordAddChild, Editor.actionKeywordDelete}) {
+        SCOPED_TRACE(A->text().toStdString());
+        ASSERT_FALSE(A->icon().isNull());
+        const QImage I = A->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+        int Painted = 0;
+        for (int Y = 0; Y < I.height(); ++Y)
+            for (int X = 0; X < I.width(); ++X)
+                Painted += qAlpha(I.pixel(X, Y)) > 0;
+        EXPECT_GT(Painted, 16);
+        EXPECT_FALSE(Pictures.contains(I));
+        Pictures << I;
+    }
+    EXPECT_EQ(Editor.actionKeywordAddSibling->text(), Editor.actionKeywordAddChild->text());
+}

@@ -5,8 +5,12 @@
 // its tree has the focus the window's 編集 and 表示 menus carry the editor's items.
 #include "bookmarks/BookmarkTrees.h"
 #include "bookmarks/editor/BookmarkEditor.h"
+#include "bookmarks/editor/BookmarkFind.h"
+#include "bookmarks/editor/BookmarkItemEditor.h"
+#include "browser/address/MainAddressBar.h"
 #include "browser/address/LinkBar.h"
 #include "browser/commands/MainCommandSet.h"
+#include "browser/frame/MainStatusBar.h"
 #include "browser/frame/MainToolbars.h"
 #include "browser/frame/SideBar.h"
 #include "browser/window/MainBookmarkEditor.h"
@@ -22,6 +26,8 @@
 
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -257,5 +263,190 @@ TEST_F(MainBookmarkEditorTest, TreeFocusLinksTheEditorsMenusIntoTheWindowsMenus)
     EXPECT_EQ(BookmarkEditorOf(*Main), nullptr);
     EXPECT_TRUE(Unlinked());
     EXPECT_EQ(EditCaption->palette().color(QPalette::ButtonText), Plain);
+    Main->Terminate();
+}
+
+// A bookmark file that could not be read at start is never written over, and no save reports
+// success: the first save says that the session's bookmarks cannot go there and offers another
+// file; the close offers it again, and the file chosen there holds them and becomes the
+// bookmark file of the next start.
+TEST_F(MainBookmarkEditorTest, UnreadableFileIsToldAtTheFirstSaveAndAtCloseWithAnotherFileOffered)
+{
+    TDataFolder D;
+    const QString File = D.Data + QStringLiteral("Bookmark.xml");
+    const QString Elsewhere = D.Data + QStringLiteral("Session.xml");
+    const QByteArray Damaged = "<?xml version=\"1.0\"?>\n<xbel><folder><title>cut off";
+    ASSERT_TRUE(WriteFileBytes(File, Damaged));
+    {
+        auto Main = NewWindow();
+        // No periodic save in between: the saves are the test's.
+        Main->SetClockSeconds([] { return 5; });
+        Main->MainOptions()->Confirm->SetBoolean(OptionIndex::Confirm::ApplicationTerminate, false);
+        Main->show();
+        ASSERT_TRUE(Main->ActivateInitDone());
+        TformBookmarkEdit* Editor = BookmarkEditorOf(*Main);
+        ASSERT_NE(Editor, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return Editor->Tree() && Editor->Tree() == Main->BookmarkTree(); }));
+        Editor->AddBookmark(QStringLiteral("of this session"), QStringLiteral("http://127.0.0.1:1/s"));
+
+        QString Told;
+        WhenShown<QMessageBox>([&](QMessageBox& Box) {
+            Told = Box.text();
+            Box.button(QMessageBox::No)->click();
+        });
+        Editor->Action(QStringLiteral("actionBookmarkSaveToFile"))->trigger();
+        EXPECT_TRUE(Told.contains(File)) << Told.toStdString();
+        EXPECT_TRUE(Told.contains(QStringLiteral("別のファイルに保存しますか"))) << Told.toStdString();
+        EXPECT_NE(Main->StatusBar()->StatusText(), QStringLiteral("ブックマークを保存しました"));
+        EXPECT_TRUE(Editor->IsModified());
+        // Told once: the next save fails quietly.
+        EXPECT_FALSE(Editor->SaveBookmarks(false));
+        EXPECT_EQ(ReadFileBytes(File), Damaged);
+
+        // The close: the other file is chosen.
+        WhenShown<QMessageBox>([&](QMessageBox& Box) {
+            QAbstractButton* Save = nullptr;
+            for (QAbstractButton* B : Box.buttons())
+                if (B->text().startsWith(QStringLiteral("別のファイルに保存")))
+                    Save = B;
+            ASSERT_NE(Save, nullptr);
+            WhenShown<QFileDialog>([&](QFileDialog& Dialog) {
+                Dialog.selectFile(Elsewhere);
+                static_cast<QDialog&>(Dialog).accept();
+            });
+            Save->click();
+        });
+        EXPECT_TRUE(Main->close());
+    }
+    EXPECT_EQ(ReadFileBytes(File), Damaged);
+    EXPECT_TRUE(FileHolds(Elsewhere, QStringLiteral("of this session")));
+    auto Again = NewWindow();
+    Again->show();
+    ASSERT_TRUE(Again->ActivateInitDone());
+    EXPECT_EQ(Again->BookmarkFileName(), Elsewhere);
+    Again->Terminate();
+}
+
+// 名前を付けて保存 makes the new file the editor's and the window's: the save point is set and
+// later saves write the new file, the old one keeping what it had.
+TEST_F(MainBookmarkEditorTest, SaveAsMakesTheNewFileTheBookmarkFile)
+{
+    TDataFolder D;
+    const QString Old = D.Data + QStringLiteral("Bookmark.xml");
+    const QString New = D.Data + QStringLiteral("New.xml");
+    ASSERT_TRUE(WriteFileBytes(Old, XBEL("F", "item")));
+    const QByteArray OldBytes = ReadFileBytes(Old);
+    auto Main = NewWindow();
+    Main->show();
+    ASSERT_TRUE(Main->ActivateInitDone());
+    TformBookmarkEdit* Editor = BookmarkEditorOf(*Main);
+    ASSERT_NE(Editor, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return Editor->Tree() && Editor->Tree() == Main->BookmarkTree(); }));
+    Editor->AddBookmark(QStringLiteral("before"), QStringLiteral("http://127.0.0.1:1/b"));
+    WhenShown<QFileDialog>([&](QFileDialog& Dialog) {
+        Dialog.selectFile(New);
+        static_cast<QDialog&>(Dialog).accept();
+    });
+    Editor->Action(QStringLiteral("actionBookmarkSaveAs"))->trigger();
+    EXPECT_TRUE(FileHolds(New, QStringLiteral("before")));
+    EXPECT_FALSE(Editor->IsModified());
+    EXPECT_EQ(Editor->FileName(), New);
+    EXPECT_EQ(Main->BookmarkFileName(), New);
+    EXPECT_EQ(Main->MainOptions()->Bookmark->GetString(OptionIndex::Bookmark::FileName), New);
+
+    Editor->AddBookmark(QStringLiteral("after"), QStringLiteral("http://127.0.0.1:1/a"));
+    ASSERT_TRUE(Editor->SaveBookmarks(false));
+    EXPECT_TRUE(FileHolds(New, QStringLiteral("after")));
+    EXPECT_EQ(ReadFileBytes(Old), OldBytes);
+    Main->Terminate();
+}
+
+// With the tree focused, the keys through the window's own key path run the editor's commands,
+// not the window's menus, options, find or tab commands; F2 renames in place. Outside the
+// editor the window's Alt+S focuses the search box, not the editor's query box.
+TEST_F(MainBookmarkEditorTest, KeysInTheTreeRunTheEditorsCommandsAndOutsideTheWindows)
+{
+    TDataFolder D;
+    ASSERT_TRUE(WriteFileBytes(D.Data + QStringLiteral("Bookmark.xml"), XBEL("F", "item")));
+    auto Main = NewWindow();
+    Main->show();
+    Main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+    ASSERT_TRUE(Main->ActivateInitDone());
+    TformBookmarkEdit* Editor = BookmarkEditorOf(*Main);
+    ASSERT_NE(Editor, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return Editor->Tree() && Editor->Tree() == Main->BookmarkTree(); }));
+    TBaseBookmarkNode* Folder = static_cast<TBaseBookmarkNode*>(Main->BookmarkTree()->GetRootNode()->Children(0));
+
+    // Whatever opens is recorded and closed: the editor's dialogs, or a menu of the window.
+    QStringList Opened;
+    QTimer Answer;
+    QObject::connect(&Answer, &QTimer::timeout, &Answer, [&] {
+        if (QWidget* Popup = QApplication::activePopupWidget()) {
+            Opened << QStringLiteral("menu ") + Popup->objectName();
+            Popup->close();
+        }
+        if (auto* Item = qobject_cast<TformBookmarkItemEdit*>(QApplication::activeModalWidget())) {
+            Opened << QStringLiteral("item dialog");
+            Item->accept();
+        } else if (auto* Find = qobject_cast<TformBookmarkFind*>(QApplication::activeModalWidget())) {
+            Opened << QStringLiteral("find dialog");
+            Find->reject();
+        } else if (auto* Other = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            Opened << QStringLiteral("dialog ") + Other->metaObject()->className();
+            Other->reject();
+        }
+    });
+    Answer.start(10);
+    const auto KindsIn = [&](int Kind) {
+        int N = 0;
+        for (TBaseBookmarkNode* B = Main->BookmarkTree()->GetFirstNode(); B; B = Main->BookmarkTree()->GetNextNode(B))
+            N += B->GetNodeType() == Kind;
+        return N;
+    };
+    const struct {
+        const char* Name;
+        Qt::Key Key;
+        Qt::KeyboardModifiers Mods;
+        std::function<bool()> Done;
+        const char* Opens;
+    } Keys[] = {
+        {"Alt+B", Qt::Key_B, Qt::AltModifier, [&] { return KindsIn(ntItem) == 2; }, "item dialog"},
+        {"Alt+F", Qt::Key_F, Qt::AltModifier, [&] { return KindsIn(ntFolder) == 2; }, "item dialog"},
+        {"Alt+S", Qt::Key_S, Qt::AltModifier, [&] { return KindsIn(ntSeparator) == 1; }, nullptr},
+        {"Alt+O", Qt::Key_O, Qt::AltModifier,
+         [&] { return Editor->Action(QStringLiteral("actionBookmarkOutline"))->isChecked(); }, nullptr},
+        {"Ctrl+F", Qt::Key_F, Qt::ControlModifier, [&] { return Opened.contains(QStringLiteral("find dialog")); }, "find dialog"},
+        {"F2", Qt::Key_F2, Qt::NoModifier, [&] { return Editor->vtBookmark->IsEditing(); }, nullptr},
+    };
+    for (const auto& K : Keys) {
+        SCOPED_TRACE(K.Name);
+        Opened.clear();
+        if (Editor->vtBookmark->IsEditing())
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        // A dialog that just closed may leave the window inactive.
+        Main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+        Editor->vtBookmark->setFocus(Qt::OtherFocusReason);
+        Editor->vtBookmark->setCurrentIndex(Editor->RowOf(Folder));
+        ASSERT_TRUE(WaitUntil([&] { return Editor->vtBookmark->hasFocus(); }));
+        QTest::keyClick(Editor->vtBookmark, K.Key, K.Mods);
+        EXPECT_TRUE(WaitUntil([&] { return K.Done(); }, 5000));
+        // A menu of the window opens in the same turn as the key, before the command's effect.
+        EXPECT_EQ(Opened.filter(QStringLiteral("menu")), QStringList());
+        if (K.Opens) {
+            EXPECT_TRUE(Opened.contains(QString::fromLatin1(K.Opens))) << Opened.join(u',').toStdString();
+        }
+    }
+    if (Editor->vtBookmark->IsEditing())
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+
+    // Outside the editor Alt+S is the window's: the search box takes the focus.
+    Main->CommandHandlers().Run(QStringLiteral("actionFocusAddressBar"));
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() && !Editor->isAncestorOf(QApplication::focusWidget()); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+    EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == TMainAddressBar::Of(*Main)->SearchBox(); }, 5000));
+    EXPECT_NE(QApplication::focusWidget(), Editor->editBookmarkQuery);
+    Answer.stop();
     Main->Terminate();
 }
