@@ -10,6 +10,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
+#include <algorithm>
+
 using DL = TDownloadControlOption;
 
 namespace {
@@ -28,10 +30,11 @@ void RunDocumentScript(TEmbeddedWB* Browser, const QString& Script, std::functio
 {
     if (!Browser)
         return;
-    QPointer<TEmbeddedWB> Page(Browser);
+    // Kept as QObject: a page under destruction is no TEmbeddedWB any more.
+    QPointer<QObject> Page(Browser);
     Browser->page()->runJavaScript(Script, QWebEngineScript::ApplicationWorld,
                                    [Page, Done = std::move(Done)](const QVariant& V) {
-                                       if (Page && Done)
+                                       if (qobject_cast<TEmbeddedWB*>(Page.data()) && Done)
                                            Done(V);
                                    });
 }
@@ -205,6 +208,19 @@ void ApplySecuritiesToBrowsers(const std::vector<TEmbeddedWB*>& Browsers, TBrows
         ApplySecuritiesToBrowser(B, Securities);
 }
 
+namespace {
+
+// "shortcut icon" as the older pages write it, and "icon" as today's do: the relation is a list
+// of words, one of them "icon".
+bool IsIconRel(const QString& Rel)
+{
+    const QStringList Words = Rel.simplified().split(u' ', Qt::SkipEmptyParts);
+    return std::any_of(Words.begin(), Words.end(),
+                       [](const QString& W) { return W.compare(QLatin1String("icon"), Qt::CaseInsensitive) == 0; });
+}
+
+}  // namespace
+
 TDocumentLinks ChooseDocumentLinks(const QVariantList& Links, const QUrl& Base)
 {
     TDocumentLinks R;
@@ -216,7 +232,7 @@ TDocumentLinks ChooseDocumentLinks(const QVariantList& Links, const QUrl& Base)
         if (Type.compare(QLatin1String("application/rss+xml"), Qt::CaseInsensitive) == 0) {
             if (!Href.isEmpty())
                 R.Feeds.append(Href);
-        } else if (Rel.compare(QLatin1String("SHORTCUT ICON"), Qt::CaseInsensitive) == 0) {
+        } else if (IsIconRel(Rel) && !Href.isEmpty()) {
             R.FavIconURL = Base.resolved(QUrl(Href)).toString();
         }
     }
@@ -225,10 +241,10 @@ TDocumentLinks ChooseDocumentLinks(const QVariantList& Links, const QUrl& Base)
 
 void FindDocumentLinks(TEmbeddedWB* Browser, std::function<void(const TDocumentLinks& Links)> Done)
 {
-    QPointer<TEmbeddedWB> Page(Browser);
-    RunDocumentScript(Browser, QString::fromLatin1(LinksScript).arg(MaxLinks), [Page, Done](const QVariant& V) {
+    RunDocumentScript(Browser, QString::fromLatin1(LinksScript).arg(MaxLinks), [Page = Browser, Done](const QVariant& V) {
+        // Called only while the page is there.
         TDocumentLinks Links = ChooseDocumentLinks(V.toList(), Page->url());
-        // A bare rel="icon" is no icon link here; the engine's own choice stands in for it.
+        // Without an icon link the engine's own choice stands in.
         if (Links.FavIconURL.isEmpty() && Page->page()->iconUrl().isValid())
             Links.FavIconURL = Page->page()->iconUrl().toString();
         if (Done)
