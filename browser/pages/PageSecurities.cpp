@@ -26,16 +26,23 @@ QString ScriptLiteral(const QJsonValue& V)
 }
 
 // Runs Script in the program's world; Done gets the answer while the page still exists.
-void RunDocumentScript(TEmbeddedWB* Browser, const QString& Script, std::function<void(const QVariant&)> Done)
+// Done runs with the script's answer while the page is there; with AnswerWhenGone also with
+// no value when the page went first (a caller waits for it).
+void RunDocumentScript(TEmbeddedWB* Browser, const QString& Script, std::function<void(const QVariant&)> Done,
+                       bool AnswerWhenGone = false)
 {
-    if (!Browser)
+    if (!Browser) {
+        if (AnswerWhenGone && Done)
+            Done(QVariant());
         return;
+    }
     // Kept as QObject: a page under destruction is no TEmbeddedWB any more.
     QPointer<QObject> Page(Browser);
     Browser->page()->runJavaScript(Script, QWebEngineScript::ApplicationWorld,
-                                   [Page, Done = std::move(Done)](const QVariant& V) {
-                                       if (qobject_cast<TEmbeddedWB*>(Page.data()) && Done)
-                                           Done(V);
+                                   [Page, AnswerWhenGone, Done = std::move(Done)](const QVariant& V) {
+                                       const bool There = qobject_cast<TEmbeddedWB*>(Page.data()) != nullptr;
+                                       if (Done && (There || AnswerWhenGone))
+                                           Done(There ? V : QVariant());
                                    });
 }
 
@@ -285,7 +292,8 @@ void FindInPage(TEmbeddedWB* Browser, const QString& Text, int Flags, std::funct
                       [Done](const QVariant& V) {
                           if (Done)
                               Done(V.toBool());
-                      });
+                      },
+                      true);
 }
 
 void HighlightText(TEmbeddedWB* Browser, const QString& Word, int Flags, const QString& SpanId, const QString& Style,
