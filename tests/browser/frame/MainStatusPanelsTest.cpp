@@ -167,7 +167,11 @@ TEST_F(MainStatusPanelsTest, PanelsShowTheShownPage)
     Main->Pages().SetZoom(120);
     ASSERT_TRUE(WaitUntil([&] { return Panels->PanelView(spZoom).Text == QStringLiteral("120%"); }));
 
-    EXPECT_EQ(Panels->PanelHint(spPageRank), QStringLiteral("Google PageRank"));
+    // No rank: the bare hint, or rank 0 once the page's document kind has come in (which of the
+    // two depends on whether it came before the tab was shown).
+    const QString RankHint = Panels->PanelHint(spPageRank);
+    EXPECT_TRUE(RankHint == QStringLiteral("Google PageRank") || RankHint == QStringLiteral("Google PageRank = 0"))
+        << RankHint.toStdString();
     EXPECT_EQ(Panels->PanelView(spPageRank).PageRank, 0);
     // Off by default.
     EXPECT_FALSE(Panels->PanelView(spPageRank).PageRankEnabled);
