@@ -60,6 +60,8 @@ TEST_F(ViewCommandsTest, TextSizeStepsAndFixedSizes)
     ASSERT_TRUE(Loaded(*Main, B, "T"));
     Main->Pages().ActivateBrowserTab(Main->Pages().BrowserTabIndex(B));
     ASSERT_EQ(Main->Pages().ActiveBrowser(), B);
+    // The menu's rules need the page's document kind, which comes after the load.
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().HasActiveHTMLDocument(); }));
     ASSERT_EQ(B->GetZoom(), 2);
     const struct {
         const char* Name;
