@@ -376,6 +376,8 @@ TEST_F(IEDownloadMgrTest, SaveDialogAnswerMovesOrRemovesTheTransfer)
 // transfer to an end it shows, and nothing partial is left.
 TEST_F(IEDownloadMgrTest, RetriedTransferKeepsOneWindowThatEnds)
 {
+    // Without a question: the retries alone are under test.
+    Main->MainOptions()->Browser->SetBoolean(OptionIndex::Browser::UseDownloadManager, false);
     const TFinished F = Download(u"document.getElementById('short').click()"_s);
     EXPECT_NE(F.Result, DownloadResult::Ok) << F.Status.toStdString();
     EXPECT_EQ(F.Status, DownloadResultText(F.Result));
@@ -390,6 +392,7 @@ TEST_F(IEDownloadMgrTest, RetriedTransferKeepsOneWindowThatEnds)
 // A server's name of 300 characters: the file is written under a name the file system takes.
 TEST_F(IEDownloadMgrTest, OverlongNameIsWritten)
 {
+    Main->MainOptions()->Browser->SetBoolean(OptionIndex::Browser::UseDownloadManager, false);
     const TFinished F = Download(u"document.getElementById('long').click()"_s);
     ASSERT_EQ(F.Result, DownloadResult::Ok) << F.Status.toStdString();
     const QString Name = QFileInfo(F.FileName).fileName();
