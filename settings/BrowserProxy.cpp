@@ -57,13 +57,13 @@ int HighestEntry(TIniTree* Tree, TIniNode* Section)
 
 QNetworkProxy MakeProxy(QNetworkProxy::ProxyType Type, const QString& Server)
 {
-    QString Host;
+    QString Host, User, Password;
     int Port = 0;
-    if (!SplitProxyServer(Server, Host, Port) || Host.isEmpty())
+    if (!SplitProxyServer(Server, Host, Port, &User, &Password) || Host.isEmpty())
         return QNetworkProxy(QNetworkProxy::NoProxy);
     if (Host.startsWith(u'[') && Host.endsWith(u']'))
         Host = Host.mid(1, Host.size() - 2);
-    return QNetworkProxy(Type, Host, quint16(Port));
+    return QNetworkProxy(Type, Host, quint16(Port), User, Password);
 }
 
 }  // namespace
@@ -73,8 +73,19 @@ std::unique_ptr<TBrowserProxyRec> NewProxyRecord()
     return std::make_unique<TBrowserProxyRec>();
 }
 
-bool SplitProxyServer(const QString& Server, QString& Host, int& Port)
+bool SplitProxyServer(const QString& Entry, QString& Host, int& Port, QString* User, QString* Password)
 {
+    // "user:password@" in front of the host is the proxy's login, not part of the address.
+    const qsizetype At = Entry.lastIndexOf(u'@');
+    const QString Login = At < 0 ? QString() : Entry.left(At).trimmed();
+    const QString Server = At < 0 ? Entry : Entry.mid(At + 1);
+    if (User || Password) {
+        const qsizetype Split = Login.indexOf(u':');
+        if (User)
+            *User = Split < 0 ? Login : Login.left(Split);
+        if (Password)
+            *Password = Split < 0 ? QString() : Login.mid(Split + 1);
+    }
     qsizetype Colon;
     if (Server.startsWith(u'[') && Server.contains(u']'))
         Colon = Server.indexOf(u':', Server.indexOf(u']'));
@@ -256,7 +267,9 @@ void TBrowserProxyList::LoadFromStream(TStream* Stream)
                 int OldPort = Tree->ReadInteger(QString::fromUtf16(ServerNames[F]) + u"Port", 80);
                 if (OldPort < 0 || OldPort > MaxPort)
                     OldPort = 80;
-                Field = Host + u':' + QString::number(OldPort);
+                // A login in front stays with the entry.
+                const qsizetype At = Field.lastIndexOf(u'@');
+                Field = (At < 0 ? QString() : Field.left(At + 1)) + Host + u':' + QString::number(OldPort);
             }
         }
         Rec->SameSettings = Tree->ReadBool(P + u"SameSettings", true);

@@ -13,7 +13,8 @@
 
 struct TBrowserProxyRec {
     QString Title;
-    // Each "host:port"; an IPv6 host is written in brackets.
+    // Each "host:port" (with "user:password@" in front for a proxy that asks for a login); an
+    // IPv6 host is written in brackets.
     QString HTTP, Secue, FTP, Gopher, Socks;
     bool SameSettings = true;
     bool DisableLocal = false;
@@ -40,9 +41,11 @@ extern std::function<void(const TProxySettings& Settings)> SetProcessProxy;
 void ApplyProcessProxy(const TProxySettings& Settings);
 
 // Splits "host:port" (also "[v6]:port"); false when there is no port of 0 to 65535 (a wider
-// number is refused, never cut to 16 bits). The program's own HTTP client takes its proxy host
-// and port from here, or from TBrowserProxyFactory::queryProxy for the URL it fetches.
-bool SplitProxyServer(const QString& Server, QString& Host, int& Port);
+// number is refused, never cut to 16 bits). A login in front, "user:password@host:port", is
+// split off into User and Password (when asked for) and is never part of Host. The program's
+// own HTTP client takes its proxy host and port from here, or from
+// TBrowserProxyFactory::queryProxy for the URL it fetches.
+bool SplitProxyServer(const QString& Entry, QString& Host, int& Port, QString* User = nullptr, QString* Password = nullptr);
 
 class TBrowserProxyFactory : public QNetworkProxyFactory {
 public:

@@ -7,6 +7,7 @@
 #include "browser/address/MainAddressBar.h"
 #include "browser/pages/BrowserStates.h"
 #include "browser/pages/EmbeddedWB.h"
+#include "browser/pages/PageSecurities.h"
 #include "browser/window/Main.h"
 #include "browser/window/MainOptionIndexes.h"
 #include "browser/window/ProgramVersion.h"
@@ -159,7 +160,8 @@ void TWindowAutomation::FindText(int Index, const QString& Text, std::function<v
         Found(false);
         return;
     }
-    B->FindText(Text, false, Found);
+    // The words of the text, the topmost then leftmost hit selected.
+    FindInPage(B, Text, 0, std::move(Found));
 }
 
 void TWindowAutomation::HighlightActive()

@@ -24,8 +24,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QVariantList>
 #include <QWebEngineScript>
+
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -149,11 +154,39 @@ public:
     void NewBrowser(const QString& URL) override { FMain.Pages().NewBrowser(URL); }
     void OpenURLs(const QStringList& URLs) override { FMain.Pages().OpenURLs(URLs); }
     QString DataPath() override { return FMain.DataPath(); }
-    // The desktop opens the file (the launcher's way of starting a program, so tests see it).
+    // The file is a text file, whatever it holds: the desktop's opener would judge a selection's
+    // HTML by its content and hand it to a browser. The desktop's application for plain text
+    // (as xdg-mime names it) opens it through gio; only without one does the opener decide. Both
+    // start through the launcher, so tests see them.
     void OpenFile(const QString& FileName) override
     {
-        if (TMainMenus* M = FMain.Menus())
-            M->StartProgram(TLaunchCommand{QStringLiteral("xdg-open"), {FileName}, FMain.DataPath(), 1});
+        // Kept as QObject: a window under destruction is no TformMain any more.
+        QPointer<QObject> Window(&FMain);
+        const QString Folder = FMain.DataPath();
+        auto* Query = new QProcess(&FMain);
+        auto Launched = std::make_shared<bool>(false);
+        const auto Launch = [Window, Query, FileName, Folder, Launched] {
+            if (std::exchange(*Launched, true))
+                return;
+            Query->deleteLater();
+            const QString Id = QString::fromUtf8(Query->readAllStandardOutput()).trimmed();
+            const QString Desktop = Id.endsWith(QLatin1String(".desktop")) && !Id.contains(u'/')
+                                        ? QStandardPaths::locate(QStandardPaths::ApplicationsLocation, Id)
+                                        : QString();
+            auto* Main = qobject_cast<TformMain*>(Window.data());
+            TMainMenus* M = Main ? Main->Menus() : nullptr;
+            if (!M)
+                return;
+            M->StartProgram(Desktop.isEmpty()
+                                ? TLaunchCommand{QStringLiteral("xdg-open"), {FileName}, Folder, 1}
+                                : TLaunchCommand{QStringLiteral("gio"), {QStringLiteral("launch"), Desktop, FileName}, Folder, 1});
+        };
+        QObject::connect(Query, &QProcess::finished, Query, Launch);
+        QObject::connect(Query, &QProcess::errorOccurred, Query, [Launch](QProcess::ProcessError Error) {
+            if (Error == QProcess::FailedToStart)
+                Launch();
+        });
+        Query->start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/plain")});
     }
     void OpenExternal(const QString& URL) override
     {

@@ -65,6 +65,7 @@ void TMainCommandSet::Attach()
     connect(&Pages, &TMainPages::AddressChanged, this, &TMainCommandSet::ScheduleUpdate);
     connect(&Pages, &TMainPages::TitleChanged, this, &TMainCommandSet::ScheduleUpdate);
     connect(&Pages, &TMainPages::DocumentCompleted, this, &TMainCommandSet::ScheduleUpdate);
+    connect(&Pages, &TMainPages::ZoomChanged, this, &TMainCommandSet::ScheduleUpdate);
 }
 
 QMenu* TMainCommandSet::MainMenu(const QString& ObjectName) const

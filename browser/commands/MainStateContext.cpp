@@ -107,6 +107,7 @@ void TMainStateContext::ReadFacts(TCommandStateFacts& F) const
         F.LocationURL = B->LocationURL();
         F.HasBody = F.HTMLDocument;
         F.BodyZoom = Pages.ZoomText();
+        F.FontSize = B->GetZoom();
         F.PageSecurities = TBrowserSecurities(B->Securities());
         F.SelectionType = B->page() && B->page()->hasSelection() ? QStringLiteral("Text") : QStringLiteral("None");
         if (const TBrowserStates* S = Pages.BrowserStatesOf(B)) {

@@ -76,12 +76,17 @@ int32_t InterruptResult(QWebEngineDownloadRequest::DownloadInterruptReason Reaso
     return DownloadResult::DownloadFailure;
 }
 
-// A name beside Target that does not exist yet, within the length a file name may have.
+// Room left for the suffix the engine adds to the name while it writes (".download", and a
+// counter when that name is taken).
+constexpr int EngineSuffixBytes = 24;
+
+// A name in Folder made from Target that does not exist yet; with the engine's suffix it stays
+// within the length a file name may have.
 QString TemporaryName(const QString& Folder, const QString& Target)
 {
     for (;;) {
         const QString Suffix = u".%1.part"_s.arg(QRandomGenerator::global()->generate() & 0xFFFFFF, 6, 16, QLatin1Char('0'));
-        const QString Name = BoundFileName(Target, MaxFileNameBytes - int(Suffix.size())) + Suffix;
+        const QString Name = BoundFileName(Target, MaxFileNameBytes - EngineSuffixBytes - int(Suffix.size())) + Suffix;
         if (!QFileInfo::exists(QDir(Folder).filePath(Name)))
             return Name;
     }
@@ -139,10 +144,10 @@ TDownloadForm::TDownloadForm(TIEDownloadMgr& Owner) : QWidget(nullptr, Qt::Windo
 TDownloadForm::~TDownloadForm()
 {
     // A window that goes while its transfer runs takes the transfer and its partial file along.
-    if (FRequest && !FDone && FStarted)
+    if (FRequest && !FDone && !FRequest->isFinished()) {
+        disconnect(FRequest, nullptr, this, nullptr);
         FRequest->cancel();
-    else if (FRequest && !FStarted && FRequest->state() == QWebEngineDownloadRequest::DownloadRequested)
-        FRequest->cancel();
+    }
     if (!FDone)
         RemoveTemporary();
     FOwner.DownloadFormClose(*this, checkCloseOnComplete->isChecked());
@@ -163,21 +168,26 @@ void TDownloadForm::SetFileName(const QString& Path)
 
 void TDownloadForm::Start(QWebEngineDownloadRequest* Request)
 {
-    FRequest = Request;
     SetLocation(Request->url().toString());
     QString Name = SafeDownloadName(Request->suggestedFileName());
     if (Name.isEmpty())
         Name = SafeDownloadName(URLFileName(Request->url().toString(QUrl::FullyEncoded)));
-    const QString Proposed = QDir(FOwner.DownloadFolder()).filePath(Name);
+    const QString Folder = FOwner.DownloadFolder();
+    const QString Proposed = QDir(Folder).filePath(Name);
     SetFileName(Proposed);
     if (const QScreen* Screen = QGuiApplication::primaryScreen())
         move(Screen->availableGeometry().center() - rect().center());
     show();
-    QPointer<TDownloadForm> Self(this);
+    // The engine drops a request that is not accepted before this handler returns, and the
+    // questions are answered later: the transfer starts now under a temporary name in the
+    // download folder, and the answer moves or removes that file.
+    FTempPath = QDir(Folder).filePath(TemporaryName(Folder, Name.isEmpty() ? u"download"_s : Name));
+    Attach(Request);
     if (!FOwner.AskWhereToSave()) {
-        Chosen(Name.isEmpty() ? QDir(FOwner.DownloadFolder()).filePath(u"download"_s) : Proposed);
+        Chosen(Name.isEmpty() ? QDir(Folder).filePath(u"download"_s) : Proposed);
         return;
     }
+    QPointer<TDownloadForm> Self(this);
     FOwner.AskFileName(*this, Proposed, [Self](const QString& Path) {
         if (!Self)
             return;
@@ -188,10 +198,39 @@ void TDownloadForm::Start(QWebEngineDownloadRequest* Request)
     });
 }
 
+void TDownloadForm::Attach(QWebEngineDownloadRequest* Request)
+{
+    if (FRequest)
+        disconnect(FRequest, nullptr, this, nullptr);
+    FRequest = Request;
+    FRequestId = Request->id();
+    const QFileInfo Temp(FTempPath);
+    Request->setDownloadDirectory(Temp.absolutePath());
+    Request->setDownloadFileName(Temp.fileName());
+    connect(Request, &QWebEngineDownloadRequest::receivedBytesChanged, this, &TDownloadForm::RequestProgress);
+    connect(Request, &QWebEngineDownloadRequest::totalBytesChanged, this, &TDownloadForm::RequestProgress);
+    connect(Request, &QWebEngineDownloadRequest::stateChanged, this, &TDownloadForm::RequestStateChanged);
+    FStarted = true;
+    Request->accept();
+    // A request can end inside accept (an answer already failed).
+    if (FRequest && FRequest->isFinished())
+        RequestStateChanged();
+}
+
+bool TDownloadForm::Resume(QWebEngineDownloadRequest* Request)
+{
+    // The engine asks again for a transfer it retries: the same window follows it, unless the
+    // user has ended it already.
+    if (FDone || FRefused || Request->id() != FRequestId)
+        return false;
+    Attach(Request);
+    return true;
+}
+
 void TDownloadForm::Chosen(const QString& Path)
 {
-    if (!FRequest) {
-        close();
+    if (FDone && FResult != DownloadResult::Ok) {
+        // The transfer failed while the question was open; the window shows why.
         return;
     }
     if (!QFileInfo::exists(Path)) {
@@ -211,35 +250,34 @@ void TDownloadForm::Chosen(const QString& Path)
 
 void TDownloadForm::Refuse()
 {
-    if (FRequest && FRequest->state() == QWebEngineDownloadRequest::DownloadRequested)
-        FRequest->cancel();
+    // A refused question is no download: nothing of it stays and no end is reported.
+    FRefused = true;
+    if (FRequest) {
+        disconnect(FRequest, nullptr, this, nullptr);
+        if (!FRequest->isFinished())
+            FRequest->cancel();
+    }
+    RemoveTemporary();
     close();
 }
 
 void TDownloadForm::Go(const QString& Path, bool Replace)
 {
-    if (!FRequest || FRequest->state() != QWebEngineDownloadRequest::DownloadRequested) {
-        close();
-        return;
-    }
     const QFileInfo Target(Path);
     FReplace = Replace;
+    FChosen = true;
     FCaptionFormat = u"%1% / "_s + Target.fileName();
     SetFileName(Target.absoluteFilePath());
-    const QString Folder = Target.absolutePath();
-    const QString Temp = TemporaryName(Folder, Target.fileName());
-    FTempPath = QDir(Folder).filePath(Temp);
-    FRequest->setDownloadDirectory(Folder);
-    FRequest->setDownloadFileName(Temp);
-    connect(FRequest, &QWebEngineDownloadRequest::receivedBytesChanged, this, &TDownloadForm::RequestProgress);
-    connect(FRequest, &QWebEngineDownloadRequest::totalBytesChanged, this, &TDownloadForm::RequestProgress);
-    connect(FRequest, &QWebEngineDownloadRequest::stateChanged, this, &TDownloadForm::RequestStateChanged);
-    FStarted = true;
-    DownloadProgress(0, 0, BindStatus::BeginDownloadData);
-    FRequest->accept();
-    // A request can end inside accept (an answer already failed).
-    if (FRequest && FRequest->isFinished())
+    if (FDone)
+        return;
+    if (FRequest && FRequest->state() == QWebEngineDownloadRequest::DownloadCompleted) {
         RequestStateChanged();
+        return;
+    }
+    if (FRequest)
+        RequestProgress();
+    else
+        DownloadProgress(0, 0, BindStatus::BeginDownloadData);
 }
 
 void TDownloadForm::RequestProgress()
@@ -279,6 +317,11 @@ void TDownloadForm::RequestStateChanged()
     using R = QWebEngineDownloadRequest;
     switch (FRequest->state()) {
     case R::DownloadCompleted: {
+        // The whole file waits under its temporary name until the questions are answered.
+        if (!FChosen) {
+            RequestProgress();
+            break;
+        }
         int32_t Result = DownloadResult::Ok;
         if (FReplace && QFileInfo::exists(FFileName))
             QFile::remove(FFileName);
@@ -326,13 +369,13 @@ void TDownloadForm::DownloadComplete(int32_t Result)
 
 void TDownloadForm::btnCancelClick()
 {
-    if (FDone || !FStarted) {
-        if (!FDone)
-            Refuse();
-        else
-            close();
+    if (FDone) {
+        close();
         return;
     }
-    if (FRequest)
-        FRequest->cancel();
+    if (!FChosen || !FRequest || FRequest->isFinished()) {
+        Refuse();
+        return;
+    }
+    FRequest->cancel();
 }

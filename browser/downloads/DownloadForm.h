@@ -1,6 +1,7 @@
 #pragma once
-// One download's window: it asks where to save the file, accepts the page's download request
-// into a temporary name beside the target, shows the status, the progress, the elapsed and
+// One download's window: it accepts the page's download request at once into a temporary name
+// in the download folder, asks where to save the file (and whether to replace one), moves the
+// file there once the answers and the data are in, shows the status, the progress, the elapsed and
 // remaining time and the speed, and ends with the file renamed into place (or removed on
 // cancel and failure). Cancel becomes OK at the end. The window has its own taskbar entry.
 
@@ -60,7 +61,12 @@ public:
     // How often the time and speed labels were set.
     int LabelRefreshes() const { return FRefreshes; }
 
+    // Follows the engine's new request for the transfer this window shows (a retry); false
+    // when the window is not that transfer's or its end is shown already.
+    bool Resume(QWebEngineDownloadRequest* Request);
+
 private:
+    void Attach(QWebEngineDownloadRequest* Request);
     void Chosen(const QString& Path);
     void Go(const QString& Path, bool Replace);
     void RequestStateChanged();
@@ -78,6 +84,9 @@ private:
     int FRefreshes = 0;
     bool FReplace = false;
     bool FStarted = false;
+    bool FChosen = false;   // the questions are answered: FFileName is where the file goes
+    bool FRefused = false;
+    uint32_t FRequestId = 0;
     bool FDone = false;
     int32_t FResult = 0;
 

@@ -37,6 +37,10 @@ void TIEDownloadMgr::Download(QWebEngineDownloadRequest* Request)
     if (!Request || Request->isSavePageDownload() || Request->state() != QWebEngineDownloadRequest::DownloadRequested)
         return;
     FForms.removeAll(nullptr);
+    // A transfer the engine starts again underneath keeps its window.
+    for (const QPointer<TDownloadForm>& F : FForms)
+        if (F && F->Resume(Request))
+            return;
     auto* Form = new TDownloadForm(*this);
     FForms.append(Form);
     Q_EMIT FormOpened(Form);

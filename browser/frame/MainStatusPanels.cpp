@@ -121,19 +121,14 @@ void TMainStatusPanels::WirePages()
 {
     TMainPages& Pages = FMain.Pages();
     TMainStatusBar* Bar = FMain.StatusBar();
-    connect(&Pages, &TMainPages::AddressChanged, Bar, [this] {
-        FZoomPage = nullptr;
-        if (HTMLShown())
-            ReadBodyZoom(FMain.Pages().ActiveBrowser());
-        RepaintPanels(spSecurity, spBlockCount);
-    });
+    connect(&Pages, &TMainPages::AddressChanged, Bar, [this] { RepaintPanels(spSecurity, spBlockCount); });
     connect(&Pages, &TMainPages::LoadProgress, Bar, [this](TEmbeddedWB* Browser, int Progress) {
         if (Browser != FMain.Pages().ActiveBrowser() || Progress < 100)
             return;
-        if (HTMLShown())
-            ReadBodyZoom(Browser);
         RepaintPanels(spSecurity, spBlockCount);
     });
+    // The pages read the shown document's zoom; the panel shows what they read.
+    connect(&Pages, &TMainPages::ZoomChanged, Bar, [this] { RepaintPanels(spZoom, spZoom); });
     connect(&Pages, &TMainPages::SecuritiesChanged, Bar, [this](TEmbeddedWB* Browser) {
         if (Browser == FMain.Pages().ActiveBrowser())
             UpdateSecurityPanels();
@@ -156,27 +151,6 @@ uint32_t TMainStatusPanels::ShownSecurities() const
         return B->Securities();
     TWendlarixOptions* O = FMain.MainOptions();
     return O ? O->Browser->Security->GetDefaultSecurities() : AllBrowserSecurities;
-}
-
-// The body's inline zoom, read in the application's own script world (the page's scripts do
-// not see the read). The answer counts only while the page is still the shown one.
-void TMainStatusPanels::ReadBodyZoom(TEmbeddedWB* Browser)
-{
-    if (!Browser)
-        return;
-    FZoomReading = Browser;
-    QPointer<QObject> Page = Browser;
-    Browser->page()->runJavaScript(QStringLiteral("document.body ? String(document.body.style.zoom) : null"),
-                                   QWebEngineScript::ApplicationWorld, [this, Page](const QVariant& V) {
-                                       if (FZoomReading == Page)
-                                           FZoomReading = nullptr;
-                                       if (!Page || !V.isValid() || Page != FMain.Pages().ActiveBrowser())
-                                           return;
-                                       FZoomPage = Page;
-                                       FZoomHasBody = !V.isNull();
-                                       FBodyZoom = V.isNull() ? QString() : V.toString();
-                                       RepaintPanels(spZoom, spZoom);
-                                   });
 }
 
 void TMainStatusPanels::RepaintPanels(int First, int Last)
@@ -231,17 +205,8 @@ TMainStatusPanels::TPanelView TMainStatusPanels::PanelView(int Panel)
     case spZoom: {
         V.Image = imgZoom;
         V.Lit = HTMLShown();
-        // A zoom command of the page set answers the new value: it is newer than our read.
-        if (FMain.Pages().ZoomText() != FPagesZoom) {
-            FPagesZoom = FMain.Pages().ZoomText();
-            if (!FPagesZoom.isEmpty() && Active) {
-                FZoomPage = Active;
-                FZoomHasBody = true;
-                FBodyZoom = FPagesZoom;
-            }
-        }
-        if (V.Lit && FZoomPage == Active && FZoomHasBody)
-            V.Text = ZoomPanelText(FBodyZoom);
+        if (V.Lit)
+            V.Text = ZoomPanelText(FMain.Pages().ZoomText());
         break;
     }
     case spPageRank: {
@@ -273,9 +238,6 @@ QString TMainStatusPanels::PanelHint(int Panel)
 void TMainStatusPanels::DrawPanel(QPainter& Canvas, TRuvStatusPanel* Panel, const QRect& Rect)
 {
     const int Index = Panel->Index();
-    // The zoom of a page shown without a read yet (another tab, the same address) is read now.
-    if (Index == spZoom && HTMLShown() && FZoomPage != FMain.Pages().ActiveBrowser() && FZoomReading != FMain.Pages().ActiveBrowser())
-        ReadBodyZoom(FMain.Pages().ActiveBrowser());
     const TPanelView V = PanelView(Index);
     QRect R = Rect;
     Canvas.setPen(FMain.StatusBar()->palette().color(QPalette::WindowText));
@@ -423,9 +385,6 @@ void TMainStatusPanels::ShowStatusMessage(const QString& Text, int Seconds)
 
 void TMainStatusPanels::PageShown()
 {
-    TEmbeddedWB* Active = FMain.Pages().ActiveBrowser();
-    if (HTMLShown() && FZoomPage != Active && FZoomReading != Active)
-        ReadBodyZoom(Active);
     FMain.StatusBar()->update();
 }
 

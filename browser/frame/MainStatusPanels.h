@@ -63,7 +63,7 @@ public:
     // The message holds the status text panel for Seconds housekeeping ticks.
     void ShowStatusMessage(const QString& Text, int Seconds);
     // The shown page or what it shows changed (the window's caption follows the same moments):
-    // the panels are repainted and the zoom of a page not read yet is read.
+    // the panels are repainted.
     void PageShown();
     // Repaints the seven security panels.
     void UpdateSecurityPanels();
@@ -95,7 +95,6 @@ private:
     bool HTMLShown() const;
     // The shown page's securities, else those of new pages.
     uint32_t ShownSecurities() const;
-    void ReadBodyZoom(TEmbeddedWB* Browser);
     void RepaintPanels(int First, int Last);
     QMenu* PopupMenuNamed(int Panel);
 
@@ -106,13 +105,6 @@ private:
     QMenu* pmenuZoom = nullptr;
     QMenu* pmenuPageRank = nullptr;
     QMenu* pmenuPopupBlock = nullptr;
-    // The body's zoom value last read from a page, and the zoom text the page set last had.
-    // Kept as QObject: a page under destruction is no TEmbeddedWB any more.
-    QPointer<QObject> FZoomPage;
-    QString FBodyZoom;
-    bool FZoomHasBody = false;
-    QPointer<QObject> FZoomReading;  // the page a read is under way for
-    QString FPagesZoom;
     QString FGestureHint;
     bool FGestureRepaintQueued = false;
     std::function<void(QMenu*, const QPoint&)> FOnPopup;

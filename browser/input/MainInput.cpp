@@ -349,7 +349,8 @@ bool TMainInput::HandleKey(QWidget* W, QKeyEvent& Key)
             // Back only: a shortcut bound to the same key would run it twice.
             if (QAction* Back = FMain.Actions().Action(u"actionBrowserBack"); Back && Back->isEnabled())
                 Back->trigger();
-            return true;
+            // A text box still gets the key (it deletes a word there).
+            return !TCommandShortcutFilter::IsTextBox(W);
         }
         if (K == Qt::Key_Tab || K == Qt::Key_Backtab) {
             const int Count = FMain.Pages().TabStrip()->Tabs()->Count();

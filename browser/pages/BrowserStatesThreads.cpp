@@ -1,6 +1,7 @@
 #include "browser/pages/BrowserStatesThreads.h"
 
 #include "browser/pages/BrowserStates.h"
+#include "browser/pages/EmbeddedWB.h"
 #include "controls/IconObjs.h"
 #include "net/PageRank.h"
 #include "platform/AppException.h"
@@ -158,7 +159,8 @@ THTTPThread* NewGetThread(const TBrowserStatesThreadManager* Manager, const QStr
 
 void TBrowserStates::RequestFavIcon(const QString& URL, bool Reduce)
 {
-    if (!HasInternalObjects() || URL.isEmpty())
+    // Working offline holds for the program's own requests too.
+    if (!HasInternalObjects() || URL.isEmpty() || TEmbeddedWB::IsGlobalOffline())
         return;
     CancelFavIcon();
     BrowserStatesThreadManager().Queue.Add(std::make_unique<TCreateThreadRequestFavIcon>(this, URL, Reduce));
@@ -166,7 +168,7 @@ void TBrowserStates::RequestFavIcon(const QString& URL, bool Reduce)
 
 void TBrowserStates::RequestPageRank(const QString& URL)
 {
-    if (!URL.startsWith(QLatin1String("http")) || !HasInternalObjects())
+    if (!URL.startsWith(QLatin1String("http")) || !HasInternalObjects() || TEmbeddedWB::IsGlobalOffline())
         return;
     CancelPageRank();
     BrowserStatesThreadManager().Queue.Add(std::make_unique<TCreateThreadRequestPageRank>(this, URL));

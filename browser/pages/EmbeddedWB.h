@@ -131,9 +131,16 @@ public:
     // load, at once when UpdateOnChange is set (the page reloads).
     uint32_t Securities() const { return FSecurities; }
     void SetSecurities(uint32_t Value);
-    // Script dialogs are answered silently (alert: nothing, confirm: false, prompt: cancelled).
-    bool Silent() const { return FSilent || (FDownloadOptions & OptionBit(TDownloadControlOption::DLCTL_SILENT)) != 0; }
+    // Script dialogs are answered silently (alert: nothing, confirm: false, prompt: cancelled):
+    // while the property is set, the download switch holds DLCTL_SILENT, or the window's options
+    // ask for it (SilentByOptions, read at each dialog).
+    bool Silent() const
+    {
+        return FSilent || (FDownloadOptions & OptionBit(TDownloadControlOption::DLCTL_SILENT)) != 0 ||
+               (SilentByOptions && SilentByOptions());
+    }
     void SetSilent(bool Value) { FSilent = Value; }
+    std::function<bool()> SilentByOptions;
     // A change of the download switches reloads a loaded page.
     bool UpdateOnChange = false;
 

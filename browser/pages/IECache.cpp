@@ -15,11 +15,34 @@ QStringList& FilesLeft()
     return Files;
 }
 
-void RememberProfileFile(const QWebEngineProfile& Profile, const QString& Path)
+void RememberProfileFile(bool AtExit, const QWebEngineProfile& Profile, const QString& Path)
 {
-    if (Profile.isOffTheRecord() || Path.isEmpty() || FilesLeft().contains(Path))
+    if (!AtExit || Profile.isOffTheRecord() || Path.isEmpty() || FilesLeft().contains(Path))
         return;
     FilesLeft().append(Path);
+}
+
+// The engine's own cache clear stalls the profile's later loads, so the cache starts anew
+// instead: a memory cache is replaced by an empty one, a disk cache moves to the other of two
+// folders, and the folder it leaves is removed at once. The second folder goes at the end of the
+// program (the next start uses the first one).
+void StartFreshCache(QWebEngineProfile& Profile)
+{
+    if (Profile.httpCacheType() != QWebEngineProfile::DiskHttpCache || Profile.isOffTheRecord()) {
+        const QWebEngineProfile::HttpCacheType Type = Profile.httpCacheType();
+        Profile.setHttpCacheType(QWebEngineProfile::NoCache);
+        Profile.setHttpCacheType(Type);
+        return;
+    }
+    const QString Old = QDir::cleanPath(Profile.cachePath());
+    const QString First = QDir::cleanPath(Profile.persistentStoragePath() + QStringLiteral("/Cache"));
+    const QString Second = First + QStringLiteral("-2");
+    const QString Fresh = Old == First ? Second : First;
+    QDir(Fresh).removeRecursively();
+    Profile.setCachePath(Fresh);
+    QDir(Old).removeRecursively();
+    if (Fresh == Second)
+        RememberProfileFile(true, Profile, Second);
 }
 
 }  // namespace
@@ -60,13 +83,20 @@ void TIECache::ClearAll()
                                     CacheFilterBit(TIECacheFilter::STABLE_ENTRY)));
     if (Cookies) {
         FProfile->cookieStore()->deleteAllCookies();
-        RememberProfileFile(*FProfile, FProfile->persistentStoragePath() + QStringLiteral("/Cookies"));
-        RememberProfileFile(*FProfile, FProfile->persistentStoragePath() + QStringLiteral("/Cookies-journal"));
+        RememberProfileFile(AtExit, *FProfile, FProfile->persistentStoragePath() + QStringLiteral("/Cookies"));
+        RememberProfileFile(AtExit, *FProfile, FProfile->persistentStoragePath() + QStringLiteral("/Cookies-journal"));
     }
-    if (Visited)
-        TUrlHistory(FProfile).ClearHistory();
-    if (Files)
-        RememberProfileFile(*FProfile, FProfile->cachePath());
+    if (Visited) {
+        TUrlHistory History(FProfile);
+        History.AtExit = AtExit;
+        History.ClearHistory();
+    }
+    if (Files) {
+        if (AtExit)
+            RememberProfileFile(AtExit, *FProfile, FProfile->cachePath());
+        else
+            StartFreshCache(*FProfile);
+    }
 }
 
 int32_t TIECache::FindFirst(int64_t)
@@ -84,7 +114,7 @@ void TUrlHistory::ClearHistory()
     if (!FProfile)
         return;
     FProfile->clearAllVisitedLinks();
-    RememberProfileFile(*FProfile, FProfile->persistentStoragePath() + QStringLiteral("/Visited Links"));
+    RememberProfileFile(AtExit, *FProfile, FProfile->persistentStoragePath() + QStringLiteral("/Visited Links"));
 }
 
 const QStringList& ProfileFilesLeft()

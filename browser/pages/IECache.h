@@ -6,11 +6,13 @@
 // removed from the cache: DeleteEntry answers the "not found" code and the caller's reload
 // bypasses the cache instead.
 //
-// The engine clears cookies and visited links in the background and may end before it is done,
-// and its own HTTP-cache clear leaves every later load of the profile stalled, so it is not used:
-// what a clear took is also noted as the profile's files (the cookie database, the visited-links
-// table, the cache folder), which RemoveProfileFilesLeft removes once the profile is gone. A
-// profile off the record keeps none of them on disk.
+// A clear the user asks for while the program runs goes through the engine: it removes the
+// cookies and visited links from its stores (and so from its files); the HTTP cache starts anew
+// in an empty folder (the engine's own cache clear would stall the profile's later loads).
+// At the end of the program the engine may end before its background clears are done, so a
+// clear marked AtExit also notes the profile's files (the cookie database, the visited-links
+// table, the cache folder), which RemoveProfileFilesLeft removes once the profile is gone; the
+// engine's cache clear is not started then. A profile off the record keeps none of them on disk.
 
 #include <QPointer>
 #include <QString>
@@ -43,6 +45,8 @@ public:
     explicit TIECache(QWebEngineProfile* Profile);
 
     TSearchPattern SearchPattern = spAll;
+    // The clear runs as the program ends (see above).
+    bool AtExit = false;
     TIECacheFilters FilterOptions() const { return FFilters; }
     void SetFilterOptions(TIECacheFilters Value);
     uint32_t FilterValue() const { return FFilterValue; }
@@ -68,6 +72,7 @@ private:
 class TUrlHistory {
 public:
     explicit TUrlHistory(QWebEngineProfile* Profile) : FProfile(Profile) {}
+    bool AtExit = false;
     // The engine's record of visited addresses is emptied.
     void ClearHistory();
 

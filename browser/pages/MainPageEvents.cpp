@@ -68,6 +68,13 @@ void TMainPages::AttachTabEvents(TEmbeddedWB* B)
     connect(B->page(), &QWebEnginePage::urlChanged, this, [this, B](const QUrl&) {
         if (TBrowserStates* S = BrowserStatesOf(B))
             S->NavigateComplete2();
+        // Another document: its zoom is its own.
+        if (B == FActiveBrowser)
+            ReadShownZoom();
+    });
+    connect(B->page(), &QWebEnginePage::loadFinished, this, [this, B](bool) {
+        if (B == FActiveBrowser)
+            ReadShownZoom();
     });
     connect(B->page(), &QWebEnginePage::loadStarted, this, [this, B] { RepaintTab(B); });
     connect(B->page(), &QWebEnginePage::iconChanged, this, [this, B](const QIcon& Icon) { Q_EMIT IconChanged(B, Icon); });

@@ -4,15 +4,18 @@
 
 #include "browser/pages/MainPages.h"
 
+#include "bookmarks/BookmarkServices.h"
 #include "bookmarks/BookmarkTrees.h"
 #include "browser/frame/MainStatusBar.h"
 #include "browser/pages/BrowserStates.h"
 #include "browser/pages/BrowserStatesThreads.h"
 #include "browser/pages/EmbeddedWB.h"
+#include "browser/pages/PageSecurities.h"
 #include "browser/stores/MainStores.h"
 #include "browser/window/MainServices.h"
 #include "controls/RuvStatusBar.h"
 #include "net/PageRank.h"
+#include "platform/VirtualTree.h"
 #include "settings/OptionIndexes.h"
 #include "settings/WendlarixOptions.h"
 
@@ -70,9 +73,16 @@ void TMainPages::RequestPageStates(TEmbeddedWB* Browser, const QUrl& URL, bool V
     if (URL.toString().left(4).toLower() != QLatin1String("http") || URL.toString() != Address ||
         !O->Bookmark->GetBoolean(Bookmark::DownloadFavIcon))
         return;
-    const QString Icon = FavIconAddress(Browser->page()->iconUrl().toString(), Address);
-    if (!Icon.isEmpty())
-        States->RequestFavIcon(Icon, O->Bookmark->GetBoolean(Bookmark::ReduceFavIcon));
+    // The document's icon link, else the site's /favicon.ico.
+    FindDocumentLinks(Browser, [this, Page = Browser, Address](const TDocumentLinks& Links) {
+        // The answer comes only while the page is there.
+        TBrowserStates* S = BrowserStatesOf(Page);
+        if (!S || !S->HasInternalObjects() || Page->LocationURL() != Address)
+            return;
+        const QString Icon = FavIconAddress(Links.FavIconURL, Address);
+        if (!Icon.isEmpty())
+            S->RequestFavIcon(Icon, Options()->Bookmark->GetBoolean(OptionIndex::Bookmark::ReduceFavIcon));
+    });
 }
 
 void TMainPages::BrowserStatesFavIconChange(TBrowserStates* States)
@@ -86,7 +96,9 @@ void TMainPages::BrowserStatesFavIconChange(TBrowserStates* States)
     const QString Address = States->Browser()->LocationURL();
     // Only bookmarks without an icon of their own; the visit was counted when the page was
     // opened, so the icon alone is set here.
-    bool Changed = false;
+    bool Changed = false, OnLinkBar = false;
+    TBookmarkRootNode* Root = Tree->GetRootNode();
+    const TBookmarkFolderNode* LinkFolder = Root ? Root->GetSpecialFolder(2) : nullptr;
     for (TBaseBookmarkNode* N = Tree->GetFirstNode(); N; N = Tree->GetNextNode(N)) {
         if (N->GetNodeType() != ntItem)
             continue;
@@ -96,12 +108,21 @@ void TMainPages::BrowserStatesFavIconChange(TBrowserStates* States)
         try {
             Item->GetIcon()->LoadFromBytes(States->FavIconBytes);
             Changed = true;
+            for (const TCustomNode* P = Item->Parent(); P && LinkFolder && !OnLinkBar; P = P->Parent())
+                OnLinkBar = P == LinkFolder;
         } catch (const Exception&) {
             Item->FreeIcon();
         }
     }
-    if (Changed)
-        FStores.SetBookmarksModified();
+    if (!Changed)
+        return;
+    FStores.SetBookmarksModified();
+    // The rows and buttons that show those bookmarks show the icon now: the editor's tree is
+    // repainted, the link bar rebuilt when one of them is on it.
+    if (IBookmarkEditForm* Editor = formBookmarkEdit(); Editor && Editor->vtBookmark())
+        Editor->vtBookmark()->viewport()->update();
+    if (OnLinkBar && Root->OnSpecialFolderModified)
+        Root->OnSpecialFolderModified(Root, 2);
 }
 
 void TMainPages::BrowserStatesPageRankChange(TBrowserStates* States)

@@ -104,9 +104,17 @@ TEmbeddedWB* TMainPages::CreateBrowser()
     States = std::make_unique<TBrowserStates>(B, NextPageID++);
     pageBrowser->addWidget(B);
 
-    // Script dialogs stay silent in silent mode and while dialogs are suppressed.
+    // Script dialogs stay silent in silent mode and while dialogs are suppressed; the page asks
+    // the options at each dialog, so a change reaches the pages open already.
     TBrowserSecurityOptions* SO = BO->Security.get();
-    B->SetSilent(SO->GetBoolean(SecuritySilentMode) || SO->GetBoolean(SecurityAntiDialog) || BO->GetBoolean(BrowserSilent));
+    B->SetSilent(false);
+    B->SilentByOptions = [this] {
+        TWendlarixOptions* O = Options();
+        if (!O)
+            return false;
+        TBrowserSecurityOptions& S = *O->Browser->Security;
+        return S.GetBoolean(SecuritySilentMode) || S.GetBoolean(SecurityAntiDialog) || O->Browser->GetBoolean(BrowserSilent);
+    };
     // Windows a script opens reach the pop-up rules of this window instead of the engine's
     // own blocker.
     B->page()->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
@@ -319,6 +327,6 @@ void TMainPages::SetActiveBrowser(TEmbeddedWB* Browser)
     FActiveBrowser = Browser;
     if (!Browser) {
         pageBrowser->setCurrentIndex(0);
-        FZoomText.clear();
+        SetZoomText(QString());
     }
 }

@@ -130,6 +130,8 @@ public:
     void SetZoom(int Percent);
     void ZoomBy(int Delta);
     // The last zoom value read or written for the active page, "1.00" style ("" = none).
+    // The body zoom of the shown document as its style holds it ("" is 100 %), read again
+    // whenever another document is shown.
     const QString& ZoomText() const { return FZoomText; }
     void HighlightWords(TEmbeddedWB* Browser, const QString& Words);
 
@@ -173,6 +175,8 @@ Q_SIGNALS:
     void IconChanged(TEmbeddedWB* Browser, const QIcon& Icon);
     // A page's document completed (its back and forward entries may have changed with it).
     void DocumentCompleted(TEmbeddedWB* Browser);
+    // The shown document's zoom (ZoomText) changed.
+    void ZoomChanged();
 
 private:
     TWendlarixOptions* Options() const;
@@ -208,6 +212,8 @@ private:
     void tabsBrowserMouseMove(const QPoint& Pt);
     void tabsBrowserDblClick(const QPoint& Pt);
     void RunZoomScript(const QString& Script);
+    void ReadShownZoom();
+    void SetZoomText(const QString& Text);
     friend class TTabStripInput;
 
     QWebEngineProfile* FProfile;

@@ -180,8 +180,8 @@ void TMainPages::tabsBrowserChange(TObject* Sender)
             pageBrowser->addWidget(New);
         pageBrowser->setCurrentWidget(New);
         FActiveOrder.MoveToFront(New);
-        if (Old && Old != New)
-            FZoomText.clear();
+        if (Old != New)
+            ReadShownZoom();
         if (!New->LocationURL().isEmpty())
             SetAddressText(New->LocationURL());
         if (TBrowserStates* S = BrowserStatesOf(New))

@@ -99,9 +99,34 @@ void TMainPages::RunZoomScript(const QString& Script)
     FActiveBrowser->page()->runJavaScript(Script, QWebEngineScript::ApplicationWorld, [this, Page](const QVariant& V) {
         if (!V.isValid() || V.isNull() || Page != FActiveBrowser)
             return;
-        FZoomText = V.toString();
-        FStatusBar->update();
+        SetZoomText(V.toString());
     });
+}
+
+void TMainPages::ReadShownZoom()
+{
+    TEmbeddedWB* Page = FActiveBrowser;
+    if (!Page) {
+        SetZoomText(QString());
+        return;
+    }
+    // Read in the application's own script world: the page's scripts do not see the read. A
+    // later read or zoom of the same page answers after this one, so the last answer holds.
+    Page->page()->runJavaScript(QStringLiteral("document.body ? String(document.body.style.zoom) : null"),
+                                QWebEngineScript::ApplicationWorld, [this, Page](const QVariant& V) {
+                                    if (!V.isValid() || Page != FActiveBrowser)
+                                        return;
+                                    SetZoomText(V.isNull() ? QString() : V.toString());
+                                });
+}
+
+void TMainPages::SetZoomText(const QString& Text)
+{
+    if (Text == FZoomText)
+        return;
+    FZoomText = Text;
+    FStatusBar->update();
+    Q_EMIT ZoomChanged();
 }
 
 void TMainPages::SetZoom(int Percent)

@@ -10,6 +10,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
+#include <algorithm>
+
 using DL = TDownloadControlOption;
 
 namespace {
@@ -24,15 +26,23 @@ QString ScriptLiteral(const QJsonValue& V)
 }
 
 // Runs Script in the program's world; Done gets the answer while the page still exists.
-void RunDocumentScript(TEmbeddedWB* Browser, const QString& Script, std::function<void(const QVariant&)> Done)
+// Done runs with the script's answer while the page is there; with AnswerWhenGone also with
+// no value when the page went first (a caller waits for it).
+void RunDocumentScript(TEmbeddedWB* Browser, const QString& Script, std::function<void(const QVariant&)> Done,
+                       bool AnswerWhenGone = false)
 {
-    if (!Browser)
+    if (!Browser) {
+        if (AnswerWhenGone && Done)
+            Done(QVariant());
         return;
-    QPointer<TEmbeddedWB> Page(Browser);
+    }
+    // Kept as QObject: a page under destruction is no TEmbeddedWB any more.
+    QPointer<QObject> Page(Browser);
     Browser->page()->runJavaScript(Script, QWebEngineScript::ApplicationWorld,
-                                   [Page, Done = std::move(Done)](const QVariant& V) {
-                                       if (Page && Done)
-                                           Done(V);
+                                   [Page, AnswerWhenGone, Done = std::move(Done)](const QVariant& V) {
+                                       const bool There = qobject_cast<TEmbeddedWB*>(Page.data()) != nullptr;
+                                       if (Done && (There || AnswerWhenGone))
+                                           Done(There ? V : QVariant());
                                    });
 }
 
@@ -205,6 +215,19 @@ void ApplySecuritiesToBrowsers(const std::vector<TEmbeddedWB*>& Browsers, TBrows
         ApplySecuritiesToBrowser(B, Securities);
 }
 
+namespace {
+
+// "shortcut icon" as the older pages write it, and "icon" as today's do: the relation is a list
+// of words, one of them "icon".
+bool IsIconRel(const QString& Rel)
+{
+    const QStringList Words = Rel.simplified().split(u' ', Qt::SkipEmptyParts);
+    return std::any_of(Words.begin(), Words.end(),
+                       [](const QString& W) { return W.compare(QLatin1String("icon"), Qt::CaseInsensitive) == 0; });
+}
+
+}  // namespace
+
 TDocumentLinks ChooseDocumentLinks(const QVariantList& Links, const QUrl& Base)
 {
     TDocumentLinks R;
@@ -216,7 +239,7 @@ TDocumentLinks ChooseDocumentLinks(const QVariantList& Links, const QUrl& Base)
         if (Type.compare(QLatin1String("application/rss+xml"), Qt::CaseInsensitive) == 0) {
             if (!Href.isEmpty())
                 R.Feeds.append(Href);
-        } else if (Rel.compare(QLatin1String("SHORTCUT ICON"), Qt::CaseInsensitive) == 0) {
+        } else if (IsIconRel(Rel) && !Href.isEmpty()) {
             R.FavIconURL = Base.resolved(QUrl(Href)).toString();
         }
     }
@@ -225,10 +248,10 @@ TDocumentLinks ChooseDocumentLinks(const QVariantList& Links, const QUrl& Base)
 
 void FindDocumentLinks(TEmbeddedWB* Browser, std::function<void(const TDocumentLinks& Links)> Done)
 {
-    QPointer<TEmbeddedWB> Page(Browser);
-    RunDocumentScript(Browser, QString::fromLatin1(LinksScript).arg(MaxLinks), [Page, Done](const QVariant& V) {
+    RunDocumentScript(Browser, QString::fromLatin1(LinksScript).arg(MaxLinks), [Page = Browser, Done](const QVariant& V) {
+        // Called only while the page is there.
         TDocumentLinks Links = ChooseDocumentLinks(V.toList(), Page->url());
-        // A bare rel="icon" is no icon link here; the engine's own choice stands in for it.
+        // Without an icon link the engine's own choice stands in.
         if (Links.FavIconURL.isEmpty() && Page->page()->iconUrl().isValid())
             Links.FavIconURL = Page->page()->iconUrl().toString();
         if (Done)
@@ -269,7 +292,8 @@ void FindInPage(TEmbeddedWB* Browser, const QString& Text, int Flags, std::funct
                       [Done](const QVariant& V) {
                           if (Done)
                               Done(V.toBool());
-                      });
+                      },
+                      true);
 }
 
 void HighlightText(TEmbeddedWB* Browser, const QString& Word, int Flags, const QString& SpanId, const QString& Style,

@@ -26,7 +26,8 @@ void ApplySecuritiesToBrowser(TEmbeddedWB* Browser, TBrowserSecurities Securitie
 void ApplySecuritiesToBrowsers(const std::vector<TEmbeddedWB*>& Browsers, TBrowserSecurities Securities);
 
 // The links of a document: the feeds (type "application/rss+xml", document order, repeats
-// kept) and the icon (the last rel "SHORTCUT ICON", resolved against the page address).
+// kept) and the icon (the last link whose rel holds the word "icon", as "SHORTCUT ICON" and
+// "icon" do, resolved against the page address).
 struct TDocumentLinks {
     QStringList Feeds;
     QString FavIconURL;

@@ -106,9 +106,9 @@ void TformMain::ApplyOptions(TWendlarixOptions* Old)
             P->SetUserInterfaceOptions(B.GetBoolean(I::Browser::UseFlatScrollBar) ? P->UserInterfaceOptions() | Flat
                                                                                   : P->UserInterfaceOptions() & ~Flat);
         }
-    // 5: how many rows the address drop-down shows
+    // 5: how many typed addresses the address drop-down keeps, within what it can sensibly hold
     if (Bar)
-        Bar->AddressBox()->setMaxVisibleItems(std::max(1, B.GetInteger(I::Browser::MaxDropdownHistory)));
+        Bar->AddressBox()->SetMaxDropDownCount(std::clamp(B.GetInteger(I::Browser::MaxDropdownHistory), 1, 1000));
     // 6: the user agent of pages and downloads; empty is the engine's own
     {
         static const char* const DefaultAgentProperty = "WendlarixEngineUserAgent";
@@ -133,9 +133,8 @@ void TformMain::ApplyOptions(TWendlarixOptions* Old)
     // 12: gestures
     if (TMainInput* Input = TMainInput::Of(*this))
         Input->Gestures().SetEnabled(B.Mouse->GetBoolean(I::BrowserMouse::GestureAllow));
-    // 13: silent pages
-    const bool Silent = B.GetBoolean(I::Browser::Silent) || B.Security->GetBoolean(I::BrowserSecurity::SilentMode) ||
-                        B.Security->GetBoolean(I::BrowserSecurity::AntiDialog);
+    // 13: silent pages (the pages also read silent mode and the dialog suppression themselves)
+    const bool Silent = B.GetBoolean(I::Browser::Silent);
     for (int K = 0; K < FPages->BrowserCount(); ++K)
         FPages->Browser(K)->SetSilent(Silent);
     // 14: the PageRank panel
@@ -145,9 +144,9 @@ void TformMain::ApplyOptions(TWendlarixOptions* Old)
         R->SetMaxCount(New->General->GetInteger(I::General::MaxRecentryCount));
     if (TSearchTextTree* T = FStores->SearchTextTree())
         T->SetMaxCount(New->SearchBar->GetInteger(I::SearchBar::MaxCount));
-    // 17: the typed addresses kept, within what a drop-down can sensibly hold
+    // 17: how many rows the address drop-down shows
     if (Bar)
-        Bar->AddressBox()->SetMaxDropDownCount(std::clamp(New->AddressBar->GetInteger(I::AddressBar::MaxCount), 1, 1000));
+        Bar->AddressBox()->setMaxVisibleItems(std::max(1, New->AddressBar->GetInteger(I::AddressBar::MaxCount)));
     // 18: the tray icon
     if (Tray) {
         Tray->SetIconVisible(New->General->GetBoolean(I::General::ShowTaskTrayIcon));

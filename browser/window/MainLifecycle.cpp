@@ -438,7 +438,7 @@ void TformMain::FreeHousekeepingTimer()
     FHousekeepingTimer = nullptr;
 }
 
-void TformMain::DeletePrivacyInfo() { LogPrivacyErrors(RunPrivacyCleanup(*this, Options() ? Options()->Finally->GetDeleteFlags() : 0)); }
+void TformMain::DeletePrivacyInfo() { LogPrivacyErrors(RunPrivacyCleanup(*this, Options() ? Options()->Finally->GetDeleteFlags() : 0, true)); }
 void TformMain::CloseAllPages() { FPages->CloseAllPages(); }
 // The pages bound to the open-pages tree are closed by now.
 void TformMain::FreeGroupTrees() { FStores->FreeGroupTrees(); }

@@ -36,7 +36,7 @@ void RunStep(const QString& Name, QStringList& Errors, F&& Step)
 
 }  // namespace
 
-QStringList RunPrivacyCleanup(TformMain& Main, uint8_t Flags)
+QStringList RunPrivacyCleanup(TformMain& Main, uint8_t Flags, bool AtExit)
 {
     QStringList Errors;
     const QString Data = Main.DataPath();
@@ -78,10 +78,15 @@ QStringList RunPrivacyCleanup(TformMain& Main, uint8_t Flags)
             }
         });
     if (Flags & dfIEHistory)
-        RunStep(QStringLiteral("visited links"), Errors, [&] { TUrlHistory(Profile).ClearHistory(); });
+        RunStep(QStringLiteral("visited links"), Errors, [&] {
+            TUrlHistory History(Profile);
+            History.AtExit = AtExit;
+            History.ClearHistory();
+        });
     // One cache component for both: the address entries first, then the cookies.
     if (Flags & (dfIETemporary | dfIECookie)) {
         TIECache Cache(Profile);
+        Cache.AtExit = AtExit;
         if (Flags & dfIETemporary)
             RunStep(QStringLiteral("cache"), Errors, [&] {
                 Cache.SearchPattern = spUrl;

@@ -61,6 +61,10 @@ TEST(BrowserProxyTest, LoadDefaultsAndPortRepair)
         {"old key above 65535", u"[Proxy]\nCount=1\nHTTPPort=70000\nProxy0_HTTP=host\n"_qs, u"host:80"_qs, u":80"_qs},
         {"bracketed IPv6", u"[Proxy]\nCount=1\nProxy0_HTTP=[::1]:3128\nProxy0_Secue=[::1]\n"_qs, u"[::1]:3128"_qs,
          u"[::1]:80"_qs},
+        {"login in front", u"[Proxy]\nCount=1\nProxy0_HTTP=user:secret@proxy.example:8080\n"_qs,
+         u"user:secret@proxy.example:8080"_qs, u":80"_qs},
+        {"login, no port, old key", u"[Proxy]\nCount=1\nHTTPPort=3128\nProxy0_HTTP=user:s@cret@proxy.example\n"_qs,
+         u"user:s@cret@proxy.example:3128"_qs, u":80"_qs},
     };
     for (const Case& K : Cases) {
         TBrowserProxyList L;
@@ -258,4 +262,35 @@ TEST(BrowserProxyTest, FactoryBypassesLocalAndListedHosts)
     EXPECT_EQ(Query("http://127.0.0.1/").type(), QNetworkProxy::NoProxy);
     EXPECT_EQ(Query("http://wiki.intra/").type(), QNetworkProxy::NoProxy);
     EXPECT_EQ(Query("http://wiki.intra.example.com/").hostName(), u"p");
+}
+
+// A login in front of the proxy's address is the proxy's user and password, never its host: the
+// proxy the program's requests get is the host and port behind it, with that login.
+TEST(BrowserProxyTest, LoginIsSplitOffTheProxyAddress)
+{
+    struct Case { const char* Server; const char* Host; int Port; const char* User; const char* Password; };
+    const Case Cases[] = {
+        {"user:secret@proxy.example:8080", "proxy.example", 8080, "user", "secret"},
+        {"user@proxy.example:8080", "proxy.example", 8080, "user", ""},
+        {"me:p@ss:word@[::1]:3128", "::1", 3128, "me", "p@ss:word"},
+        {"proxy.example:8080", "proxy.example", 8080, "", ""},
+    };
+    for (const Case& K : Cases) {
+        QString Host, User, Password;
+        int Port = 0;
+        EXPECT_TRUE(SplitProxyServer(QString::fromLatin1(K.Server), Host, Port, &User, &Password)) << K.Server;
+        EXPECT_EQ(Port, K.Port) << K.Server;
+        EXPECT_EQ(User, QString::fromLatin1(K.User)) << K.Server;
+        EXPECT_EQ(Password, QString::fromLatin1(K.Password)) << K.Server;
+
+        TProxySettings S;
+        S.Text = QString::fromLatin1(K.Server);
+        TBrowserProxyFactory F(S);
+        const QNetworkProxy P = F.queryProxy(QNetworkProxyQuery(QUrl(u"http://www.example.com/"_qs))).first();
+        EXPECT_EQ(P.type(), QNetworkProxy::HttpProxy) << K.Server;
+        EXPECT_EQ(P.hostName(), QString::fromLatin1(K.Host)) << K.Server;
+        EXPECT_EQ(P.port(), K.Port) << K.Server;
+        EXPECT_EQ(P.user(), QString::fromLatin1(K.User)) << K.Server;
+        EXPECT_EQ(P.password(), QString::fromLatin1(K.Password)) << K.Server;
+    }
 }

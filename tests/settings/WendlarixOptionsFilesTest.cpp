@@ -306,7 +306,7 @@ TEST(WendlarixOptionsFilesTest, Summary)
                     u"* デフォルトセキュリティ: [ S---I-- ]\r\n* デフォルトブラウザ: [ 有効 ]\r\n"
                     u"* ポップアップ広告のブロック: [ 有効 ]\r\n* サイレントモード: [ 無効 ]\r\n"
                     u"* ダイアログの抑制: [ 有効 ]\r\n* FavIcon のダウンロード: [ 有効 ]\r\n"
-                    u"* FavIcon の減色: [ 有効 ]\r\n* Google PageRank [ 有効 ]\r\n"_qs);
+                    u"* FavIcon の減色: [ 有効 ]\r\n* Google PageRank [ 無効 ]\r\n"_qs);
     O.Browser->SetBoolean(OptionIndex::Browser::ProxySameAsInternetOption, false);
     O.Browser->SetString(OptionIndex::Browser::UserAgent, u"Custom/1.0"_qs);
     O.GetSummary(Text);

@@ -153,9 +153,9 @@ TEST(WendlarixOptionsTest, ErrorNamesActualClassAccessorAndIndex)
     } catch (const EOptions& E) {
         EXPECT_EQ(E.Message(), u"TBrowserOptions.GetBoolean:\r\ninvalid index\r\n3"_qs);
     }
-    EXPECT_TRUE(O.GetBoolean(OptionIndex::PageRankEnabled));
-    O.SetBoolean(OptionIndex::PageRankEnabled, false);
-    EXPECT_EQ(StoredValue(O, u"Main"_qs, u"PageRankEnabled"_qs), u"False");
+    EXPECT_FALSE(O.GetBoolean(OptionIndex::PageRankEnabled));
+    O.SetBoolean(OptionIndex::PageRankEnabled, true);
+    EXPECT_EQ(StoredValue(O, u"Main"_qs, u"PageRankEnabled"_qs), u"True");
     EXPECT_THROW(O.GetBoolean(0), EOptions);
     EXPECT_THROW(O.SetBoolean(99, true), EOptions);
 }

@@ -170,6 +170,10 @@ TEST_F(AutomationServerTest, SearchAnswersTheFindResultAndAddSearchBarHistoryRec
               QStringLiteral("(false,)"));
     EXPECT_EQ(Bus.GdbusCall(QStringLiteral("Search"), {QString::number(ID), QStringLiteral("")}).Out,
               QStringLiteral("(false,)"));
+    // Several words: the hit of any of them counts, not the whole text (the search goes on after
+    // the banana selected above).
+    EXPECT_EQ(Bus.GdbusCall(QStringLiteral("Search"), {QString::number(ID), QStringLiteral("zucchini cherry")}).Out,
+              QStringLiteral("(true,)"));
 
     TSearchTextTree* Texts = Main->Stores().SearchTextTree();
     ASSERT_NE(Texts, nullptr);

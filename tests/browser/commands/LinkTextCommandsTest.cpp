@@ -9,6 +9,7 @@
 #include "settings/OptionIndexes.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
+#include "support/StoreTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -264,14 +265,26 @@ TEST_F(LinkTextCommandsWindowTest, CopyShortcutTranslationAndSelectionSource)
     ASSERT_TRUE(WaitUntil([&] { return Main->Pages().ActiveBrowser() == B && Main->Pages().HasActiveHTMLDocument(); }));
     Eval(B, "var R = document.createRange(); R.selectNodeContents(document.getElementById('p'));"
             "getSelection().removeAllRanges(); getSelection().addRange(R); 1");
-    QStringList Opened;
+    // The desktop's application for plain text opens the file (not the opener, which judges
+    // the HTML inside by its content).
+    QTemporaryDir Config;
+    const QString Apps = qEnvironmentVariable("XDG_DATA_HOME") + "/applications";
+    ASSERT_TRUE(QDir().mkpath(Apps));
+    ASSERT_TRUE(WriteFileBytes(Apps + "/wlx-text-viewer.desktop",
+                               "[Desktop Entry]\nType=Application\nName=Text\nExec=true %f\nMimeType=text/plain;\n"));
+    ASSERT_TRUE(WriteFileBytes(Config.filePath("mimeapps.list"), "[Default Applications]\ntext/plain=wlx-text-viewer.desktop\n"));
+    const QByteArray OldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(Config.path()));
+    const auto RestoreConfig = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", OldConfig); });
+    std::vector<TLaunchCommand> Opened;
     Main->Menus()->SetOnStartProgram([&](const TLaunchCommand& Command) {
-        Opened.append(Command.Arguments.value(0));
+        Opened.push_back(Command);
         return true;
     });
     Run(*Main, "actionBrowserViewSourceSelection");
-    ASSERT_TRUE(WaitUntil([&] { return !Opened.isEmpty(); }));
-    EXPECT_EQ(Opened[0], D.Data + "_SelSrc.txt");
+    ASSERT_TRUE(WaitUntil([&] { return !Opened.empty(); }));
+    EXPECT_EQ(Opened[0].Program, QStringLiteral("gio"));
+    EXPECT_EQ(Opened[0].Arguments, (QStringList{"launch", Apps + "/wlx-text-viewer.desktop", D.Data + "_SelSrc.txt"}));
     QFile Src(D.Data + "_SelSrc.txt");
     ASSERT_TRUE(Src.open(QIODevice::ReadOnly));
     const QByteArray Bytes = Src.readAll();

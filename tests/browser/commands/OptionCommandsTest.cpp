@@ -311,6 +311,49 @@ TEST_F(OptionCommandsWindowTest, SilentSuppressesAnAlert)
     EXPECT_FALSE(BoxShown);
 }
 
+// すべてのダイアログを無視 ticked after the page was made keeps the page's confirm boxes away,
+// also through the silent toggle going on and off; unticked, the box comes back.
+TEST_F(OptionCommandsWindowTest, AntiDialogReachesOpenPagesAndOutlastsTheSilentToggle)
+{
+    TPageServer S;
+    S.Page("/a", "<html><head><title>A</title></head><body></body></html>");
+    auto Main = NewWindow();
+    TBrowserOptions& BO = *Main->MainOptions()->Browser;
+    BO.SetBoolean(OptionIndex::Browser::Silent, false);
+    BO.Security->SetBoolean(OptionIndex::BrowserSecurity::SilentMode, false);
+    BO.Security->SetBoolean(OptionIndex::BrowserSecurity::AntiDialog, false);
+    TEmbeddedWB* B = Main->Pages().OpenURL(S.URL("/a"), nullptr, true);
+    ASSERT_TRUE(Loaded(*Main, B, "A"));
+
+    // A box that opens is recorded and closed (the confirm then answers false).
+    int Boxes = 0;
+    QTimer Watch;
+    QObject::connect(&Watch, &QTimer::timeout, &Watch, [&] {
+        if (QWidget* W = QApplication::activeModalWidget()) {
+            ++Boxes;
+            W->close();
+        }
+    });
+    Watch.start(20);
+    const auto Confirm = [&] {
+        const int Before = Boxes;
+        Eval(B, QStringLiteral("confirm('sure?')"));
+        return Boxes > Before;
+    };
+    Run(*Main, "actionBrowserAntiDialog");
+    ASSERT_TRUE(BO.Security->GetBoolean(OptionIndex::BrowserSecurity::AntiDialog));
+    EXPECT_FALSE(Confirm());
+    Run(*Main, "actionBrowserSilent");
+    Run(*Main, "actionBrowserSilent");
+    ASSERT_FALSE(BO.GetBoolean(OptionIndex::Browser::Silent));
+    EXPECT_FALSE(Confirm());
+    Run(*Main, "actionBrowserSilentMode");
+    Run(*Main, "actionBrowserSilentMode");
+    EXPECT_FALSE(Confirm());
+    Run(*Main, "actionBrowserAntiDialog");
+    EXPECT_TRUE(Confirm());
+}
+
 // Offline work: a refresh sends nothing beyond the machine; back online it does again.
 TEST_F(OptionCommandsWindowTest, OfflineMakesARefreshSendNothing)
 {

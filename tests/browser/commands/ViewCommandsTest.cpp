@@ -1,5 +1,7 @@
 #include "browser/commands/ViewCommands.h"
 
+#include "browser/commands/ActionRegistry.h"
+#include "browser/commands/MainCommandSet.h"
 #include "browser/pages/BrowserStates.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
@@ -58,6 +60,8 @@ TEST_F(ViewCommandsTest, TextSizeStepsAndFixedSizes)
     ASSERT_TRUE(Loaded(*Main, B, "T"));
     Main->Pages().ActivateBrowserTab(Main->Pages().BrowserTabIndex(B));
     ASSERT_EQ(Main->Pages().ActiveBrowser(), B);
+    // The menu's rules need the page's document kind, which comes after the load.
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().HasActiveHTMLDocument(); }));
     ASSERT_EQ(B->GetZoom(), 2);
     const struct {
         const char* Name;
@@ -70,9 +74,18 @@ TEST_F(ViewCommandsTest, TextSizeStepsAndFixedSizes)
         {"actionBrowserFontSizeNormal", 0x14C, 2},   {"actionBrowserFontSizeLarge", 0x14D, 3},
         {"actionBrowserFontSizeMaximize", 0x14E, 4}, {"actionBrowserFontSizeToSmall", 0x141, 3},
     };
+    // The menu reads the page's size back: the fixed size ticked, the steps enabled within range.
+    const char* const Fixed[] = {"actionBrowserFontSizeMinimize", "actionBrowserFontSizeSmall", "actionBrowserFontSizeNormal",
+                                 "actionBrowserFontSizeLarge", "actionBrowserFontSizeMaximize"};
     for (const auto& S : Steps) {
         Run(*Main, QString::fromLatin1(S.Name), S.Key);
         EXPECT_EQ(B->GetZoom(), S.Size) << S.Name;
+        Main->CommandSet().UpdateStates();
+        for (int Size = 0; Size < 5; ++Size)
+            EXPECT_EQ(Main->Actions().Action(QString::fromLatin1(Fixed[Size]))->isChecked(), Size == S.Size)
+                << S.Name << " " << Fixed[Size];
+        EXPECT_EQ(Main->Actions().Action(u"actionBrowserFontSizeToBig")->isEnabled(), S.Size < 4) << S.Name;
+        EXPECT_EQ(Main->Actions().Action(u"actionBrowserFontSizeToSmall")->isEnabled(), S.Size > 0) << S.Name;
     }
 }
 

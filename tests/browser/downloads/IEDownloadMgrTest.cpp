@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <atomic>
 
@@ -49,6 +50,7 @@ public:
     const QByteArray Big;
     TRecorder Posted;
     std::atomic<bool> SlowStarted{false};
+    std::atomic<int> ShortRequests{0};
 
 private:
     void Serve(TTestConn& C)
@@ -63,7 +65,8 @@ private:
                 "<a id=length href=/big-length>length</a> <a id=chunked href=/big-chunked>chunked</a>"
                 "<a id=slow href=/slow>slow</a> <a id=missing href=/missing download>missing</a>"
                 "<a id=evil href=/evil>evil</a> <a id=same href=/same>same</a>"
-                "<a id=trickle href=/trickle>trickle</a>"
+                "<a id=trickle href=/trickle>trickle</a> <a id=short href=/short>short</a>"
+                "<a id=long href=/long>long</a>"
                 "<form id=f method=post action=/post><input name=q value='a b&c'></form></body></html>";
             C.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
                    QByteArray::number(Body.size()) + "\r\n\r\n" + Body);
@@ -101,6 +104,15 @@ private:
                     return;
                 std::this_thread::sleep_for(std::chrono::milliseconds(40));
             }
+        } else if (Path == "/short") {
+            // Promises 4 MB, sends 1 MB and goes: the engine retries such a transfer itself.
+            ++ShortRequests;
+            C.Send("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n"
+                   "Content-Disposition: attachment; filename=\"short.bin\"\r\nContent-Length: 4194304\r\n\r\n" +
+                   Big.left(1048576));
+            C.Close();
+        } else if (Path == "/long") {
+            C.Send(Attachment("attachment; filename=\"" + QByteArray(296, 'n') + ".txt\"", "long"));
         } else if (Path == "/missing") {
             C.Send(Attachment("attachment; filename=\"missing.bin\"", "not here", 404));
         } else if (Path == "/evil") {
@@ -130,14 +142,18 @@ protected:
         ASSERT_TRUE(Mgr);
         Mgr->SetDownloadFolder(Folder.path());
         Main->MainOptions()->Browser->SetBoolean(OptionIndex::Browser::UseDownloadManager, true);
+        // The questions are answered on a later turn of the event loop, as a person answers
+        // the real dialogs: the engine's download handler has returned by then.
         Mgr->SetAskFileName([this](TDownloadForm&, const QString& Proposed, std::function<void(const QString&)> Answer) {
             Proposals.append(Proposed);
-            Answer(Proposed);
+            const QString Chosen = FileNameAnswer ? FileNameAnswer(Proposed) : Proposed;
+            QTimer::singleShot(0, Mgr, [Answer, Chosen] { Answer(Chosen); });
         });
         Mgr->SetAskReplace([this](TDownloadForm&, const QString& Path, std::function<void(bool)> Answer) {
             ReplaceQuestions.append(Path);
-            Answer(ReplaceAnswer);
+            QTimer::singleShot(0, Mgr, [Answer, Replace = ReplaceAnswer] { Answer(Replace); });
         });
+        QObject::connect(Mgr, &TIEDownloadMgr::FormOpened, Mgr, [this](TDownloadForm*) { ++Opened; });
         QObject::connect(Mgr, &TIEDownloadMgr::DownloadFinished, Mgr, [this](TDownloadForm* F, int32_t Result) {
             Finished.push_back({F->FileName(), Result, F->findChild<QLabel*>(u"labelStatus"_s)->text()});
         });
@@ -182,6 +198,8 @@ protected:
     TEmbeddedWB* Page = nullptr;
     QStringList Proposals, ReplaceQuestions;
     bool ReplaceAnswer = true;
+    std::function<QString(const QString& Proposed)> FileNameAnswer;
+    int Opened = 0;
     std::vector<TFinished> Finished;
 };
 
@@ -299,6 +317,89 @@ TEST_F(IEDownloadMgrTest, SameNameTwiceAsksBeforeReplacing)
     EXPECT_EQ(Content(Target), QByteArray("second"));
     EXPECT_EQ(Finished.size(), Before + 1);
     EXPECT_EQ(FilesInFolder(), QStringList{u"same.txt"_s});
+}
+
+// The same name with the option off (no save dialog): the replace question alone keeps the
+// transfer waiting, and the answer decides what is left.
+TEST_F(IEDownloadMgrTest, ReplaceQuestionWithoutTheSaveDialog)
+{
+    Main->MainOptions()->Browser->SetBoolean(OptionIndex::Browser::UseDownloadManager, false);
+    const QString Target = QDir(Folder.path()).filePath(u"same.txt"_s);
+    {
+        QFile F(Target);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("first");
+    }
+    ReplaceAnswer = false;
+    Eval(Page, u"document.getElementById('same').click()"_s);
+    ASSERT_TRUE(WaitUntil([&] { return ReplaceQuestions.size() == 1 && Mgr->Forms().isEmpty(); }));
+    EXPECT_EQ(Content(Target), QByteArray("first"));
+    EXPECT_EQ(FilesInFolder(), QStringList{u"same.txt"_s});
+
+    ReplaceAnswer = true;
+    const TFinished F = Download(u"document.getElementById('same').click()"_s);
+    EXPECT_EQ(F.Result, DownloadResult::Ok) << F.Status.toStdString();
+    EXPECT_EQ(Content(Target), QByteArray("second"));
+    EXPECT_EQ(FilesInFolder(), QStringList{u"same.txt"_s});
+    EXPECT_TRUE(Proposals.isEmpty());
+}
+
+// The save dialog's answer decides where the file goes: another folder gets the whole file and
+// the download folder keeps nothing; a cancelled dialog leaves nothing anywhere and reports no end.
+TEST_F(IEDownloadMgrTest, SaveDialogAnswerMovesOrRemovesTheTransfer)
+{
+    QTemporaryDir Other;
+    ASSERT_TRUE(Other.isValid());
+    const QString Elsewhere = QDir(Other.path()).filePath(u"elsewhere.bin"_s);
+    FileNameAnswer = [&](const QString&) { return Elsewhere; };
+    const TFinished F = Download(u"document.getElementById('length').click()"_s);
+    ASSERT_EQ(F.Result, DownloadResult::Ok) << F.Status.toStdString();
+    EXPECT_EQ(F.FileName, Elsewhere);
+    EXPECT_TRUE(Content(Elsewhere) == Server.Big);
+    EXPECT_EQ(FilesInFolder(), QStringList());
+    EXPECT_EQ(QDir(Other.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"elsewhere.bin"_s});
+    ASSERT_EQ(Mgr->Forms().size(), 1);
+    Mgr->Forms().first()->findChild<QPushButton*>(u"btnCancel"_s)->click();
+    ASSERT_TRUE(WaitUntil([&] { return Mgr->Forms().isEmpty(); }));
+
+    FileNameAnswer = [](const QString&) { return QString(); };
+    const size_t Before = Finished.size();
+    Eval(Page, u"document.getElementById('length').click()"_s);
+    ASSERT_TRUE(WaitUntil([&] { return Proposals.size() == 2 && Mgr->Forms().isEmpty(); }));
+    EXPECT_EQ(Finished.size(), Before);
+    // The cancelled transfer may still be winding down in the engine: nothing of it appears.
+    ASSERT_TRUE(WaitUntil([&] { return FilesInFolder().isEmpty(); }));
+    EXPECT_EQ(QDir(Other.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"elsewhere.bin"_s});
+}
+
+// A reply shorter than it promised, which the engine retries underneath: one window follows the
+// transfer to an end it shows, and nothing partial is left.
+TEST_F(IEDownloadMgrTest, RetriedTransferKeepsOneWindowThatEnds)
+{
+    // Without a question: the retries alone are under test.
+    Main->MainOptions()->Browser->SetBoolean(OptionIndex::Browser::UseDownloadManager, false);
+    const TFinished F = Download(u"document.getElementById('short').click()"_s);
+    EXPECT_NE(F.Result, DownloadResult::Ok) << F.Status.toStdString();
+    EXPECT_EQ(F.Status, DownloadResultText(F.Result));
+    EXPECT_EQ(Opened, 1) << Server.ShortRequests.load() << " requests";
+    const auto Forms = Mgr->Forms();
+    ASSERT_EQ(Forms.size(), 1);
+    EXPECT_TRUE(Forms.first()->Finished());
+    EXPECT_EQ(Forms.first()->findChild<QPushButton*>(u"btnCancel"_s)->text(), u"OK"_s);
+    EXPECT_EQ(FilesInFolder(), QStringList());
+}
+
+// A server's name of 300 characters: the file is written under a name the file system takes.
+TEST_F(IEDownloadMgrTest, OverlongNameIsWritten)
+{
+    Main->MainOptions()->Browser->SetBoolean(OptionIndex::Browser::UseDownloadManager, false);
+    const TFinished F = Download(u"document.getElementById('long').click()"_s);
+    ASSERT_EQ(F.Result, DownloadResult::Ok) << F.Status.toStdString();
+    const QString Name = QFileInfo(F.FileName).fileName();
+    EXPECT_LE(Name.toUtf8().size(), 255);
+    EXPECT_TRUE(Name.endsWith(u".txt"_s)) << Name.toStdString();
+    EXPECT_EQ(Content(F.FileName), QByteArray("long"));
+    EXPECT_EQ(FilesInFolder(), QStringList{Name});
 }
 
 // With the option off the file goes to the download folder without the question.

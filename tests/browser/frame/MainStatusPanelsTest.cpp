@@ -3,6 +3,7 @@
 // menus built from the commands the window has, and the application's hints.
 #include "browser/frame/MainStatusPanels.h"
 #include "browser/commands/ActionRegistry.h"
+#include "browser/commands/MainCommandSet.h"
 #include "browser/frame/MainStatusBar.h"
 #include "browser/frame/StatusPanels.h"
 #include "browser/window/MainServices.h"
@@ -166,8 +167,15 @@ TEST_F(MainStatusPanelsTest, PanelsShowTheShownPage)
     Main->Pages().SetZoom(120);
     ASSERT_TRUE(WaitUntil([&] { return Panels->PanelView(spZoom).Text == QStringLiteral("120%"); }));
 
-    EXPECT_EQ(Panels->PanelHint(spPageRank), QStringLiteral("Google PageRank"));
+    // No rank: the bare hint, or rank 0 once the page's document kind has come in (which of the
+    // two depends on whether it came before the tab was shown).
+    const QString RankHint = Panels->PanelHint(spPageRank);
+    EXPECT_TRUE(RankHint == QStringLiteral("Google PageRank") || RankHint == QStringLiteral("Google PageRank = 0"))
+        << RankHint.toStdString();
     EXPECT_EQ(Panels->PanelView(spPageRank).PageRank, 0);
+    // Off by default.
+    EXPECT_FALSE(Panels->PanelView(spPageRank).PageRankEnabled);
+    Main->MainOptions()->SetBoolean(OptionIndex::PageRankEnabled, true);
     EXPECT_TRUE(Panels->PanelView(spPageRank).PageRankEnabled);
     Main->MainOptions()->SetBoolean(OptionIndex::PageRankEnabled, false);
     EXPECT_FALSE(Panels->PanelView(spPageRank).PageRankEnabled);
@@ -186,6 +194,42 @@ TEST_F(MainStatusPanelsTest, PanelsShowTheShownPage)
     ASSERT_TRUE(WaitUntil([&] { return Panels->PanelView(spZoom).Text == QStringLiteral("100%"); }))
         << Panels->PanelView(spZoom).Text.toStdString();
     EXPECT_EQ(Main->windowTitle(), QStringLiteral("Wendlarix - [Plain page]"));
+}
+
+// The zoom panel and the zoom tick of the menu follow the document shown, not the last zoom
+// command: a link in the zoomed tab shows 100 %, and a tab switch shows each tab's own zoom.
+TEST_F(MainStatusPanelsTest, ZoomFollowsTheShownDocument)
+{
+    TPageServer Server;
+    Server.Page("/first", "<html><head><title>First</title></head><body><a id=next href=/second>next</a></body></html>");
+    Server.Page("/second", "<html><head><title>Second</title></head><body>s</body></html>");
+    Server.Page("/zoomed", "<html><head><title>Zoomed page</title></head><body style=\"zoom: 1.5\">z</body></html>");
+    TEmbeddedWB* B = Open(Server, "/first", QStringLiteral("First"));
+    ASSERT_TRUE(B);
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().HasActiveHTMLDocument(); }));
+    // What the menu ticks, and what the panel shows, for the shown page.
+    const auto Shows = [&](int Percent) {
+        Main->CommandSet().UpdateStates();
+        const QString Text = QString::number(Percent) + u'%';
+        return Panels->PanelView(spZoom).Text == Text &&
+               Action(Percent == 150 ? "actionBrowserZoom150Percent" : "actionBrowserZoom100Percent")->isChecked() &&
+               !Action(Percent == 150 ? "actionBrowserZoom100Percent" : "actionBrowserZoom150Percent")->isChecked();
+    };
+    ASSERT_TRUE(WaitUntil([&] { return Shows(100); }));
+    Action("actionBrowserZoom150Percent")->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return Shows(150); })) << Panels->PanelView(spZoom).Text.toStdString();
+
+    Eval(B, QStringLiteral("document.getElementById('next').click(); 0"));
+    ASSERT_TRUE(Loaded(*Main, B, QStringLiteral("Second")));
+    EXPECT_TRUE(WaitUntil([&] { return Shows(100); })) << Panels->PanelView(spZoom).Text.toStdString();
+
+    TEmbeddedWB* Zoomed = Open(Server, "/zoomed", QStringLiteral("Zoomed page"));
+    ASSERT_TRUE(Zoomed);
+    EXPECT_TRUE(WaitUntil([&] { return Shows(150); })) << Panels->PanelView(spZoom).Text.toStdString();
+    Main->Pages().ActivateBrowserTab(Main->Pages().BrowserTabIndex(B));
+    EXPECT_TRUE(WaitUntil([&] { return Shows(100); })) << Panels->PanelView(spZoom).Text.toStdString();
+    Main->Pages().ActivateBrowserTab(Main->Pages().BrowserTabIndex(Zoomed));
+    EXPECT_TRUE(WaitUntil([&] { return Shows(150); })) << Panels->PanelView(spZoom).Text.toStdString();
 }
 
 // The status text panel: page texts, a message that holds it, and the application's hints,
@@ -278,6 +322,8 @@ TEST_F(MainStatusPanelsTest, RightClickOpensThePanelPopup)
     ClickPanel(spBlockCount, Qt::RightButton);
     ASSERT_EQ(Shown.size(), 2u);
     EXPECT_TRUE(Shown[1]->actions().contains(Action("actionBrowserKillPopup")));
+    // The PageRank panel is hidden by default; shown, it has its menu.
+    Main->StatusBar()->Panels().Items(spPageRank)->SetVisible(true);
     ClickPanel(spPageRank, Qt::RightButton);
     ASSERT_EQ(Shown.size(), 3u);
     EXPECT_EQ(Shown[2]->objectName(), QStringLiteral("pmenuPageRank"));

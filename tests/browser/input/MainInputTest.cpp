@@ -106,7 +106,8 @@ protected:
 }  // namespace
 
 // Built-in shortcuts run their command with the page focused and with a text box focused, where
-// the box keeps its editing keys; Ctrl+Backspace runs Back once, Ctrl+F4 closes the tab,
+// the box keeps its editing keys; Ctrl+Backspace runs Back once (and still deletes a word in the
+// box), Ctrl+F4 closes the tab,
 // Ctrl+Tab moves on and wraps.
 TEST_F(MainInputTest, ShortcutsRunTheirCommandsByFocus)
 {
@@ -156,6 +157,16 @@ TEST_F(MainInputTest, ShortcutsRunTheirCommandsByFocus)
         }
         EXPECT_EQ(Runs[u"actionBrowserBack"_qs], 1) << (Page ? "page" : "box");
     }
+    // In the box the key goes on after Back: it deletes the word before the cursor.
+    Address->setText(u"words to keep"_qs);
+    Address->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return Address->hasFocus(); }));
+    Address->end(false);
+    Runs.clear();
+    Action(u"actionBrowserBack"_qs)->setEnabled(true);
+    QTest::keyClick(Address, Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(Address->text(), u"words to "_qs);
+    EXPECT_EQ(Runs[u"actionBrowserBack"_qs], 1);
 
     TEmbeddedWB* Second = Main->Pages().OpenURL(Server.URL("/t"), nullptr, true);
     ASSERT_TRUE(Loaded(*Main, Second, u"T"_qs));

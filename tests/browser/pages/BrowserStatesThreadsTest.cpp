@@ -1,8 +1,10 @@
 #include "browser/pages/BrowserStatesThreads.h"
 
 #include "bookmarks/BookmarkTrees.h"
+#include "browser/commands/ActionRegistry.h"
 #include "browser/pages/BrowserStates.h"
 #include "browser/frame/MainStatusBar.h"
+#include "browser/address/LinkBar.h"
 #include "browser/window/MainServices.h"
 #include "controls/IconObjs.h"
 #include "controls/RuvStatusBar.h"
@@ -15,6 +17,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QSignalSpy>
+#include <QToolButton>
 
 #include <atomic>
 #include <condition_variable>
@@ -110,10 +113,21 @@ public:
                   FWake.wait_for(L, std::chrono::seconds(20), [&] { return !Hold; });
                   Type = "image/x-icon";
                   Body = Icon;
+              } else if (Target == "/static/site.ico") {
+                  Type = "image/x-icon";
+                  Body = Icon;
+              } else if (Target == "/with-icon") {
+                  Body = "<html><head><title>with-icon</title><link rel=\"icon\" href=\"static/site.ico\"></head>"
+                         "<body>w</body></html>";
               } else if (Target.startsWith("/search?")) {
                   Type = "text/plain";
                   Body = "Rank_1:1:5\n";
-              } else if (Target.startsWith("/p")) {
+              } else if (Target.startsWith("/p") || Target.startsWith("/held")) {
+                  if (Target.startsWith("/held")) {
+                      HeldArrived = true;
+                      std::unique_lock<std::mutex> L(FLock);
+                      FWake.wait_for(L, std::chrono::seconds(20), [&] { return !Hold; });
+                  }
                   Body = "<title>" + Target.mid(1) + "</title>" + Target;
               } else {
                   C.Send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
@@ -147,6 +161,7 @@ public:
 
     QByteArray Icon = IconFile(qRgb(255, 0, 0));
     bool Hold = false;
+    std::atomic<bool> HeldArrived{false};
     TRecorder Heads;
 
 private:
@@ -238,6 +253,8 @@ TEST_F(BrowserStatesWindowTest, BookmarkGetsThePagesFavIconAndThePanelItsRank)
 
     TRuvStatusPanel* Panel = Main->StatusBar()->Panels().Items(spPageRank);
     EXPECT_NE(Panel->Hint(), QStringLiteral("Google PageRank = 5"));
+    Main->MainOptions()->Browser->SetBoolean(OptionIndex::Browser::PageRank, true);
+    Main->MainOptions()->SetBoolean(OptionIndex::PageRankEnabled, true);
     Main->MainOptions()->Tree()->SetCurrent(Main->MainOptions()->Tree()->OpenSection(QStringLiteral("Main")));
     Main->MainOptions()->Tree()->WriteString(QStringLiteral("PageRankHost"), Server.Base());
     B->reload();
@@ -246,5 +263,85 @@ TEST_F(BrowserStatesWindowTest, BookmarkGetsThePagesFavIconAndThePanelItsRank)
     ASSERT_EQ(Queries.size(), 1u);
     EXPECT_TRUE(Queries[0].contains(QByteArray(QByteArray("q=info%3A") + QUrl::toPercentEncoding(Server.URL("/p1"))))) << Queries[0].constData();
     EXPECT_EQ(Main->Pages().BrowserStatesOf(B)->PageRank, 5);
+    Main->Terminate();
+}
+
+// Working offline holds for the program's own requests: a bookmarked page whose answer arrives
+// after the switch to offline completes without a favicon or PageRank request.
+TEST_F(BrowserStatesWindowTest, OfflineSendsNoFavIconOrPageRankRequest)
+{
+    TStatesServer Server;
+    TDataFolder D;
+    ASSERT_TRUE(WriteFileBytes(D.Data + QStringLiteral("Bookmark.xml"),
+                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\"><bookmark href=\"" +
+                                   Server.URL("/held").toUtf8() + "\"><title>m</title></bookmark></xbel>\n"));
+    auto Main = NewWindow();
+    Main->show();
+    ASSERT_TRUE(Main->ActivateInitDone());
+    TWendlarixOptions* O = Main->MainOptions();
+    O->Browser->SetBoolean(OptionIndex::Browser::PageRank, true);
+    O->SetBoolean(OptionIndex::PageRankEnabled, true);
+    O->Bookmark->SetBoolean(OptionIndex::Bookmark::DownloadFavIcon, true);
+    O->Tree()->SetCurrent(O->Tree()->OpenSection(QStringLiteral("Main")));
+    O->Tree()->WriteString(QStringLiteral("PageRankHost"), Server.Base());
+    const auto Online = qScopeGuard([] { TEmbeddedWB::SetGlobalOffline(false); });
+    Server.Hold = true;
+    TEmbeddedWB* B = Main->Pages().NewBrowser(Server.URL("/held"));
+    ASSERT_TRUE(B);
+    ASSERT_TRUE(WaitUntil([&] { return Server.HeldArrived.load(); }));
+    Main->Actions().Action(u"actionBrowserOfflineToggle")->trigger();
+    ASSERT_TRUE(TEmbeddedWB::IsGlobalOffline());
+    Server.Release();
+    ASSERT_TRUE(WaitUntil([&] { return B->DocumentTitle() == QStringLiteral("held") && !B->page()->isLoading(); }));
+    // The requests would have been queued at the document's end; the queue has had its turn
+    // when a later page of the window has loaded too.
+    TEmbeddedWB::SetGlobalOffline(false);
+    TEmbeddedWB* After = Main->Pages().NewBrowser(Server.URL("/p2"));
+    ASSERT_TRUE(After && WaitUntil([&] { return After->DocumentTitle() == QStringLiteral("p2") && !After->page()->isLoading(); }));
+    ASSERT_TRUE(WaitUntil([&] {
+        return !Server.Requests("GET /search?").empty() && !Server.Requests("GET /favicon.ico ").empty();
+    }));
+    // Those of the later page only.
+    EXPECT_EQ(Server.Requests("GET /search?").size(), 1u);
+    EXPECT_EQ(Server.Requests("GET /favicon.ico ").size(), 1u);
+    Main->Terminate();
+}
+
+// A page that names its icon with <link rel="icon"> gets that icon, not the site's
+// /favicon.ico; its bookmark on the link bar shows it at once.
+TEST_F(BrowserStatesWindowTest, IconLinkOfThePageReachesTheLinkBar)
+{
+    TStatesServer Server;
+    TDataFolder D;
+    {
+        auto T = TCustomTree::New<TBookmarkMenuTree>();
+        TBaseBookmarkNode* Links = T->AddNode(nullptr, amAddChildLast, ntFolder);
+        Links->SetCaption(QStringLiteral("Links"));
+        auto* Item = static_cast<TBookmarkItemNode*>(T->AddNode(Links, amAddChildLast, ntItem));
+        Item->SetCaption(QStringLiteral("Docs"));
+        Item->Href = Server.URL("/with-icon");
+        T->GetRootNode()->SetSpecialFolderSilently(2, static_cast<TBookmarkFolderNode*>(Links));
+        T->SaveToXMLFile(D.Data + QStringLiteral("Bookmark.xml"));
+    }
+    auto Main = NewWindow();
+    Main->show();
+    ASSERT_TRUE(Main->ActivateInitDone());
+    TMainLinkBar* Bar = TMainLinkBar::Of(*Main);
+    ASSERT_TRUE(Bar);
+    ASSERT_TRUE(WaitUntil([&] { return Bar->Buttons().size() == 1; }));
+    const auto ButtonIsRed = [&] {
+        const QList<QToolButton*> Buttons = Bar->Buttons();
+        if (Buttons.size() != 1 || Buttons[0]->icon().isNull())
+            return false;
+        const QImage I = Buttons[0]->icon().pixmap(16, 16).toImage();
+        return !I.isNull() && I.pixelColor(8, 8) == QColor(255, 0, 0);
+    };
+    ASSERT_FALSE(ButtonIsRed());
+
+    TEmbeddedWB* B = Main->Pages().NewBrowser(Server.URL("/with-icon"));
+    ASSERT_TRUE(B);
+    EXPECT_TRUE(WaitUntil(ButtonIsRed));
+    EXPECT_EQ(Server.Requests("GET /static/site.ico ").size(), 1u);
+    EXPECT_TRUE(Server.Requests("GET /favicon.ico ").empty());
     Main->Terminate();
 }

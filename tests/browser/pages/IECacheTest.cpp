@@ -64,6 +64,7 @@ TEST(IECacheTest, EachPatternTakesOnlyItsOwnStore)
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
         TIECache IECache(Profile.get());
+        IECache.AtExit = true;
         IECache.SearchPattern = C.Pattern;
         IECache.SetFilterOptions(C.Filters);
         IECache.ClearAll();
@@ -76,7 +77,11 @@ TEST(IECacheTest, EachPatternTakesOnlyItsOwnStore)
         EXPECT_EQ(RemoveProfileFilesLeft(), QStringList());
     }
     QWebEngineProfile OffTheRecord;
-    TIECache(&OffTheRecord).ClearAll();
-    TUrlHistory(&OffTheRecord).ClearHistory();
+    TIECache Memory(&OffTheRecord);
+    Memory.AtExit = true;
+    Memory.ClearAll();
+    TUrlHistory MemoryHistory(&OffTheRecord);
+    MemoryHistory.AtExit = true;
+    MemoryHistory.ClearHistory();
     EXPECT_EQ(ProfileFilesLeft(), QStringList());
 }

@@ -92,12 +92,18 @@ TEST(PageSecuritiesLinksTest, FeedsAndTheLastShortcutIcon)
         {L("application/rss+xml", "alternate", "/feed1"), L("", "shortcut icon", "one.ico"),
          L("APPLICATION/RSS+XML", "SHORTCUT ICON", "/feed2"),  // a feed, not an icon
          L("application/rss+xml", "", ""),                  // no address: nothing
-         L("", "icon", "bare.png"),                           // a bare icon link is none
+         L("", "icon", "bare.png"),                           // today's form is an icon link too
          L("", "SHORTCUT ICON", "../two.ico"), QVariant(QStringLiteral("junk")), QVariant(QVariantList{1, 2})},
         Base);
     EXPECT_EQ(R.Feeds, (QStringList{QStringLiteral("/feed1"), QStringLiteral("/feed2")}));
     EXPECT_EQ(R.FavIconURL, QStringLiteral("http://example.test/two.ico"));
     EXPECT_TRUE(ChooseDocumentLinks({}, Base).FavIconURL.isEmpty());
+    // The relation is a list of words: "icon" among them makes an icon link, a longer word does not.
+    EXPECT_EQ(ChooseDocumentLinks({L("", "shortcut icon", "one.ico"), L("", " Icon ", "/i.png"), L("", "iconic", "/no.png"),
+                                   L("", "icon", "")},
+                                  Base)
+                  .FavIconURL,
+              QStringLiteral("http://example.test/i.png"));
 }
 
 TEST(PageSecuritiesLinksTest, FindWordsSplitsAndDequotes)

@@ -198,21 +198,21 @@ TEST_F(MainApplyOptionsTest, EachStepShowsItsOptionInTheWindow)
         std::function<bool(bool On)> Shown;
     };
     const TStep Steps[] = {
-        {"5 address rows", [](TWendlarixOptions& O, bool On) { O.Browser->SetInteger(I::Browser::MaxDropdownHistory, On ? 7 : 40); },
-         [&](bool On) { return Bar().AddressBox()->maxVisibleItems() == (On ? 7 : 40); }},
+        // A shorter list loses its oldest addresses; a longer limit brings none back.
+        {"5 typed addresses kept", [](TWendlarixOptions& O, bool On) { O.Browser->SetInteger(I::Browser::MaxDropdownHistory, On ? 2 : 40); },
+         [&](bool On) {
+             TIEAddress* Box = Bar().AddressBox();
+             return Box->MaxDropDownCount == (On ? 2 : 40) && Box->Items().size() == (On ? 2 : 3) &&
+                    Box->Items().first() == u"a.example";
+         }},
         {"7/18 minimize to tray", [](TWendlarixOptions& O, bool On) { O.General->SetBoolean(I::General::MinimizeToTray, On); },
          [&](bool On) { return Tray->MinimizeToTray() == On; }},
         {"10 tab strip below", [](TWendlarixOptions& O, bool On) { O.Browser->Tab->SetBoolean(I::BrowserTab::BottomStyle, On); },
          [&](bool On) { return StripBelow() == On && Main->Pages().TabStrip()->TabPosition() == (On ? tpBottom : tpTop); }},
         {"12 gestures", [](TWendlarixOptions& O, bool On) { O.Browser->Mouse->SetBoolean(I::BrowserMouse::GestureAllow, On); },
          [&](bool On) { return TMainInput::Of(*Main)->Gestures().Enabled() == On; }},
-        // A shorter list loses its oldest addresses; a longer limit brings none back.
-        {"17 typed addresses kept", [](TWendlarixOptions& O, bool On) { O.AddressBar->SetInteger(I::AddressBar::MaxCount, On ? 2 : 40); },
-         [&](bool On) {
-             TIEAddress* Box = Bar().AddressBox();
-             return Box->MaxDropDownCount == (On ? 2 : 40) && Box->Items().size() == (On ? 2 : 3) &&
-                    Box->Items().first() == u"a.example";
-         }},
+        {"17 address rows", [](TWendlarixOptions& O, bool On) { O.AddressBar->SetInteger(I::AddressBar::MaxCount, On ? 7 : 40); },
+         [&](bool On) { return Bar().AddressBox()->maxVisibleItems() == (On ? 7 : 40); }},
         {"18 tray icon", [](TWendlarixOptions& O, bool On) { O.General->SetBoolean(I::General::ShowTaskTrayIcon, On); },
          [&](bool On) { return Tray->Icon()->isVisible() == On; }},
         {"19 address-bar menu", [](TWendlarixOptions& O, bool On) { O.AddressBar->SetBoolean(I::AddressBar::UseExtendedMenu, On); },

@@ -17,6 +17,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QWebEnginePage>
+
+#include <atomic>
 
 namespace {
 
@@ -175,8 +178,85 @@ TEST_F(PrivacyCleanupTest, FinallyOptionsLeaveNoHistoryAndNoCookieOnDisk)
     }
 }
 
-// A profile on disk: what the clean-up asked to clear (the cache folder, the cookie files) is
-// gone once the window and the profile are, and a second removal has nothing left to do.
+// The user's clean-up while the program runs: the cache is cleared at once (the same address
+// is asked for again), and a cookie set after it is kept through the end of the program when
+// the Finally options keep cookies; no file is taken at exit.
+TEST_F(PrivacyCleanupTest, UserCleanUpClearsAtOnceAndKeepsLaterCookies)
+{
+    Main.reset();
+    TCookieServer Site{"Set-Cookie: wlxlater=1; Path=/; Max-Age=3600\r\n"};
+    // Pages that share a script the cache may keep for an hour.
+    std::atomic<int> CachedServed{0};
+    TTestServer Cached([&](TTestConn& C) {
+        const QByteArray Head = C.ReadHead();
+        if (Head.isEmpty())
+            return;
+        const QByteArray Path = Head.split(' ').value(1);
+        if (Path == "/kept.js") {
+            ++CachedServed;
+            const QByteArray Body = "document.title = 'cached';";
+            C.Send("HTTP/1.1 200 OK\r\nContent-Type: text/javascript\r\nConnection: close\r\n"
+                   "Cache-Control: max-age=3600\r\nContent-Length: " + QByteArray::number(Body.size()) + "\r\n\r\n" + Body);
+            return;
+        }
+        const QByteArray Body = "<html><head><title>" + Path.mid(1) + "</title><script src=/kept.js></script></head><body>c</body></html>";
+        C.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nCache-Control: no-store\r\n"
+               "Content-Length: " + QByteArray::number(Body.size()) + "\r\n\r\n" + Body);
+    });
+    int Visit = 0;
+    const auto CachedURL = [&]() -> QString { return QString::fromLatin1(Cached.Base() + "/page") + QString::number(++Visit); };
+    const QString Name = QStringLiteral("WendlarixUserCleanupTest");
+    {
+        auto Disk = CreateEngineProfile(D.Data, Name);
+        TformMain Window(Disk.get(), QStringList(), nullptr, QStringLiteral("wlx-test-usercleanup.appinst"));
+        Window.show();
+        TFinallyOptions& F = *Window.MainOptions()->Finally;
+        F.SetBoolean(OptionIndex::Finally::DeleteIECookie, false);
+        F.SetBoolean(OptionIndex::Finally::DeleteIETemporary, false);
+        TEmbeddedWB* B = Window.Pages().OpenURL(CachedURL(), nullptr, true);
+        ASSERT_TRUE(B && Loaded(Window, B, QStringLiteral("cached")));
+        B->NavigateTo(Site.URL("/set"));
+        ASSERT_TRUE(Loaded(Window, B, QStringLiteral("set")));
+        B->NavigateTo(CachedURL());
+        ASSERT_TRUE(Loaded(Window, B, QStringLiteral("cached")));
+        ASSERT_EQ(CachedServed.load(), 1) << "the second page takes the script from the cache";
+        const QString Store = Disk->persistentStoragePath();
+        ASSERT_TRUE(WaitUntil([&] { return FolderHolds(Store, "document.title = 'cached'"); }));
+
+        EXPECT_EQ(RunPrivacyCleanup(Window, dfIETemporary | dfIECookie), QStringList());
+        for (const QString& F : ProfileFilesLeft())
+            EXPECT_FALSE(F.contains(QStringLiteral("Cookies"))) << F.toStdString();
+        EXPECT_TRUE(WaitUntil([&] {
+            B->NavigateTo(Site.URL("/two"));
+            return Loaded(Window, B, QStringLiteral("two")) && Site.CookieOf("/two").isEmpty();
+        }, 30000));
+        // The cache's files are gone at once, and pages load on.
+        EXPECT_FALSE(FolderHolds(Store, "document.title = 'cached'"));
+        B->NavigateTo(CachedURL());
+        ASSERT_TRUE(Loaded(Window, B, QStringLiteral("cached")));
+
+        // A cookie set after the clean-up.
+        B->NavigateTo(Site.URL("/set"));
+        ASSERT_TRUE(Loaded(Window, B, QStringLiteral("set")));
+        B->NavigateTo(Site.URL("/three"));
+        ASSERT_TRUE(Loaded(Window, B, QStringLiteral("three")));
+        EXPECT_EQ(Site.CookieOf("/three"), "wlxlater=1");
+        Window.Terminate();
+    }
+    EXPECT_EQ(RemoveProfileFilesLeft(), QStringList());
+    auto Again = CreateEngineProfile(D.Data, Name);
+    {
+        QWebEnginePage Page(Again.get());
+        bool Done = false;
+        QObject::connect(&Page, &QWebEnginePage::loadFinished, [&] { Done = true; });
+        Page.load(QUrl(Site.URL("/after")));
+        ASSERT_TRUE(WaitUntil([&] { return Done; }));
+    }
+    EXPECT_EQ(Site.CookieOf("/after"), "wlxlater=1");
+}
+
+// A profile on disk: what the clean-up at exit asked to clear (the cache folder, the cookie
+// files) is gone once the window and the profile are, and a second removal has nothing left to do.
 TEST_F(PrivacyCleanupTest, ProfileFilesGoAfterTheProfile)
 {
     Main.reset();
@@ -186,7 +266,7 @@ TEST_F(PrivacyCleanupTest, ProfileFilesGoAfterTheProfile)
         TformMain Window(Disk.get(), QStringList(), nullptr, QStringLiteral("wlx-test-cleanup.appinst"));
         ASSERT_TRUE(QDir().mkpath(Cache));
         ASSERT_TRUE(WriteFileBytes(Cache + QStringLiteral("/entry"), "cached"));
-        EXPECT_EQ(RunPrivacyCleanup(Window, dfIETemporary | dfIECookie), QStringList());
+        EXPECT_EQ(RunPrivacyCleanup(Window, dfIETemporary | dfIECookie, true), QStringList());
         Window.Pages().CloseAllPages();
     }
     Disk.reset();
