@@ -26,5 +26,5 @@ inline QString PictureFile(const char* Variable, const char* Name)
 inline void CopyStatusBarStrips(const QString& Defaults)
 {
     for (const char* Strip : {"StatusBar.bmp", "StatusBarDisabled.bmp"})
-        QFile::copy(QStringLiteral(WLX_SOURCE_ROOT "/default/") + QLatin1String(Strip), Defaults + QLatin1String(Strip));
+        QFile::copy(QStringLiteral(WLX_SHIPPED_DEFAULTS "/") + QLatin1String(Strip), Defaults + QLatin1String(Strip));
 }

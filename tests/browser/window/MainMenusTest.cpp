@@ -3,6 +3,7 @@
 // system menu's command, the tab menu's commands, the customizer's catalogue of those menus,
 // the window's image lists, the tooltip time, and a theme's strip going back to the shipped one.
 #include "browser/window/MainMenus.h"
+#include "browser/commands/MainCommandSet.h"
 
 #include "bookmarks/FolderMenus.h"
 #include "bookmarks/SystemMenus.h"
@@ -125,7 +126,7 @@ TEST_F(MainMenusTest, MenusAreBuiltFromTheDataFolderAtTheFirstActivation)
         EXPECT_TRUE(WriteFileBytes(D.Data + QString::fromLatin1(Name), "//"));
 
     // The bookmark images come from the shipped strip.
-    ASSERT_TRUE(QFile::copy(QStringLiteral(WLX_SOURCE_ROOT "/default/Bookmark.bmp"), D.Defaults + "Bookmark.bmp"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(WLX_SHIPPED_DEFAULTS "/Bookmark.bmp"), D.Defaults + "Bookmark.bmp"));
     auto Main = NewWindow();
     TMainMenus* M = Main->Menus();
     ASSERT_NE(M, nullptr);
@@ -365,7 +366,7 @@ TEST_F(MainMenusTest, ImageListsOfTheWindow)
     auto Main = NewWindow();
     EXPECT_EQ(Main->ImageList(ilBrowserState), Main->Pages().StateImages());
     EXPECT_EQ(Main->ImageList(ilBookmark), Main->Menus()->BookmarkImages());
-    EXPECT_EQ(Main->ImageList(ilMain), nullptr);
+    EXPECT_EQ(Main->ImageList(ilMain), Main->CommandSet().MainImages());
 }
 
 // A tooltip of the window stays up for the window's pause; one that names its own time keeps it.
@@ -393,7 +394,7 @@ TEST_F(MainMenusTest, TooltipsStayForTheHintHidePause)
 TEST_F(MainMenusTest, ThemeStripRevertsToTheShippedStrip)
 {
     TDataFolder D;
-    const QString Shipped = QStringLiteral(WLX_SOURCE_ROOT "/default/");
+    const QString Shipped = QStringLiteral(WLX_SHIPPED_DEFAULTS "/");
     for (const char* Name : {"main.bmp", "mainDisabled.bmp", "BrowserTab.bmp", "SideBar.bmp", "StatusBar.bmp",
                              "StatusBarDisabled.bmp", "Bookmark.bmp", "BookmarkExpanded.bmp", "Group.bmp"}) {
         TImageList Strip;
@@ -437,7 +438,7 @@ TEST_F(MainMenusTest, DISABLED_BookmarkMenuShot)
     TPageServer Server;
     ServeHome(Server);
     TDataFolder D;
-    QFile::copy(QStringLiteral(WLX_SOURCE_ROOT "/default/Bookmark.bmp"), D.Defaults + "Bookmark.bmp");
+    QFile::copy(QStringLiteral(WLX_SHIPPED_DEFAULTS "/Bookmark.bmp"), D.Defaults + "Bookmark.bmp");
     {
         auto T = TCustomTree::New<TBookmarkMenuTree>();
         auto* News = AddBookmark(T.get(), nullptr, ntFolder, QStringLiteral("ニュース"));
@@ -485,7 +486,7 @@ TEST_F(MainMenusTest, DISABLED_ToolbarsShot)
     TPageServer Server;
     ServeHome(Server);
     TDataFolder D;
-    QFile::copy(QStringLiteral(WLX_SOURCE_ROOT "/default/Bookmark.bmp"), D.Defaults + "Bookmark.bmp");
+    QFile::copy(QStringLiteral(WLX_SHIPPED_DEFAULTS "/Bookmark.bmp"), D.Defaults + "Bookmark.bmp");
     WriteBookmarks(D.Data + "Bookmark.xml", Server.URL("/"), QStringLiteral("ホーム"));
     WriteTools(D.Data + "Tools.dat");
     ASSERT_TRUE(WriteFileBytes(D.Data + "Toolbar.ini",
