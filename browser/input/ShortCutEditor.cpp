@@ -7,11 +7,13 @@
 #include "browser/window/Main.h"
 
 #include "Common/IniTrees.h"
+#include "controls/TBXToolbarCustomizer.h"
 #include "settings/WendlarixOptions.h"
 
 #include <QAction>
 #include <QCollator>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -49,6 +51,53 @@ QString CaptionWithoutAccel(const QString& Text)
     if (At >= 0)
         T.remove(At, 1);
     return T;
+}
+
+// A menu as the menu bar names it: its title, after its parent menu's for a submenu.
+QString MenuPath(const QMenu* Menu)
+{
+    QString Path = CaptionWithoutAccessKey(Menu->title());
+    for (int Depth = 0; Depth < 8; ++Depth) {
+        const QMenu* Parent = nullptr;
+        for (QObject* O : Menu->menuAction()->associatedObjects())
+            if ((Parent = qobject_cast<const QMenu*>(O)))
+                break;
+        if (!Parent || Parent->title().isEmpty())
+            break;
+        Path = CaptionWithoutAccessKey(Parent->title()) + QStringLiteral(" - ") + Path;
+        Menu = Parent;
+    }
+    return Path;
+}
+
+// The shown names of the categories of Rows' commands: the menu that holds most of a category's
+// commands, as the menus name it; the category's own text where none of its commands stands in
+// a menu or where two categories would look alike.
+template <typename TRows>
+QHash<QString, QString> CategoryMenuNames(const TRows& Rows)
+{
+    QHash<QString, QHash<QString, int>> Votes;
+    for (const auto& R : Rows)
+        for (QObject* O : R.Action->associatedObjects())
+            if (auto* M = qobject_cast<QMenu*>(O); M && !M->title().isEmpty())
+                ++Votes[R.Category][MenuPath(M)];
+    QHash<QString, QString> Names;
+    QHash<QString, int> Uses;
+    for (auto It = Votes.cbegin(); It != Votes.cend(); ++It) {
+        QString Best;
+        int Most = 0;
+        for (auto V = It.value().cbegin(); V != It.value().cend(); ++V)
+            if (V.value() > Most || (V.value() == Most && V.key() < Best)) {
+                Best = V.key();
+                Most = V.value();
+            }
+        Names.insert(It.key(), Best);
+        ++Uses[Best];
+    }
+    for (auto It = Names.begin(); It != Names.end(); ++It)
+        if (Uses.value(It.value()) > 1)
+            It.value() = It.value() + QStringLiteral(" (") + It.key() + u')';
+    return Names;
 }
 
 QString ShortHint(const QAction* A)
@@ -272,7 +321,8 @@ void TformShortCutEditor::FillTree()
     for (const TRow& R : Rows)
         if (std::find(Categories.begin(), Categories.end(), R.Category) == Categories.end())
             Categories.push_back(R.Category);
-    const auto Shown = [](const QString& C) { return C.isEmpty() ? SNoCategory : C; };
+    const QHash<QString, QString> MenuNames = CategoryMenuNames(Rows);
+    const auto Shown = [&MenuNames](const QString& C) { return C.isEmpty() ? SNoCategory : MenuNames.value(C, C); };
     std::stable_sort(Categories.begin(), Categories.end(),
                      [&](const QString& A, const QString& B) { return Collator.compare(Shown(A), Shown(B)) < 0; });
     std::stable_sort(Rows.begin(), Rows.end(),
