@@ -71,8 +71,8 @@ QString MenuPath(const QMenu* Menu)
 }
 
 // The shown names of the categories of Rows' commands: the menu that holds most of a category's
-// commands, as the menus name it; the category's own text where none of its commands stands in
-// a menu or where two categories would look alike.
+// commands, as the menus name it (categories whose commands stand in one menu are one group
+// there); the category's own text where none of its commands stands in a menu.
 template <typename TRows>
 QHash<QString, QString> CategoryMenuNames(const TRows& Rows)
 {
@@ -82,7 +82,6 @@ QHash<QString, QString> CategoryMenuNames(const TRows& Rows)
             if (auto* M = qobject_cast<QMenu*>(O); M && !M->title().isEmpty())
                 ++Votes[R.Category][MenuPath(M)];
     QHash<QString, QString> Names;
-    QHash<QString, int> Uses;
     for (auto It = Votes.cbegin(); It != Votes.cend(); ++It) {
         QString Best;
         int Most = 0;
@@ -92,11 +91,7 @@ QHash<QString, QString> CategoryMenuNames(const TRows& Rows)
                 Most = V.value();
             }
         Names.insert(It.key(), Best);
-        ++Uses[Best];
     }
-    for (auto It = Names.begin(); It != Names.end(); ++It)
-        if (Uses.value(It.value()) > 1)
-            It.value() = It.value() + QStringLiteral(" (") + It.key() + u')';
     return Names;
 }
 
@@ -317,20 +312,23 @@ void TformShortCutEditor::FillTree()
         for (QAction* A : List)
             if (A && FManager->FindByAction(A))
                 Rows.push_back({TShortCutManager::ActionCategory(A), CaptionWithoutAccel(A->text()), A});
+    // The groups are the shown names: each row's category as the menus name it.
+    const QHash<QString, QString> MenuNames = CategoryMenuNames(Rows);
+    const auto Shown = [&MenuNames](const QString& C) { return C.isEmpty() ? SNoCategory : MenuNames.value(C, C); };
+    for (TRow& R : Rows)
+        R.Category = Shown(R.Category);
     std::vector<QString> Categories;
     for (const TRow& R : Rows)
         if (std::find(Categories.begin(), Categories.end(), R.Category) == Categories.end())
             Categories.push_back(R.Category);
-    const QHash<QString, QString> MenuNames = CategoryMenuNames(Rows);
-    const auto Shown = [&MenuNames](const QString& C) { return C.isEmpty() ? SNoCategory : MenuNames.value(C, C); };
     std::stable_sort(Categories.begin(), Categories.end(),
-                     [&](const QString& A, const QString& B) { return Collator.compare(Shown(A), Shown(B)) < 0; });
+                     [&](const QString& A, const QString& B) { return Collator.compare(A, B) < 0; });
     std::stable_sort(Rows.begin(), Rows.end(),
                      [&](const TRow& A, const TRow& B) { return Collator.compare(A.Caption, B.Caption) < 0; });
     int MaxImage = 0;
     for (const QString& C : Categories) {
         auto* Cat = new QTreeWidgetItem(vtShortCuts);
-        Cat->setText(0, Shown(C));
+        Cat->setText(0, C);
         Cat->setData(0, RoleCategory, C);
         Cat->setFirstColumnSpanned(false);
         PaintRow(Cat);

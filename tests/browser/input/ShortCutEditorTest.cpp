@@ -5,6 +5,7 @@
 
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
+#include "support/Pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,7 @@ class ShortCutEditorShot : public MainWindowFixture {};
 TEST_F(ShortCutEditorShot, DISABLED_ShortcutEditorShot)
 {
     TDataFolder D;
+    CopyShippedDefaults(D.Defaults);
     QFile::copy(QStringLiteral(WLX_SOURCE_ROOT "/default/DefaultShortCut.ini$"), D.Defaults + "DefaultShortCut.ini$");
     QFont F(u"Noto Sans CJK JP"_qs);
     F.setPixelSize(12);
