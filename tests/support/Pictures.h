@@ -4,6 +4,7 @@
 // defaults folder when it is made.
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QString>
@@ -20,6 +21,15 @@ inline QString PictureFile(const char* Variable, const char* Name)
 {
     const QString File = qEnvironmentVariable(Variable);
     return File.isEmpty() ? QStringLiteral(WLX_SOURCE_ROOT "/docs/") + QLatin1String(Name) : File;
+}
+
+// Copies every shipped image strip, the shipped Toolbar.ini and presets into Defaults (a folder
+// path ending in "/"), so a window made there looks as the program does.
+inline void CopyShippedDefaults(const QString& Defaults)
+{
+    const QDir From(QStringLiteral(WLX_SHIPPED_DEFAULTS));
+    for (const QString& Name : From.entryList({QStringLiteral("*.bmp"), QStringLiteral("Toolbar.ini"), QStringLiteral("*.tbp")}, QDir::Files))
+        QFile::copy(From.filePath(Name), Defaults + Name);
 }
 
 // Copies the shipped status-bar strips into Defaults (a folder path ending in "/").

@@ -365,6 +365,10 @@ TEST_F(MainStatusPanelsTest, DISABLED_StatusBarShot)
     Server.Page("/", "<html><head><title>ホーム</title></head><body style='font-family: sans-serif; zoom: 1.2'>"
                      "<h1>ホーム</h1><p>127.0.0.1 から配信されたページです。</p></body></html>");
     UsePictureFont();
+    Main.reset();
+    CopyShippedDefaults(D.Defaults);
+    Main = NewWindow();
+    Panels = TMainStatusPanels::Of(*Main);
     Main->resize(760, 360);
     Main->move(0, 0);
     Main->show();

@@ -11,6 +11,7 @@
 #include "support/CustomizerRun.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
+#include "support/Pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -358,9 +359,8 @@ protected:
 TEST_F(MainToolbarsFirstStartTest, ShowsTheStandardToolbarWithPictures)
 {
     TDataFolder D;
-    const QDir Shipped(QStringLiteral(WLX_SHIPPED_DEFAULTS));
-    for (const QString& Name : Shipped.entryList({QStringLiteral("*.bmp"), QStringLiteral("*.ini"), QStringLiteral("*.tbp")}, QDir::Files))
-        ASSERT_TRUE(QFile::copy(Shipped.filePath(Name), D.Defaults + Name)) << Name.toStdString();
+    CopyShippedDefaults(D.Defaults);
+    ASSERT_TRUE(QFile::exists(D.Defaults + QStringLiteral("Toolbar.ini")));
     ASSERT_FALSE(QFile::exists(D.Data + QStringLiteral("Toolbar.ini")));
     auto Main = NewWindow();
     Main->show();

@@ -9,6 +9,7 @@
 #include "platform/ImageList.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
+#include "support/Pictures.h"
 
 #include <QAction>
 #include <QDir>
@@ -19,12 +20,6 @@ namespace {
 
 class ShippedPicturesTest : public MainWindowFixture {
 protected:
-    static void CopyShippedDefaults(const QString& To)
-    {
-        const QDir From(QStringLiteral(WLX_SHIPPED_DEFAULTS));
-        for (const QString& Name : From.entryList({QStringLiteral("*.bmp")}, QDir::Files))
-            ASSERT_TRUE(QFile::copy(From.filePath(Name), To + Name)) << Name.toStdString();
-    }
     // Every cell of the old strips.
     static std::vector<QImage> NumberedTiles()
     {
