@@ -145,11 +145,11 @@ class Painter:
             self.cache[key] = render(path, side)
         return self.cache[key]
 
-    def picture(self, spec):
-        dimmed = spec.startswith("dim:")
+    def picture(self, entry):
+        dimmed = entry.startswith("dim:")
         if dimmed:
-            spec = spec[4:]
-        names = spec.split("+")
+            entry = entry[4:]
+        names = entry.split("+")
         canvas = [[(0, 0, 0, 0)] * SIDE for _ in range(SIDE)]
         over(canvas, self.icon(names[0], SIDE), 0, 0)
         for emblem in names[1:]:
@@ -213,9 +213,9 @@ def main():
         for name, count, dimmed, cells in read_table(args.table):
             drawn = []
             for i in range(count):
-                spec, number = cells[i]
+                entry, number = cells[i]
                 try:
-                    drawn.append(painter.picture(spec))
+                    drawn.append(painter.picture(entry))
                 except TableError as e:
                     raise TableError(f"{args.table}:{number}: {e}")
             write_bmp(os.path.join(args.output, name), drawn)
