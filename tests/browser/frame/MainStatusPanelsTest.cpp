@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QMenu>
 #include <QStatusTipEvent>
@@ -168,7 +169,10 @@ TEST_F(MainStatusPanelsTest, PanelsShowTheShownPage)
     Main->Pages().SetZoom(120);
     ASSERT_TRUE(WaitUntil([&] { return Panels->PanelView(spZoom).Text == QStringLiteral("120%"); }));
 
-    EXPECT_EQ(Panels->PanelHint(spPageRank), QStringLiteral("Google PageRank"));
+    // The hint names the rank ("Google PageRank = 0") once a rank change of the shown page came
+    // after its document kind; which of the two comes first depends on the engine's timing.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Google PageRank( = 0)?$")).match(Panels->PanelHint(spPageRank)).hasMatch())
+        << Panels->PanelHint(spPageRank).toStdString();
     EXPECT_EQ(Panels->PanelView(spPageRank).PageRank, 0);
     EXPECT_TRUE(Panels->PanelView(spPageRank).PageRankEnabled);
     Main->MainOptions()->SetBoolean(OptionIndex::PageRankEnabled, false);
