@@ -123,7 +123,12 @@ function(wlx_test folder)
   target_include_directories(${t} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_compile_definitions(${t} PRIVATE
       WLX_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/tests/${folder}/fixtures"
-      WLX_SOURCE_ROOT="${CMAKE_CURRENT_SOURCE_DIR}")
+      WLX_SOURCE_ROOT="${CMAKE_CURRENT_SOURCE_DIR}"
+      WLX_SHIPPED_DEFAULTS="${CMAKE_CURRENT_BINARY_DIR}/default")
+  # The shipped defaults the tests read, the drawn image strips among them, are the build's.
+  if(TARGET wendlarix_defaults)
+    add_dependencies(${t} wendlarix_defaults)
+  endif()
   target_precompile_headers(${t} PRIVATE ${WLX_PCH_HEADERS} <gtest/gtest.h>)
   # Under the sanitizers the tests' own code is compiled without the optimizer: the code under
   # test keeps the build's level, and the test sources (gtest's macros expand to much code that

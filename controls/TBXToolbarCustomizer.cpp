@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
@@ -106,6 +107,28 @@ int GetItemLayout(const QAction* Item)
     return Item ? Item->property(LayoutProperty).toInt() : 0;
 }
 
+QString CaptionWithoutAccessKey(const QString& Caption)
+{
+    QString S = Caption;
+    // The Japanese form: the key in brackets after the text.
+    static const QRegularExpression Bracketed(QStringLiteral("\\(&[^&]\\)"));
+    S.remove(Bracketed);
+    QString R;
+    R.reserve(S.size());
+    for (qsizetype I = 0; I < S.size(); ++I) {
+        if (S[I] == u'&' && I + 1 < S.size())
+            ++I;
+        R += S[I];
+    }
+    return R;
+}
+
+bool IsSubmenuDefaultItem(const QAction* Item, const QAction* Submenu)
+{
+    const QMenu* Menu = Submenu ? SubmenuOf(Submenu) : nullptr;
+    return Menu && !Item->isVisible() && !Menu->actions().isEmpty() && Menu->actions().first() == Item;
+}
+
 // ---- nodes and lists
 
 std::unique_ptr<TCustomNodeList> TTBItemNode::CreateChildList()
@@ -181,6 +204,8 @@ const TExceptionClass& TTBItemTree::GetExceptionClass() const
 void TTBItemTree::Walk(TTBItemNode* Parent, const QList<QAction*>& Items)
 {
     for (QAction* Item : Items) {
+        if (FWalked.contains(Item))
+            continue;
         bool Accept = true;
         if (OnFilterItem)
             OnFilterItem(this, Item, Accept);
@@ -190,6 +215,7 @@ void TTBItemTree::Walk(TTBItemNode* Parent, const QList<QAction*>& Items)
         CurrentClassID = Sub ? 0 : 1;
         TTBItemNode* Node = AddItemChild(Parent);
         Node->SourceItem = Item;
+        FWalked.insert(Item);
         if (Sub)
             Walk(Node, SubmenuOf(Item)->actions());
     }
@@ -198,6 +224,7 @@ void TTBItemTree::Walk(TTBItemNode* Parent, const QList<QAction*>& Items)
 void TTBItemTree::BuildFromToolbar(QWidget* Toolbar)
 {
     MainMenu = Toolbar;
+    FWalked.clear();
     Walk(nullptr, Toolbar->actions());
     CurrentClassID = 0;
     SetCacheDirty();

@@ -37,6 +37,7 @@
 
 #include "Common/Trees.h"
 
+#include <QSet>
 #include <QString>
 #include <Qt>
 #include <compare>
@@ -74,6 +75,12 @@ void SetItemTag(QObject* Item, const TTBCommandKey& Key);
 // The Tag of toolbars: 1 marks a customizable toolbar.
 int GetToolbarTag(const QObject* Toolbar);
 void SetToolbarTag(QObject* Toolbar, int Tag);
+// A menu caption as a list shows it: without its access key ("ファイル(&F)" gives "ファイル",
+// "&Open" "Open", "&&" one "&").
+QString CaptionWithoutAccessKey(const QString& Caption);
+// Whether Item is the hidden first entry of a submenu, the submenu's own command (a toolbar
+// button of the submenu runs it), which is reached through its submenu.
+bool IsSubmenuDefaultItem(const QAction* Item, const QAction* Submenu);
 // Layout 0..2 of a toolbar item (the property "TBLayout"); 0 when unset.
 int GetItemLayout(const QAction* Item);
 
@@ -161,6 +168,8 @@ protected:
 private:
     void Walk(TTBItemNode* Parent, const QList<QAction*>& Items);
     TTBItemList FItems;
+    // The items walked so far: a command that stands in two menus is one command.
+    QSet<const QAction*> FWalked;
     std::vector<QToolBar*> FToolbars;
 };
 

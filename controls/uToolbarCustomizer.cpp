@@ -376,7 +376,7 @@ void TformToolbarCustomizer::Prepare(QWidget* MainMenu, const std::vector<QToolB
     }
     TTBItemNode* Root = FItemTree->ItemRoot();
     for (int I = 0; I < Root->ChildCount(); ++I)
-        comboCategories->addItem(Root->ItemChildren(I)->SourceItem->text(), I);
+        comboCategories->addItem(CaptionWithoutAccessKey(Root->ItemChildren(I)->SourceItem->text()), I);
     comboToolbars->setCurrentIndex(Initial);
     comboToolbarsChange();
     comboCategories->setCurrentIndex(0);
@@ -470,6 +470,11 @@ void TformToolbarCustomizer::ShowCategory(TTBItemNode* Category)
     TCustomNodeArray Nodes;
     if (Category)
         Category->CollectSubtree(Nodes, false);
+    // A submenu's hidden first entry is the submenu's own command, listed as the submenu.
+    std::erase_if(Nodes, [](TCustomNode* N) {
+        const auto* Parent = dynamic_cast<const TTBItemNode*>(N->Parent());
+        return Parent && IsSubmenuDefaultItem(static_cast<TTBItemNode*>(N)->SourceItem, Parent->SourceItem);
+    });
     FCommandList->SetItemsSilently(std::move(Nodes));
     RefreshCommands();
     UpdateActions();

@@ -6,9 +6,11 @@
 #include "converter/PluginReader.h"
 
 #include "platform/AppException.h"
+#include "platform/QtTranslations.h"
 #include "RUV/RuvPaths.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QScopeGuard>
 #include <QTextStream>
 
@@ -92,6 +94,8 @@ int RunWindow(int argc, char** argv)
     PreviousMessageHandler = qInstallMessageHandler(StartMessageHandler);
     QApplication App(argc, argv);
     qInstallMessageHandler(PreviousMessageHandler);
+    // Qt's own texts (the Cancel button, the line edits' menu) in the window's language.
+    InstallQtTranslation(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"));
     SetPluginReaderProgram(QCoreApplication::applicationFilePath());
     TformMain Form(DovetraskOptionsFileName(), GetExePath() + QStringLiteral("plugin/"), GetExePath());
     const TExceptionEvent Previous = InstallApplicationErrorHandler(Form);

@@ -11,6 +11,8 @@ WLX_PACKAGES=(
   libsecret-1-dev xdg-utils libxml2-utils
   qt6-translations-l10n
   qt6-declarative-dev dbus-daemon libglib2.0-bin
+  # The build draws the shipped image strips from the Breeze icon theme's SVG icons.
+  breeze-icon-theme librsvg2-bin python3
 )
 
 # Optional groups, installed only when asked for by name: `wlx_install_deps bench` adds the
@@ -26,8 +28,12 @@ wlx_install_deps() {
       *) echo "wlx_install_deps: unknown group '$group'" >&2; return 2 ;;
     esac
   done
+  # One query for all of them: a later run spends no time here.
+  local installed
+  installed=" $( { dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null || true; } |
+    awk '$NF == "installed" { printf "%s ", $1 }') "
   for p in "${wanted[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    [[ "$installed" == *" $p "* ]] || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   local sudo=""

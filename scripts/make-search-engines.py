@@ -1,15 +1,9 @@
 #!/usr/bin/env python3
 """Writes the shipped search engines: default/SearchEngine.xml$ (UTF-16LE with a byte-order mark,
-as the program writes it) and default/SearchEngine.bmp (a strip of 16x16 icons, magenta
-$FF00FF standing for transparent). Run from the top of the source tree after changing the list."""
-import os
-import sys
-
-sys.dont_write_bytecode = True  # nothing left in the source tree
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bmpstrip import write_bmp  # noqa: E402
-
-# title, first, last, encode (2: UTF-8), icon colour, icon letter
+as the program writes it). Each engine with a picture names the next cell of SearchEngine.bmp,
+which the build draws from the icon theme (scripts/strip-icons.txt). Run from the top of the
+source tree after changing the list."""
+# title, first, last, encode (2: UTF-8), whether it has a picture, a letter once drawn on it
 ENGINES = [
     ("Google", "https://www.google.co.jp/search?hl=ja&q=", "&ie=UTF-8&oe=UTF-8", 2, (0x42, 0x85, 0xF4), "G"),
     ("Yahoo! JAPAN", "https://search.yahoo.co.jp/search?p=", "&ei=UTF-8", 2, (0xFF, 0x00, 0x33), "Y"),
@@ -25,56 +19,18 @@ ENGINES = [
     ("まとめて検索 (Google, Yahoo! JAPAN, Bing)", "group:Google|Yahoo! JAPAN|Bing", "", 0, (0x80, 0x40, 0xA0), "S"),
 ]
 
-# 5x7 glyphs, one string per row, '#' set.
-GLYPHS = {
-    "G": [".###.", "#...#", "#....", "#.###", "#...#", "#...#", ".###."],
-    "Y": ["#...#", "#...#", ".#.#.", "..#..", "..#..", "..#..", "..#.."],
-    "B": ["####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."],
-    "W": ["#...#", "#...#", "#...#", "#.#.#", "#.#.#", "##.##", "#...#"],
-    "g": [".....", ".####", "#...#", "#...#", ".####", "....#", ".###."],
-    "E": ["#####", "#....", "#....", "####.", "#....", "#....", "#####"],
-    "a": [".....", ".###.", "....#", ".####", "#...#", "#...#", ".####"],
-    ">": ["#....", "##...", "###..", "####.", "###..", "##...", "#...."],
-    "S": [".####", "#....", "#....", ".###.", "....#", "....#", "####."],
-}
-
-MAGENTA = (0xFF, 0x00, 0xFF)
-SIDE = 16
-
-
-def icon(colour, letter):
-    px = [[MAGENTA] * SIDE for _ in range(SIDE)]
-    for y in range(SIDE):
-        for x in range(SIDE):
-            # a filled square with its corners cut
-            if (x in (0, 15) and y in (0, 1, 14, 15)) or (y in (0, 15) and x in (1, 14)):
-                continue
-            px[y][x] = colour
-    rows = GLYPHS[letter]
-    for gy, row in enumerate(rows):
-        for gx, c in enumerate(row):
-            if c == "#":
-                for dy in range(2):
-                    x, y = 3 + gx * 2, 1 + gy * 2 + dy
-                    if y < SIDE:
-                        px[y][x] = px[y][x + 1] = (0xFF, 0xFF, 0xFF)
-    return px
-
-
-
-
 def esc(t):
     return t.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
 
 
 def main():
     lines = ['<?xml version="1.0" encoding="UTF-16" ?>', "<document>"]
-    icons = []
-    for title, first, last, encode, colour, letter in ENGINES:
+    pictures = 0
+    for title, first, last, encode, colour, _ in ENGINES:
         index = 0
         if colour:
-            index = len(icons)
-            icons.append(icon(colour, letter))
+            index = pictures
+            pictures += 1
         lines += ["  <item>",
                   f"    <title>{esc(title)}</title>",
                   f"    <first>{esc(first)}</first>",
@@ -88,7 +44,6 @@ def main():
     text = "\r\n".join(lines) + "\r\n"
     with open("default/SearchEngine.xml$", "wb") as f:
         f.write(b"\xff\xfe" + text.encode("utf-16-le"))
-    write_bmp("default/SearchEngine.bmp", icons)
 
 
 if __name__ == "__main__":

@@ -76,12 +76,16 @@ const TCommandDef* TActionRegistry::DefOf(const QAction* Action) const
     return It != FByName.cend() && FActions[size_t(*It)] == Action ? &Def(*It) : nullptr;
 }
 
-void TActionRegistry::SetImages(const TImageList* Images)
+void TActionRegistry::SetImages(const TImageList* Images, const TImageList* DisabledImages)
 {
     for (size_t I = 0; I < FActions.size(); ++I) {
         const int Index = Def(int(I)).ImageIndex;
-        if (Images && Index >= 0 && Index < Images->Count())
-            FActions[I]->setIcon(QIcon(QPixmap::fromImage(Images->Image(Index))));
+        if (!Images || Index < 0 || Index >= Images->Count())
+            continue;
+        QIcon Icon(QPixmap::fromImage(Images->Image(Index)));
+        if (DisabledImages && Index < DisabledImages->Count())
+            Icon.addPixmap(QPixmap::fromImage(DisabledImages->Image(Index)), QIcon::Disabled);
+        FActions[I]->setIcon(Icon);
     }
 }
 

@@ -36,8 +36,9 @@ public:
     const TCommandDef* DefOf(const QAction* Action) const;
     const std::vector<QAction*>& Actions() const { return FActions; }
 
-    // Icons from Images by each command's image index (none where the list is absent or short).
-    void SetImages(const TImageList* Images);
+    // Icons from Images by each command's image index (none where the list is absent or short),
+    // their disabled form from DisabledImages where it has the index.
+    void SetImages(const TImageList* Images, const TImageList* DisabledImages = nullptr);
     // Runs the command of Action as its trigger does.
     void Execute(QAction* Action) const;
     // The hint of every command with its action, sorted by hint (the status bar finds the

@@ -221,7 +221,7 @@ const TCommandDef CommandRows[] = {
     {u"actionVisibilityToggleAutoHideSideBar", u"Visibility", u"", u"必要のなくなったサイドバーを自動で隠します", "", 0x00000000, -1, 0, true, true},
     {u"actionVisibilityToggleFixedToolbar", u"Visibility", u"ツールバーの固定(&X)", u"ツールバーを固定します", "", 0x00000528, -1, 0, true, true},
     {u"actionVisibilityToggleMainMenu", u"Visibility", u"メインメニュートグル(&V)", u"メインメニューの表示／非表示を切り替えます", "", 0x3000044E, -1, 0, true, true},
-    {u"actionVisibilityToggleSideBar", u"Visibility", u"サイドバートグル(&B)", u"サイドバーの表示／非表示を切り替えます", "", 0x30000000, -1, 0, true, true},
+    {u"actionVisibilityToggleSideBar", u"Visibility", u"サイドバートグル(&B)", u"サイドバーの表示／非表示を切り替えます", "", 0x30000000, 35, 0, true, true},
     {u"actionVisibilityToggleSideTab", u"Visibility", u"", u"サイドバータブを表示します", "", 0x00000456, -1, 0, true, true},
     // "Visual"
     {u"actionVisualChangePanelSizeAbove", u"Visual", u"パネルサイズ切り替え(上)", u"コントロールページのサイズを切り替えます", "Ctrl+Up", 0x3000044F, -1, 0, true, true},

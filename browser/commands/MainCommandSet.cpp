@@ -6,9 +6,14 @@
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/pages/IETravelLog.h"
 #include "browser/window/Main.h"
+#include "RUV/RuvImages.h"
+#include "platform/AppException.h"
+#include "platform/ImageList.h"
+#include "settings/SideFiles.h"
 #include "settings/WendlarixOptions.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QStackedWidget>
@@ -28,7 +33,7 @@ TMainCommandSet::TMainCommandSet(TformMain& Window)
       FContext(std::make_unique<TMainStateContext>(Window))
 {
     setObjectName(QStringLiteral("CommandSet"));
-    FRegistry->SetImages(Window.ImageList(ilMain));
+    LoadImages();
     // A key press is a command's when an enabled action of the window has it as its shortcut.
     auto CommandOfKey = [this](const QKeyEvent& Key) -> QAction* {
         const QKeySequence Pressed(Key.keyCombination());
@@ -43,6 +48,21 @@ TMainCommandSet::TMainCommandSet(TformMain& Window)
         return A ? A : FRegistry->Action(Forward ? u"actionBrowserForward" : u"actionBrowserBack");
     };
     FShortcuts = new TCommandShortcutFilter(Window, CommandOfKey, SideButton);
+}
+
+void TMainCommandSet::LoadImages()
+{
+    imgsMain = new TImageList(16, 16, this);
+    imgsMain->setObjectName(QStringLiteral("imgsMain"));
+    imgsMainDisabled = new TImageList(16, 16, this);
+    imgsMainDisabled->setObjectName(QStringLiteral("imgsMainDisabled"));
+    for (const auto& [List, Strip] : {std::pair{imgsMain, "main.bmp"}, {imgsMainDisabled, "mainDisabled.bmp"}}) {
+        const QString File = DefaultFilesDir() + QLatin1String(Strip);
+        if (QFileInfo(File).isFile())
+            GuardedCall([&, List = List] { LoadImageStrip(*List, File, clNone); });
+        connect(List, &TImageList::changed, this, [this] { FRegistry->SetImages(imgsMain, imgsMainDisabled); });
+    }
+    FRegistry->SetImages(imgsMain, imgsMainDisabled);
 }
 
 TMainCommandSet::~TMainCommandSet() = default;

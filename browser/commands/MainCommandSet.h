@@ -12,6 +12,7 @@
 
 class QMenu;
 class QTimer;
+class TImageList;
 class TformMain;
 class TCommandShortcutFilter;
 
@@ -25,6 +26,10 @@ public:
     void Attach();
 
     TActionRegistry& Actions() const { return *FRegistry; }
+    // The commands' pictures (imgsMain) and their disabled form (imgsMainDisabled), read from the
+    // shipped strips; a theme replaces their contents and the actions follow.
+    TImageList* MainImages() const { return imgsMain; }
+    TImageList* MainDisabledImages() const { return imgsMainDisabled; }
     // One update pass over every action.
     void UpdateStates();
     // Where the pass reads its facts; tests put their own.
@@ -35,6 +40,7 @@ public:
     QMenu* MainMenu(const QString& ObjectName) const;
 
 private:
+    void LoadImages();
     void ScheduleUpdate();
     void UpdateHistoryCommands();
 
@@ -45,4 +51,6 @@ private:
     QTimer* FTimer = nullptr;
     bool FUpdateQueued = false;
     TCommandShortcutFilter* FShortcuts = nullptr;
+    TImageList* imgsMain = nullptr;
+    TImageList* imgsMainDisabled = nullptr;
 };

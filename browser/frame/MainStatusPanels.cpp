@@ -18,6 +18,8 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QFontMetrics>
+#include <QHash>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
@@ -29,25 +31,34 @@ using namespace StatusPanels;
 
 namespace {
 
-// The rank bar under the logo, and the logo drawn once.
+// The rank bar under the logo, and the logo drawn once, as wide as its word in the window's font
+// (at least as wide as the bar).
 constexpr int PageRankBarWidth = 40;
 constexpr int PageRankBarHeight = 5;
+// The panel's left inset before the logo, and the room its flat border takes.
+constexpr int PageRankInset = 3;
+constexpr int PanelBorders = 4;
 
-const QImage& PageRankLogo()
+QImage PageRankLogo()
 {
-    static const QImage Logo = [] {
-        QImage I(PageRankBarWidth, 9, QImage::Format_ARGB32_Premultiplied);
+    // Drawn once for each font the window's text takes.
+    static QHash<QString, QImage> Logos;
+    QFont F;
+    F.setPixelSize(8);
+    F.setBold(true);
+    if (const auto It = Logos.constFind(F.key()); It != Logos.cend())
+        return *It;
+    const QImage Logo = [&F] {
+        const int Width = std::max(PageRankBarWidth, QFontMetrics(F).horizontalAdvance(QStringLiteral("PageRank")) + 1);
+        QImage I(Width, 9, QImage::Format_ARGB32_Premultiplied);
         I.fill(Qt::transparent);
         QPainter P(&I);
-        QFont F;
-        F.setPixelSize(8);
-        F.setBold(true);
         P.setFont(F);
         P.setPen(QColor(0x33, 0x66, 0xcc));
         P.drawText(I.rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, QStringLiteral("PageRank"));
         return I;
     }();
-    return Logo;
+    return *Logos.insert(F.key(), Logo);
 }
 
 void DrawPanelText(QPainter& Canvas, const QRect& R, const QString& Text)
@@ -101,7 +112,9 @@ void TMainStatusPanels::SetUpPanels()
         TRuvStatusPanel* Panel = Bar->Panels().Items(I);
         Panel->SetStyle(pdsOwnerDraw);
         Panel->SetBevel(pbsFlatBorder);
-        if (I != spHint)
+        if (I == spPageRank)
+            Panel->SetWidth(std::max(PanelWidth(I), PageRankInset + PageRankLogo().width() + PanelBorders));
+        else if (I != spHint)
             Panel->SetWidth(PanelWidth(I));
         Panel->SetHint(StatusPanels::PanelHint(I));
         if (PanelCommand(I).Image >= 0)
@@ -282,7 +295,7 @@ void TMainStatusPanels::DrawPanel(QPainter& Canvas, TRuvStatusPanel* Panel, cons
         DrawPanelText(Canvas, R, V.Text);
         break;
     case spPageRank: {
-        R.adjust(3, 1, 0, 0);
+        R.adjust(PageRankInset, 1, 0, 0);
         const QImage& Logo = PageRankLogo();
         Canvas.drawImage(R.topLeft(), Logo);
         DrawPageRankBar(V.PageRank, &Canvas, R.left(), R.top() + Logo.height(), V.PageRankEnabled, PageRankBarWidth,

@@ -12,6 +12,7 @@
 #include "controls/TBXToolbarCustomizer.h"
 #include "controls/uToolbarCustomizer.h"
 #include "platform/AppException.h"
+#include "settings/SideFiles.h"
 
 #include <QAction>
 #include <QDir>
@@ -25,6 +26,14 @@
 namespace {
 
 const QString PresetExtension = QStringLiteral(".tbp");
+// The shipped arrangements: the default Toolbar.ini, offered as a preset under this name, and
+// the presets of the defaults folder.
+const QString StandardPresetName = QStringLiteral("標準");
+
+QString ShippedToolbarFile()
+{
+    return DefaultFilesDir() + MainServicesTexts::ToolbarFileName;
+}
 
 // A preset name names a file of the data folder and nothing else.
 bool IsPresetName(const QString& Name)
@@ -123,7 +132,10 @@ void TMainToolbars::LoadToolbars(const QString& FileName, TIniTree* Tree)
     std::unique_ptr<TIniTree> Own;
     try {
         if (!Tree) {
-            const QString Path = ResolveToolbarFile(FileName);
+            QString Path = ResolveToolbarFile(FileName);
+            // Without the user's own Toolbar.ini (a first start) the shipped one is read.
+            if (MainFile && (Path.isEmpty() || !QFileInfo(Path).isFile()))
+                Path = ShippedToolbarFile();
             if (Path.isEmpty() || !QFileInfo(Path).isFile())
                 return;
             Own = TCustomTree::New<TIniTree>();
@@ -210,15 +222,34 @@ void TMainToolbars::mitemToolbarPresetListPopup()
     const QString Data = ToolbarFolder();
     if (Data.isEmpty())
         return;
-    for (const QString& Name : ListPresetNames(Data + u'*' + PresetExtension)) {
+    auto AddPreset = [this](const QString& Name, const QString& File) {
         QAction* Item = mitemToolbarPresetList->addAction(QString(Name).replace(u'&', QStringLiteral("&&")));
-        connect(Item, &QAction::triggered, this, [this, Data, Name] {
+        connect(Item, &QAction::triggered, this, [this, File] {
             try {
-                LoadToolbars(Data + Name + PresetExtension, nullptr);
+                LoadToolbars(File, nullptr);
             } catch (const std::exception& E) {
                 ApplicationHandleException(E);
             }
         });
+    };
+    const QStringList Own = ListPresetNames(Data + u'*' + PresetExtension);
+    for (const QString& Name : Own)
+        AddPreset(Name, Data + Name + PresetExtension);
+    // The shipped ones after the user's, unless a preset of the user's has the name: the
+    // standard arrangement of a first start, then the presets of the defaults folder.
+    std::vector<std::pair<QString, QString>> Shipped;
+    if (QFileInfo(ShippedToolbarFile()).isFile())
+        Shipped.emplace_back(StandardPresetName, ShippedToolbarFile());
+    for (const QString& Name : ListPresetNames(DefaultFilesDir() + u'*' + PresetExtension))
+        Shipped.emplace_back(Name, DefaultFilesDir() + Name + PresetExtension);
+    bool Separated = Own.isEmpty();
+    for (const auto& [Name, File] : Shipped) {
+        if (Own.contains(Name))
+            continue;
+        if (!Separated)
+            mitemToolbarPresetList->addSeparator();
+        Separated = true;
+        AddPreset(Name, File);
     }
 }
 

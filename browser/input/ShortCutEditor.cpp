@@ -7,11 +7,13 @@
 #include "browser/window/Main.h"
 
 #include "Common/IniTrees.h"
+#include "controls/TBXToolbarCustomizer.h"
 #include "settings/WendlarixOptions.h"
 
 #include <QAction>
 #include <QCollator>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -49,6 +51,48 @@ QString CaptionWithoutAccel(const QString& Text)
     if (At >= 0)
         T.remove(At, 1);
     return T;
+}
+
+// A menu as the menu bar names it: its title, after its parent menu's for a submenu.
+QString MenuPath(const QMenu* Menu)
+{
+    QString Path = CaptionWithoutAccessKey(Menu->title());
+    for (int Depth = 0; Depth < 8; ++Depth) {
+        const QMenu* Parent = nullptr;
+        for (QObject* O : Menu->menuAction()->associatedObjects())
+            if ((Parent = qobject_cast<const QMenu*>(O)))
+                break;
+        if (!Parent || Parent->title().isEmpty())
+            break;
+        Path = CaptionWithoutAccessKey(Parent->title()) + QStringLiteral(" - ") + Path;
+        Menu = Parent;
+    }
+    return Path;
+}
+
+// The shown names of the categories of Rows' commands: the menu that holds most of a category's
+// commands, as the menus name it (categories whose commands stand in one menu are one group
+// there); the category's own text where none of its commands stands in a menu.
+template <typename TRows>
+QHash<QString, QString> CategoryMenuNames(const TRows& Rows)
+{
+    QHash<QString, QHash<QString, int>> Votes;
+    for (const auto& R : Rows)
+        for (QObject* O : R.Action->associatedObjects())
+            if (auto* M = qobject_cast<QMenu*>(O); M && !M->title().isEmpty())
+                ++Votes[R.Category][MenuPath(M)];
+    QHash<QString, QString> Names;
+    for (auto It = Votes.cbegin(); It != Votes.cend(); ++It) {
+        QString Best;
+        int Most = 0;
+        for (auto V = It.value().cbegin(); V != It.value().cend(); ++V)
+            if (V.value() > Most || (V.value() == Most && V.key() < Best)) {
+                Best = V.key();
+                Most = V.value();
+            }
+        Names.insert(It.key(), Best);
+    }
+    return Names;
 }
 
 QString ShortHint(const QAction* A)
@@ -268,19 +312,23 @@ void TformShortCutEditor::FillTree()
         for (QAction* A : List)
             if (A && FManager->FindByAction(A))
                 Rows.push_back({TShortCutManager::ActionCategory(A), CaptionWithoutAccel(A->text()), A});
+    // The groups are the shown names: each row's category as the menus name it.
+    const QHash<QString, QString> MenuNames = CategoryMenuNames(Rows);
+    const auto Shown = [&MenuNames](const QString& C) { return C.isEmpty() ? SNoCategory : MenuNames.value(C, C); };
+    for (TRow& R : Rows)
+        R.Category = Shown(R.Category);
     std::vector<QString> Categories;
     for (const TRow& R : Rows)
         if (std::find(Categories.begin(), Categories.end(), R.Category) == Categories.end())
             Categories.push_back(R.Category);
-    const auto Shown = [](const QString& C) { return C.isEmpty() ? SNoCategory : C; };
     std::stable_sort(Categories.begin(), Categories.end(),
-                     [&](const QString& A, const QString& B) { return Collator.compare(Shown(A), Shown(B)) < 0; });
+                     [&](const QString& A, const QString& B) { return Collator.compare(A, B) < 0; });
     std::stable_sort(Rows.begin(), Rows.end(),
                      [&](const TRow& A, const TRow& B) { return Collator.compare(A.Caption, B.Caption) < 0; });
     int MaxImage = 0;
     for (const QString& C : Categories) {
         auto* Cat = new QTreeWidgetItem(vtShortCuts);
-        Cat->setText(0, Shown(C));
+        Cat->setText(0, C);
         Cat->setData(0, RoleCategory, C);
         Cat->setFirstColumnSpanned(false);
         PaintRow(Cat);

@@ -11,12 +11,15 @@
 #include "controls/FlatTabs.h"
 #include "platform/AppException.h"
 #include "platform/Graphics.h"
+#include "RUV/RuvImages.h"
+#include "settings/SideFiles.h"
 #include "platform/ImageList.h"
 #include "settings/WendlarixOptions.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDrag>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -119,8 +122,11 @@ void TMainPages::CreatePageComponents()
     Blank->setObjectName(QStringLiteral("pageBlank"));
     pageBrowser->addWidget(Blank);
 
+    // The shipped strip of tab states; a window without the shipped defaults draws its own.
     imgsBrowserState = new TImageList(16, 16, this);
-    for (int I = 0; I < 6; ++I)
+    if (const QString Strip = DefaultFilesDir() + QStringLiteral("BrowserTab.bmp"); QFileInfo(Strip).isFile())
+        GuardedCall([&] { LoadImageStrip(*imgsBrowserState, Strip, clNone); });
+    for (int I = imgsBrowserState->Count(); I < 6; ++I)
         imgsBrowserState->Add(TabStateImage(I));
     tabsBrowser->SetImages(imgsBrowserState);
     tabsBrowser->OnChange = [this](TObject* Sender) { tabsBrowserChange(Sender); };

@@ -1,5 +1,7 @@
 #include "browser/window/AppTranslations.h"
 
+#include "platform/QtTranslations.h"
+
 #include <QCoreApplication>
 #include <QHash>
 #include <QLibraryInfo>
@@ -105,14 +107,10 @@ QStringList LoadAppTranslations(const QString& Folder)
     QStringList Installed;
     // qtbase: buttons, dialogs, edit menus; qtwebengine, where Qt has it, the engine's menu.
     for (const QString& Catalogue : {QStringLiteral("qtbase"), QStringLiteral("qtwebengine")}) {
-        auto* T = new QTranslator(App);
-        T->setObjectName(QStringLiteral("AppTranslation_") + Catalogue);
-        if (T->load(Locale, Catalogue, QStringLiteral("_"), Dir) && QCoreApplication::installTranslator(T)) {
+        if (InstallQtTranslation(Locale, Catalogue, Dir))
             Installed.append(Catalogue);
-        } else {
+        else
             qCInfo(lcTranslations).noquote() << "no" << Catalogue << "translation for" << Locale.name() << "in" << Dir;
-            delete T;
-        }
     }
     return Installed;
 }

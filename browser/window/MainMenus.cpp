@@ -13,7 +13,10 @@
 #include "browser/pages/BrowserStates.h"
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/pages/MainPages.h"
+#include "browser/frame/MainFrame.h"
+#include "browser/frame/MainStatusPanels.h"
 #include "browser/frame/MainToolbars.h"
+#include "browser/frame/SideBar.h"
 #include "browser/stores/StoreSteps.h"
 #include "browser/address/LinkBar.h"
 #include "browser/window/Main.h"
@@ -563,6 +566,17 @@ std::vector<TTBLauncherRef> TMainMenus::Nodes() const
 TImageList* TformMain::ImageList(TMainImageList Which) const
 {
     switch (Which) {
+    case ilMain:
+        return FCommandSet ? FCommandSet->MainImages() : nullptr;
+    case ilMainDisabled:
+        return FCommandSet ? FCommandSet->MainDisabledImages() : nullptr;
+    case ilSideBar:
+        return FFrame ? FFrame->SideBar().Images() : nullptr;
+    case ilStatusBar:
+    case ilStatusBarDisabled: {
+        TMainStatusPanels* Panels = TMainStatusPanels::Of(*this);
+        return !Panels ? nullptr : Which == ilStatusBar ? Panels->Images() : Panels->DisabledImages();
+    }
     case ilBrowserState:
         return FPages->StateImages();
     case ilBookmark:

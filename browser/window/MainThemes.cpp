@@ -31,6 +31,9 @@ class TMainThemeTargets : public TThemeTargets {
 public:
     explicit TMainThemeTargets(TformMain& Window)
     {
+        imgsMain = Window.ImageList(ilMain);
+        imgsMainDisabled = Window.ImageList(ilMainDisabled);
+        imgsSideBar = Window.ImageList(ilSideBar);
         panelBrowser = Window.PagePanel();
         tabsBrowser = Window.Pages().TabStrip();
         stbarMain = Window.StatusBar();

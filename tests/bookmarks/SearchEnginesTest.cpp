@@ -337,7 +337,7 @@ TEST(SearchEngineMenu, PrefixesAndSubmenus)
 // shipped engines as a group), its query is sent as UTF-8, and its icon lies inside the shipped strip.
 TEST(SearchEngineDefaults, ShippedEnginesAreUsableAndTheirIconsExist)
 {
-    const QString Folder = QStringLiteral(WLX_FIXTURES "/../../../default/");
+    const QString Folder = QStringLiteral(WLX_SHIPPED_DEFAULTS "/");
     auto T = NewTree();
     T->LoadFromFile(Folder + QStringLiteral("SearchEngine.xml$"));
     TImageList Icons(16, 16);

@@ -101,7 +101,9 @@ TEST(TformToolbarCustomizerTest, NeedsAToolbarAndOpensOnTheInitialOne)
     EXPECT_EQ(F.Dialog->CurrentToolbar(), F.Tools);
     EXPECT_EQ(F.Dialog->comboToolbars->currentText(), QStringLiteral("Tools"));
     EXPECT_EQ(F.Dialog->comboCategories->count(), 3);
-    EXPECT_EQ(F.Dialog->comboCategories->itemText(1), QStringLiteral("移動(&G)"));
+    // The categories as the menu bar names them, without their access keys.
+    EXPECT_EQ(F.Dialog->comboCategories->itemText(0), QStringLiteral("ファイル"));
+    EXPECT_EQ(F.Dialog->comboCategories->itemText(1), QStringLiteral("移動"));
     EXPECT_EQ(F.Dialog->windowTitle(), QStringLiteral("ツールバーのカスタマイズ"));
     EXPECT_EQ(F.Dialog->width(), 674);
 
@@ -111,14 +113,31 @@ TEST(TformToolbarCustomizerTest, NeedsAToolbarAndOpensOnTheInitialOne)
     EXPECT_FALSE(F.Dialog->actionOK->isEnabled());
     EXPECT_FALSE(F.Dialog->actionToolbarDelete->isEnabled());
     EXPECT_FALSE(F.Dialog->actionToolbarRename->isEnabled());
-    // Commands of the first category in pre-order, submenus flattened.
-    F.Dialog->comboCategories->setCurrentIndex(1);
-    QStringList Names;
-    for (int R = 0; R < F.Dialog->CommandList()->Count(); ++R)
-        Names << F.Dialog->CommandList()->Items(R)->SourceItem->text();
-    EXPECT_EQ(Names, (QStringList{QStringLiteral("前に戻る(&B)"), QStringLiteral("次に進む(&O)"), QStringLiteral("履歴(&H)"),
-                                  QStringLiteral("履歴1"), QStringLiteral("履歴2"), QStringLiteral("更新(&R)"),
-                                  QStringLiteral("既定の更新"), QStringLiteral("すべて更新")}));
+    // Commands of the category in pre-order, submenus flattened; a submenu's hidden first entry is
+    // the submenu's own command and is not listed again, and a command that also stands in a
+    // later menu is listed once, where it stands first.
+    QMenu* Go = F.toolbarMainMenu->actions().at(1)->menu();
+    ASSERT_TRUE(Go);
+    QAction* Back = Go->actions().at(0);
+    auto* Later = new QMenu(QStringLiteral("後(&L)"), F.Form.get());
+    SetItemTag(Later->menuAction(), TTBCommandKey{14000});
+    Later->addAction(Back);
+    F.toolbarMainMenu->addAction(Later->menuAction());
+    F.NewDialog();
+    F.Open(nullptr);
+    auto Names = [&F](int Category) {
+        F.Dialog->comboCategories->setCurrentIndex(Category);
+        QStringList R;
+        for (int Row = 0; Row < F.Dialog->CommandList()->Count(); ++Row)
+            R << F.Dialog->CommandList()->Items(Row)->SourceItem->text();
+        return R;
+    };
+    EXPECT_EQ(Names(1), (QStringList{QStringLiteral("前に戻る(&B)"), QStringLiteral("次に進む(&O)"), QStringLiteral("履歴(&H)"),
+                                     QStringLiteral("履歴1"), QStringLiteral("履歴2"), QStringLiteral("更新(&R)"),
+                                     QStringLiteral("すべて更新")}));
+    ASSERT_EQ(F.Dialog->comboCategories->count(), 4);
+    EXPECT_EQ(F.Dialog->comboCategories->itemText(3), QStringLiteral("後"));
+    EXPECT_TRUE(Names(3).isEmpty());
 }
 
 TEST(TformToolbarCustomizerTest, PlacedCommandsCannotBeAddedOrDraggedUntilRemoved)

@@ -4,6 +4,7 @@
 // defaults folder when it is made.
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QString>
@@ -22,9 +23,18 @@ inline QString PictureFile(const char* Variable, const char* Name)
     return File.isEmpty() ? QStringLiteral(WLX_SOURCE_ROOT "/docs/") + QLatin1String(Name) : File;
 }
 
+// Copies every shipped image strip, the shipped Toolbar.ini and presets into Defaults (a folder
+// path ending in "/"), so a window made there looks as the program does.
+inline void CopyShippedDefaults(const QString& Defaults)
+{
+    const QDir From(QStringLiteral(WLX_SHIPPED_DEFAULTS));
+    for (const QString& Name : From.entryList({QStringLiteral("*.bmp"), QStringLiteral("Toolbar.ini"), QStringLiteral("*.tbp")}, QDir::Files))
+        QFile::copy(From.filePath(Name), Defaults + Name);
+}
+
 // Copies the shipped status-bar strips into Defaults (a folder path ending in "/").
 inline void CopyStatusBarStrips(const QString& Defaults)
 {
     for (const char* Strip : {"StatusBar.bmp", "StatusBarDisabled.bmp"})
-        QFile::copy(QStringLiteral(WLX_SOURCE_ROOT "/default/") + QLatin1String(Strip), Defaults + QLatin1String(Strip));
+        QFile::copy(QStringLiteral(WLX_SHIPPED_DEFAULTS "/") + QLatin1String(Strip), Defaults + QLatin1String(Strip));
 }

@@ -59,7 +59,7 @@ public:
     {
         // The shipped strip: square images, magenta as the mask.
         std::vector<QPixmap> Images;
-        QImage Strip(QStringLiteral(WLX_SOURCE_ROOT "/default/Bookmark.bmp"));
+        QImage Strip(QStringLiteral(WLX_SHIPPED_DEFAULTS "/Bookmark.bmp"));
         if (Strip.isNull())
             return Images;
         const int Side = Strip.height();

@@ -18,6 +18,7 @@
 #include "settings/WendlarixOptions.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
+#include "support/Pictures.h"
 #include "support/StoreTesting.h"
 
 #include <QApplication>
@@ -507,9 +508,10 @@ TEST_F(MainAddressBarTest, DISABLED_AddressDropDownShot)
     Server.Page("/", "<html><head><title>ホーム</title></head><body style='font-family: sans-serif'><h1>ホーム</h1>"
                      "<p>127.0.0.1 から配信されたページです。</p></body></html>");
     TDataFolder D;
-    QFile::copy(QStringLiteral(WLX_SOURCE_ROOT "/default/Bookmark.bmp"), D.Defaults + "Bookmark.bmp");
+    CopyShippedDefaults(D.Defaults);
+    QFile::copy(QStringLiteral(WLX_SHIPPED_DEFAULTS "/Bookmark.bmp"), D.Defaults + "Bookmark.bmp");
     for (const char* Name : {"SearchEngine.xml$", "SearchEngine.bmp", "SideBar.bmp"})
-        QFile::copy(QStringLiteral(WLX_SOURCE_ROOT "/default/") + QLatin1String(Name), D.Defaults + QLatin1String(Name));
+        QFile::copy(QStringLiteral(WLX_SHIPPED_DEFAULTS "/") + QLatin1String(Name), D.Defaults + QLatin1String(Name));
     {
         auto T = TCustomTree::New<TBookmarkMenuTree>();
         TBaseBookmarkNode* Links = T->AddNode(nullptr, amAddChildLast, ntFolder);

@@ -164,7 +164,7 @@ TEST(CommandTable, ParamsStartStatesAndImages)
         {u"actionBrowserFontSizeMaximize", 4, true, true, -1}, {u"actionBrowserFontSize", 0, true, true, 11},
         {u"actionBrowserBack", 0, false, true, 0},             {u"actionBrowserForward", 0, false, true, 1},
         {u"actionVisualToggleVerticalStyle", 0, true, false, -1}, {u"actionSecurityDefaultVideo", 0, true, true, 21},
-        {u"actionEditUndo", 0, true, true, 46},
+        {u"actionEditUndo", 0, true, true, 46},   {u"actionVisibilityToggleSideBar", 0, true, true, 35},
     };
     for (const TCase& C : Cases) {
         const TCommandDef* D = FindCommandDef(C.Name);

@@ -10,6 +10,7 @@
 #include "settings/WendlarixOptions.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
+#include "support/Pictures.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -332,6 +333,7 @@ TEST_F(MainCommandSetTest, DISABLED_MainMenuShot)
     Server.Page("/", "<html><head><title>ホーム</title></head><body style='font-family: sans-serif'><h1>ホーム</h1>"
                      "<p>127.0.0.1 から配信されたページです。</p></body></html>");
     TDataFolder D;
+    CopyShippedDefaults(D.Defaults);
     QFont F(u"Noto Sans CJK JP"_qs);
     F.setPixelSize(12);
     QApplication::setFont(F);

@@ -446,7 +446,7 @@ TEST_F(SecurityCommandsTest, DeletingEveryKindLeavesNothingAfterExit)
 TEST_F(SecurityCommandsTest, DISABLED_SecuritySwitchesShot)
 {
     Main.reset();
-    CopyStatusBarStrips(D.Defaults);
+    CopyShippedDefaults(D.Defaults);
     Main = NewWindow();
     TPageServer Server;
     Server.Page("/", "<html><head><title>ホーム</title></head><body style='font-family: sans-serif'>"

@@ -16,6 +16,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QMenu>
 #include <QStatusTipEvent>
 #include <QTest>
@@ -139,8 +142,8 @@ protected:
 // PageRank panel its hint and no rank, the pop-up panel the count of blocked pop-ups.
 TEST_F(MainStatusPanelsTest, PanelsShowTheShownPage)
 {
-    EXPECT_EQ(Panels->Images()->Count(), 16);
-    EXPECT_EQ(Panels->DisabledImages()->Count(), 16);
+    EXPECT_EQ(Panels->Images()->Count(), 14);
+    EXPECT_EQ(Panels->DisabledImages()->Count(), 14);
     // Without a page the switches are those of new pages.
     Main->MainOptions()->Browser->Security->SetDefaultSecurities(SecurityBit(bsScript) | SecurityBit(bsSound));
     EXPECT_EQ(Letters(), QStringLiteral("S----M-"));
@@ -365,6 +368,42 @@ TEST_F(MainStatusPanelsTest, ApplySecurityActionsTakesTheCheckedStates)
     EXPECT_EQ(Letters(), QStringLiteral("SJXDI-V"));
 }
 
+// Each panel holds what it shows: the PageRank panel its whole logo word, in the window's font
+// (a wide one here), the zoom and pop-up panels their picture and text.
+TEST_F(MainStatusPanelsTest, PanelsHoldTheirContent)
+{
+    const QFont Before = QApplication::font();
+    const auto Restore = qScopeGuard([&] { QApplication::setFont(Before); });
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    Main = NewWindow();
+    TMainStatusBar* Bar = Main->StatusBar();
+    Bar->resize(1200, 22);
+    Bar->LayoutPanels();
+    const QImage Shot = Bar->grab().toImage();
+    const QRect Rank = Bar->Panels().Items(spPageRank)->Rect();
+    ASSERT_FALSE(Rank.isEmpty());
+    // The logo's word, drawn in its blue: where its last column lies against where the word ends.
+    QFont Logo;
+    Logo.setPixelSize(8);
+    Logo.setBold(true);
+    const int WordEnd = Rank.left() + 3 + QFontMetrics(Logo).horizontalAdvance(QStringLiteral("PageRank"));
+    int LastBlue = -1;
+    for (int X = Rank.left(); X <= Rank.right(); ++X)
+        for (int Y = Rank.top(); Y <= Rank.bottom(); ++Y) {
+            const QColor C = Shot.pixelColor(X, Y);
+            if (C.blue() > 150 && C.red() < 120 && C.blue() - C.red() > 60)
+                LastBlue = X;
+        }
+    EXPECT_GE(LastBlue, WordEnd - 3) << "word ends at " << WordEnd << " in a panel " << Rank.left() << ".." << Rank.right();
+    EXPECT_LT(WordEnd, Rank.right());
+
+    const QFontMetrics Text(Bar->font());
+    for (auto [Panel, Shown] : {std::pair{spZoom, "1000%"}, {spBlockCount, "999"}}) {
+        const int Needed = 2 + 16 + 4 + Text.horizontalAdvance(QLatin1String(Shown));
+        EXPECT_LE(Needed, Bar->Panels().Items(Panel)->Rect().width()) << Panel;
+    }
+}
+
 // Draws docs/status-bar.png (or $WLX_STATUSBAR_SHOT): the window with a page loaded from
 // 127.0.0.1, zoomed, with two blocked pop-ups. Run by hand under a display.
 TEST_F(MainStatusPanelsTest, DISABLED_StatusBarShot)
@@ -373,6 +412,10 @@ TEST_F(MainStatusPanelsTest, DISABLED_StatusBarShot)
     Server.Page("/", "<html><head><title>ホーム</title></head><body style='font-family: sans-serif; zoom: 1.2'>"
                      "<h1>ホーム</h1><p>127.0.0.1 から配信されたページです。</p></body></html>");
     UsePictureFont();
+    Main.reset();
+    CopyShippedDefaults(D.Defaults);
+    Main = NewWindow();
+    Panels = TMainStatusPanels::Of(*Main);
     Main->resize(760, 360);
     Main->move(0, 0);
     Main->show();

@@ -7,8 +7,11 @@
 #include "RUV/RuvClasses.h"
 #include "controls/TBXToolbarCustomizer.h"
 #include "controls/uToolbarCustomizer.h"
+#include "settings/SideFiles.h"
 #include "support/CustomizerRun.h"
+#include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
+#include "support/Pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +24,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QWebEngineProfile>
+
+#include <algorithm>
 
 namespace {
 
@@ -44,6 +50,8 @@ class MainToolbarsTest : public MainWindowFixture {
 protected:
     void SetUp() override
     {
+        // No shipped arrangement: these tests see the toolbar they design.
+        SetDefaultFilesDir(NoDefaults.path());
         Main = std::make_unique<TformMain>(Profile, QStringList(), nullptr, QStringLiteral("wlx-toolbars-test.appinst"));
         Main->Toolbars().SetToolbarDataPath(Data.path());
         // A menu of a few commands (in a block of ids no menu of the window uses), and the designed
@@ -82,7 +90,10 @@ protected:
     }
 
 
+    void TearDown() override { SetDefaultFilesDir(QString()); }
+
     QTemporaryDir Data;
+    QTemporaryDir NoDefaults;
     std::unique_ptr<TformMain> Main;
 };
 
@@ -295,4 +306,100 @@ TEST_F(MainToolbarsTest, ShowLabelSwitchesTheThreeLabelsTogether)
     ASSERT_TRUE(Main->CommandHandlers().Run(QStringLiteral("actionToolbarShowLabel")));
     for (QWidget* L : Labels)
         EXPECT_FALSE(L->isHidden()) << L->objectName().toStdString();
+}
+
+namespace {
+
+// A first start of the real window from the shipped defaults, without a Toolbar.ini of the user's.
+class MainToolbarsFirstStartTest : public MainWindowFixture {
+protected:
+    // The command a toolbar item stands for: the submenu of a drop-down button, else the
+    // main-menu command of the same id (a page item by the command it mirrors).
+    static QString CommandOf(TformMain& Main, QAction* Item)
+    {
+        if (Item->isSeparator())
+            return QStringLiteral("-");
+        if (Item->menu())
+            return Item->menu()->objectName();
+        for (QAction* S : Main.findChildren<QAction*>()) {
+            if (S == Item || GetItemTag(S) != GetItemTag(Item))
+                continue;
+            const QList<QObject*> In = S->associatedObjects();
+            if (std::none_of(In.begin(), In.end(), [](QObject* O) { return qobject_cast<QMenu*>(O); }))
+                continue;
+            const QString Command = S->property("Command").toString();
+            return Command.isEmpty() ? S->objectName() : Command;
+        }
+        return QStringLiteral("?") + Item->text();
+    }
+    static QStringList Commands(TformMain& Main)
+    {
+        QStringList R;
+        for (QAction* A : Main.Toolbars().StandardToolbar()->actions())
+            R << CommandOf(Main, A);
+        return R;
+    }
+    static QAction* Preset(TformMain& Main, const QString& Name)
+    {
+        Main.Toolbars().mitemToolbarPresetListPopup();
+        for (QAction* A : Main.Toolbars().PresetMenu()->actions())
+            if (A->text() == Name)
+                return A;
+        return nullptr;
+    }
+    const QStringList Standard{QStringLiteral("mitemBrowserBack"),      QStringLiteral("mitemBrowserForward"),
+                               QStringLiteral("actionBrowserRefresh"),  QStringLiteral("actionBrowserStop"),
+                               QStringLiteral("actionBrowserHomePage"), QStringLiteral("-"),
+                               QStringLiteral("actionBrowserCreateNew"), QStringLiteral("actionVisibilityToggleSideBar"),
+                               QStringLiteral("actionBrowserPrint")};
+};
+
+}  // namespace
+
+TEST_F(MainToolbarsFirstStartTest, ShowsTheStandardToolbarWithPictures)
+{
+    TDataFolder D;
+    CopyShippedDefaults(D.Defaults);
+    ASSERT_TRUE(QFile::exists(D.Defaults + QStringLiteral("Toolbar.ini")));
+    ASSERT_FALSE(QFile::exists(D.Data + QStringLiteral("Toolbar.ini")));
+    auto Main = NewWindow();
+    Main->show();
+    ASSERT_TRUE(Main->ActivateInitDone());
+    QToolBar* Bar = Main->Toolbars().StandardToolbar();
+    EXPECT_EQ(Commands(*Main), Standard);
+    EXPECT_EQ(Bar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    ASSERT_TRUE(WaitUntil([&] { return Bar->isVisible(); }));
+    for (QAction* A : Bar->actions()) {
+        if (A->isSeparator())
+            continue;
+        EXPECT_FALSE(A->icon().isNull()) << CommandOf(*Main, A).toStdString();
+        auto* Button = qobject_cast<QToolButton*>(Bar->widgetForAction(A));
+        ASSERT_TRUE(Button) << CommandOf(*Main, A).toStdString();
+        EXPECT_TRUE(Button->isVisible()) << CommandOf(*Main, A).toStdString();
+        // Back and Forward run their command and drop their list down.
+        if (A->menu()) {
+            EXPECT_EQ(Button->popupMode(), QToolButton::MenuButtonPopup) << CommandOf(*Main, A).toStdString();
+        }
+    }
+
+    // The shipped presets: the same arrangement again after another one, and the one with labels.
+    QFile Other(D.Data + QStringLiteral("Other.tbp"));
+    ASSERT_TRUE(Other.open(QIODevice::WriteOnly));
+    Other.write("<toolbarBrowser.Items>\r\n");
+    Other.close();
+    QAction* OtherPreset = Preset(*Main, QStringLiteral("Other"));
+    ASSERT_TRUE(OtherPreset);
+    OtherPreset->trigger();
+    EXPECT_TRUE(Bar->actions().isEmpty());
+    QAction* StandardPreset = Preset(*Main, QStringLiteral("標準"));
+    ASSERT_TRUE(StandardPreset);
+    StandardPreset->trigger();
+    EXPECT_EQ(Commands(*Main), Standard);
+    EXPECT_EQ(Bar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    QAction* Labels = Preset(*Main, QStringLiteral("ラベル付き"));
+    ASSERT_TRUE(Labels);
+    Labels->trigger();
+    EXPECT_EQ(Commands(*Main), Standard);
+    EXPECT_EQ(Bar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    Main->Terminate();
 }

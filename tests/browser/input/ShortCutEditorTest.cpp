@@ -5,6 +5,7 @@
 
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
+#include "support/Pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,37 @@ TEST_F(ShortCutEditorTest, ResetAndClosing)
     EXPECT_TRUE(Table.Modified()) << "the caller reverts";
 }
 
+class ShortCutEditorOnTheWindow : public MainWindowFixture {};
+
+// On the real window the categories read as the menus that hold their commands, not as the
+// group names the shortcut file writes.
+TEST_F(ShortCutEditorOnTheWindow, CategoriesAreNamedAsTheMenus)
+{
+    TDataFolder D;
+    QFile::copy(QStringLiteral(WLX_SOURCE_ROOT "/default/DefaultShortCut.ini$"), D.Defaults + "DefaultShortCut.ini$");
+    auto Main = NewWindow();
+    Main->show();
+    QStringList Shown;
+    QString OfZoomIn;
+    ShowShortcutEditor(*Main, [&](QDialog& Dialog) {
+        auto& E = static_cast<TformShortCutEditor&>(Dialog);
+        for (int I = 0; I < E.vtShortCuts->topLevelItemCount(); ++I)
+            Shown << E.vtShortCuts->topLevelItem(I)->text(0);
+        if (QTreeWidgetItem* Row = E.RowOf(Main->FindAction(u"actionBrowserZoomIn"_qs)); Row && Row->parent())
+            OfZoomIn = Row->parent()->text(0);
+        E.reject();
+        return 0;
+    });
+    ASSERT_GT(Shown.size(), 10);
+    EXPECT_EQ(OfZoomIn, u"表示 - ズーム"_qs);
+    for (const QString& C : Shown) {
+        EXPECT_FALSE(C.contains(u'&')) << C.toStdString();
+        EXPECT_FALSE(C.startsWith(u"Browser"_qs)) << C.toStdString();
+    }
+    EXPECT_EQ(Shown.removeDuplicates(), 0);
+    Main->Terminate();
+}
+
 class ShortCutEditorShot : public MainWindowFixture {};
 
 // Draws docs/shortcut-editor.png (or $WLX_SHORTCUT_EDITOR_SHOT): the editor over the window
@@ -155,6 +187,7 @@ class ShortCutEditorShot : public MainWindowFixture {};
 TEST_F(ShortCutEditorShot, DISABLED_ShortcutEditorShot)
 {
     TDataFolder D;
+    CopyShippedDefaults(D.Defaults);
     QFile::copy(QStringLiteral(WLX_SOURCE_ROOT "/default/DefaultShortCut.ini$"), D.Defaults + "DefaultShortCut.ini$");
     QFont F(u"Noto Sans CJK JP"_qs);
     F.setPixelSize(12);

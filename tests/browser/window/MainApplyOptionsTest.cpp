@@ -149,7 +149,7 @@ namespace {
 // two items and a submenu, and a script in the data folder.
 void WriteWindowFiles(const TDataFolder& D)
 {
-    QFile::copy(QStringLiteral(WLX_SOURCE_ROOT "/default/Bookmark.bmp"), D.Defaults + QStringLiteral("Bookmark.bmp"));
+    QFile::copy(QStringLiteral(WLX_SHIPPED_DEFAULTS "/Bookmark.bmp"), D.Defaults + QStringLiteral("Bookmark.bmp"));
     auto T = TCustomTree::New<TBookmarkMenuTree>();
     TBaseBookmarkNode* Links = T->AddNode(nullptr, amAddChildLast, ntFolder);
     Links->SetCaption(QStringLiteral("Links"));

@@ -3,6 +3,7 @@
 // system menu's command, the tab menu's commands, the customizer's catalogue of those menus,
 // the window's image lists, the tooltip time, and a theme's strip going back to the shipped one.
 #include "browser/window/MainMenus.h"
+#include "browser/commands/MainCommandSet.h"
 
 #include "bookmarks/FolderMenus.h"
 #include "bookmarks/SystemMenus.h"
@@ -11,6 +12,7 @@
 #include "support/CustomizerRun.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
+#include "support/Pictures.h"
 #include "support/MenuItems.h"
 #include "support/StoreTesting.h"
 #include "browser/window/MainOptionIndexes.h"
@@ -125,7 +127,7 @@ TEST_F(MainMenusTest, MenusAreBuiltFromTheDataFolderAtTheFirstActivation)
         EXPECT_TRUE(WriteFileBytes(D.Data + QString::fromLatin1(Name), "//"));
 
     // The bookmark images come from the shipped strip.
-    ASSERT_TRUE(QFile::copy(QStringLiteral(WLX_SOURCE_ROOT "/default/Bookmark.bmp"), D.Defaults + "Bookmark.bmp"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(WLX_SHIPPED_DEFAULTS "/Bookmark.bmp"), D.Defaults + "Bookmark.bmp"));
     auto Main = NewWindow();
     TMainMenus* M = Main->Menus();
     ASSERT_NE(M, nullptr);
@@ -365,7 +367,7 @@ TEST_F(MainMenusTest, ImageListsOfTheWindow)
     auto Main = NewWindow();
     EXPECT_EQ(Main->ImageList(ilBrowserState), Main->Pages().StateImages());
     EXPECT_EQ(Main->ImageList(ilBookmark), Main->Menus()->BookmarkImages());
-    EXPECT_EQ(Main->ImageList(ilMain), nullptr);
+    EXPECT_EQ(Main->ImageList(ilMain), Main->CommandSet().MainImages());
 }
 
 // A tooltip of the window stays up for the window's pause; one that names its own time keeps it.
@@ -393,7 +395,7 @@ TEST_F(MainMenusTest, TooltipsStayForTheHintHidePause)
 TEST_F(MainMenusTest, ThemeStripRevertsToTheShippedStrip)
 {
     TDataFolder D;
-    const QString Shipped = QStringLiteral(WLX_SOURCE_ROOT "/default/");
+    const QString Shipped = QStringLiteral(WLX_SHIPPED_DEFAULTS "/");
     for (const char* Name : {"main.bmp", "mainDisabled.bmp", "BrowserTab.bmp", "SideBar.bmp", "StatusBar.bmp",
                              "StatusBarDisabled.bmp", "Bookmark.bmp", "BookmarkExpanded.bmp", "Group.bmp"}) {
         TImageList Strip;
@@ -437,7 +439,7 @@ TEST_F(MainMenusTest, DISABLED_BookmarkMenuShot)
     TPageServer Server;
     ServeHome(Server);
     TDataFolder D;
-    QFile::copy(QStringLiteral(WLX_SOURCE_ROOT "/default/Bookmark.bmp"), D.Defaults + "Bookmark.bmp");
+    CopyShippedDefaults(D.Defaults);
     {
         auto T = TCustomTree::New<TBookmarkMenuTree>();
         auto* News = AddBookmark(T.get(), nullptr, ntFolder, QStringLiteral("ニュース"));
@@ -477,24 +479,24 @@ TEST_F(MainMenusTest, DISABLED_BookmarkMenuShot)
 }
 
 // Draws docs/toolbars.png and docs/toolbar-customizer.png (or $WLX_TOOLBARS_SHOT and
-// $WLX_CUSTOMIZER_SHOT): the window with the commands it has on the standard toolbar and on a
-// user toolbar, read from its Toolbar.ini, then the customizer open on the user toolbar. Run by
+// $WLX_CUSTOMIZER_SHOT): the window with the shipped standard toolbar and a user toolbar, read
+// from its Toolbar.ini, then the customizer open on the user toolbar and the 移動 commands. Run by
 // hand under a display (see the README).
 TEST_F(MainMenusTest, DISABLED_ToolbarsShot)
 {
     TPageServer Server;
     ServeHome(Server);
     TDataFolder D;
-    QFile::copy(QStringLiteral(WLX_SOURCE_ROOT "/default/Bookmark.bmp"), D.Defaults + "Bookmark.bmp");
+    CopyShippedDefaults(D.Defaults);
     WriteBookmarks(D.Data + "Bookmark.xml", Server.URL("/"), QStringLiteral("ホーム"));
     WriteTools(D.Data + "Tools.dat");
+    // The shipped standard toolbar and a user toolbar beside it.
+    QFile Shipped(QStringLiteral(WLX_SHIPPED_DEFAULTS "/Toolbar.ini"));
+    ASSERT_TRUE(Shipped.open(QIODevice::ReadOnly));
     ASSERT_TRUE(WriteFileBytes(D.Data + "Toolbar.ini",
-                               "[All]\r\nShowLabel=True\r\n"
-                               "<toolbarBrowser.Items>\r\n14000: ブックマーク(&B)\r\n---\r\n15001: テーマの編集(&E)...\r\n"
-                               "15002: ユーザー定義ツール(&U)\r\n15003: スクリプト(&S)\r\n"
-                               "[toolbarBrowser]\r\nLayout=0\r\nName=標準ツールバー\r\nRev=2000\r\nDockedTo=dockTop\r\n"
-                               "DockRow=1\r\nDockPos=0\r\n"
+                               Shipped.readAll() + "Rev=2000\r\nDockedTo=dockTop\r\nDockRow=1\r\nDockPos=0\r\n"
                                "<toolbarCustom1.Items>\r\n14001: 最近使ったブックマークファイル(&R)\r\n"
+                               "15001: テーマの編集(&E)...\r\n"
                                "[toolbarCustom1]\r\nLayout=1\r\nName=よく使うもの\r\nRev=2000\r\nDockedTo=dockTop\r\n"
                                "DockRow=1\r\nDockPos=1\r\n"));
     auto Main = NewWindow();
@@ -505,7 +507,7 @@ TEST_F(MainMenusTest, DISABLED_ToolbarsShot)
 
     bool Saved = false;
     RunCustomizer(*Main, [&](TformToolbarCustomizer* Dialog) {
-        Dialog->comboCategories->setCurrentIndex(std::min(1, Dialog->comboCategories->count() - 1));
+        Dialog->comboCategories->setCurrentIndex(std::max(0, Dialog->comboCategories->findText(QStringLiteral("移動"))));
         QTimer::singleShot(500, Dialog, [&, Dialog] {
             Saved = Dialog->grab().save(ShotFile("WLX_CUSTOMIZER_SHOT", "toolbar-customizer.png"), "PNG");
             Dialog->reject();
