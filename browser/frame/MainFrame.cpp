@@ -56,6 +56,7 @@ TMainFrame::TMainFrame(TformMain& Main, TSideBar& SideBar, TMainPanels& Panels)
          u"actionGroupBrowserAddBookmark", u"actionGroupBrowserSaveToFile", u"actionGroupBrowserNavigateLock", u"-",
          u"actionGroupBrowserCloseChildren", u"actionGroupBrowserCloseWithChildren", u"-", u"actionGroupCreate",
          u"actionGroupRename", u"actionGroupClose", u"actionGroupRegister"}));
+    FHistory->SetPopupMenu(NewViewMenu("pmenuHistory", {u"actionHistoryDelete"}));
     FGroups->SetPopupMenu(NewViewMenu("pmenuGroups", {u"actionGroupOpen", u"-", u"actionGroupCreate",
                                                       u"actionGroupAddActivePage", u"actionGroupClone", u"actionGroupDelete"}));
 }
