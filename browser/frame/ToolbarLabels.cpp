@@ -46,9 +46,14 @@ void actionToolbarShowLabelExecute(TformMain& Main)
             else
                 Label->setVisible(Show);
         }
+    // The tick says what the labels show, also before the state rules next run (the toolbar
+    // file is compared with it as it is read).
+    Main.Toolbars().ShowLabelAction()->setChecked(Show);
 }
 
 void RegisterToolbarLabelCommands(TCommandHandlers& Table, TformMain& Main)
 {
     Table.Add(QStringLiteral("actionToolbarShowLabel"), [&Main](const TCommandInvocation&) { actionToolbarShowLabelExecute(Main); });
+    // The labels start shown.
+    Main.Toolbars().ShowLabelAction()->setChecked(true);
 }

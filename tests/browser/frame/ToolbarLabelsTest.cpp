@@ -6,6 +6,7 @@
 #include "browser/address/MainAddressBar.h"
 #include "browser/commands/MainCommandSet.h"
 #include "browser/frame/MainToolbars.h"
+#include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
 
 #include <QAction>
@@ -63,6 +64,27 @@ TEST_F(ToolbarLabelsTest, LabelCommandHidesAndShowsTheThreeLabels)
         EXPECT_EQ(Command->isChecked(), Want);
     }
     Main->Terminate();
+}
+
+// The labels come back after a restart as they were left: shown, and hidden once hidden.
+TEST_F(ToolbarLabelsTest, LabelsSurviveARestart)
+{
+    TDataFolder D;
+    for (bool Shown : {true, true, false, false}) {
+        SCOPED_TRACE(Shown);
+        auto Main = NewWindow();
+        Main->show();
+        ASSERT_TRUE(Main->ActivateInitDone());
+        auto* Label = Main->findChild<QWidget*>(QStringLiteral("labelAddress"));
+        ASSERT_NE(Label, nullptr);
+        // The second run of each pair starts from the file the first one left.
+        const bool Hide = !Shown && Label->isVisible();
+        EXPECT_TRUE(WaitUntil([&] { return Label->isVisible() == (Shown || Hide); }, 5000));
+        if (Hide)
+            Main->Toolbars().ShowLabelAction()->trigger();
+        EXPECT_TRUE(WaitUntil([&] { return Label->isVisible() == Shown; }, 5000));
+        Main->Terminate();
+    }
 }
 
 // A right click on the address or the search bar opens the toolbar menu; on the address box's
