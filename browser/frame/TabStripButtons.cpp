@@ -31,7 +31,6 @@ const TButtonDef ButtonDefs[] = {
     {"btnTabControlPages", u"", "view-list-details", QStyle::SP_FileDialogListView},
 };
 
-// Held down, a scroll button repeats while the strip shows one line.
 constexpr int ScrollRepeatInterval = 55;
 constexpr int ButtonSize = 18;
 
@@ -74,13 +73,22 @@ TTabStripButtons::TTabStripButtons(TformMain& Main) : QObject(&Main), FMain(Main
         } else {
             B->OnClick = [this, B](QObject*) { GuardedCall([&] { btnTabControlPagesClick(FMain, *pmenuBrowserTabs, B); }); };
         }
-        if (I < 2)
-            B->SetRepeatInterval(ScrollRepeatInterval);
         Buttons->addWidget(B);
         FButtons[I] = B;
     }
+    tabsBrowserLineModeChanged();
+    Strip->OnLineModeChanged = [this](TObject*) { tabsBrowserLineModeChanged(); };
     FRow->setVisible(!Strip->isHidden());
     Strip->installEventFilter(this);
+}
+
+// Held down, a scroll button repeats while the strip shows one line; on several lines a scroll
+// moves the active tab, once per press.
+void TTabStripButtons::tabsBrowserLineModeChanged()
+{
+    const int Interval = FMain.Pages().TabStrip()->MultiLine() ? 0 : ScrollRepeatInterval;
+    FButtons[0]->SetRepeatInterval(Interval);
+    FButtons[1]->SetRepeatInterval(Interval);
 }
 
 bool TTabStripButtons::eventFilter(QObject* Watched, QEvent* Event)

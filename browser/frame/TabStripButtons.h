@@ -21,6 +21,7 @@ public:
     // Scroll left, scroll right, close, tab list.
     const std::array<TFlatSpeedButton*, 4>& Buttons() const { return FButtons; }
     QMenu* TabListMenu() const { return pmenuBrowserTabs; }
+    void tabsBrowserLineModeChanged();
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;

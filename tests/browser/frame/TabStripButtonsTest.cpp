@@ -33,6 +33,13 @@ TEST_F(TabStripButtonsTest, ButtonsShowWithTheStripCloseAndListTheTabs)
     EXPECT_EQ(B[0]->Action(), Main->FindAction(QStringLiteral("actionTabControlScrollLeft")));
     EXPECT_EQ(B[1]->Action(), Main->FindAction(QStringLiteral("actionTabControlScrollRight")));
     EXPECT_FALSE(T.Panel()->isVisible());
+    // The scroll buttons repeat while held on one line of tabs, not on several.
+    const bool MultiLine = Main->Pages().TabStrip()->MultiLine();
+    for (bool Lines : {!MultiLine, MultiLine}) {
+        Main->Pages().TabStrip()->SetMultiLine(Lines);
+        EXPECT_EQ(B[0]->RepeatInterval(), Lines ? 0 : 55) << Lines;
+        EXPECT_EQ(B[1]->RepeatInterval(), Lines ? 0 : 55) << Lines;
+    }
 
     Main->Pages().OpenURLs(QStringList{Server.URL("/a"), Server.URL("/b"), Server.URL("/c")});
     for (int I = 0; I < 3; ++I)
