@@ -427,7 +427,8 @@ void TSearchEngineTree::AddEngineMenuItems(QMenu* ParentItem, TCustomNode* Group
         QAction* Item = nullptr;
         if (auto* G = dynamic_cast<TGroupNode*>(Child)) {
             auto* Sub = new QMenu(ParentItem);
-            Text = G->Title;
+            // A title is the user's text: an "&" in it is no accelerator.
+            Text = QString(G->Title).replace(u'&', QLatin1String("&&"));
             QObject::connect(
                 Sub, &QMenu::aboutToShow, Sub, [this, Sub, Images, G] { PopupEngineMenu(Sub, Images, G); },
                 Qt::SingleShotConnection);
@@ -437,7 +438,7 @@ void TSearchEngineTree::AddEngineMenuItems(QMenu* ParentItem, TCustomNode* Group
             if (E->Title == QStringLiteral("-")) {
                 Item->setSeparator(true);
             } else {
-                Text = E->Title;
+                Text = QString(E->Title).replace(u'&', QLatin1String("&&"));
                 Item->setShortcut(E->ShortCut);
                 if (Images && E->Icon >= 0 && E->Icon < Images->Count())
                     Item->setIcon(QIcon(QPixmap::fromImage(Images->Image(E->Icon))));

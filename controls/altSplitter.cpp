@@ -121,6 +121,12 @@ void TaltSplitter::DragEnded()
             DoRestore();
     }
     Repaint();
+    // The bar's own drag sets the sizes directly: the listeners of a moved splitter learn of it
+    // here, once the drag is over.
+    if (count() >= 2) {
+        const QPoint At = handle(1)->pos();
+        Q_EMIT splitterMoved(Horizontal() ? At.x() : At.y(), 1);
+    }
 }
 
 void TaltSplitter::SetLoading(bool Value)

@@ -153,10 +153,24 @@ bool HasAddressMenuItems(const QMenu* Menu)
 
 QString ComposeAddressTemplate(const QString& Template, const QString& Address, const TAddressMenuFolders& Folders)
 {
-    QString S = Template;
-    S.replace(QLatin1String("{URL}"), Address);
-    S.replace(QLatin1String("{EXE_DIR}"), Folders.ExeDir);
-    S.replace(QLatin1String("{INI_DIR}"), Folders.IniDir);
+    // One pass over the template: what a macro puts in (the address, a folder) is never read
+    // for macros itself.
+    const std::pair<QLatin1String, const QString*> Macros[] = {
+        {QLatin1String("{URL}"), &Address}, {QLatin1String("{EXE_DIR}"), &Folders.ExeDir}, {QLatin1String("{INI_DIR}"), &Folders.IniDir}};
+    QString S;
+    S.reserve(Template.size() + Address.size());
+    for (qsizetype I = 0; I < Template.size();) {
+        bool Expanded = false;
+        for (const auto& [Name, Value] : Macros)
+            if (QStringView(Template).mid(I).startsWith(Name)) {
+                S += *Value;
+                I += Name.size();
+                Expanded = true;
+                break;
+            }
+        if (!Expanded)
+            S += Template[I++];
+    }
     return S;
 }
 

@@ -5,11 +5,14 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCompleter>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QStringListModel>
@@ -48,12 +51,19 @@ TIEAddress::TIEAddress(QWidget* Parent) : QComboBox(Parent)
     Completer->setFilterMode(Qt::MatchContains);
     Completer->setCompletionMode(QCompleter::PopupCompletion);
     setCompleter(Completer);
+    // The completion list takes the keys while it shows; Enter there must go as it does in the
+    // box (the list's own handling only closes it). Filters run last-installed first, so this
+    // one sees the key before the completer's.
+    Completer->popup()->installEventFilter(this);
     FIcon = lineEdit()->addAction(IconOf(QString()), QLineEdit::LeadingPosition);
     FIcon->setObjectName(QStringLiteral("actionAddressIcon"));
     lineEdit()->installEventFilter(this);
     installEventFilter(this);
     if (QWidget* W = IconWidget())
         W->installEventFilter(this);
+    // The text's own menu: the clipboard and selection commands, no undo.
+    lineEdit()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lineEdit(), &QWidget::customContextMenuRequested, this, [this](const QPoint& At) { PopupEditMenu(At); });
     connect(this, &QComboBox::editTextChanged, this, [this] { UpdateIcon(); });
     connect(this, qOverload<int>(&QComboBox::activated), this, [this](int Index) { ItemActivated(Index); });
 }
@@ -105,6 +115,29 @@ QIcon TIEAddress::IconOf(const QString& Text)
             return Provider.icon(QFileIconProvider::Folder);
     }
     return Page;
+}
+
+void TIEAddress::PopupEditMenu(const QPoint& At)
+{
+    QLineEdit* Edit = lineEdit();
+    auto* Menu = new QMenu(Edit);
+    Menu->setObjectName(QStringLiteral("pmenuAddressEdit"));
+    Menu->setAttribute(Qt::WA_DeleteOnClose);
+    const bool Selected = Edit->hasSelectedText();
+    const bool Writable = !Edit->isReadOnly();
+    const auto Item = [&](const char* Name, const QString& Text, bool Enabled, auto Run) {
+        QAction* A = Menu->addAction(Text, Edit, Run);
+        A->setObjectName(QLatin1String(Name));
+        A->setEnabled(Enabled);
+    };
+    Item("edit-cut", QStringLiteral("切り取り(&T)"), Selected && Writable, &QLineEdit::cut);
+    Item("edit-copy", QStringLiteral("コピー(&C)"), Selected, &QLineEdit::copy);
+    Item("edit-paste", QStringLiteral("貼り付け(&P)"), Writable && !QGuiApplication::clipboard()->text().isEmpty(),
+         &QLineEdit::paste);
+    Item("edit-delete", QStringLiteral("削除(&D)"), Selected && Writable, &QLineEdit::del);
+    Menu->addSeparator();
+    Item("select-all", QStringLiteral("すべて選択(&A)"), !Edit->text().isEmpty(), &QLineEdit::selectAll);
+    Menu->popup(Edit->mapToGlobal(At));
 }
 
 void TIEAddress::UpdateIcon()
@@ -201,8 +234,24 @@ bool TIEAddress::KeyDown(int Key, Qt::KeyboardModifiers Modifiers)
     }
 }
 
+// Enter in the shown completion list: the row under the cursor, when there is one, becomes the
+// text, and the key goes on as Enter in the box.
+bool TIEAddress::CompletionKey(QKeyEvent& Key)
+{
+    if (Key.key() != Qt::Key_Return && Key.key() != Qt::Key_Enter)
+        return false;
+    QAbstractItemView* Popup = completer()->popup();
+    const QModelIndex Current = Popup->currentIndex();
+    const QString Text = Current.isValid() ? Current.data(completer()->completionRole()).toString() : currentText();
+    Popup->hide();
+    setEditText(Text);
+    return KeyDown(Key.key(), Key.modifiers());
+}
+
 bool TIEAddress::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (completer() && Watched == completer()->popup() && Event->type() == QEvent::KeyPress)
+        return CompletionKey(*static_cast<QKeyEvent*>(Event));
     if ((Watched == lineEdit() || Watched == this) && Event->type() == QEvent::KeyPress) {
         auto* Key = static_cast<QKeyEvent*>(Event);
         return KeyDown(Key->key(), Key->modifiers());

@@ -13,6 +13,7 @@
 #include <functional>
 
 class QAction;
+class QKeyEvent;
 class QStringListModel;
 
 class TIEAddress : public QComboBox {
@@ -53,6 +54,8 @@ protected:
 
 private:
     bool KeyDown(int Key, Qt::KeyboardModifiers Modifiers);
+    bool CompletionKey(QKeyEvent& Key);
+    void PopupEditMenu(const QPoint& At);
     void ItemActivated(int Index);
     void UpdateIcon();
 

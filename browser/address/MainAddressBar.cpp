@@ -14,6 +14,7 @@
 #include "browser/address/SearchDropDown.h"
 #include "browser/commands/CommandHandlers.h"
 #include "browser/frame/MainSearch.h"
+#include "browser/frame/MainToolbars.h"
 #include "browser/frame/WebSearch.h"
 #include "controls/FlatTabs.h"
 #include "browser/pages/MainPages.h"
@@ -38,6 +39,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -124,6 +126,10 @@ void TMainAddressBar::CreateAddressBar()
     toolbarAddress = new QToolBar(QStringLiteral("アドレスバー"), &FWindow);
     toolbarAddress->setObjectName(QStringLiteral("toolbarAddress"));
     FWindow.addToolBar(Qt::TopToolBarArea, toolbarAddress);
+    AttachBarMenu(toolbarAddress);
+    auto* labelAddress = new QLabel(QStringLiteral("アドレス "), toolbarAddress);
+    labelAddress->setObjectName(QStringLiteral("labelAddress"));
+    toolbarAddress->addWidget(labelAddress);
     comboAddress = new TIEAddress(toolbarAddress);
     comboAddress->setObjectName(QStringLiteral("comboAddress"));
     comboAddress->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -150,11 +156,26 @@ void TMainAddressBar::CreateAddressBar()
     connect(pmenuAddressBar, &QMenu::triggered, this, [this](QAction* A) { GuardedCall([&] { RunAddressBarCommand(A); }); });
 }
 
+// A right click on the bar outside its boxes opens the window's toolbar menu, as on the other
+// toolbars, not the dock menu of the window.
+void TMainAddressBar::AttachBarMenu(QToolBar* Bar)
+{
+    Bar->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Bar, &QWidget::customContextMenuRequested, this, [this, Bar](const QPoint& At) {
+        if (QMenu* Menu = FWindow.Toolbars().ToolbarMenu())
+            Menu->popup(Bar->mapToGlobal(At));
+    });
+}
+
 void TMainAddressBar::CreateSearchBar()
 {
     toolbarSearch = new QToolBar(QStringLiteral("検索バー"), &FWindow);
     toolbarSearch->setObjectName(QStringLiteral("toolbarSearch"));
     FWindow.addToolBar(Qt::TopToolBarArea, toolbarSearch);
+    AttachBarMenu(toolbarSearch);
+    auto* labelSearchText = new QLabel(QStringLiteral("検索 "), toolbarSearch);
+    labelSearchText->setObjectName(QStringLiteral("labelSearchText"));
+    toolbarSearch->addWidget(labelSearchText);
     comboSearchEngine = new QToolButton(toolbarSearch);
     comboSearchEngine->setObjectName(QStringLiteral("comboSearchEngine"));
     comboSearchEngine->setText(SNoEngine);
@@ -316,7 +337,8 @@ void TMainAddressBar::SelectSearchEngine(TCustomNode* Node)
     } else if (auto* G = dynamic_cast<TGroupNode*>(Node)) {
         Text = G->Title;
     }
-    comboSearchEngine->setText(Text);
+    // The engine's title is outside text: an "&" in it is shown, not taken as an accelerator.
+    comboSearchEngine->setText(QString(Text).replace(u'&', QLatin1String("&&")));
     const QIcon Icon = Image < imgsSearchEngine->Count() ? QIcon(QPixmap::fromImage(imgsSearchEngine->Image(Image))) : QIcon();
     comboSearchEngine->setIcon(Icon);
     btnBrowserWebSearch->setToolTip(Text);
@@ -338,6 +360,7 @@ void TMainAddressBar::ToggleSearchTextDropDown()
         return;
     }
     auto* D = new TSearchDropDown(TSearchDropDown::dkSearchText, &FWindow);
+    D->ToggleKey = QKeySequence(Qt::ShiftModifier | Qt::Key_F4);
     TWendlarixOptions* O = FWindow.MainOptions();
     D->LoadSettings(O ? O->Tree() : nullptr, FWindow.isMaximized());
     D->OnClosed = [this](TSearchDropDown* Sender) { SearchDropDownClosed(Sender); };

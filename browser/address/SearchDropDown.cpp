@@ -99,9 +99,10 @@ void TSearchDropDown::SaveSettings(TIniTree* Options, bool OwnerMaximized) const
     if (!Options)
         return;
     const QString Suffix = OwnerMaximized ? QStringLiteral(".Maximized") : QString();
+    const QSize Size = FFullSize.isValid() ? FFullSize : size();
     Options->OpenSection(SectionName());
-    Options->WriteInteger(QStringLiteral("Width") + Suffix, width());
-    Options->WriteInteger(QStringLiteral("Height") + Suffix, height());
+    Options->WriteInteger(QStringLiteral("Width") + Suffix, Size.width());
+    Options->WriteInteger(QStringLiteral("Height") + Suffix, Size.height());
 }
 
 QPoint TSearchDropDown::Placement(const QRect& Edit, const QSize& Size, const QRect& Screen)
@@ -187,6 +188,7 @@ void TSearchDropDown::Show(QWidget* Edit)
     }
     const QRect Available = Screen ? Screen->availableGeometry() : QRect(0, 0, 1 << 16, 1 << 16);
     const QSize Full = size();
+    FFullSize = Full;
     move(Placement(EditRect, Full, Available));
     // The window unrolls from an eighth of its height in eight steps, the list kept at the
     // bottom meanwhile.
@@ -229,7 +231,8 @@ bool TSearchDropDown::eventFilter(QObject* Watched, QEvent* Event)
             Choose(Selected.isEmpty() ? FList->currentItem() : Selected.first());
             return true;
         }
-        if (K->key() == Qt::Key_Escape) {
+        if (K->key() == Qt::Key_Escape ||
+            (!ToggleKey.isEmpty() && QKeySequence(K->keyCombination()) == ToggleKey)) {
             close();
             return true;
         }
@@ -305,8 +308,13 @@ void TSearchDropDown::mouseMoveEvent(QMouseEvent* Event)
         R.setRight(R.right() + D.x());
     if (FResizing & Qt::LeftEdge)
         R.setLeft(R.left() + D.x());
-    if (R.width() >= minimumWidth() && R.height() >= 3 * FrameWidth + 16)
+    if (R.width() >= minimumWidth() && R.height() >= 3 * FrameWidth + 16) {
+        // A size the user sets ends the unrolling.
+        if (FUnroll)
+            FUnroll->stop();
         setGeometry(R);
+        FFullSize = R.size();
+    }
 }
 
 void TSearchDropDown::mouseReleaseEvent(QMouseEvent* Event)

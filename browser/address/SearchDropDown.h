@@ -4,9 +4,11 @@
 // with their groups. A pop-up window that closes on a choice (Enter, Space, a release on a row)
 // and on any click elsewhere; the owner is told once, before the window goes, and copies the
 // choice out then. Its size is kept in the options section of its kind, under "Width"/"Height"
-// or, while the owner window is maximized, "Width.Maximized"/"Height.Maximized".
+// or, while the owner window is maximized, "Width.Maximized"/"Height.Maximized"; the size kept
+// is the unrolled one, whenever the window closes.
 
 #include <QFrame>
+#include <QKeySequence>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -47,6 +49,8 @@ public:
 
     // Told once, when the window closes (chosen or not), before it is destroyed.
     std::function<void(TSearchDropDown* Sender)> OnClosed;
+    // The key that opened the list closes it again (the list has the keys while it shows).
+    QKeySequence ToggleKey;
 
     QTreeWidget* List() const { return FList; }
     // Where a window of Size opens under an edit box whose rectangle on the screen is Edit:
@@ -69,7 +73,10 @@ private:
 
     TKind FKind;
     QTreeWidget* FList = nullptr;
-    QVariantAnimation* FUnroll = nullptr;
+    QPointer<QVariantAnimation> FUnroll;
+    // The size the window has once unrolled: read from the options, or the user's by dragging
+    // an edge. The unrolling steps are not it.
+    QSize FFullSize;
     bool FChosen = false;
     bool FToldClosed = false;
     QString FChosenText;

@@ -1,4 +1,5 @@
 #include "browser/commands/ActionRegistry.h"
+#include "browser/input/ShortCutText.h"
 
 #include "platform/ImageList.h"
 
@@ -37,7 +38,11 @@ TActionRegistry::TActionRegistry(QWidget& Window, const TCommandHandlers& Handle
         A->setText(D.CaptionText());
         A->setStatusTip(D.HintText());
         A->setToolTip(D.HintText().isEmpty() ? QString(D.CaptionText()).remove(u'&') : D.HintText());
-        A->setShortcut(QKeySequence::fromString(QString::fromLatin1(D.ShortCut), QKeySequence::PortableText));
+        // The table's key names are the shortcut files' ("Enter" is the main Enter key, not the
+        // keypad's as Qt reads it); names only Qt knows are read as Qt reads them.
+        const QString Keys = QString::fromLatin1(D.ShortCut);
+        const QKeySequence FileKeys = ShortCutFromFileText(Keys);
+        A->setShortcut(!FileKeys.isEmpty() ? FileKeys : QKeySequence::fromString(Keys, QKeySequence::PortableText));
         A->setEnabled(D.StartEnabled);
         A->setVisible(D.StartVisible);
         if (RuleChecks(D.StateKey()))

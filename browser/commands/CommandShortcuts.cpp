@@ -38,6 +38,10 @@ bool TCommandShortcutFilter::IsEditingKey(const QKeyEvent& Key)
     const Qt::KeyboardModifiers Mods = Key.modifiers() & ~Qt::KeypadModifier;
     if (Key.key() == Qt::Key_Escape && Mods == Qt::NoModifier)
         return true;
+    // Enter, whatever is held with it, is the box's own key: the address box goes with
+    // Ctrl+Shift+Enter, which on the page is the highlight's shortcut.
+    if (Key.key() == Qt::Key_Return || Key.key() == Qt::Key_Enter)
+        return true;
     // The word moves of every platform, and the paragraph moves of a multi-line box.
     if ((Mods == Qt::ControlModifier || Mods == (Qt::ControlModifier | Qt::ShiftModifier)) &&
         (Key.key() == Qt::Key_Left || Key.key() == Qt::Key_Right || Key.key() == Qt::Key_Up || Key.key() == Qt::Key_Down))

@@ -4,7 +4,9 @@
 #include "browser/frame/MainPanels.h"
 #include "browser/frame/SideBar.h"
 #include "browser/frame/MainToolbars.h"
+#include "bookmarks/editor/BookmarkEditor.h"
 #include "browser/window/Main.h"
+#include "browser/window/MainBookmarkEditor.h"
 #include "browser/window/MainOptionIndexes.h"
 #include "controls/TBXToolbarCustomizer.h"
 #include "settings/WendlarixOptions.h"
@@ -278,6 +280,11 @@ TLayoutCommands* RegisterLayoutCommands(TCommandHandlers& Table, TformMain& Main
 {
     auto Owned = std::make_unique<TLayoutCommands>(Main);
     TLayoutCommands* C = Owned.get();
+    // The caption's button switches the editor at once, not at the next start.
+    C->OnSingleClickModeChanged = [&Main](bool SingleClick) {
+        if (TformBookmarkEdit* Editor = BookmarkEditorOf(Main); Editor && Editor->OpenOnSingleClick() != SingleClick)
+            Editor->UpdateOpenOnClick();
+    };
     Main.Frame().SetLayoutCommands(std::move(Owned));
     const QPointer<TLayoutCommands> P(C);
     const auto Add = [&](const QString& Name, void (TLayoutCommands::*Handler)()) {

@@ -101,7 +101,8 @@ void TMainMenuBar::Add(QMenu* Menu, std::initializer_list<const char16_t*> Names
         }
         QAction* A = FActions.Action(QStringView(Name));
         Q_ASSERT(A);
-        if (A)
+        // A command the table gives no caption has no row: it would be a live blank item.
+        if (A && !A->text().isEmpty())
             Menu->addAction(A);
     }
 }

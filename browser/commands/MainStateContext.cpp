@@ -1,4 +1,5 @@
 #include "browser/commands/MainStateContext.h"
+#include "browser/frame/ToolbarLabels.h"
 
 #include "bookmarks/BrowserGroups.h"
 #include "browser/commands/CommandDialogs.h"
@@ -130,7 +131,7 @@ void TMainStateContext::ReadFacts(TCommandStateFacts& F) const
         F.SessionCookiesAllowed = Z->SessionCookiesAllowed();
     }
     // Until the link bar exists, the label command keeps the tick the toolbars gave it.
-    F.LinkBarLabelVisible = FWindow.Toolbars().ShowLabelAction()->isChecked();
+    F.LinkBarLabelVisible = LinkBarLabelShown(FWindow);
     F.MainMenuVisible = !FWindow.Toolbars().MainMenuBar()->isHidden();
     const TSideBar& Side = FWindow.Frame().SideBar();
     const TMainPanels& Panels = FWindow.Frame().Panels();

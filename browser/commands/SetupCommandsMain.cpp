@@ -4,6 +4,7 @@
 #include "browser/commands/CommandDialogs.h"
 #include "browser/commands/CommandHandlers.h"
 #include "browser/commands/SetupCommands.h"
+#include "browser/stores/MainStores.h"
 #include "browser/window/Main.h"
 #include "browser/window/MainMenus.h"
 #include "browser/window/MainTexts.h"
@@ -127,8 +128,10 @@ public:
     void SetLastOptionsPage(int Index) override
     {
         if (TWendlarixOptions* O = FMain.MainOptions()) {
-            O->Tree()->SelectSection(QStringLiteral("Main"));
+            O->Tree()->OpenSection(QStringLiteral("Main"));
             O->Tree()->WriteInteger(SLastPageIndex, Index);
+            // The file the dialog's OK wrote holds the page too.
+            FMain.Stores().SaveOptions(FMain.OptionsFileName());
         }
     }
     bool ShowOptionsDialog(int& PageIndex) override

@@ -1,6 +1,7 @@
 // The tab commands on the main window: the tab model over the page set, the commands that create
 // pages, and the registration of the family.
 #include "browser/commands/TabCommandsMain.h"
+#include "browser/frame/MainFrame.h"
 
 #include "bookmarks/HistoryLists.h"
 #include "browser/commands/CommandHandlers.h"
@@ -247,6 +248,8 @@ void TMainTabCommands::actionBrowserOpenRecentryExecute()
         List->Insert(0, std::move(Rec));
         return;
     }
+    // The view shows the list's rows: the reopened one leaves it now.
+    FMain.Frame().RecentryChanged();
     List->Changed = true;
     if (Rec->Data)
         if (TBrowserStates* S = FMain.Pages().BrowserStatesOf(B))

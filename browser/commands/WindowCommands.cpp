@@ -1,7 +1,9 @@
 #include "browser/commands/WindowCommands.h"
 
 #include "browser/commands/CommandHandlers.h"
+#include "browser/frame/MainFrame.h"
 #include "browser/frame/MainStatusBar.h"
+#include "browser/frame/SideBar.h"
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/window/Main.h"
 #include "browser/window/MainTrayIcon.h"
@@ -67,7 +69,8 @@ void TMainWindowCommands::actionFocusSearchBarExecute()
 void TMainWindowCommands::actionFocusSideBarExecute()
 {
     FMain.CommandHandlers().Run(QStringLiteral("actionOpenSideBar"));
-    FocusControl(QStringLiteral("pagesSideBar"));
+    // The tree of the page shown, as a click on the caption gives it.
+    FMain.Frame().SideBar().FocusSideBarTree();
 }
 
 void TMainWindowCommands::actionExitExecute()

@@ -27,11 +27,6 @@
 
 #include <QPointer>
 
-namespace {
-const QString SMain = QStringLiteral("Main");
-const QString SLastPage = QStringLiteral("SetupOptions.LastPageIndex");
-}  // namespace
-
 void actionSetupPopupMenuExecute(TformMain& Main)
 {
     TWendlarixOptions* Live = Main.MainOptions();
@@ -69,11 +64,8 @@ void ConnectWindowDialogs(TformMain& Main)
     D.Options = [](TformMain& W, int& Page) {
         if (!TMainServiceOps::Of(W).ShowOptionsDialog(Page))
             return false;
-        // The file holds what OK took, the page shown last with it.
-        if (TWendlarixOptions* Live = W.MainOptions()) {
-            Live->Tree()->SelectSection(SMain);
-            Live->Tree()->WriteInteger(SLastPage, Page);
-        }
+        // The file holds what OK took. The page shown last is the options command's to keep:
+        // the commands that open the dialog on a page of their own leave it alone.
         W.Stores().SaveOptions(W.OptionsFileName());
         return true;
     };

@@ -74,6 +74,11 @@ TBrowsersView::TBrowsersView(TMainPages& Pages, TMainGroups& Groups, TImageList*
         if (TBrowserSiteNode* Site = FGroups.SiteNodeOfBrowser(Browser))
             vtBrowsers->Model()->NodeChanged(static_cast<TCustomNode*>(Site));
     });
+    connect(vtBrowsers->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& Now) {
+        if (!FRebuilding)
+            vtBrowsersFocusChanged(Now);
+    });
+    FGroups.OnTargetGroup = [this] { return TargetGroup(); };
     vtBrowsers->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(vtBrowsers, &QWidget::customContextMenuRequested, this, [this](const QPoint& Pos) {
         if (QMenu* Menu = GetPopupMenu())
@@ -104,6 +109,7 @@ void TBrowsersView::RepaintRefreshingRows()
 
 TBrowsersView::~TBrowsersView()
 {
+    FGroups.OnTargetGroup = nullptr;
     // The view may outlive this object by a little: it shows no tree from here on.
     DetachGroupView(vtBrowsers);
     QAbstractItemDelegate* Delegate = vtBrowsers->itemDelegate();
@@ -228,6 +234,43 @@ void TBrowsersView::RebuildBrowsersView(TBrowserGroupTree* Tree)
     LoadVirtualTreeWithStates(Tree, vtBrowsers);
     InstallHandlers();
     vtBrowsers->FullExpand();
+    // The first selected row is the focused one again.
+    QModelIndexList Rows = vtBrowsers->selectionModel()->selectedRows(0);
+    if (!Rows.isEmpty()) {
+        std::sort(Rows.begin(), Rows.end(), [](const QModelIndex& A, const QModelIndex& B) { return RowPath(A) < RowPath(B); });
+        vtBrowsers->selectionModel()->setCurrentIndex(Rows.first(), QItemSelectionModel::NoUpdate);
+    }
+}
+
+void TBrowsersView::vtBrowsersFocusChanged(const QModelIndex& Index)
+{
+    TBrowserGroupNode* Node = NodeOf(Index);
+    if (!Node || !FTree || vtBrowsers->selectionModel()->selectedRows(0).size() > 1)
+        return;
+    FTree->ClearSelection();
+    Node->Selected = vtBrowsers->selectionModel()->isSelected(Index);
+    if (TEmbeddedWB* Page = PageOfNode(Node))
+        if (const int Tab = FPages.BrowserTabIndex(Page); Tab >= 0)
+            FPages.ActivateBrowserTab(Tab);
+}
+
+TBrowserGroupNode* TBrowsersView::TargetGroup()
+{
+    if (!FTree || vtBrowsers->Model()->Source() == nullptr)
+        return nullptr;
+    QModelIndex Focused = vtBrowsers->currentIndex();
+    if (!Focused.isValid()) {
+        Focused = vtBrowsers->Model()->index(0, 0);
+        if (!Focused.isValid())
+            return nullptr;
+        const QScopedValueRollback<bool> Quiet(FRebuilding, true);
+        vtBrowsers->selectionModel()->setCurrentIndex(Focused, QItemSelectionModel::NoUpdate);
+    }
+    TCustomNode* Top = NodeOf(Focused);
+    while (Top && Top->Parent() && Top->Parent() != FTree->Root())
+        Top = Top->Parent();
+    auto* Group = dynamic_cast<TBrowserGroupNode*>(Top);
+    return IsGroupNode(Group) ? Group : nullptr;
 }
 
 TEmbeddedWB* TBrowsersView::PageOfNode(const TBrowserGroupNode* Node) const

@@ -1,7 +1,8 @@
 #pragma once
 // The open pages in the side bar ("ウインドウ"): the open-pages tree, grouped, with the
 // placeholder that creates a group last. The view follows the tree's changes row by row; a
-// retitled page repaints its row. Picking a page's row shows that page.
+// retitled page repaints its row. Moving the focus to a page's row (a click, an arrow key) shows
+// that page; the row picked stays picked over a rebuild, and its group takes the new pages.
 
 #include <QObject>
 #include <functional>
@@ -48,6 +49,12 @@ public:
     QMenu* GetPopupMenu() const;
     // Repaints the rows of the pages on automatic refresh (their seconds left changed).
     void RepaintRefreshingRows();
+    // The focus moved to Index: alone selected, it is the selection a rebuild restores, and a
+    // page's row shows its page.
+    void vtBrowsersFocusChanged(const QModelIndex& Index);
+    // The group that takes a new page's site: the top-level group of the focused row (the first
+    // row is focused when none is); absent for the placeholder and without a tree.
+    TBrowserGroupNode* TargetGroup();
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;

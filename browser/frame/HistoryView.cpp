@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMimeData>
 #include <QUrl>
 #include <QKeyEvent>
@@ -46,6 +47,11 @@ THistoryView::THistoryView(QWidget* Page)
     connect(vtHistory->header(), &QHeaderView::sectionClicked, this,
             [this](int Column) { HeaderClick(Column, Qt::LeftButton, QGuiApplication::keyboardModifiers()); });
     vtHistory->installEventFilter(this);
+    vtHistory->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(vtHistory, &QWidget::customContextMenuRequested, this, [this](const QPoint& Pos) {
+        if (pmenuHistory)
+            pmenuHistory->popup(vtHistory->viewport()->mapToGlobal(Pos));
+    });
     M->OnGetText = [this](TVirtualTreeModel*, PVirtualNode Node, int Column, TVSTTextType Type, QString& Text) {
         if (Type != ttNormal)
             return;

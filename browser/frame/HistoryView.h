@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+class QMenu;
+
 class THistoryView final : public QObject, public IVirtualTreeSource {
     Q_OBJECT
 public:
@@ -30,6 +32,9 @@ public:
     void Clear();
     // Opens a record's address in a new page.
     std::function<void(const QString& URL)> OnOpen;
+    // The menu of a right click on the view, wherever it is (pmenuHistory).
+    void SetPopupMenu(QMenu* Menu) { pmenuHistory = Menu; }
+    QMenu* GetPopupMenu() const { return pmenuHistory; }
 
     // The list's events: the record's row goes on top of today's rows and the sort is cleared.
     void RecordAdded(TBrowserHistoryRec* Rec);
@@ -89,4 +94,5 @@ private:
     std::unordered_map<TBrowserHistoryRec*, TDay*> FDayOf;
     int FSortColumn = -1;
     Qt::SortOrder FSortOrder = Qt::AscendingOrder;
+    QMenu* pmenuHistory = nullptr;
 };

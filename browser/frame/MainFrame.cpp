@@ -8,6 +8,7 @@
 #include "browser/frame/RecentryView.h"
 #include "browser/frame/SearchResultView.h"
 #include "browser/frame/SideBar.h"
+#include "browser/frame/TabStripButtons.h"
 
 #include "RUV/RuvImages.h"
 #include "browser/stores/StoreSteps.h"
@@ -48,6 +49,7 @@ TMainFrame::TMainFrame(TformMain& Main, TSideBar& SideBar, TMainPanels& Panels)
     FRecentry->OnOpen = [this](const QString& URL) { FMain.Pages().NewBrowser(URL); };
     FSearchResult = std::make_unique<TSearchResultView>(SideBar.Page(sbpSearchResult));
     FLayout = std::make_unique<TMainLayout>(Main, SideBar, Panels);
+    FTabButtons = new TTabStripButtons(Main);
     // A headline sheet belongs to the side-bar page whose index it carries as its tag.
     SideBar.OnPageChange = [this](int Index) { FPanels.ShowHeadlineForTag(Index); };
     FBrowsers->SetPopupMenu(NewViewMenu("pmenuBrowsers",
@@ -56,6 +58,7 @@ TMainFrame::TMainFrame(TformMain& Main, TSideBar& SideBar, TMainPanels& Panels)
          u"actionGroupBrowserAddBookmark", u"actionGroupBrowserSaveToFile", u"actionGroupBrowserNavigateLock", u"-",
          u"actionGroupBrowserCloseChildren", u"actionGroupBrowserCloseWithChildren", u"-", u"actionGroupCreate",
          u"actionGroupRename", u"actionGroupClose", u"actionGroupRegister"}));
+    FHistory->SetPopupMenu(NewViewMenu("pmenuHistory", {u"actionHistoryDelete"}));
     FGroups->SetPopupMenu(NewViewMenu("pmenuGroups", {u"actionGroupOpen", u"-", u"actionGroupCreate",
                                                       u"actionGroupAddActivePage", u"actionGroupClone", u"actionGroupDelete"}));
 }

@@ -9,6 +9,7 @@
 
 class QMenu;
 class TBrowsersView;
+class TTabStripButtons;
 class TGroupsView;
 class THistoryView;
 class TImageList;
@@ -37,6 +38,7 @@ public:
     TRecentryView& Recentry() const { return *FRecentry; }
     TSearchResultView& SearchResult() const { return *FSearchResult; }
     TMainLayout& Layout() const { return *FLayout; }
+    TTabStripButtons& TabButtons() const { return *FTabButtons; }
     // The layout commands, once registered; they go with the frame, before the widgets.
     TLayoutCommands* LayoutCommands() const { return FLayoutCommands.get(); }
     void SetLayoutCommands(std::unique_ptr<TLayoutCommands> Commands);
@@ -58,6 +60,7 @@ private:
     // The group strip of both group views.
     TImageList* imgsGroup = nullptr;
     std::unique_ptr<TBrowsersView> FBrowsers;
+    TTabStripButtons* FTabButtons = nullptr;
     std::unique_ptr<TGroupsView> FGroups;
     std::unique_ptr<THistoryView> FHistory;
     std::unique_ptr<TRecentryView> FRecentry;

@@ -84,6 +84,9 @@ TBrowserGroupNode* TMainGroups::DefaultGroupNode()
 
 TBrowserGroupNode* TMainGroups::GetTargetGroupNode()
 {
+    if (OnTargetGroup && FStores.OpenPagesTree())
+        if (TBrowserGroupNode* Group = OnTargetGroup(); Group && Group->Parent() == FStores.OpenPagesTree()->Root())
+            return Group;
     return DefaultGroupNode();
 }
 

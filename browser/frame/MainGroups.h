@@ -6,6 +6,7 @@
 #include "bookmarks/BrowserGroups.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -25,8 +26,11 @@ public:
     TBrowserGroupNode* DefaultGroup() const { return FDefaultGroup; }
     // The site node of OpenPagesTree bound to the page; absent when none.
     TBrowserSiteNode* SiteNodeOfBrowser(const TEmbeddedWB* Browser) const;
-    // The group that takes the site node of a new page: the default group.
+    // The group that takes the site node of a new page: OnTargetGroup's answer, else the
+    // default group.
     TBrowserGroupNode* GetTargetGroupNode();
+    // The open-pages view's choice of a group for new pages (absent: none).
+    std::function<TBrowserGroupNode*()> OnTargetGroup;
     // DefaultGroup while it is a top-level node of OpenPagesTree; otherwise the first top-level
     // group titled "標準", or a new one appended, becomes it.
     TBrowserGroupNode* DefaultGroupNode();

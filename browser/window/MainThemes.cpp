@@ -7,6 +7,7 @@
 #include "browser/frame/MainStatusBar.h"
 #include "browser/frame/MainStatusPanels.h"
 #include "browser/frame/SideBar.h"
+#include "browser/frame/TabStripButtons.h"
 #include "controls/FlatTabs.h"
 #include "platform/AppException.h"
 #include "settings/DataModule.h"
@@ -41,6 +42,8 @@ public:
         if (auto* Panels = TMainStatusPanels::Of(Window))
             std::tie(imgsStatusBar, imgsStatusBarDisabled, ProgressBar) = std::tuple(Panels->Images(), Panels->DisabledImages(), Panels->Gauge());
         SideBarCaption = Window.Frame().SideBar().Caption();
+        panelTabsController = Window.Frame().TabButtons().Panel();
+        TabControlButtons = Window.Frame().TabButtons().Buttons();
     }
     QString ThemeFolder() const override
     {

@@ -224,9 +224,10 @@ int WendlarixMain(int argc, char** argv)
 int RunWendlarix(const QStringList& Args, const QString& ProgPath)
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Quendrel"));
+    // No display name of its own: the desktop would add it to the window's caption, which
+    // names the program already.
     QCoreApplication::setApplicationName(MainTexts::ApplicationTitle);
     RegisterWendlarixVersion();
-    QGuiApplication::setApplicationDisplayName(MainTexts::ApplicationTitle);
     LoadAppTranslations();
     // What a handler catches is shown in an error box and the program runs on.
     InstallApplicationErrorBox();

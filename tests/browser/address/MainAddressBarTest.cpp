@@ -2,6 +2,7 @@
 // pages from a loopback server.
 #include "browser/address/MainAddressBar.h"
 
+#include "Common/IniTrees.h"
 #include "bookmarks/BookmarkTrees.h"
 #include "bookmarks/LaunchMenus.h"
 #include "bookmarks/SearchEngines.h"
@@ -10,6 +11,9 @@
 #include "browser/address/DropTargets.h"
 #include "browser/address/IEAddress.h"
 #include "browser/address/LinkBar.h"
+#include "browser/commands/ActionRegistry.h"
+#include "browser/commands/CommandHandlers.h"
+#include "browser/commands/MainCommandSet.h"
 #include "browser/frame/SideBar.h"
 #include "browser/frame/WebSearch.h"
 #include "browser/pages/BrowserStates.h"
@@ -22,6 +26,9 @@
 #include "support/StoreTesting.h"
 
 #include <QApplication>
+#include <QCompleter>
+#include <QMenu>
+#include <QUrl>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLineEdit>
@@ -62,6 +69,27 @@ protected:
     // A key click with modifiers leaves them held for the application (its releases carry them):
     // one key event without any puts the state back, so nothing that follows sees Shift or Ctrl.
     static void ReleaseModifiers(QWidget* W) { QTest::keyRelease(W, Qt::Key_Shift, Qt::NoModifier); }
+    // Keys as the window system hands them over: to the open pop-up when one shows, else to the
+    // focus, through the window's input hook.
+    static void WindowKey(TformMain& Main, Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(Main.windowHandle(), Key, Modifiers);
+        if (Modifiers != Qt::NoModifier)
+            QTest::keyRelease(Main.windowHandle(), Qt::Key_Shift, Qt::NoModifier);
+    }
+    static void WindowType(TformMain& Main, const QString& Text)
+    {
+        for (const QChar C : Text)
+            QTest::keyClick(Main.windowHandle(), C.toLatin1());
+    }
+    std::unique_ptr<TformMain> ActiveWindow()
+    {
+        auto Main = NewWindow();
+        Main->show();
+        Main->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+        return Main;
+    }
     static void TypeAddress(TformMain& Main, const QString& Text, Qt::KeyboardModifiers Modifiers = Qt::NoModifier)
     {
         TIEAddress* Box = Bar(Main).AddressBox();
@@ -156,6 +184,83 @@ TEST_F(MainAddressBarTest, TypedAddressesOpenAndSurviveARestart)
     Next->Terminate();
 }
 
+// While the completion list shows, one Enter loads: the typed address that matches an earlier
+// one, and a row picked in the list with Down.
+TEST_F(MainAddressBarTest, OneEnterLoadsWhileTheCompletionListShows)
+{
+    TPageServer Server;
+    Server.Page("/alpha", PageBody("alpha"));
+    Server.Page("/beta", PageBody("beta"));
+    TDataFolder D;
+    auto Main = ActiveWindow();
+    TIEAddress* Box = Bar(*Main).AddressBox();
+    Box->SetItems({Server.URL("/alpha"), Server.URL("/beta")});
+    QAbstractItemView* List = Box->completer()->popup();
+    const auto Start = [&] {
+        Box->setEditText(QString());
+        Box->lineEdit()->setFocus();
+        return WaitUntil([&] { return Box->lineEdit()->hasFocus(); });
+    };
+
+    ASSERT_TRUE(Start());
+    WindowType(*Main, Server.URL("/alpha"));
+    ASSERT_TRUE(WaitUntil([&] { return List->isVisible(); }));
+    WindowKey(*Main, Qt::Key_Return);
+    EXPECT_TRUE(WaitUntil([&] { return Server.Count("/alpha") == 1; }, 15000));
+    EXPECT_FALSE(List->isVisible());
+
+    ASSERT_TRUE(Start());
+    WindowType(*Main, QStringLiteral("bet"));
+    ASSERT_TRUE(WaitUntil([&] { return List->isVisible(); }));
+    WindowKey(*Main, Qt::Key_Down);
+    WindowKey(*Main, Qt::Key_Return);
+    EXPECT_TRUE(WaitUntil([&] { return Server.Count("/beta") == 1; }, 15000));
+    // The row went to the top of the list as the address that was gone to.
+    EXPECT_EQ(Box->Items().first(), Server.URL("/beta"));
+    Main->Pages().CloseAllPages();
+    Main->Terminate();
+}
+
+// Ctrl+Shift+Enter in the address box goes to the typed address while a page is shown; from the
+// page the same keys run the highlight, their shortcut.
+TEST_F(MainAddressBarTest, CtrlShiftEnterInTheAddressBoxGoes)
+{
+    TPageServer Server;
+    Server.Page("/p", PageBody("p"));
+    Server.Page("/q", PageBody("q"));
+    TDataFolder D;
+    auto Main = ActiveWindow();
+    int Highlights = 0;
+    Main->CommandHandlers().Add(QStringLiteral("actionBrowserPageHighlight"), [&](const TCommandInvocation&) { ++Highlights; });
+    TEmbeddedWB* B = Main->Pages().OpenURL(Server.URL("/p"), nullptr, true);
+    ASSERT_TRUE(Loaded(*Main, B, QStringLiteral("p")));
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().HasActiveHTMLDocument(); }));
+    Main->CommandSet().UpdateStates();
+    ASSERT_TRUE(Main->Actions().Action(u"actionBrowserPageHighlight")->isEnabled());
+    TIEAddress* Box = Bar(*Main).AddressBox();
+    Box->lineEdit()->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return Box->lineEdit()->hasFocus(); }));
+    Box->setEditText(QString());
+    WindowType(*Main, Server.URL("/q"));
+    WindowKey(*Main, Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(WaitUntil([&] { return Server.Count("/q") == 1; }, 15000));
+    EXPECT_EQ(Highlights, 0);
+
+    ASSERT_TRUE(WaitUntil([&] {
+        TEmbeddedWB* A = Main->Pages().ActiveBrowser();
+        return A && !A->page()->isLoading() && Main->Pages().HasActiveHTMLDocument() && A->focusProxy();
+    }));
+    TEmbeddedWB* Shown = Main->Pages().ActiveBrowser();
+    ASSERT_TRUE(Painted(Shown));
+    Main->CommandSet().UpdateStates();
+    Shown->focusProxy()->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return Shown->focusProxy()->hasFocus(); }));
+    WindowKey(*Main, Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Highlights, 1);
+    Main->Pages().CloseAllPages();
+    Main->Terminate();
+}
+
 // Enter runs the go command; Ctrl alone with the extended menu runs the menu's default command
 // (here an outside program, which gets the address as one argument whatever it holds);
 // Ctrl+Shift+Enter goes; without a default Ctrl+Enter searches the web.
@@ -188,6 +293,128 @@ TEST_F(MainAddressBarTest, CtrlEnterRunsTheDefaultCommandOfTheAddressBarMenu)
     Bar(*Main).AddressBox()->setEditText(QStringLiteral("word"));
     Open->trigger();
     EXPECT_TRUE(WaitUntil([&] { return Server.Count("/go?word") == 1; }));
+    Main->Terminate();
+}
+
+// In the search box Shift+F4 opens the search-text drop-down and a second Shift+F4 closes it;
+// F4 alone opens nothing.
+TEST_F(MainAddressBarTest, ShiftF4TogglesTheSearchTextDropDown)
+{
+    TDataFolder D;
+    auto Main = ActiveWindow();
+    TMainAddressBar& B = Bar(*Main);
+    B.SearchBox()->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return B.SearchBox()->hasFocus(); }));
+    WindowKey(*Main, Qt::Key_F4);
+    EXPECT_EQ(B.SearchTextDropDown(), nullptr);
+    WindowKey(*Main, Qt::Key_F4, Qt::ShiftModifier);
+    ASSERT_NE(B.SearchTextDropDown(), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return B.SearchTextDropDown()->isVisible(); }));
+    WindowKey(*Main, Qt::Key_F4, Qt::ShiftModifier);
+    EXPECT_TRUE(WaitUntil([&] { return B.SearchTextDropDown() == nullptr; }, 5000));
+    WindowKey(*Main, Qt::Key_F4, Qt::ShiftModifier);
+    EXPECT_NE(B.SearchTextDropDown(), nullptr);
+    WindowKey(*Main, Qt::Key_Escape);
+    EXPECT_TRUE(WaitUntil([&] { return B.SearchTextDropDown() == nullptr; }, 5000));
+    Main->Terminate();
+}
+
+// A drop-down closed while it still unrolls keeps the size it unrolls to, not the height of
+// the moment; the next one opens at that size.
+TEST_F(MainAddressBarTest, SearchTextDropDownClosedEarlyKeepsItsSize)
+{
+    TDataFolder D;
+    auto Main = ActiveWindow();
+    TMainAddressBar& B = Bar(*Main);
+    B.SearchBox()->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return B.SearchBox()->hasFocus(); }));
+    TIniTree* Options = Main->MainOptions()->Tree();
+    const auto Stored = [&](const char* Key) {
+        return Options->SelectSection(QStringLiteral("SearchTextDropdown")) ? Options->ReadInteger(QLatin1String(Key), 0) : 0;
+    };
+    // Opened and closed at once: no turn of the event loop lets it unroll.
+    WindowKey(*Main, Qt::Key_F4, Qt::ShiftModifier);
+    ASSERT_NE(B.SearchTextDropDown(), nullptr);
+    const int Unrolled = B.SearchTextDropDown()->List()->window()->height();
+    WindowKey(*Main, Qt::Key_Escape);
+    ASSERT_TRUE(WaitUntil([&] { return B.SearchTextDropDown() == nullptr; }, 5000));
+    EXPECT_LT(Unrolled, 271);
+    EXPECT_EQ(Stored("Height"), 271);
+    EXPECT_GE(Stored("Width"), 439);
+    WindowKey(*Main, Qt::Key_F4, Qt::ShiftModifier);
+    ASSERT_NE(B.SearchTextDropDown(), nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return B.SearchTextDropDown()->height() == 271; }, 5000))
+        << B.SearchTextDropDown()->height();
+    WindowKey(*Main, Qt::Key_Escape);
+    Main->Terminate();
+}
+
+// An "&" in an engine's title is shown in the engine box and the engine menu, not taken as an
+// accelerator.
+TEST_F(MainAddressBarTest, AmpersandInAnEngineTitleIsShown)
+{
+    // The text a caption shows: "&&" is one "&", a single "&" marks the next letter and is not shown.
+    const auto Shown = [](const QString& Caption) {
+        QString R;
+        for (qsizetype I = 0; I < Caption.size(); ++I) {
+            if (Caption[I] == u'&') {
+                if (I + 1 < Caption.size() && Caption[I + 1] == u'&')
+                    R += Caption[++I];
+                continue;
+            }
+            R += Caption[I];
+        }
+        return R;
+    };
+    auto Engines = TCustomTree::New<TSearchEngineTree>();
+    Engines->CurrentClassID = TGroupNode::GroupClassID;
+    auto* G = static_cast<TGroupNode*>(Engines->TCustomTree::AddChild(nullptr));
+    G->Title = QStringLiteral("G&H");
+    Engines->CurrentClassID = TSearchEngineNode::EngineClassID;
+    auto* E = static_cast<TSearchEngineNode*>(Engines->TCustomTree::AddChild(nullptr));
+    E->Title = QStringLiteral("A&B");
+    E->First = QStringLiteral("http://127.0.0.1:9/?q=");
+    auto Main = NewWindow();
+    Main->Stores().ReplaceSearchTrees(std::move(Engines), TCustomTree::New<TSearchTextTree>());
+    Main->show();
+    TMainAddressBar& B = Bar(*Main);
+    B.SelectSearchEngine(E);
+    EXPECT_EQ(Shown(B.EngineBox()->text()), QStringLiteral("A&B"));
+    B.AttachSearchEngineMenu();
+    QMenu* Menu = B.SearchEngineMenu();
+    Menu->popup(QPoint(0, 0));
+    ASSERT_TRUE(WaitUntil([&] { return Menu->actions().size() == 2; }));
+    QStringList Items;
+    for (QAction* A : Menu->actions())
+        Items.append(Shown(A->text()));
+    EXPECT_EQ(Items, (QStringList{QStringLiteral("G&H"), QStringLiteral("A&B")}));
+    Menu->close();
+    Main->Terminate();
+}
+
+// The address goes into the menu's template as it is: macros are read from the template alone,
+// so a typed text naming a folder's macro reaches the server as typed, not as the folder.
+TEST_F(MainAddressBarTest, TypedMacroNamesAreNotExpanded)
+{
+    TPageServer Server;
+    Server.Page("/go", PageBody("go"));
+    TDataFolder D;
+    WriteFileBytes(D.Data + QStringLiteral("AddressBarMenu.ini"), ">Open | " + Server.URL("/go?{URL}&{INI_DIR}").toUtf8() + "\r\n");
+    auto Main = ActiveWindow();
+    Main->MainOptions()->AddressBar->SetBoolean(OptionIndex::AddressBar::UseExtendedMenu, true);
+    TIEAddress* Box = Bar(*Main).AddressBox();
+    Box->lineEdit()->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return Box->lineEdit()->hasFocus(); }));
+    WindowType(*Main, QStringLiteral("x{INI_DIR}{URL}"));
+    WindowKey(*Main, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return Server.Requests.Items().size() > 0; }, 15000));
+    const QByteArray Target = Server.Requests.Items().front();
+    const QByteArray Folder = QUrl::toPercentEncoding(D.Data, "/");
+    EXPECT_TRUE(Target.startsWith("/go?x")) << Target.toStdString();
+    EXPECT_EQ(Target.count(Folder), 1) << Target.toStdString();
+    EXPECT_EQ(QUrl::fromPercentEncoding(Target.mid(0, Target.indexOf('&'))), QStringLiteral("/go?x{INI_DIR}{URL}"))
+        << Target.toStdString();
+    Main->Pages().CloseAllPages();
     Main->Terminate();
 }
 

@@ -11,7 +11,11 @@
 #include "browser/window/MainOptionIndexes.h"
 #include "controls/TBXToolbarCustomizer.h"
 #include "controls/altSplitter.h"
+#include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
+#include "support/StoreTesting.h"
+#include "bookmarks/editor/BookmarkEditor.h"
+#include "browser/window/MainBookmarkEditor.h"
 
 #include <QAction>
 #include <QLabel>
@@ -353,6 +357,43 @@ TEST_F(LayoutCommandsTest, TogglesOfStripToolbarsAndSingleClick)
     S.CaptionButtons()[0]->click();
     EXPECT_FALSE(S.CaptionButtons()[0]->isChecked());
     EXPECT_EQ(Told, (std::vector<bool>{true, false}));
+}
+
+// The caption's single-click button switches the docked editor at once: one click on a bookmark
+// then opens it; switched off again, one click only selects.
+TEST_F(LayoutCommandsTest, SingleClickButtonSwitchesTheEditorAtOnce)
+{
+    TPageServer Server;
+    Server.Page("/b", "<html><head><title>b</title></head><body>b</body></html>");
+    TDataFolder D;
+    ASSERT_TRUE(WriteFileBytes(D.Data + QStringLiteral("Bookmark.xml"),
+                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\"><bookmark href=\"" +
+                                   Server.URL("/b").toUtf8() + "\"><title>b</title></bookmark></xbel>\n"));
+    auto Main = NewWindow();
+    Main->show();
+    ASSERT_TRUE(Main->ActivateInitDone());
+    TformBookmarkEdit* Editor = BookmarkEditorOf(*Main);
+    ASSERT_NE(Editor, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return Editor->Tree() && Editor->Tree() == Main->BookmarkTree(); }));
+    TSideBar& S = Main->Frame().SideBar();
+    S.SetActivePageIndex(sbpBookmark);
+    const QModelIndex Row = Editor->vtBookmark->Model()->IndexOf(Main->BookmarkTree()->GetRootNode()->Children(0));
+    ASSERT_TRUE(Row.isValid());
+    const auto Click = [&] {
+        QTest::mouseClick(Editor->vtBookmark->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          Editor->vtBookmark->visualRect(Row).center());
+    };
+    S.CaptionButtons()[0]->click();
+    EXPECT_TRUE(Editor->OpenOnSingleClick());
+    Click();
+    EXPECT_TRUE(WaitUntil([&] { return Server.Count("/b") == 1; }, 15000));
+    S.CaptionButtons()[0]->click();
+    EXPECT_FALSE(Editor->OpenOnSingleClick());
+    Editor->vtBookmark->clearSelection();
+    Click();
+    EXPECT_EQ(Main->Pages().BrowserCount(), 1);
+    Main->Pages().CloseAllPages();
+    Main->Terminate();
 }
 
 // The View menu's six page items carry the tags 12070..12075 and Ctrl+1..Ctrl+6; each opens a

@@ -200,8 +200,8 @@ TEST_F(MainCommandSetTest, StatesFollowThePagesAndTheirHistory)
     Main->Terminate();
 }
 
-// The bar holds every command with a category; the named submenus exist; the page items of the
-// view menu show only while a document is shown.
+// The bar holds every command with a category and a caption; the named submenus exist; the page
+// items of the view menu show only while a document is shown.
 TEST_F(MainCommandSetTest, MainMenuBarHoldsEveryCommand)
 {
     TPageServer Server;
@@ -222,7 +222,7 @@ TEST_F(MainCommandSetTest, MainMenuBarHoldsEveryCommand)
     }
     for (int I = 0; I < Main->Actions().Count(); ++I) {
         const TCommandDef& D = Main->Actions().Def(I);
-        if (!D.CategoryText().isEmpty()) {
+        if (!D.CategoryText().isEmpty() && !Main->Actions().At(I)->text().isEmpty()) {
             EXPECT_TRUE(Seen.count(Main->Actions().At(I)) || Mirrored.count(D.NameText())) << D.NameText().toStdString();
         }
     }
@@ -262,6 +262,23 @@ TEST_F(MainCommandSetTest, MainMenuBarHoldsEveryCommand)
     Refresh->trigger();
     EXPECT_EQ(Runs, 1);
     Main->Pages().CloseAllPages();
+    Main->Terminate();
+}
+
+// Every row of the main menus has a caption: a command the table gives none is left out, so no
+// blank row runs a command (the window menu's first one closed the active tab).
+TEST_F(MainCommandSetTest, EveryMenuRowHasACaption)
+{
+    auto Main = NewWindow();
+    std::set<const QAction*> Seen;
+    for (QMenu* M : Main->CommandSet().MainMenus())
+        CollectActions(M, Seen);
+    ASSERT_FALSE(Seen.empty());
+    for (const QAction* A : Seen) {
+        if (!A->isSeparator()) {
+            EXPECT_FALSE(A->text().isEmpty()) << A->objectName().toStdString();
+        }
+    }
     Main->Terminate();
 }
 

@@ -1,7 +1,9 @@
 // The focus and window commands and the window's application events on a real window.
 #include "browser/commands/WindowCommands.h"
 
+#include "browser/frame/MainFrame.h"
 #include "browser/frame/MainStatusBar.h"
+#include "browser/frame/SideBar.h"
 #include "browser/window/MainOptionIndexes.h"
 #include "browser/window/MainTrayIcon.h"
 #include "controls/MsgDlg.h"
@@ -79,9 +81,7 @@ TEST_F(WindowCommandsTest, FocusCommands)
         const char16_t* Command;
         const char* Control;
     };
-    const TCase Cases[] = {{u"actionFocusAddressBar", "comboAddress"},
-                           {u"actionFocusSearchBar", "comboSearchText"},
-                           {u"actionFocusSideBar", "pagesSideBar"}};
+    const TCase Cases[] = {{u"actionFocusAddressBar", "comboAddress"}, {u"actionFocusSearchBar", "comboSearchText"}};
     std::vector<QLineEdit*> Controls;
     for (const TCase& C : Cases) {
         auto* Control = new QLineEdit(Main->PagePanel());
@@ -94,6 +94,37 @@ TEST_F(WindowCommandsTest, FocusCommands)
         Run(*Main, Cases[I].Command);
         EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == Controls[I]; }));
     }
+}
+
+// Alt+X gives the focus to the tree of the side bar's page, opening a closed bar first.
+TEST_F(WindowCommandsTest, AltXFocusesTheSideBarsTree)
+{
+    auto Main = NewWindow();
+    Main->show();
+    Main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+    TSideBar& S = Main->Frame().SideBar();
+    auto* Away = Main->findChild<QLineEdit*>(QStringLiteral("comboSearchText"));
+    ASSERT_NE(Away, nullptr);
+    const struct {
+        int Page;
+        bool Open;
+        const char* Tree;
+    } Cases[] = {{sbpHistory, true, "vtHistory"}, {sbpBrowsers, false, "vtBrowsers"}, {sbpRecentry, true, "vtRecentry"}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Tree);
+        S.SetActivePageIndex(C.Page);
+        S.SetSideBarVisible(C.Open);
+        Away->setFocus();
+        ASSERT_TRUE(WaitUntil([&] { return Away->hasFocus(); }));
+        QTest::keyClick(Main->windowHandle(), Qt::Key_X, Qt::AltModifier);
+        QTest::keyRelease(Main->windowHandle(), Qt::Key_Alt, Qt::NoModifier);
+        EXPECT_TRUE(S.SideBarVisible());
+        EXPECT_TRUE(WaitUntil([&] {
+            return QApplication::focusWidget() && QApplication::focusWidget()->objectName() == QLatin1String(C.Tree);
+        }, 5000)) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    }
+    Main->Terminate();
 }
 
 // Minimise goes into the notification area when the desktop has one (the window is hidden, the

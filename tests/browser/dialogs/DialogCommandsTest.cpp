@@ -76,6 +76,36 @@ TEST_F(DialogCommandsTest, OptionsCommandStoresOnOkOnly)
     Main->Terminate();
 }
 
+// The commands that open the options dialog on a page of their own keep the page the options
+// command shows next: only that command remembers the page.
+TEST_F(DialogCommandsTest, OtherOptionsCommandsLeaveTheLastPageAlone)
+{
+    TDataFolder D;
+    auto Main = NewWindow();
+    Main->MainOptions()->Tree()->OpenSection(u"Main"_qs);
+    Main->MainOptions()->Tree()->WriteInteger(u"SetupOptions.LastPageIndex"_qs, 3);
+    for (const char16_t* Command : {u"actionSetupPopupBlockExcept", u"actionSetupPopupBlockIgnoreTitle"}) {
+        SCOPED_TRACE(QString::fromUtf16(Command).toStdString());
+        int Shown = -1;
+        WhenShown<TformSetupOption>([&](TformSetupOption& Dialog) {
+            Shown = Dialog.GetActivePageIndex();
+            Dialog.btnOK->click();
+        });
+        Main->CommandHandlers().Run(QString::fromUtf16(Command));
+        EXPECT_GT(Shown, 3);
+        Main->MainOptions()->Tree()->SelectSection(u"Main"_qs);
+        EXPECT_EQ(Main->MainOptions()->Tree()->ReadInteger(u"SetupOptions.LastPageIndex"_qs, 0), 3);
+    }
+    bool Opened = false;
+    WhenShown<TformSetupOption>([&](TformSetupOption& Dialog) {
+        Opened = Dialog.GetActivePageIndex() == 3;
+        Dialog.btnCancel->click();
+    });
+    Main->CommandHandlers().Run(u"actionSetupOption"_qs);
+    EXPECT_TRUE(Opened);
+    Main->Terminate();
+}
+
 // A tab-menu file in the data folder gives the window's tab menu its items at start-up; the
 // customizer command writes both files on OK.
 TEST_F(DialogCommandsTest, TabMenuFileIsReadAtStartAndWrittenByTheCustomizer)

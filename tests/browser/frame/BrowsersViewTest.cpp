@@ -260,3 +260,52 @@ TEST_F(BrowsersViewTest, DroppingSelectedPagesBelowASite)
     EXPECT_EQ(Titles(), QStringList({"標準", "  page c", "  page a", "  page b", "グループの作成"}));
     EXPECT_EQ(Main->Pages().BrowserCount(), 3);
 }
+
+// Moving the focus to a page's row, by a click or an arrow key, shows that page; the row stays
+// picked when the view is rebuilt; a new page joins the group of the picked row.
+TEST_F(BrowsersViewTest, PickedRowShowsItsPageSurvivesARebuildAndTakesNewPages)
+{
+    TPageServer Server;
+    ServeThreePages(Server);
+    auto Main = NewWindowOnOpenPages();
+    Main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+    TVirtualStringTree* V = Main->Frame().Browsers().View();
+    Main->Pages().OpenURLs(QStringList{Server.URL("/a"), Server.URL("/b")});
+    ASSERT_EQ(Main->Pages().BrowserCount(), 2);
+    for (int I = 0; I < 2; ++I)
+        ASSERT_TRUE(Loaded(*Main, Tab(*Main, I), QStringLiteral("page ") + QChar(u'a' + I)));
+    Main->Pages().ActivateBrowserTab(0);
+    ASSERT_TRUE(WaitUntil([&] { return V->model()->rowCount(V->model()->index(0, 0)) == 2; }));
+
+    const auto Click = [V](const QModelIndex& Row) {
+        QTest::mouseClick(V->viewport(), Qt::LeftButton, Qt::NoModifier, V->visualRect(Row).center());
+    };
+    Click(SiteRow(V, 0, 1));
+    EXPECT_EQ(Main->Pages().TabStrip()->ActiveIndex(), 1);
+    V->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return V->hasFocus(); }));
+    QTest::keyClick(Main->windowHandle(), Qt::Key_Up);
+    EXPECT_EQ(Main->Pages().TabStrip()->ActiveIndex(), 0);
+    EXPECT_EQ(V->currentIndex(), SiteRow(V, 0, 0));
+
+    // A new group rebuilds the view.
+    Main->CommandHandlers().Run(QStringLiteral("actionGroupCreate"));
+    ASSERT_EQ(V->model()->index(1, 0).data().toString(), QStringLiteral("新規グループ"));
+    EXPECT_EQ(V->currentIndex(), SiteRow(V, 0, 0));
+    EXPECT_EQ(V->selectionModel()->selectedRows(0), QModelIndexList{SiteRow(V, 0, 0)});
+
+    Click(V->model()->index(1, 0));
+    TEmbeddedWB* PageC = Main->Pages().OpenURL(Server.URL("/c"), nullptr, true);
+    ASSERT_NE(PageC, nullptr);
+    ASSERT_TRUE(Loaded(*Main, PageC, QStringLiteral("page c")));
+    const QStringList Want = {"標準", "  page a|" + Server.URL("/a"), "  page b|" + Server.URL("/b"), "新規グループ",
+                              "  page c|" + Server.URL("/c"), "グループの作成"};
+    EXPECT_TRUE(WaitUntil([&] { return Rows(V) == Want; })) << Rows(V).join(u'\n').toStdString();
+    // The placeholder sends new pages to the default group.
+    Click(V->model()->index(2, 0));
+    ASSERT_NE(Main->Pages().OpenURL(Server.URL("/a"), nullptr, true), nullptr);
+    EXPECT_TRUE(WaitUntil([&] { return V->model()->rowCount(V->model()->index(0, 0)) == 3; }));
+    Main->Pages().CloseAllPages();
+    Main->Terminate();
+}

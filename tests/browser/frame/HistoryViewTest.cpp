@@ -11,6 +11,9 @@
 
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QTest>
 
 namespace {
@@ -229,4 +232,40 @@ TEST_F(HistoryViewTest, DeleteAndOpenRows)
     for (int I = 0; I < Saved.Count(); ++I)
         URLs.append(Saved.GetItem(I)->URL);
     EXPECT_EQ(URLs, QStringList{Kept});
+}
+
+// A right click on the history opens its menu; its delete command takes the selected row's
+// record out of the history.
+TEST_F(HistoryViewTest, RightClickOpensTheHistoryMenu)
+{
+    auto Main = NewWindow();
+    Main->show();
+    const TDateTime Today = std::floor(Now());
+    Visit(*Main, QStringLiteral("http://127.0.0.1:9/a"), Today + 0.5, QStringLiteral("a"));
+    Visit(*Main, QStringLiteral("http://127.0.0.1:9/b"), Today + 0.4, QStringLiteral("b"));
+    Main->Frame().SideBar().SetActivePageIndex(sbpHistory);
+    THistoryView& H = Main->Frame().History();
+    H.Fill(Main->Stores().HistoryList());
+    TVirtualStringTree* V = H.View();
+    V->expandAll();
+    const QModelIndex Row = V->model()->index(0, 0, V->model()->index(0, 0));
+    ASSERT_EQ(Row.data().toString(), QStringLiteral("a"));
+    V->selectionModel()->select(Row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QPoint At = V->visualRect(Row).center();
+    QContextMenuEvent Click(QContextMenuEvent::Mouse, At, V->viewport()->mapToGlobal(At));
+    QApplication::sendEvent(V->viewport(), &Click);
+    auto* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(Menu, nullptr);
+    EXPECT_EQ(Menu->objectName(), QStringLiteral("pmenuHistory"));
+    QAction* Delete = nullptr;
+    for (QAction* A : Menu->actions())
+        if (A->objectName() == QStringLiteral("actionHistoryDelete"))
+            Delete = A;
+    ASSERT_NE(Delete, nullptr);
+    EXPECT_EQ(Delete->text(), QStringLiteral("削除(&D)"));
+    Menu->close();
+    Delete->trigger();
+    EXPECT_EQ(Main->Stores().HistoryList()->Count(), 1);
+    EXPECT_EQ(H.RecordCount(), 1);
+    Main->Terminate();
 }

@@ -45,3 +45,32 @@ TEST(RecentryViewText, Columns)
     EXPECT_EQ(TRecentryView::CellText(Rec, 1), Rec.URL);
     EXPECT_EQ(TRecentryView::CellText(Rec, 3), QString());
 }
+
+// Reopening the last closed page with Ctrl+L takes its row out of the view at once.
+TEST_F(MainWindowFixture, RecentryViewLosesTheRowOfAReopenedPage)
+{
+    TPageServer Server;
+    Server.Page("/x", "<title>x</title>x");
+    Server.Page("/y", "<title>y</title>y");
+    auto Main = NewWindow();
+    Main->show();
+    Main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+    Main->Frame().SideBar().SetActivePageIndex(sbpRecentry);
+    TVirtualStringTree* V = Main->Frame().Recentry().View();
+    Main->Pages().OpenURLs(QStringList{Server.URL("/x"), Server.URL("/y")});
+    ASSERT_TRUE(Loaded(*Main, Tab(*Main, 0), QStringLiteral("x")));
+    ASSERT_TRUE(Loaded(*Main, Tab(*Main, 1), QStringLiteral("y")));
+    Main->Pages().CloseBrowserTab(0, false);
+    Main->Pages().CloseBrowserTab(0, false);
+    ASSERT_EQ(V->model()->rowCount(), 2);
+    V->setFocus();
+    QTest::keyClick(Main->windowHandle(), Qt::Key_L, Qt::ControlModifier);
+    QTest::keyRelease(Main->windowHandle(), Qt::Key_Shift, Qt::NoModifier);
+    ASSERT_EQ(Main->Pages().BrowserCount(), 1);
+    EXPECT_EQ(V->model()->rowCount(), 1);
+    EXPECT_EQ(V->model()->index(0, 0).data().toString(), QStringLiteral("x"));
+    EXPECT_TRUE(Loaded(*Main, Main->Pages().Browser(0), QStringLiteral("y")));
+    Main->Pages().CloseAllPages();
+    Main->Terminate();
+}

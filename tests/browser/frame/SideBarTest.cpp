@@ -2,11 +2,14 @@
 #include "browser/frame/MainFrame.h"
 #include "browser/frame/MainPanels.h"
 #include "browser/frame/SideBarCaption.h"
+#include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
 #include "support/Pictures.h"
 #include "browser/frame/HistoryView.h"
 #include "browser/frame/BrowsersView.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <QStackedWidget>
@@ -84,6 +87,50 @@ TEST_F(SideBarTest, ShowPageAndTabStrip)
     EXPECT_TRUE(S.RightSide());
     EXPECT_EQ(S.Splitter()->widget(1)->objectName(), QStringLiteral("panelSideBar"));
     EXPECT_EQ(S.SideBarWidth(), 222);
+}
+
+// A width set by dragging the bar's splitter stays when the bar closes and opens again, and after
+// a restart.
+TEST_F(SideBarTest, DraggedWidthSurvivesClosingAndARestart)
+{
+    TDataFolder D;
+    const auto Shown = [this] {
+        auto Main = NewWindow();
+        Main->resize(1000, 700);
+        Main->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+        return Main;
+    };
+    const auto BarWidth = [](TSideBar& S) { return S.Splitter()->sizes().value(0); };
+    auto Main = Shown();
+    TSideBar& S = Main->Frame().SideBar();
+    ASSERT_TRUE(WaitUntil([&] { return BarWidth(S) == 280; }));
+    QSplitterHandle* Handle = S.Splitter()->handle(1);
+    // The pointer on the screen: the handle follows it, so its own coordinates change.
+    const QPoint At = Handle->mapToGlobal(QPoint(Handle->width() / 2, Handle->height() / 2));
+    const auto Mouse = [Handle](QEvent::Type Type, QPoint Global, Qt::MouseButtons Held) {
+        QMouseEvent E(Type, QPointF(Handle->mapFromGlobal(Global)), QPointF(Global), Qt::LeftButton, Held, Qt::NoModifier);
+        QApplication::sendEvent(Handle, &E);
+    };
+    Mouse(QEvent::MouseButtonPress, At, Qt::LeftButton);
+    Mouse(QEvent::MouseMove, At + QPoint(60, 0), Qt::LeftButton);
+    Mouse(QEvent::MouseMove, At + QPoint(120, 0), Qt::LeftButton);
+    Mouse(QEvent::MouseButtonRelease, At + QPoint(120, 0), Qt::NoButton);
+    ASSERT_EQ(BarWidth(S), 400);
+
+    Main->CommandHandlers().Run(QStringLiteral("actionCloseSideBar"));
+    ASSERT_FALSE(S.SideBarVisible());
+    Main->CommandHandlers().Run(QStringLiteral("actionOpenSideBar"));
+    EXPECT_EQ(S.SideBarWidth(), 400);
+    EXPECT_TRUE(WaitUntil([&] { return BarWidth(S) == 400; }, 5000)) << BarWidth(S);
+    Main->Terminate();
+    Main.reset();
+
+    auto Next = Shown();
+    TSideBar& N = Next->Frame().SideBar();
+    EXPECT_EQ(N.SideBarWidth(), 400);
+    EXPECT_TRUE(WaitUntil([&] { return BarWidth(N) == 400; }, 5000)) << BarWidth(N);
+    Next->Terminate();
 }
 
 namespace {

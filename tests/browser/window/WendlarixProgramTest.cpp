@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -182,6 +183,56 @@ TEST(WendlarixProgramTest, RunsHandsOffAndEndsOnSigterm)
     EXPECT_FALSE(QFileInfo::exists(Program.Root() + QStringLiteral("/home/.local/share/Wendlarix")));
 }
 
+// On an X display the window's name is the window's caption as it stands, with no second
+// program name after it.
+TEST(WendlarixProgramTest, XWindowNameIsTheCaption)
+{
+    const QString Xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    const QString WinInfo = QStandardPaths::findExecutable(QStringLiteral("xwininfo"));
+    if (Xvfb.isEmpty() || WinInfo.isEmpty())
+        GTEST_SKIP() << "needs Xvfb and xwininfo";
+    TTestServer Server([&](TTestConn& C) {
+        if (C.ReadHead().isEmpty())
+            return;
+        const QByteArray Body = "<html><head><title>T</title></head><body></body></html>";
+        C.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+               QByteArray::number(Body.size()) + "\r\n\r\n" + Body);
+    });
+    // A display of the test's own: the server tells its number on a pipe once it is up.
+    QProcess Display;
+    Display.setProcessChannelMode(QProcess::SeparateChannels);
+    Display.start(Xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                         QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24")});
+    const auto Stop = qScopeGuard([&] {
+        Display.terminate();
+        Display.waitForFinished();
+    });
+    ASSERT_TRUE(WaitUntil([&] { return Display.canReadLine() || Display.state() == QProcess::NotRunning; }, 30000));
+    const QByteArray Number = Display.readLine().trimmed();
+    ASSERT_FALSE(Number.isEmpty());
+    TProgram Program;
+    Program.Env().insert(QStringLiteral("DISPLAY"), u':' + QString::fromLatin1(Number));
+    Program.Env().insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // The X and D-Bus client libraries keep allocations to the end of the process.
+    Program.Env().insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("new_delete_type_mismatch=0:detect_leaks=0"));
+    QProcess* Main = Program.Start({QString::fromLatin1(Server.Base()) + QStringLiteral("/t")});
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    Env.insert(QStringLiteral("DISPLAY"), u':' + QString::fromLatin1(Number));
+    QString Names;
+    const bool Named = WaitUntil([&] {
+        QProcess Info;
+        Info.setProcessEnvironment(Env);
+        Info.start(WinInfo, {QStringLiteral("-root"), QStringLiteral("-tree")});
+        Info.waitForFinished(10000);
+        Names = QString::fromUtf8(Info.readAllStandardOutput());
+        return Names.contains(QStringLiteral("\"Wendlarix - [T]")) || Main->state() == QProcess::NotRunning;
+    }, 120000);
+    ASSERT_TRUE(Named && Main->state() == QProcess::Running) << Names.toStdString();
+    EXPECT_TRUE(Names.contains(QStringLiteral("\"Wendlarix - [T]\""))) << Names.toStdString();
+    ::kill(pid_t(Main->processId()), SIGTERM);
+    EXPECT_EQ(TProgram::Finish(Main), 0);
+}
+
 // Options are answered by the program and never taken for addresses: the usage needs no display
 // and no running instance; an unknown option is refused before anything starts.
 TEST(WendlarixProgramTest, CommandLineOptionsAreNotAddresses)
@@ -208,6 +259,8 @@ TEST(WendlarixProgramTest, CommandLineOptionsAreNotAddresses)
     TProgram Program;
     // No display at all: the usage is printed all the same.
     Program.Env().insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // The X and D-Bus client libraries keep allocations to the end of the process.
+    Program.Env().insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("new_delete_type_mismatch=0:detect_leaks=0"));
     Program.Env().remove(QStringLiteral("DISPLAY"));
     Program.Env().remove(QStringLiteral("WAYLAND_DISPLAY"));
     QProcess* Help = Program.Start({QStringLiteral("--help")}, QStringLiteral(WLX_WENDLARIX_EXE), QProcess::SeparateChannels);

@@ -1,0 +1,117 @@
+// The labels of the address, search and link bars on the real window, and the menus a right
+// click on those bars and on the address box opens.
+#include "browser/frame/ToolbarLabels.h"
+
+#include "browser/address/IEAddress.h"
+#include "browser/address/MainAddressBar.h"
+#include "browser/commands/MainCommandSet.h"
+#include "browser/frame/MainToolbars.h"
+#include "support/DataFolder.h"
+#include "support/MainWindowFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QToolBar>
+
+namespace {
+
+class ToolbarLabelsTest : public MainWindowFixture {
+protected:
+    static QMenu* RightClick(QWidget* W, QPoint At)
+    {
+        QContextMenuEvent E(QContextMenuEvent::Mouse, At, W->mapToGlobal(At));
+        QApplication::sendEvent(W, &E);
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    }
+};
+
+}  // namespace
+
+// The label command hides the three labels and shows them again, and they stay as it left them
+// when the bars are laid out anew; its tick follows the link bar's label.
+TEST_F(ToolbarLabelsTest, LabelCommandHidesAndShowsTheThreeLabels)
+{
+    auto Main = NewWindow();
+    Main->resize(900, 600);
+    Main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+    QAction* Command = Main->Toolbars().ShowLabelAction();
+    std::vector<QWidget*> Labels;
+    for (const char* Name : {"labelAddress", "labelSearchText", "labelLinkBar"}) {
+        Labels.push_back(Main->findChild<QWidget*>(QLatin1String(Name)));
+        ASSERT_NE(Labels.back(), nullptr) << Name;
+    }
+    const auto Shown = [&](bool Want) {
+        return WaitUntil([&] {
+            for (QWidget* L : Labels)
+                if (L->isVisible() != Want)
+                    return false;
+            return true;
+        }, 5000);
+    };
+    EXPECT_TRUE(Shown(true));
+    Main->CommandSet().UpdateStates();
+    EXPECT_TRUE(Command->isChecked());
+    for (bool Want : {false, true}) {
+        Command->trigger();
+        Main->resize(Main->width() + 30, Main->height());
+        EXPECT_TRUE(Shown(Want)) << Want;
+        Main->CommandSet().UpdateStates();
+        EXPECT_EQ(Command->isChecked(), Want);
+    }
+    Main->Terminate();
+}
+
+// The labels come back after a restart as they were left: shown, and hidden once hidden.
+TEST_F(ToolbarLabelsTest, LabelsSurviveARestart)
+{
+    TDataFolder D;
+    for (bool Shown : {true, true, false, false}) {
+        SCOPED_TRACE(Shown);
+        auto Main = NewWindow();
+        Main->show();
+        ASSERT_TRUE(Main->ActivateInitDone());
+        auto* Label = Main->findChild<QWidget*>(QStringLiteral("labelAddress"));
+        ASSERT_NE(Label, nullptr);
+        // The second run of each pair starts from the file the first one left.
+        const bool Hide = !Shown && Label->isVisible();
+        EXPECT_TRUE(WaitUntil([&] { return Label->isVisible() == (Shown || Hide); }, 5000));
+        if (Hide)
+            Main->Toolbars().ShowLabelAction()->trigger();
+        EXPECT_TRUE(WaitUntil([&] { return Label->isVisible() == Shown; }, 5000));
+        Main->Terminate();
+    }
+}
+
+// A right click on the address or the search bar opens the toolbar menu; on the address box's
+// text it opens the text's menu of clipboard and selection commands.
+TEST_F(ToolbarLabelsTest, RightClickMenusOfTheBars)
+{
+    auto Main = NewWindow();
+    Main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+    TMainAddressBar& Bar = *TMainAddressBar::Of(*Main);
+    for (QToolBar* T : {Bar.AddressToolbar(), Bar.SearchToolbar()}) {
+        SCOPED_TRACE(T->objectName().toStdString());
+        // The bar's own handle, left of its first item.
+        QMenu* Menu = RightClick(T, QPoint(2, T->height() / 2));
+        ASSERT_NE(Menu, nullptr);
+        EXPECT_EQ(Menu, Main->Toolbars().ToolbarMenu());
+        Menu->close();
+    }
+    QLineEdit* Edit = Bar.AddressBox()->lineEdit();
+    Edit->setText(QStringLiteral("http://127.0.0.1:9/"));
+    QMenu* Menu = RightClick(Edit, Edit->rect().center());
+    ASSERT_NE(Menu, nullptr);
+    QStringList Items;
+    for (QAction* A : Menu->actions())
+        if (!A->isSeparator())
+            Items << A->objectName();
+    EXPECT_EQ(Items, (QStringList{"edit-cut", "edit-copy", "edit-paste", "edit-delete", "select-all"}));
+    Menu->close();
+    Main->Terminate();
+}
