@@ -27,6 +27,7 @@ class TNoHost final : public IBookmarkEditorHost {
 public:
     void OpenBookmarks(const std::vector<TBookmarkItemData>&) override {}
     bool SaveBookmarkFile(QString&) override { return true; }
+    bool SaveBookmarkFileAs(const QString&, QString&) override { return true; }
     void LoadBookmarkFile(const QString&) override {}
     void ShowStatusMessage(const QString&, int) override {}
     bool ConfirmDeleteBookmark(const QString&) override { return true; }
