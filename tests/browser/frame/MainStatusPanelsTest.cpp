@@ -376,6 +376,9 @@ TEST_F(MainStatusPanelsTest, PanelsHoldTheirContent)
     const auto Restore = qScopeGuard([&] { QApplication::setFont(Before); });
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
     Main = NewWindow();
+    // The PageRank panel shows only with its switch on (off by default).
+    Main->MainOptions()->Browser->SetBoolean(OptionIndex::Browser::PageRank, true);
+    Main->ApplyOptions();
     TMainStatusBar* Bar = Main->StatusBar();
     Bar->resize(1200, 22);
     Bar->LayoutPanels();
