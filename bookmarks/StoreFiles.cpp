@@ -1,7 +1,7 @@
 #include "bookmarks/StoreFiles.h"
+#include "platform/DamagedFiles.h"
 
 #include "RUV/RuvHTTP.h"
-#include "RUV/RuvFileUtils.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,8 +24,10 @@ bool TStoreFile::Load(const QString& FileName, const std::function<bool(TStream*
     } catch (const Exception& E) {
         FLoadError = E.Message();
     }
-    if (!Complete)
+    if (!Complete) {
         FDamagedFile = Full;
+        NoteDamagedFile(FileName, FLoadError);
+    }
     return Complete;
 }
 
@@ -33,8 +35,7 @@ void TStoreFile::Save(const QString& FileName, const QByteArray& Bytes)
 {
     const QString Full = QFileInfo(FileName).absoluteFilePath();
     // What could not be read is kept for the user to recover by hand.
-    if (!FDamagedFile.isEmpty() && FDamagedFile == Full)
-        CopyToBackupFile(FileName);
+    KeepDamagedFile(FileName);
     // A save cut off by a kill leaves its temporary file beside the store; this one replaces it.
     RemoveStaleSaveTemporaries(FileName);
     QSaveFile File(FileName);
