@@ -33,7 +33,7 @@ if [ -z "$prog" ]; then
 fi
 [ -n "$prog" ] && [ -x "$prog" ] || { echo "no wendlarix program; build it first" >&2; exit 2; }
 prog=$(realpath "$prog")
-for tool in python3 xvfb-run; do
+for tool in python3 Xvfb bc; do
   command -v "$tool" >/dev/null || { echo "$tool is needed" >&2; exit 2; }
 done
 
@@ -43,8 +43,8 @@ export XDG_CACHE_HOME=$work/home/.cache XDG_RUNTIME_DIR=$work/run
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$XDG_DATA_HOME/Quendrel/Wendlarix"
 chmod 700 "$XDG_RUNTIME_DIR"
 data=$XDG_DATA_HOME/Quendrel/Wendlarix
-# No page of a former run, no start page: only what is handed over opens.
-printf '[Startup]\r\nStartupURLEnabled=False\r\n' >"$data/Wendlarix.ini"
+# No page of a former run, no start page, no page limit: only what is handed over opens, all of it.
+printf '[Startup]\r\nStartupURLEnabled=False\r\n[Browser]\r\nMaxBrowserCountEnabled=False\r\n' >"$data/Wendlarix.ini"
 # Many pages share a few page processes, so hundreds of tabs fit the machine.
 export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu --renderer-process-limit=4"
 export ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0
@@ -83,7 +83,7 @@ port=$(cat "$work/port")
 
 # The display, and the first instance on it.
 display=:$((90 + RANDOM % 400))
-Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp -maxclients 512 >/dev/null 2>&1 &
 xvfb=$!
 export DISPLAY=$display
 sleep 1
@@ -104,7 +104,7 @@ fi
 t0=$(date +%s.%N)
 pids=()
 for i in $(seq 1 "$starts"); do
-  ( "$prog" "http://127.0.0.1:$port/a$i" >"$work/second-$i.log" 2>&1; echo $? >"$work/second-$i.rc" ) &
+  ( rc=0; "$prog" "http://127.0.0.1:$port/a$i" >"$work/second-$i.log" 2>&1 || rc=$?; echo "$rc" >"$work/second-$i.rc" ) &
   pids+=($!)
 done
 wait "${pids[@]}"
@@ -128,7 +128,8 @@ fi
 
 # Every address requested once: wait until the server has seen them all (or two minutes).
 for _ in $(seq 1200); do
-  [ "$(grep -c '^/a[0-9]*$' "$work/requests.log" 2>/dev/null || echo 0)" -ge "$starts" ] && break
+  n=$(grep -c '^/a[0-9]*$' "$work/requests.log" 2>/dev/null || true)
+  [ "${n:-0}" -ge "$starts" ] && break
   sleep 0.1
 done
 sleep 2
@@ -144,23 +145,22 @@ log, last, n, port = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 want = {"/a%d" % i for i in range(1, n + 1)}
 seen = collections.Counter(l.strip() for l in open(log) if re.fullmatch(r"/a\d+\s*", l))
 try:
-    text = open(last, encoding="utf-8", errors="replace").read()
+    raw = open(last, "rb").read()
+    text = raw.decode("utf-16") if raw[:2] in (b"\xff\xfe", b"\xfe\xff") else raw.decode("utf-8", "replace")
 except OSError:
     text = ""
-# Each page is named in LastWnd.xml by its address; count the pages, not repeated fields of one.
-pages = collections.Counter()
-for m in re.finditer(r"http://127\.0\.0\.1:%s(/a\d+)\b" % port, text):
-    pages[m.group(1)] += 1
+# Each open page is a site element of LastWnd.xml with its address as the location.
+pages = collections.Counter(re.findall(r'<site location="http://127\.0\.0\.1:%s(/a\d+)"' % port, text))
 per_page = max(pages.values()) if pages else 0
 min_per_page = min(pages.values()) if pages else 0
 missing_log = sorted(want - set(seen), key=lambda p: int(p[2:]))
 twice_log = sorted(p for p, c in seen.items() if c > 1)
 missing_saved = sorted(want - set(pages), key=lambda p: int(p[2:]))
-uneven = per_page != min_per_page
+uneven = per_page > 1
 print("server log: %d of %d addresses requested, %d missing, %d more than once"
       % (len(want & set(seen)), n, len(missing_log), len(twice_log)))
-print("LastWnd.xml: %d of %d addresses saved, %d missing, each named %s time(s)%s"
-      % (len(want & set(pages)), n, len(missing_saved), per_page, " (uneven: a page twice)" if uneven else ""))
+print("LastWnd.xml: %d of %d addresses saved as open pages, %d missing, %d more than once"
+      % (len(want & set(pages)), n, len(missing_saved), sum(1 for c in pages.values() if c > 1)))
 if missing_log[:10]: print("  not requested:", " ".join(missing_log[:10]))
 if twice_log[:10]: print("  requested twice:", " ".join(twice_log[:10]))
 if missing_saved[:10]: print("  not saved:", " ".join(missing_saved[:10]))
