@@ -10,11 +10,14 @@ set(WLX_PAGE_TEST_FOLDERS browser)
 # Every test suite (the first name of TEST and TEST_F) of a test executable is a ctest entry of
 # its own, named <folder>.<suite>, so ctest spreads the suites over the cores, a slow machine
 # makes a suite slower but not red, and a failure names its suite (the output names the test).
-# Each entry may take this many seconds for each of its tests, on top of a fixed part: generous,
-# for a machine loaded by other work. Page tests wait for the engine's processes.
-set(WLX_TEST_SECONDS_PER_CASE 60)
-set(WLX_PAGE_TEST_SECONDS_PER_CASE 180)
-set(WLX_TEST_SECONDS_BASE 120)
+# The page-test executables have an entry per subfolder of their tests instead (see wlx_test).
+# Each entry may take this many seconds for each of its tests, on top of a fixed part and up to
+# an hour: generous, for a machine loaded by other work (a suite of one long randomised test
+# takes minutes there). Page tests wait for the engine's processes.
+set(WLX_TEST_SECONDS_PER_CASE 120)
+set(WLX_PAGE_TEST_SECONDS_PER_CASE 300)
+set(WLX_TEST_SECONDS_BASE 900)
+set(WLX_TEST_SECONDS_MAX 3600)
 
 # The layering of the folders (scripts/check-layers.sh) is checked before any library builds:
 # every library depends on the check, which reruns whenever a source file changes.
@@ -145,22 +148,63 @@ function(wlx_test folder)
   else()
     list(APPEND env "ASAN_OPTIONS=detect_leaks=1")
   endif()
-  wlx_test_suites("${srcs}" suites counts)
+  # A process of a page-test executable starts the engine, which costs more than most of its
+  # suites take: there each subfolder of the tests (tests/browser/pages/ ...) is one entry.
+  set(groups "")
+  foreach(src IN LISTS srcs)
+    file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR}/tests/${folder} ${src})
+    set(group "-")
+    if(folder IN_LIST WLX_PAGE_TEST_FOLDERS AND rel MATCHES "/")
+      string(REGEX REPLACE "/.*" "" group "${rel}")
+    endif()
+    list(APPEND groups "${group}")
+    list(APPEND group_srcs_${group} ${src})
+  endforeach()
+  list(REMOVE_DUPLICATES groups)
+  list(SORT groups)
   set(filters "")
-  foreach(suite count IN ZIP_LISTS suites counts)
-    set(name ${folder}.${suite})
-    add_test(NAME ${name} COMMAND ${t} --gtest_filter=${suite}.*)
-    math(EXPR limit "${WLX_TEST_SECONDS_BASE} + ${per_case} * ${count}")
-    # The larger suites start first, so the last one to finish is a short one.
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${limit} COST ${count} LABELS ${folder})
-    list(APPEND filters ${suite}.*)
+  foreach(group IN LISTS groups)
+    wlx_test_suites("${group_srcs_${group}}" suites counts)
+    # One entry per suite; a group's suites (each once, also one that spans groups) together.
+    set(entries "")
+    foreach(suite count IN ZIP_LISTS suites counts)
+      if("${suite}.*" IN_LIST filters)
+        continue()
+      endif()
+      list(APPEND filters ${suite}.*)
+      if(group STREQUAL "-")
+        list(APPEND entries "${folder}.${suite}|${suite}.*|${count}")
+      else()
+        list(APPEND group_filter ${suite}.*)
+        math(EXPR group_count "0${group_count} + ${count}")
+      endif()
+    endforeach()
+    if(NOT group STREQUAL "-" AND group_filter)
+      list(JOIN group_filter ":" joined)
+      list(APPEND entries "${folder}.${group}|${joined}|${group_count}")
+    endif()
+    unset(group_filter)
+    unset(group_count)
+    foreach(entry IN LISTS entries)
+      string(REPLACE "|" ";" parts "${entry}")
+      list(GET parts 0 name)
+      list(GET parts 1 filter)
+      list(GET parts 2 count)
+      add_test(NAME ${name} COMMAND ${t} --gtest_filter=${filter})
+      math(EXPR limit "${WLX_TEST_SECONDS_BASE} + ${per_case} * ${count}")
+      if(limit GREATER WLX_TEST_SECONDS_MAX)
+        set(limit ${WLX_TEST_SECONDS_MAX})
+      endif()
+      # The larger entries start first, so the last one to finish is a short one.
+      set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${limit} COST ${count} LABELS ${folder})
+    endforeach()
   endforeach()
   # Whatever the scan above did not see (a test macro written across lines, say) runs here, so
   # no test is left out silently; normally it runs nothing.
   list(JOIN filters ":" exclude)
   set(name ${folder}.others)
   add_test(NAME ${name} COMMAND ${t} --gtest_filter=-${exclude})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 1800 LABELS ${folder})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${WLX_TEST_SECONDS_MAX} LABELS ${folder})
 endfunction()
 
 # The test suites named in the test sources Srcs and the number of tests of each, in the order

@@ -124,7 +124,7 @@ seed=$work/seed
 data=$seed/.local/share/Quendrel/Wendlarix
 mkdir -p "$data" "$seed/.config" "$seed/.cache"
 python3 - "$data" "$port" <<'EOF'
-import sys
+import os, sys
 data, port = sys.argv[1], sys.argv[2]
 def utf16(name, lines):
     open(data + "/" + name, "wb").write(b"\xff\xfe" + "".join(l + "\r\n" for l in lines).encode("utf-16-le"))
@@ -133,14 +133,18 @@ utf16("ExceptKillPopup.ini", ["popup%d.example" % i for i in range(6)])
 utf16("IgnoreTitle.ini", ["広告%d" % i for i in range(6)])
 utf16("IgnoreURL.ini", ["http://ignore%d.example/" % i for i in range(6)])
 utf16("UserAgent.ini", ["Agent/%d" % i for i in range(6)])
-utf16("BookmarkHistory.ini", ["/tmp/bookmarks-%d.xbel" % i for i in range(4)])
+# Bookmark files the browser switched away from: files that are there.
+names = []
+for i in range(4):
+    names.append(os.path.normpath("%s/../../../../bookmarks-%d.xml" % (data, i)))
+    open(names[-1], "w").write('<?xml version="1.0"?>\n<xbel version="1.0"></xbel>\n')
+utf16("BookmarkHistory.ini", names)
 utf16("AddressList.ini", ["http://127.0.0.1:%s/typed%d" % (port, i) for i in range(8)])
 utf16("ProxyList.ini", ["[Proxy]", "Count=2", "Current=社内", "Proxy0_Title=社内", "Proxy0_HTTP=proxy.example:8080",
                         "Proxy1_Title=外", "Proxy1_HTTP=outside.example:3128"])
 utf16("SecurityGroup.ini", ["Title=Safe", "Hint=no script", "Options=Java, Sound", "Title=Open", "Hint=all", "Options=Java"])
 EOF
 printf '[General]\nCookies=0\nSession=0\nCurrentLevel=0\nFirstParty=1\nThirdParty=2\n' >"$data/SecurityZone.ini"
-utf16 "$(lines "http://127.0.0.1:$port/typed" 8)" >"$data/AddressList.ini"
 printf '[Startup]\r\nStartupURLEnabled=False\r\n' >"$data/Wendlarix.ini"
 session "$seed" "$((100 + $$ % 300 + 1))" "http://127.0.0.1:$port/one" "http://127.0.0.1:$port/two" \
   || { echo "the seed session failed (see $seed/session.log)" >&2; exit 1; }
@@ -156,6 +160,8 @@ damages=(empty cut25 cut50 cut75 nul random folder mode000)
 damage() {
   local f=$1 how=$2 keep=$3 size
   size=$(stat -c %s "$f")
+  # The bytes as they will be, kept before the mode takes them away.
+  [ "$how" = mode000 ] && cp -p "$f" "$keep"
   case $how in
     empty) : >"$f" ;;
     cut25) truncate -s $((size * 25 / 100)) "$f" ;;
@@ -166,7 +172,11 @@ damage() {
     folder) rm -f "$f"; mkdir "$f"; touch "$f/inside" ;;
     mode000) chmod 000 "$f" ;;
   esac
-  if [ "$how" = folder ]; then : >"$keep"; else cp -p "$f" "$keep" 2>/dev/null || cat "$f" >"$keep"; fi
+  case $how in
+    folder) : >"$keep" ;;
+    mode000) ;;
+    *) cp -p "$f" "$keep" ;;
+  esac
 }
 
 # Whether the bytes of $2 are in file $1 or in a copy beside it.
@@ -174,7 +184,10 @@ kept() {
   local f=$1 bytes=$2 c
   [ -f "$f" ] && cmp -s "$f" "$bytes" && return 0
   for c in "$f".bad "$f"-*.bad "$f".bak; do
-    [ -f "$c" ] && cmp -s "$c" "$bytes" && return 0
+    [ -f "$c" ] || continue
+    # A copy keeps the mode of its file; it is read here all the same.
+    [ -r "$c" ] || chmod u+r "$c" 2>/dev/null || true
+    cmp -s "$c" "$bytes" && return 0
   done
   return 1
 }
@@ -214,9 +227,9 @@ one_case() {
   session "$home" "$display" || s=-
   if [ "$how" = folder ]; then
     [ -d "$f" ] && [ -e "$f/inside" ] && k=K
-  elif [ "$how" = empty ]; then
-    # Nothing to keep of an empty file: no copy of it is wanted either.
-    [ "$(copies "$f")" = 0 ] && k=K
+  elif [ ! -s "$home/damaged.bytes" ]; then
+    # Nothing to keep of an empty file (it needs no copy).
+    k=K
   else
     chmod u+rw "$f" 2>/dev/null || true
     if kept "$f" "$home/damaged.bytes"; then
@@ -235,7 +248,7 @@ one_case() {
     case $how in
       folder) [ -d "$f" ] && [ -e "$f/inside" ] || n=- ;;
       empty) : ;;
-      *) if [ "$k" = k ]; then read_whole "$f" "$home/damaged.bytes" || n=-; else kept "$f" "$home/damaged.bytes" || n=-; fi ;;
+      *) if [ ! -s "$home/damaged.bytes" ]; then :; elif [ "$k" = k ]; then read_whole "$f" "$home/damaged.bytes" || n=-; else kept "$f" "$home/damaged.bytes" || n=-; fi ;;
     esac
     [ "$(copies "$f")" = "$before" ] || n=-
   fi

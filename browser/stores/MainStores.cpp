@@ -165,8 +165,13 @@ void TMainStores::OpenBookmarks()
     // The menu reads the file by the same extension rule and keeps its tree when reading fails.
     const bool Loaded = RunStoreStep(QStringLiteral("bookmarks not loaded: ") + FBookmarkFile,
                                      [&] { FBookmarkMenu->LoadFromFile(FBookmarkFile); });
-    if (Loaded)
+    if (Loaded) {
+        // An XML file that the reader took in spite of bytes that are no text is kept aside
+        // before the next save (the copy of the first save of a run goes with the run after).
+        if (IsXBELFileName(FBookmarkFile))
+            CheckTextFile(FBookmarkFile);
         return;
+    }
     FBookmarkLoadFailed = true;
     BookmarkTree()->Clear();
     // Never written over while it cannot be read; a copy waits beside it all the same.
