@@ -32,6 +32,18 @@ TNotes& Notes()
 
 QString Absolute(const QString& FileName) { return QFileInfo(FileName).absoluteFilePath(); }
 
+// The name of copy I (from 1) of Full.
+QString CopyName(const QString& Full, int I)
+{
+    return I == 1 ? Full + QStringLiteral(".bad") : Full + QStringLiteral("-%1.bad").arg(I);
+}
+
+bool NameFree(const QString& Name)
+{
+    const QFileInfo C(Name);
+    return !C.exists() && !C.isSymLink();
+}
+
 QString Utf16Damage(QByteArrayView Body, bool BigEndian)
 {
     if (Body.size() % 2 != 0)
@@ -144,9 +156,9 @@ QString KeepDamagedFile(const QString& FileName)
     Source.close();
     QString Copy;
     for (int I = 1; I <= MaxDamagedCopies; ++I) {
-        const QString Name = I == 1 ? Full + QStringLiteral(".bad") : Full + QStringLiteral("-%1.bad").arg(I);
+        const QString Name = CopyName(Full, I);
         const QFileInfo C(Name);
-        if (!C.exists(Name) && !C.isSymLink()) {
+        if (NameFree(Name)) {
             Copy = Name;
             break;
         }
@@ -163,4 +175,33 @@ QString KeepDamagedFile(const QString& FileName)
     qCWarning(lcDamagedFiles).noquote() << "damaged file kept as" << Copy << QStringLiteral("before it is written over (%1)").arg(Why);
     Forget();
     return Copy;
+}
+
+QString MoveDamagedFileAside(const QString& FileName, const QString& Why)
+{
+    const QString Full = Absolute(FileName);
+    for (int I = 1; I <= MaxDamagedCopies; ++I) {
+        const QString Name = CopyName(Full, I);
+        if (!NameFree(Name))
+            continue;
+        if (!QFile::rename(Full, Name))
+            break;
+        qCWarning(lcDamagedFiles).noquote() << "damaged file moved aside as" << Name << QStringLiteral("(%1)").arg(Why);
+        const QMutexLocker Locker(&Notes().Lock);
+        Notes().Why.remove(Full);
+        return Name;
+    }
+    // Every name taken: the reader still starts afresh, and the last copy gives way (the earlier
+    // ones stay).
+    const QString Last = CopyName(Full, MaxDamagedCopies);
+    QFile::remove(Last);
+    if (QFile::rename(Full, Last)) {
+        qCWarning(lcDamagedFiles).noquote() << "damaged file moved aside as" << Last << "in the place of an older copy"
+                                            << QStringLiteral("(%1)").arg(Why);
+        const QMutexLocker Locker(&Notes().Lock);
+        Notes().Why.remove(Full);
+        return Last;
+    }
+    qCWarning(lcDamagedFiles).noquote() << "damaged file could not be moved aside:" << Full << QStringLiteral("(%1)").arg(Why);
+    return QString();
 }

@@ -27,3 +27,8 @@ bool IsNotedDamaged(const QString& FileName);
 // note. Answers the copy's path, or empty when no copy was needed or one with the same bytes
 // was there already. Raises EFCreateError naming the copy when it cannot be made.
 QString KeepDamagedFile(const QString& FileName);
+
+// For a reader that starts afresh: moves the damaged FileName (readable or not) to the first
+// free name of its copies, the last one when all are taken, and logs it. The path it took, or
+// empty when it could not be moved.
+QString MoveDamagedFileAside(const QString& FileName, const QString& Why);

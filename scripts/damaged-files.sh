@@ -237,7 +237,8 @@ one_case() {
     elif ! grep -q "did not read cleanly: $f " "$home/session.log" && read_whole "$f" "$home/damaged.bytes"; then
       k=k
     fi
-    [ "$how" = mode000 ] && [ -e "$f" ] && chmod 000 "$f"
+    # Still the unreadable file when the program left it alone.
+    [ "$how" = mode000 ] && [ -f "$f" ] && cmp -s "$f" "$home/damaged.bytes" && chmod 000 "$f"
   fi
   local before
   before=$(copies "$f")
