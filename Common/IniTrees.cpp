@@ -1,4 +1,5 @@
 #include "Common/IniTrees.h"
+#include "platform/DamagedFiles.h"
 
 #include "RUV/RuvError.h"
 #include "RUV/RuvStrStream.h"
@@ -502,24 +503,18 @@ void TIniTree::LoadFromFile(const QString& FileName)
     File = std::make_unique<TFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
     try {
         LoadFromStream(File.get());
-    } catch (...) {
-        FDamagedFile = QFileInfo(FileName).absoluteFilePath();
+    } catch (const Exception& E) {
+        // What could not be read is kept beside the file before a save replaces it.
+        NoteDamagedFile(FileName, E.Message());
         throw;
     }
-    if (FDamagedFile == QFileInfo(FileName).absoluteFilePath())
-        FDamagedFile.clear();
+    CheckTextFile(FileName);
 }
 
 void TIniTree::SaveToFile(const QString& FileName)
 {
-    const QString Full = QFileInfo(FileName).absoluteFilePath();
-    if (!FDamagedFile.isEmpty() && FDamagedFile == Full) {
-        // Keep what could not be read, so the user can still recover it by hand.
-        // When the copy cannot be made the file is not replaced either.
-        CopyToBackupFile(FileName);
-        FDamagedFile.clear();
-    }
-    // The inherited save writes beside the old file and renames over it.
+    // The inherited save keeps a damaged file aside first, then writes beside the old file and
+    // renames over it.
     TCustomTree::SaveToFile(FileName);
 }
 

@@ -120,8 +120,8 @@ class TIniTree : public TCustomTree {
     void LoadFromStream(TStream* Stream) override;
     // Node is ignored: the whole tree is written.
     void SaveToStream(TStream* Stream, TCustomNode* Node = nullptr) override;
-    // A load that fails part-way marks the file as damaged; the next save to the same name keeps
-    // the damaged file as "<name>.bak" before replacing it.
+    // A load that fails part-way, or a file that does not read cleanly as text, is noted as
+    // damaged (platform/DamagedFiles.h): the next save to the same name keeps a copy first.
     void LoadFromFile(const QString& FileName) override;
     // Written to a temporary file in the same folder and renamed over the old one.
     void SaveToFile(const QString& FileName) override;
@@ -156,7 +156,6 @@ private:
     TCustomNodeArray FLoadOrder;                        // the same nodes in the order read
 
     TIniNode* FCurrent = nullptr;
-    QString FDamagedFile;
 };
 
 // The program's file name, without folder, with its extension replaced by ".ini".

@@ -2,6 +2,7 @@
 // and the files.
 
 #include "Common/Trees.h"
+#include "platform/DamagedFiles.h"
 
 #include "RUV/RuvClasses.h"
 #include "platform/CodePage.h"
@@ -235,6 +236,7 @@ void TCustomTree::SaveToFile(const QString& FileName)
     TMemoryStream Data;
     SaveToStream(&Data, nullptr);
     // Written beside the old file and renamed over it, so a failure never leaves half a file.
+    KeepDamagedFile(FileName);
     QSaveFile File(FileName);
     if (!File.open(QIODevice::WriteOnly))
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, File.errorString()));

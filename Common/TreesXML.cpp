@@ -3,6 +3,7 @@
 // through its tag table.
 
 #include "Common/Trees.h"
+#include "platform/DamagedFiles.h"
 
 #include "Common/XMLTrees.h"
 #include "RUV/RuvStrStream.h"
@@ -164,6 +165,7 @@ void TCustomTree::SaveToXMLFile(const QString& FileName)
         TXMLWriteTarget Target(FileName);
         SaveToXMLStream(&Data);
     }
+    KeepDamagedFile(FileName);
     RemoveStaleSaveTemporaries(FileName);
     QSaveFile File(FileName);
     const QByteArray Bytes = Data.Bytes();

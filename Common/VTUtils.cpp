@@ -1,6 +1,7 @@
 #include "Common/VTUtils.h"
 
 #include "Common/StgTrees.h"
+#include "platform/DamagedFiles.h"
 
 #include <QDataStream>
 #include <QStringList>
@@ -18,13 +19,11 @@ namespace {
 
 constexpr int LockTimeoutMs = 2000;
 
-// The damaged file moves aside, so the next start and the next save begin fresh.
+// The damaged file moves aside (beside the copies of earlier damage, which stay), so the next
+// start and the next save begin fresh.
 void SetAsideDamaged(const QString& FileName, const QString& Why)
 {
-    const QString Bad = FileName + QStringLiteral(".bad");
-    QFile::remove(Bad);
-    QFile::rename(FileName, Bad);
-    qWarning().noquote() << "headers: damaged" << FileName << "renamed to" << Bad << ":" << Why;
+    MoveDamagedFileAside(FileName, QStringLiteral("headers: ") + Why);
 }
 
 // What a header holds at most: the widest section a header allows, and far more sections than

@@ -1,4 +1,5 @@
 #include "RUV/RuvAppInstances.h"
+#include "RUV/RuvArgumentSpool.h"
 #include "RUV/RuvClasses.h"
 #include "platform/AppException.h"
 
@@ -6,6 +7,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimer>
 #include <QtEndian>
 #include <algorithm>
 #include <cstdio>
@@ -178,8 +180,10 @@ QString BuildHandOffText(const QStringList& Args)
     return S;
 }
 
-QStringList SplitHandOffText(const QString& Text)
+QStringList SplitHandOffText(const QString& Text, bool* Whole)
 {
+    if (Whole)
+        *Whole = false;
     QStringList R;
     const qsizetype Size = Text.size();
     qsizetype Pos = 0;
@@ -201,6 +205,8 @@ QStringList SplitHandOffText(const QString& Text)
         R.append(Text.mid(Digits + 1, Count));
         Pos = Digits + 3 + Count;
     }
+    if (Whole)
+        *Whole = Pos == Size;
     return R;
 }
 
@@ -210,6 +216,22 @@ TSecondStart SecondStart(TNamedMutex& Mutex, const QStringList& Args, const QStr
         return TSecondStart::Run;
     if (Args.isEmpty())
         return TSecondStart::HandedOff;
+    // The arguments wait in the spool for the running window, however busy it is; the start
+    // ends as soon as they are there.
+    const TArgumentSpool Spool(BlockName);
+    QString SpoolError;
+    const QString Spooled = Spool.Put(Args, &SpoolError);
+    if (!Spooled.isEmpty()) {
+        // The instance may have ended just before: then this start runs with its arguments,
+        // unless that instance took them on its way out.
+        if (!Mutex.TryAcquire())
+            return TSecondStart::HandedOff;
+        if (QFile::remove(Spooled))
+            return TSecondStart::Run;
+        Mutex.Release();
+        return TSecondStart::HandedOff;
+    }
+    qWarning("the arguments cannot be spooled (%s); handing them over directly", qPrintable(SpoolError));
     std::unique_ptr<TAppInstances> Instances;
     try {
         Instances = std::make_unique<TAppInstances>(BlockName, 1);
@@ -257,10 +279,14 @@ void TFirstInstance::Activated(HWND Wnd)
     if (!FOpened) {
         FOpened = true;
         FWnd = Wnd;
+        // The spool is the user's own, whatever became of the registry.
+        FSpool = std::make_unique<TArgumentSpool>(FBlockName);
+        FSpool->Watch([this] { TakeSpooled(); });
         try {
             FInstances = std::make_unique<TAppInstances>(FBlockName, 1);
         } catch (const EFCreateError& E) {
-            qWarning("%s; running without hand-offs", qPrintable(E.Message()));
+            qWarning("%s; running without hand-offs but the spooled ones", qPrintable(E.Message()));
+            TakeSpooled();
             return;
         }
         // Listening before the window is registered: a second start that finds it First can
@@ -281,6 +307,16 @@ void TFirstInstance::Activated(HWND Wnd)
         for (const QStringList& Lines : Queued)
             Deliver(Lines);
     }
+    TakeSpooled();
+}
+
+void TFirstInstance::TakeSpooled()
+{
+    // Until the window can open them, spooled arguments stay where they are safe.
+    if (!FSpool || !OnParams)
+        return;
+    if (FSpool->TakeSome([this](const QStringList& Args) { Deliver(Args); }))
+        QTimer::singleShot(0, FSpool->Context(), [this] { TakeSpooled(); });
 }
 
 std::unique_ptr<TFirstInstance> TFirstInstance::Take(const QString& BlockName)
@@ -319,6 +355,7 @@ int64_t TFirstInstance::Message(uint32_t Msg, uint64_t WParam, const QByteArray&
 
 void TFirstInstance::Close()
 {
+    FSpool.reset();
     if (FServer) {
         FServer->Close();
         FServer.reset();

@@ -14,6 +14,8 @@
 
 #include "RUV/RuvCommonMemoryStream.h"
 #include "platform/InstanceIpc.h"
+
+class TArgumentSpool;
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -80,8 +82,9 @@ private:
 // argument keeps any line break or blank inside it.
 QString BuildHandOffText(const QStringList& Args);
 // The arguments of a hand-off text, in order, empty ones included. A text that breaks the
-// form gives the arguments before the break (and a warning).
-QStringList SplitHandOffText(const QString& Text);
+// form gives the arguments before the break (and a warning); Whole, when given, tells whether
+// the text was read to its end.
+QStringList SplitHandOffText(const QString& Text, bool* Whole = nullptr);
 
 enum class TSecondStart {
     Run,        // this process starts its window: it is the first instance, or the registry
@@ -92,11 +95,12 @@ enum class TSecondStart {
 };
 constexpr int SecondStartFailedExitCode = 2;
 
-// Program start. Takes Mutex when no instance runs (Run). Otherwise hands Args, when there are
-// any, to the running instance through the registry BlockName and waits up to TimeoutMs for it
-// to take them. An instance that holds the mutex but has not registered yet (it is still
-// coming up) is tried again until it answers or the time is up; one that ended meanwhile
-// leaves the mutex to this start, which then runs.
+// Program start. Takes Mutex when no instance runs (Run). Otherwise leaves Args, when there
+// are any, in the spool of the registry BlockName (RUV/RuvArgumentSpool.h) and ends at once
+// (HandedOff): the running instance takes them when it can, however busy or still coming up it
+// is. An instance that ended just then leaves the mutex to this start, which then runs with its
+// arguments. Only when no spool can be written are the arguments sent through the registry as
+// a message, waiting up to TimeoutMs for the instance to take them.
 TSecondStart SecondStart(TNamedMutex& Mutex, const QStringList& Args,
                          const QString& BlockName = QStringLiteral("hWendlarix.appinst"),
                          int TimeoutMs = HandOffTimeoutMs);
@@ -111,6 +115,8 @@ TSecondStart SecondStart(TNamedMutex& Mutex, const QStringList& Args,
 //   window going).
 // - Hand-offs that come while no OnParams is set (the program is still coming up) wait in a
 //   queue; the first Activated with OnParams set hands them over in their order.
+// - Spooled arguments are taken on every Activated with OnParams set and whenever new ones
+//   arrive in the spool; until then they stay in the spool.
 // A registry that cannot be had (another user's block) is logged and left alone; the window
 // then runs without hand-offs.
 //
@@ -138,6 +144,9 @@ public:
     TAppInstances* Instances() const { return FInstances.get(); }
     bool Listening() const;
 
+    // Opens what waits in the spool (see RUV/RuvArgumentSpool.h); nothing while OnParams is unset.
+    void TakeSpooled();
+
 private:
     int64_t Message(uint32_t Msg, uint64_t WParam, const QByteArray& Data);
     void Deliver(const QStringList& Lines);
@@ -147,5 +156,6 @@ private:
     bool FOpened = false;
     std::unique_ptr<TAppInstances> FInstances;
     std::unique_ptr<TWindowMessageServer> FServer;
+    std::unique_ptr<TArgumentSpool> FSpool;
     std::vector<QStringList> FQueued;
 };

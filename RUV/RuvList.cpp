@@ -1,4 +1,5 @@
 #include "RUV/RuvList.h"
+#include "platform/DamagedFiles.h"
 #include "RUV/RuvMath.h"
 #include "RUV/RuvStrings.h"
 
@@ -52,6 +53,7 @@ std::vector<int> MoveOrder(int Count, int Index, const std::vector<int32_t>& Ind
 
 void SaveFile(const QString& FileName, TMemoryStream& Data)
 {
+    KeepDamagedFile(FileName);
     QSaveFile File(FileName);
     if (!File.open(QIODevice::WriteOnly))
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, File.errorString()));

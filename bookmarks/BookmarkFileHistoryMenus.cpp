@@ -1,4 +1,5 @@
 #include "bookmarks/BookmarkFileHistoryMenus.h"
+#include "platform/DamagedFiles.h"
 
 #include "bookmarks/SystemImageLists.h"
 
@@ -136,6 +137,12 @@ void TTBHistoryMenu::ItemClick(TTBCustomItem* Sender)
     OnSelected(this, FileName);
     if (AutoClimb)
         AddHistory(FileName);
+}
+
+void TTBHistoryMenu::LoadFromFile(const QString& FileName)
+{
+    TBaseMenuCreator::LoadFromFile(FileName);
+    CheckTextFile(FileName);
 }
 
 void TTBHistoryMenu::LoadFromStream(TStream* Stream)

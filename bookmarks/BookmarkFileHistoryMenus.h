@@ -43,6 +43,8 @@ public:
 
     TBaseMenuTree* GetFoundationTree() override;
     void ItemClick(TTBCustomItem* Sender) override;
+    // The file is a list of lines: one that does not read cleanly as text is noted as damaged.
+    void LoadFromFile(const QString& FileName) override;
     void LoadFromStream(TStream* Stream) override;
     void SaveToStream(TStream* Stream) override;
     void DoCreatedMenuItems(TTBMenuItemList& List) override;

@@ -1,4 +1,5 @@
 #include "bookmarks/MenuCreators.h"
+#include "platform/DamagedFiles.h"
 
 #include "bookmarks/SystemImageLists.h"
 #include "platform/AppException.h"
@@ -188,6 +189,7 @@ void TBaseMenuCreator::SaveToFile(const QString& FileName)
 
 void WriteFileAtomically(const QString& FileName, const QByteArray& Data)
 {
+    KeepDamagedFile(FileName);
     QSaveFile File(FileName);
     if (!File.open(QIODevice::WriteOnly) || File.write(Data) != Data.size() || !File.commit())
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, File.errorString()));

@@ -1,11 +1,16 @@
 #include "bookmarks/StoreFiles.h"
+#include "platform/DamagedFiles.h"
 
 #include "RUV/RuvHTTP.h"
-#include "RUV/RuvFileUtils.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+namespace {
+// XML stores larger than this are not looked through for bytes that are no text.
+constexpr int64_t MaxXMLStoreTextCheck = 64 << 20;
+}  // namespace
 
 bool TStoreFile::Load(const QString& FileName, const std::function<bool(TStream* Stream)>& Read)
 {
@@ -24,8 +29,10 @@ bool TStoreFile::Load(const QString& FileName, const std::function<bool(TStream*
     } catch (const Exception& E) {
         FLoadError = E.Message();
     }
-    if (!Complete)
+    if (!Complete) {
         FDamagedFile = Full;
+        NoteDamagedFile(FileName, FLoadError);
+    }
     return Complete;
 }
 
@@ -33,8 +40,7 @@ void TStoreFile::Save(const QString& FileName, const QByteArray& Bytes)
 {
     const QString Full = QFileInfo(FileName).absoluteFilePath();
     // What could not be read is kept for the user to recover by hand.
-    if (!FDamagedFile.isEmpty() && FDamagedFile == Full)
-        CopyToBackupFile(FileName);
+    KeepDamagedFile(FileName);
     // A save cut off by a kill leaves its temporary file beside the store; this one replaces it.
     RemoveStaleSaveTemporaries(FileName);
     QSaveFile File(FileName);
@@ -47,11 +53,16 @@ void TStoreFile::Save(const QString& FileName, const QByteArray& Bytes)
 bool TStoreFile::LoadXMLTree(TCustomTree* Tree, const QString& FileName)
 {
     Tree->Clear();
-    return Load(FileName, [Tree](TStream* S) {
+    const bool Read = Load(FileName, [Tree](TStream* S) {
         // A file cut short is refused whole (the tree raises), like the bookmark files.
         Tree->LoadFromXMLStream(S);
         return true;
     });
+    // The reader passes over what is no text (a NUL, bytes of no character set): such a file
+    // is kept aside before the next save all the same.
+    if (Read)
+        CheckTextFile(FileName);
+    return Read;
 }
 
 void TStoreFile::SaveXMLTree(TCustomTree* Tree, const QString& FileName)
@@ -64,6 +75,17 @@ void TStoreFile::SaveXMLTree(TCustomTree* Tree, const QString& FileName)
 
 TXMLNode* ReadXMLDocument(TStream* Stream, TXMLTree* XML, bool& Complete)
 {
+    // The reader passes over what is no text (a NUL, bytes of no character set): a file that
+    // holds such bytes did not read whole either.
+    const int64_t Start = Stream->Position();
+    const int64_t Size = Stream->Size() - Start;
+    if (Size > 0 && Size <= MaxXMLStoreTextCheck) {
+        QByteArray Bytes(qsizetype(Size), Qt::Uninitialized);
+        Bytes.resize(Stream->Read(Bytes.data(), int32_t(Size)));
+        if (!TextFileDamage(Bytes).isEmpty())
+            Complete = false;
+        Stream->Seek(Start, soFromBeginning);
+    }
     try {
         XML->LoadFromStream(Stream);
     } catch (const Exception&) {

@@ -6,8 +6,8 @@
 // A store loads with Load(FileName) and saves with Save(FileName). Load never raises for what
 // the file holds: it keeps what could be read and answers whether the whole file was read. When
 // it was not, the file is marked damaged, and the first save to that name afterwards keeps the
-// old file as "<name>.bak" before replacing it (when the copy cannot be made, the save raises
-// and the file stays as it is). Saves write a temporary file beside the old one and rename it
+// old file aside as platform/DamagedFiles.h says ("<name>.bad"; when the copy cannot be made,
+// the save raises and the file stays as it is). Saves write a temporary file beside the old one and rename it
 // over it, so a failure never leaves half a file.
 
 #include "Common/XMLTrees.h"
@@ -25,7 +25,7 @@ public:
     // reads nothing and is no damage (the next save creates it). True when the file was there
     // and read completely.
     bool Load(const QString& FileName, const std::function<bool(TStream* Stream)>& Read);
-    // Writes Bytes as FileName, keeping the damaged old file as "<name>.bak" first (see above).
+    // Writes Bytes as FileName, keeping a damaged old file aside first (see above).
     // Raises EFCreateError when the backup or the file cannot be written.
     void Save(const QString& FileName, const QByteArray& Bytes);
 

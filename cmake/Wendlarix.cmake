@@ -7,10 +7,17 @@
 # Chromium switches the engine needs as root; every other test executable keeps the check on.
 # A folder joins the list with its first test that loads a page (browser/ is the one expected).
 set(WLX_PAGE_TEST_FOLDERS browser)
-# Their tests spend most of their time waiting for the engine's processes, so ctest runs each
-# such executable as this many shards side by side (gtest's own sharding: every test runs in
-# exactly one shard; a test that starts this executable again clears the shard variables).
-set(WLX_PAGE_TEST_SHARDS 3)
+# Every test suite (the first name of TEST and TEST_F) of a test executable is a ctest entry of
+# its own, named <folder>.<suite>, so ctest spreads the suites over the cores, a slow machine
+# makes a suite slower but not red, and a failure names its suite (the output names the test).
+# The page-test executables have an entry per subfolder of their tests instead (see wlx_test).
+# Each entry may take this many seconds for each of its tests, on top of a fixed part and up to
+# an hour: generous, for a machine loaded by other work (a suite of one long randomised test
+# takes minutes there). Page tests wait for the engine's processes.
+set(WLX_TEST_SECONDS_PER_CASE 120)
+set(WLX_PAGE_TEST_SECONDS_PER_CASE 300)
+set(WLX_TEST_SECONDS_BASE 900)
+set(WLX_TEST_SECONDS_MAX 3600)
 
 # The layering of the folders (scripts/check-layers.sh) is checked before any library builds:
 # every library depends on the check, which reruns whenever a source file changes.
@@ -138,21 +145,101 @@ function(wlx_test folder)
   endif()
   wlx_autogen_follows_sources(${t})
   set(env "QT_QPA_PLATFORM=offscreen" "UBSAN_OPTIONS=print_stacktrace=1")
+  set(per_case ${WLX_TEST_SECONDS_PER_CASE})
   if(folder IN_LIST WLX_PAGE_TEST_FOLDERS)
     list(APPEND env "ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=1"
          "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu")
-    foreach(shard RANGE 1 ${WLX_PAGE_TEST_SHARDS})
-      math(EXPR index "${shard} - 1")
-      set(name ${folder}_${shard}of${WLX_PAGE_TEST_SHARDS})
-      add_test(NAME ${name} COMMAND ${t})
-      set_tests_properties(${name} PROPERTIES TIMEOUT 600 ENVIRONMENT
-          "${env};GTEST_TOTAL_SHARDS=${WLX_PAGE_TEST_SHARDS};GTEST_SHARD_INDEX=${index}")
-    endforeach()
+    set(per_case ${WLX_PAGE_TEST_SECONDS_PER_CASE})
   else()
     list(APPEND env "ASAN_OPTIONS=detect_leaks=1")
-    add_test(NAME ${folder} COMMAND ${t})
-    set_tests_properties(${folder} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
   endif()
+  # A process of a page-test executable starts the engine, which costs more than most of its
+  # suites take: there each subfolder of the tests (tests/browser/pages/ ...) is one entry.
+  set(groups "")
+  foreach(src IN LISTS srcs)
+    file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR}/tests/${folder} ${src})
+    set(group "-")
+    if(folder IN_LIST WLX_PAGE_TEST_FOLDERS AND rel MATCHES "/")
+      string(REGEX REPLACE "/.*" "" group "${rel}")
+    endif()
+    list(APPEND groups "${group}")
+    list(APPEND group_srcs_${group} ${src})
+  endforeach()
+  list(REMOVE_DUPLICATES groups)
+  list(SORT groups)
+  set(filters "")
+  foreach(group IN LISTS groups)
+    wlx_test_suites("${group_srcs_${group}}" suites counts)
+    # One entry per suite; a group's suites (each once, also one that spans groups) together.
+    set(entries "")
+    foreach(suite count IN ZIP_LISTS suites counts)
+      if("${suite}.*" IN_LIST filters)
+        continue()
+      endif()
+      list(APPEND filters ${suite}.*)
+      if(group STREQUAL "-")
+        list(APPEND entries "${folder}.${suite}|${suite}.*|${count}")
+      else()
+        list(APPEND group_filter ${suite}.*)
+        math(EXPR group_count "0${group_count} + ${count}")
+      endif()
+    endforeach()
+    if(NOT group STREQUAL "-" AND group_filter)
+      list(JOIN group_filter ":" joined)
+      list(APPEND entries "${folder}.${group}|${joined}|${group_count}")
+    endif()
+    unset(group_filter)
+    unset(group_count)
+    foreach(entry IN LISTS entries)
+      string(REPLACE "|" ";" parts "${entry}")
+      list(GET parts 0 name)
+      list(GET parts 1 filter)
+      list(GET parts 2 count)
+      add_test(NAME ${name} COMMAND ${t} --gtest_filter=${filter})
+      math(EXPR limit "${WLX_TEST_SECONDS_BASE} + ${per_case} * ${count}")
+      if(limit GREATER WLX_TEST_SECONDS_MAX)
+        set(limit ${WLX_TEST_SECONDS_MAX})
+      endif()
+      # The larger entries start first, so the last one to finish is a short one.
+      set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${limit} COST ${count} LABELS ${folder})
+    endforeach()
+  endforeach()
+  # Whatever the scan above did not see (a test macro written across lines, say) runs here, so
+  # no test is left out silently; normally it runs nothing.
+  list(JOIN filters ":" exclude)
+  set(name ${folder}.others)
+  add_test(NAME ${name} COMMAND ${t} --gtest_filter=-${exclude})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${WLX_TEST_SECONDS_MAX} LABELS ${folder})
+endfunction()
+
+# The test suites named in the test sources Srcs and the number of tests of each, in the order
+# of their names (suites that gtest runs; those named DISABLED_ run nothing and get no entry).
+function(wlx_test_suites srcs out_suites out_counts)
+  set(all "")
+  foreach(src IN LISTS srcs)
+    if(NOT src MATCHES "\\.cpp$")
+      continue()
+    endif()
+    file(STRINGS ${src} lines REGEX "^[ \t]*TEST(_F)?[ \t]*\\([ \t]*[A-Za-z0-9_]+[ \t]*,")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*TEST(_F)?[ \t]*\\([ \t]*([A-Za-z0-9_]+).*" "\\2" suite "${line}")
+      if(NOT suite MATCHES "^DISABLED_")
+        list(APPEND all ${suite})
+      endif()
+    endforeach()
+  endforeach()
+  set(suites ${all})
+  list(REMOVE_DUPLICATES suites)
+  list(SORT suites)
+  set(counts "")
+  foreach(suite IN LISTS suites)
+    set(rest ${all})
+    list(FILTER rest INCLUDE REGEX "^${suite}$")
+    list(LENGTH rest n)
+    list(APPEND counts ${n})
+  endforeach()
+  set(${out_suites} ${suites} PARENT_SCOPE)
+  set(${out_counts} ${counts} PARENT_SCOPE)
 endfunction()
 
 # Fails the configure when a test source lies where no test executable takes it: directly in

@@ -1,4 +1,6 @@
 #include "platform/WideStrings.h"
+
+#include "platform/DamagedFiles.h"
 #include "platform/CodePage.h"
 #include "platform/QuickSort.h"
 
@@ -407,6 +409,7 @@ void TWideStringList::LoadFromFile(const QString& FileName)
 {
     TFileStream F(FileName, fmOpenRead | fmShareDenyWrite);
     LoadFromStream(&F);
+    CheckTextFile(FileName);
 }
 
 void TWideStringList::LoadFromStream(TStream* Stream)
@@ -432,11 +435,22 @@ void TWideStringList::LoadFromStream(TStream* Stream)
         Text = QString::fromUtf8(Data);
     else
         Text = AnsiToWide(Data);
+    // A NUL or a lone surrogate is no part of a line's text, only of a damaged file: dropped
+    // (the surrogate becomes U+FFFD), so the next save writes text again.
+    Text.remove(QChar(0));
+    for (qsizetype I = 0; I < Text.size(); ++I) {
+        const QChar C = Text[I];
+        if (C.isHighSurrogate() && I + 1 < Text.size() && Text[I + 1].isLowSurrogate())
+            ++I;
+        else if (C.isSurrogate())
+            Text[I] = QChar::ReplacementCharacter;
+    }
     SetText(Text);
 }
 
 void TWideStringList::SaveToFile(const QString& FileName) const
 {
+    KeepDamagedFile(FileName);
     QSaveFile F(FileName);
     if (!F.open(QIODevice::WriteOnly))
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, F.errorString()));

@@ -1,4 +1,5 @@
 #include "settings/SideFiles.h"
+#include "platform/DamagedFiles.h"
 
 #include "RUV/RuvPaths.h"
 #include "platform/SysUtils.h"
@@ -38,6 +39,10 @@ bool TSideFiles::Load(const QString& Dir, const QString& Name, const QString& De
     }
     try {
         Load(Path);
+        // The ini side files are text: one cut short or holding other bytes is kept aside
+        // before the next save over it.
+        if (Own && Name.endsWith(QStringLiteral(".ini"), Qt::CaseInsensitive))
+            CheckTextFile(Path);
         return true;
     } catch (const Exception& E) {
         qCWarning(lcSideFiles).noquote() << "cannot read" << Path << ":" << E.Message();
@@ -56,6 +61,7 @@ void TSideFiles::Save(const QString& Dir, const QString& Name, const TFileAction
         qCWarning(lcSideFiles).noquote() << "not saved, it did not load:" << Dir + Name;
         return;
     }
+    KeepDamagedFile(Dir + Name);
     Save(Dir + Name);
 }
 

@@ -2,7 +2,8 @@
 // Side files of the option groups: each is read from the data folder, or from the shipped
 // default when the data folder has none, and written back into the data folder on every save.
 // A file that exists but fails to load is logged and marked not loaded; the next save skips it,
-// so its content stays as it was instead of being replaced by an empty list.
+// so its content stays as it was instead of being replaced by an empty list. One that loads but
+// does not read cleanly is kept aside before the next save over it (platform/DamagedFiles.h).
 
 #include <QSet>
 #include <QString>

@@ -198,7 +198,6 @@ private:
     // records is copied aside as Forms.dat.bad before the first save replaces it; the records of
     // a session whose file failed go into a file of that session (Forms-<date>-<time>.dat).
     void SaveFormDatas(const QString& Dir);
-    bool FFormsDamaged = false;
     QString FFormsSessionFile;
 };
 

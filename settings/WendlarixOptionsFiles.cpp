@@ -1,5 +1,6 @@
 // Loading and saving the option set with its side files, and the settings summary.
 #include "settings/WendlarixOptions.h"
+#include "platform/DamagedFiles.h"
 
 #include "RUV/RuvFileUtils.h"
 
@@ -119,16 +120,14 @@ void TBrowserOptions::LoadFromFile(const QString& Dir)
     UserAgents.Sort();
     if (!FormDatas->KeyProvider())
         FormDatas->SetKeyProvider(std::make_shared<TDefaultFormDataKey>(Dir));
-    FFormsDamaged = false;
     const bool FormsRead =
         Files.Load(Dir, SForms, QString(), [&](const QString& Path) { FormDatas->LoadFromFile(Path); });
     if (FormsRead && FormDatas->LoadFailed()) {
         qCWarning(lcOptions).noquote() << "the saved form data cannot be read; it is kept as it is:" << Dir + SForms;
         Files.MarkNotLoaded(SForms);
     } else if (FormsRead && FormDatas->LoadDamaged()) {
-        qCWarning(lcOptions).noquote() << "some saved form data is damaged; the file is set aside before the next save:"
-                                       << Dir + SForms;
-        FFormsDamaged = true;
+        // The records that could be read replace the file at the next save, after a copy.
+        NoteDamagedFile(Dir + SForms, QStringLiteral("some saved form data is damaged"));
     }
 }
 
@@ -154,14 +153,8 @@ void TBrowserOptions::SaveFormDatas(const QString& Dir)
         QFile::setPermissions(FFormsSessionFile, QFile::ReadOwner | QFile::WriteOwner);
         return;
     }
-    if (FFormsDamaged) {
-        // The damaged file is kept whole before the records that could be read replace it.
-        const QString Bad = FreeFileName(File, QStringLiteral(".bad"));
-        if (!QFile::copy(File, Bad))
-            throw Exception(QStringLiteral("%1 を %2 として残せないため、保存しませんでした").arg(File, Bad));
-        qCWarning(lcOptions).noquote() << "damaged form data kept as" << Bad;
-        FFormsDamaged = false;
-    }
+    // A damaged file is kept whole before the records that could be read replace it.
+    KeepDamagedFile(File);
     FormDatas->SaveToFile(File);
     // The entries hold what the user typed into forms: readable by the user alone. Later saves
     // keep the mode of the file they replace.

@@ -1,4 +1,5 @@
 #include "browser/address/AddressList.h"
+#include "platform/DamagedFiles.h"
 
 #include "platform/Classes.h"
 #include "platform/WideStrings.h"
@@ -56,11 +57,17 @@ QStringList LoadAddressListFile(const QString& FileName, int Max)
     QFile F(FileName);
     if (!F.open(QIODevice::ReadOnly))
         return {};
+    CheckTextFile(FileName);
     return DecodeAddressList(F.read(AddressListMaxFileSize), Max);
 }
 
 bool SaveAddressListFile(const QString& FileName, const QStringList& Items)
 {
+    try {
+        KeepDamagedFile(FileName);
+    } catch (const Exception&) {
+        return false;
+    }
     QSaveFile F(FileName);
     if (!F.open(QIODevice::WriteOnly))
         return false;

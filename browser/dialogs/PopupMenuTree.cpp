@@ -1,4 +1,5 @@
 #include "browser/dialogs/PopupMenuTree.h"
+#include "platform/DamagedFiles.h"
 
 #include "Common/XMLTrees.h"
 #include "RUV/RuvHTTP.h"
@@ -211,6 +212,7 @@ bool LoadMenuFile(const QString& FileName, TMenuItemNode& Root, const TActionLoo
 
 void SaveMenuFile(const QString& FileName, const TMenuItemNode& Root)
 {
+    KeepDamagedFile(FileName);
     QSaveFile F(FileName);
     if (!F.open(QIODevice::WriteOnly) || F.write(WriteMenuFile(Root)) < 0 || !F.commit())
         throw Exception(QStringLiteral("%1 を保存できません: %2").arg(FileName, F.errorString()));

@@ -1,4 +1,5 @@
 #include "browser/input/ShortCutManager.h"
+#include "platform/DamagedFiles.h"
 
 #include "browser/commands/CommandTable.h"
 #include "browser/input/MouseGestureManager.h"
@@ -166,6 +167,7 @@ QByteArray TShortCutManager::SaveToBytes() const
 
 void TShortCutManager::SaveToFile(const QString& FileName) const
 {
+    KeepDamagedFile(FileName);
     QSaveFile F(FileName);
     const QByteArray Bytes = SaveToBytes();
     if (!F.open(QIODevice::WriteOnly) || F.write(Bytes) != Bytes.size() || !F.commit())

@@ -1,4 +1,5 @@
 #include "browser/pages/SecurityZone.h"
+#include "platform/DamagedFiles.h"
 
 #include <QNetworkCookie>
 #include <QSettings>
@@ -82,6 +83,7 @@ void TIESecurityZone::Load()
 {
     if (FFileName.isEmpty())
         return;
+    CheckTextFile(FFileName);
     const QSettings S(FFileName, QSettings::IniFormat);
     FCookies = ReadNumber(S, SCookies, URLPOLICY_ALLOW);
     FSession = ReadNumber(S, SSession, URLPOLICY_ALLOW);
@@ -94,6 +96,7 @@ void TIESecurityZone::Save() const
 {
     if (FFileName.isEmpty())
         return;
+    KeepDamagedFile(FFileName);
     QSettings S(FFileName, QSettings::IniFormat);
     S.setValue(SCookies, QString::number(FCookies));
     S.setValue(SSession, QString::number(FSession));

@@ -1,5 +1,6 @@
 // The main window's stores and their load and save steps in the data folder.
 #include "browser/stores/MainStores.h"
+#include "platform/DamagedFiles.h"
 
 #include "browser/stores/StoreSteps.h"
 #include "settings/DataModule.h"
@@ -164,14 +165,18 @@ void TMainStores::OpenBookmarks()
     // The menu reads the file by the same extension rule and keeps its tree when reading fails.
     const bool Loaded = RunStoreStep(QStringLiteral("bookmarks not loaded: ") + FBookmarkFile,
                                      [&] { FBookmarkMenu->LoadFromFile(FBookmarkFile); });
-    if (Loaded)
+    if (Loaded) {
+        // An XML file that the reader took in spite of bytes that are no text is kept aside
+        // before the next save (the copy of the first save of a run goes with the run after).
+        if (IsXBELFileName(FBookmarkFile))
+            CheckTextFile(FBookmarkFile);
         return;
+    }
     FBookmarkLoadFailed = true;
     BookmarkTree()->Clear();
-    const QString Bad = FBookmarkFile + QStringLiteral(".bad");
-    QFile::remove(Bad);
-    if (!QFile::copy(FBookmarkFile, Bad))
-        qCWarning(lcMain).noquote() << "cannot copy" << FBookmarkFile << "to" << Bad;
+    // Never written over while it cannot be read; a copy waits beside it all the same.
+    NoteDamagedFile(FBookmarkFile, QStringLiteral("the bookmarks cannot be read"));
+    RunStoreStep(QStringLiteral("no copy kept of ") + FBookmarkFile, [&] { KeepDamagedFile(FBookmarkFile); });
 }
 
 // History.dat; a data folder without one takes in an XML history, which is then kept as

@@ -399,23 +399,25 @@ TEST(IniTreeFiles, DamagedFileIsKeptAsBackup)
     ASSERT_TRUE(Tree->SelectSection(QStringLiteral("S")));  // what was read before stays
     EXPECT_EQ(Tree->ReadInteger(QStringLiteral("k"), 0), 1);
     Tree->WriteInteger(QStringLiteral("k"), 2);
-    // No backup can be made (a folder stands in its place): the damaged file is not replaced.
-    ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("Options.ini.bak")));
+    // No copy can be made (folders stand in the place of every name a copy may take): the
+    // damaged file is not replaced.
+    for (int I = 1; I <= 100; ++I)
+        ASSERT_TRUE(QDir(Dir.path()).mkdir(I == 1 ? QStringLiteral("Options.ini.bad") : QStringLiteral("Options.ini-%1.bad").arg(I)));
     EXPECT_THROW(Tree->SaveToFile(Name), EFCreateError);
     EXPECT_EQ(ReadFile(Name), Damaged);
-    ASSERT_TRUE(QDir(Dir.path()).rmdir(QStringLiteral("Options.ini.bak")));
+    ASSERT_TRUE(QDir(Dir.path()).rmdir(QStringLiteral("Options.ini.bad")));
     Tree->SaveToFile(Name);
-    EXPECT_EQ(ReadFile(Name + QStringLiteral(".bak")), Damaged);
+    EXPECT_EQ(ReadFile(Name + QStringLiteral(".bad")), Damaged);
     auto Back = NewTree();
     Back->LoadFromFile(Name);
     Back->SelectSection(QStringLiteral("S"));
     EXPECT_EQ(Back->ReadInteger(QStringLiteral("k"), 0), 2);
 
-    // A file that loaded well is replaced without a backup.
-    QFile::remove(Name + QStringLiteral(".bak"));
+    // A file that loaded well is replaced without a copy.
+    QFile::remove(Name + QStringLiteral(".bad"));
     Back->SaveToFile(Name);
     Tree->SaveToFile(Name);  // its damage was handled by the first save
-    EXPECT_FALSE(QFile::exists(Name + QStringLiteral(".bak")));
+    EXPECT_FALSE(QFile::exists(Name + QStringLiteral(".bad")));
 }
 
 TEST(IniTreeRoutines, DefaultIniFileName)

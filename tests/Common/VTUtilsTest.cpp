@@ -106,6 +106,19 @@ TEST(VTUtils, DamagedFileIsSetAsideAndDefaultsStay)
     EXPECT_TRUE(SaveTreeHeaders(File, {&Fresh.Tree}));
     EXPECT_TRUE(QFile::exists(File));
 
+    // Damaged again: the copy of the first damage stays, the new one goes beside it.
+    const QByteArray First = [&] { QFile B(File + ".bad"); B.open(QIODevice::ReadOnly); return B.readAll(); }();
+    ASSERT_TRUE(F.open(QIODevice::ReadWrite));
+    F.resize(50);
+    F.close();
+    View Again("vtBookmark", 4);
+    EXPECT_FALSE(LoadTreeHeaders(File, {&Again.Tree}));
+    QFile B(File + ".bad");
+    ASSERT_TRUE(B.open(QIODevice::ReadOnly));
+    EXPECT_EQ(B.readAll(), First);
+    EXPECT_TRUE(QFile::exists(File + "-2.bad"));
+    EXPECT_TRUE(SaveTreeHeaders(File, {&Fresh.Tree}));
+
     // A header stream of another format (an old one) is not readable: the view keeps its defaults.
     {
         auto T = TCustomTree::New<TStorageTree>();

@@ -1,8 +1,10 @@
 #include "RUV/RuvAppInstances.h"
+#include "RUV/RuvArgumentSpool.h"
 
 #include "platform/AppException.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QScopeGuard>
@@ -14,6 +16,7 @@
 #include <QTimer>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include "support/WaitUntil.h"
 #include <set>
 #include <map>
 #include <csignal>
@@ -468,8 +471,11 @@ TEST_F(InstanceMessages, MutexIsHeldByOneHolder)
     EXPECT_FALSE(B.TryAcquire());
     // A second start without arguments just ends.
     EXPECT_EQ(SecondStart(B, {}, Name), TSecondStart::HandedOff);
-    // With arguments but nobody registered to take them, it says it failed.
-    EXPECT_EQ(SecondStart(B, {QStringLiteral("a")}, Name, 500), TSecondStart::Failed);
+    // With arguments but nobody registered to take them yet, they wait in the spool.
+    EXPECT_EQ(SecondStart(B, {QStringLiteral("a")}, Name, 500), TSecondStart::HandedOff);
+    QStringList Spooled;
+    TArgumentSpool(Name).TakeSome([&](const QStringList& Args) { Spooled += Args; });
+    EXPECT_EQ(Spooled, QStringList{QStringLiteral("a")});
     A.Release();
     EXPECT_TRUE(B.TryAcquire());
     EXPECT_TRUE(B.Held());
@@ -680,10 +686,9 @@ TEST_F(InstanceMessages, SecondStartWaitsForAnInstanceStillComingUp)
 
 TEST_F(InstanceMessages, BusyFirstInstanceLosesNoHandOffAndOpensNoneTwice)
 {
-    // Twenty second starts reach a first instance that is busy (its event loop stalls) for a
-    // while, and their texts are long. Busy for less than their wait: every text arrives,
-    // once. Busy for longer: whoever was not served in time says so and fails, and its text is
-    // not opened later; nothing arrives twice.
+    // Forty second starts at once reach a first instance that is busy (its event loop stalls)
+    // for longer than any of them would wait, with long texts. Every start ends while the
+    // instance is still busy, and once it serves its loop again every text opens, once.
     const QString Block = Names.Make();
     const QString MutexName = Block + QStringLiteral(".mutex");
     TNamedMutex Mutex(MutexName);
@@ -695,72 +700,133 @@ TEST_F(InstanceMessages, BusyFirstInstanceLosesNoHandOffAndOpensNoneTwice)
             ++Opened[L];
     };
     First.Activated();
-    QTemporaryDir Marks;
-    struct Round { int Starts; int BusyMs; int TimeoutMs; };
-    int Serial = 0;
-    for (const Round& Rd : {Round{20, 2000, 15000}, Round{8, 3000, 1000}}) {
-        Opened.clear();
-        std::vector<std::unique_ptr<QProcess>> Children;
-        QStringList Texts, MarkFiles;
-        for (int I = 0; I < Rd.Starts; ++I) {
-            Texts.append(QStringLiteral("http://127.0.0.1/%1?").arg(++Serial) + QString(600, u'x'));
-            MarkFiles.append(Marks.filePath(QString::number(Serial)));
-            Children.push_back(StartSecond(Block, MutexName, {Texts.last()}, Rd.TimeoutMs, MarkFiles.last()));
-        }
-        // Busy: no events until every second start is under way, and for a while after.
-        QElapsedTimer T;
-        T.start();
-        while (T.elapsed() < 30000 &&
-               !std::all_of(MarkFiles.begin(), MarkFiles.end(), [](const QString& M) { return QFile::exists(M); }))
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::this_thread::sleep_for(std::chrono::milliseconds(Rd.BusyMs));
-        const std::vector<TChildResult> Results = WaitForChildren(Children);
-        QCoreApplication::processEvents();
-
-        int Delivered = 0;
-        for (int I = 0; I < Rd.Starts; ++I) {
-            const TChildResult& R = Results[size_t(I)];
-            const int Times = Opened.count(Texts[I]) ? Opened[Texts[I]] : 0;
-            if (R.Result == int(TSecondStart::HandedOff)) {
-                ++Delivered;
-                EXPECT_EQ(Times, 1) << "round " << Rd.BusyMs << ", start " << I;
-            } else {
-                EXPECT_EQ(R.Result, int(TSecondStart::Failed)) << R.Output.constData();
-                EXPECT_TRUE(R.Output.contains("not handed to the running instance")) << R.Output.constData();
-                EXPECT_EQ(Times, 0) << "round " << Rd.BusyMs << ", start " << I;
-            }
-        }
-        EXPECT_EQ(Opened.size(), size_t(Delivered));
-        if (Rd.BusyMs < Rd.TimeoutMs) {
-            EXPECT_EQ(Delivered, Rd.Starts);
-        }
-        else  // normally none is served in time; a start delayed by a loaded machine may be
-            EXPECT_LT(Delivered, Rd.Starts);
+    std::vector<std::unique_ptr<QProcess>> Children;
+    QStringList Texts;
+    for (int I = 0; I < 40; ++I) {
+        Texts.append(QStringLiteral("http://127.0.0.1/%1?").arg(I) + QString(600, u'x'));
+        Children.push_back(StartSecond(Block, MutexName, {Texts.last()}, 1000));
     }
+    // Busy: no events until every second start has ended.
+    for (auto& C : Children)
+        EXPECT_TRUE(C->waitForFinished(120000));
+    for (auto& C : Children) {
+        const TChildResult R = ParseChild(*C);
+        EXPECT_EQ(R.Result, int(TSecondStart::HandedOff)) << R.Output.constData();
+    }
+    EXPECT_TRUE(Opened.empty());
+    EXPECT_TRUE(WaitUntil([&] { return Opened.size() == size_t(Texts.size()); }));
+    for (const QString& T : Texts)
+        EXPECT_EQ(Opened[T], 1) << T.left(24).toStdString();
+    EXPECT_EQ(Opened.size(), size_t(Texts.size()));
     // The instance takes the next one as ever.
     Opened.clear();
     EXPECT_EQ(RunSecondStart(Block, MutexName, {QStringLiteral("after")}).Result, int(TSecondStart::HandedOff));
+    EXPECT_TRUE(WaitUntil([&] { return !Opened.empty(); }));
     EXPECT_EQ(Opened, (std::map<QString, int>{{QStringLiteral("after"), 1}}));
 }
 
-TEST_F(InstanceMessages, AnotherUsersConnectionGetsNothingHandled)
+// ---------------------------------------------------------------- the spool
+
+TEST(ArgumentSpoolFile, OnlyAWholeFileOfTheKnownFormGivesArguments)
+{
+    const QStringList Args{QStringLiteral("http://127.0.0.1/a"), QStringLiteral("ファイル\r\nb.html"), QString()};
+    const QByteArray Good = EncodeSpoolFile(Args);
+    QStringList Read;
+    ASSERT_TRUE(DecodeSpoolFile(Good, Read));
+    EXPECT_EQ(Read, Args);
+    struct TCase {
+        const char* Name;
+        QByteArray Bytes;
+    };
+    const qsizetype Head = Good.indexOf('\n') + 1;
+    QByteArray BadUtf8 = Good;
+    BadUtf8[Head + 3] = char(0xFF);  // inside the first argument
+    const TCase Bad[] = {
+        {"empty", QByteArray()},
+        {"first line only", Good.left(Head)},
+        {"other first line", QByteArray("Wendlarix arguments 2\n") + Good.mid(Head)},
+        {"cut short", Good.left(Good.size() - 3)},
+        {"more after the text", Good + "x"},
+        {"not UTF-8", BadUtf8},
+        {"too large", EncodeSpoolFile({QString(int(SpoolFileMaxSize), u'a')})},
+    };
+    for (const TCase& C : Bad) {
+        Read = QStringList{QStringLiteral("left over")};
+        EXPECT_FALSE(DecodeSpoolFile(C.Bytes, Read)) << C.Name;
+        EXPECT_TRUE(Read.isEmpty()) << C.Name;
+    }
+}
+
+class ArgumentSpool : public RuntimeFolderTest {};
+
+TEST_F(ArgumentSpool, TakesEachFileOnceOldestFirstAndDropsWhatIsNotOne)
+{
+    TArgumentSpool Spool(Names.Make());
+    const QString Dir = Spool.Folder();
+    ASSERT_FALSE(Dir.isEmpty());
+    EXPECT_EQ(QFileInfo(Dir).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
+    ASSERT_FALSE(Spool.Put({QStringLiteral("one")}).isEmpty());
+    ASSERT_FALSE(Spool.Put({QStringLiteral("two"), QStringLiteral("three")}).isEmpty());
+    auto Write = [&](const QString& Name, const QByteArray& Bytes) {
+        QFile F(Dir + u'/' + Name);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Bytes);
+    };
+    // Not of the form: removed and not opened. Other names: left alone.
+    Write(QStringLiteral("9999999999999-1-1.args"), "http://127.0.0.1/forged\r\n");
+    Write(QStringLiteral("notes.txt"), EncodeSpoolFile({QStringLiteral("not spooled")}));
+    // A link in the spool is not followed, and what it points to stays.
+    QTemporaryDir Outside;
+    const QString Target = Outside.filePath(QStringLiteral("target"));
+    {
+        QFile F(Target);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(EncodeSpoolFile({QStringLiteral("through a link")}));
+    }
+    ASSERT_TRUE(QFile::link(Target, Dir + QStringLiteral("/9999999999998-1-1.args")));
+    // A start killed while writing: its old temporary file goes, a fresh one stays.
+    Write(QStringLiteral(".0000000000001-1-1.tmp"), "half");
+    const QString Fresh =
+        QStringLiteral(".%1-1-1.tmp").arg(QDateTime::currentMSecsSinceEpoch(), 13, 10, QLatin1Char('0'));
+    Write(Fresh, "half");
+
+    QStringList Opened;
+    EXPECT_FALSE(Spool.TakeSome([&](const QStringList& Args) { Opened += Args; }));
+    EXPECT_EQ(Opened, (QStringList{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}));
+    QStringList Left = QDir(Dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    EXPECT_EQ(Left, (QStringList{Fresh, QStringLiteral("notes.txt")}));
+    EXPECT_TRUE(QFileInfo::exists(Target));
+    Opened.clear();
+    EXPECT_FALSE(Spool.TakeSome([&](const QStringList& Args) { Opened += Args; }));
+    EXPECT_TRUE(Opened.isEmpty());
+
+    // More than one pass takes: the rest waits for the next pass, nothing twice.
+    for (int I = 0; I < SpoolFilesPerPass + 5; ++I)
+        ASSERT_FALSE(Spool.Put({QString::number(I)}).isEmpty());
+    EXPECT_TRUE(Spool.TakeSome([&](const QStringList& Args) { Opened += Args; }));
+    EXPECT_EQ(Opened.size(), SpoolFilesPerPass);
+    EXPECT_FALSE(Spool.TakeSome([&](const QStringList& Args) { Opened += Args; }));
+    std::set<QString> Distinct(Opened.begin(), Opened.end());
+    EXPECT_EQ(Distinct.size(), size_t(SpoolFilesPerPass + 5));
+}
+
+// A window that is still coming up leaves the spool alone; the activation that can open the
+// arguments takes them, and so does every later arrival while the loop runs.
+TEST_F(ArgumentSpool, FirstInstanceTakesTheSpoolWhenItCanOpenIt)
 {
     const QString Block = Names.Make();
-    const QString MutexName = Block + QStringLiteral(".mutex");
-    TNamedMutex Mutex(MutexName);
-    ASSERT_TRUE(Mutex.TryAcquire());
-    TWindowMessageServer Server;
-    ASSERT_TRUE(Server.Listen());
-    TAppInstances Registry(Block, 1);
-    ASSERT_TRUE(Registry.Add(ProcessWindowHandle()));
-    bool Called = false;
-    Server.OnMessage = [&](uint32_t, uint64_t, int64_t, const QByteArray&) { Called = true; return int64_t(1); };
-    // The second start seen as another user's process: dropped unread, and the start fails.
-    Server.ExpectedUid = ::geteuid() + 1;
-    const TChildResult R = RunSecondStart(Block, MutexName, {QStringLiteral("http://127.0.0.1:8000/evil")});
-    EXPECT_EQ(R.Result, int(TSecondStart::Failed)) << R.Output.constData();
-    EXPECT_FALSE(Called);
-    Registry.Remove(ProcessWindowHandle());
+    TArgumentSpool Spool(Block);
+    ASSERT_FALSE(Spool.Put({QStringLiteral("before")}).isEmpty());
+    TFirstInstance First(Block);
+    First.Activated();
+    EXPECT_EQ(QDir(Spool.Folder()).entryList(QDir::Files).size(), 1);
+    QStringList Opened;
+    First.OnParams = [&](const QStringList& Lines) { Opened += Lines; };
+    First.Activated();
+    EXPECT_EQ(Opened, QStringList{QStringLiteral("before")});
+    ASSERT_FALSE(Spool.Put({QStringLiteral("later")}).isEmpty());
+    EXPECT_TRUE(WaitUntil([&] { return Opened.size() == 2; }));
+    EXPECT_EQ(Opened, (QStringList{QStringLiteral("before"), QStringLiteral("later")}));
 }
 
 TEST_F(InstanceMessages, AnotherUsersBlockLockOrSocketIsIgnored)
@@ -788,13 +854,18 @@ TEST_F(InstanceMessages, AnotherUsersBlockLockOrSocketIsIgnored)
     ASSERT_TRUE(Held.TryAcquire());
     TSecondStart R = TSecondStart::Failed;
     EXPECT_NO_THROW(R = SecondStart(Second, {QStringLiteral("a")}, Block, 500));
-    EXPECT_EQ(R, TSecondStart::Run);  // starts on its own, without hand-off
+    // The spool is in the user's own folder: the arguments wait there, and the window, which
+    // leaves the registry alone, still takes them.
+    EXPECT_EQ(R, TSecondStart::HandedOff);
     {
         TFirstInstance First(Block);
+        QStringList Opened;
+        First.OnParams = [&](const QStringList& Lines) { Opened += Lines; };
         EXPECT_NO_THROW(First.Activated());
         EXPECT_EQ(First.Instances(), nullptr);
+        EXPECT_EQ(Opened, QStringList{QStringLiteral("a")});
     }
-    EXPECT_GE(Logged.size(), 2u);
+    EXPECT_GE(Logged.size(), 1u);
 
     // A lock file of another user in the runtime folder: ignored, so the start runs.
     const QString LockName = Names.Make();

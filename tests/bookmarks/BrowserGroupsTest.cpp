@@ -103,7 +103,7 @@ TEST(GroupsXml, SavesTheGoldenFormWithoutThePlaceholder)
 }
 
 // Unknown elements are skipped with everything inside them; a file without a document element
-// leaves the tree empty, and is kept as .bak before it is replaced.
+// leaves the tree empty, and is kept as .bad before it is replaced.
 TEST(GroupsXml, ReadsTolerantlyAndKeepsAnUnreadableFile)
 {
     auto T = LoadXML(Utf16File(u"<?xml version=\"1.0\"?><document><junk><group><title>hidden</title></group></junk>"
@@ -119,7 +119,7 @@ TEST(GroupsXml, ReadsTolerantlyAndKeepsAnUnreadableFile)
     EXPECT_TRUE(T->StoreFile().Damaged());
     T->AddGroup(u"new"_qs);
     T->Save(Name);
-    EXPECT_EQ(ReadFileBytes(Name + u".bak"_qs), Foreign);
+    EXPECT_EQ(ReadFileBytes(Name + u".bad"_qs), Foreign);
     EXPECT_TRUE(T->Load(Name));
     EXPECT_EQ(Dump(T.get()), QStringList{u"0 0 new"_qs});
 }

@@ -226,7 +226,7 @@ TEST(RecentryList, ExtractFirstHandsTheRecordOver)
     EXPECT_EQ(URLs(L), (QStringList{u"http://a/"_qs, u"http://b/"_qs}));
 }
 
-TEST(RecentryStore, FileThatDidNotLoadCompletelyIsKeptAsBak)
+TEST(RecentryStore, FileThatDidNotLoadCompletelyIsKeptAsBad)
 {
     FixedClock Clock(StoreTestUtc());
     QTemporaryDir Dir;
@@ -238,9 +238,9 @@ TEST(RecentryStore, FileThatDidNotLoadCompletelyIsKeptAsBak)
     EXPECT_FALSE(L.Load(Name));
     EXPECT_EQ(L.Count(), 1);
     L.Save(Name);
-    EXPECT_EQ(ReadFileBytes(Name + u".bak"_qs), Damaged);
+    EXPECT_EQ(ReadFileBytes(Name + u".bad"_qs), Damaged);
     EXPECT_TRUE(L.Load(Name));
-    QFile::remove(Name + u".bak"_qs);
+    QFile::remove(Name + u".bad"_qs);
     L.Save(Name);
-    EXPECT_FALSE(QFile::exists(Name + u".bak"_qs));
+    EXPECT_FALSE(QFile::exists(Name + u".bad"_qs));
 }

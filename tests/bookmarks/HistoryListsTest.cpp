@@ -397,14 +397,14 @@ TEST(HistoryImport, SkipsBadRecordsAndKeepsTheRest)
 
 // ---- The store
 
-// A file that did not load completely is kept as History.dat.bak before the first save over
+// A file that did not load completely is kept as History.dat.bad before the first save over
 // it; a complete or a missing file leaves no backup.
-TEST(HistoryStore, FileThatDidNotLoadCompletelyIsKeptAsBak)
+TEST(HistoryStore, FileThatDidNotLoadCompletelyIsKeptAsBad)
 {
     FixedClock Clock(StoreTestUtc());
     QTemporaryDir Dir;
     const QString Name = Dir.filePath(u"History.dat"_qs);
-    const QString Bak = Name + u".bak"_qs;
+    const QString Bak = Name + u".bad"_qs;
     const TDateTime N = NowAtTest();
     const QByteArray Whole = DatBuilder().Magic().Int(2).Record(u"a"_qs, u"http://a/"_qs, N, N, 1)
                                  .Record(u"b"_qs, u"http://b/"_qs, N, N, 1).Bytes;

@@ -168,7 +168,7 @@ TEST(SearchEngineXml, ReadsOldRawFilesAndOddValues)
     EXPECT_TRUE(Locked->BHO);
     EXPECT_EQ(Locked->ShortCut, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_A));
 
-    // A file the reader refuses leaves no engines and is kept as .bak before it is replaced.
+    // A file the reader refuses leaves no engines and is kept as .bad before it is replaced.
     QTemporaryDir Dir;
     const QString Name = Dir.filePath(u"SearchEngine.xml"_qs);
     const QByteArray Broken = Utf16File(u"<document><item><title>a</first></item></document>"_qs);
@@ -177,7 +177,7 @@ TEST(SearchEngineXml, ReadsOldRawFilesAndOddValues)
     EXPECT_EQ(T->Count(), 0);
     EXPECT_TRUE(T->StoreFile().Damaged());
     T->Save(Name);
-    EXPECT_EQ(ReadFileBytes(Name + u".bak"_qs), Broken);
+    EXPECT_EQ(ReadFileBytes(Name + u".bad"_qs), Broken);
 }
 
 TEST(SearchEngineXml, ShortCutTextsFollowTheClassLibrarysNames)

@@ -154,12 +154,12 @@ TEST(SearchTextStore, LoadAndSaveTheFile)
     Trees G;
     EXPECT_TRUE(G.Texts->Load(Name));
     EXPECT_EQ(Entries(G.Texts.get()), QStringList{u"AT&T <x>|AT&T <x>"_qs});
-    EXPECT_FALSE(QFile::exists(Name + u".bak"_qs));
+    EXPECT_FALSE(QFile::exists(Name + u".bad"_qs));
 
     const QByteArray Broken = Utf16File(u"<items><item><text>a</engine></item></items>"_qs);
     ASSERT_TRUE(WriteFileBytes(Name, Broken));
     EXPECT_FALSE(G.Texts->Load(Name));
     EXPECT_EQ(G.Texts->Count(), 0);
     G.Texts->Save(Name);
-    EXPECT_EQ(ReadFileBytes(Name + u".bak"_qs), Broken);
+    EXPECT_EQ(ReadFileBytes(Name + u".bad"_qs), Broken);
 }

@@ -158,6 +158,30 @@ TEST(StoreFiles, CutOffXMLStoresAreIncompleteAndKept)
     }
 }
 
+// The XML reader passes over a NUL inside the text, and the stores saved such a file over
+// without a copy; now the damaged bytes are kept beside it before the save, once.
+TEST(StoreFiles, XMLStoreWithANulInsideIsKeptAsideBeforeTheSave)
+{
+    for (int I = 0; I < StoreCount; ++I) {
+        const StoreCase& C = Store(I);
+        SCOPED_TRACE(C.FileName);
+        QTemporaryDir Dir;
+        const QString Name = Dir.filePath(QString::fromLatin1(C.FileName));
+        C.Save(Name, QStringLiteral("entry"), 3);
+        QByteArray Damaged = ReadFileBytes(Name);
+        Damaged.insert(Damaged.size() / 2 & ~qsizetype(1), QByteArray(4, '\0'));
+        ASSERT_TRUE(WriteFileBytes(Name, Damaged));
+        int Entries = 0;
+        bool Flagged = false;
+        QString Title;
+        C.Load(Name, Entries, Flagged, Title);
+        C.Save(Name, QStringLiteral("entry"), 3);
+        EXPECT_EQ(ReadFileBytes(Name + QStringLiteral(".bad")), Damaged);
+        C.Save(Name, QStringLiteral("entry"), 3);
+        EXPECT_FALSE(QFile::exists(Name + QStringLiteral("-2.bad")));
+    }
+}
+
 TEST(StoreFiles, StaleTemporariesOfASaveAreRemovedByTheNext)
 {
     // A kill during a save left "History.dat.JnEAnW" beside the store for good.

@@ -5,12 +5,14 @@
 #include <QUrl>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include "support/WaitUntil.h"
 
+#include <cstdio>
 #include <sys/stat.h>
 
 namespace {
@@ -48,6 +50,45 @@ struct TXdgFolders {
               "[MIME Cache]\nx-scheme-handler/http=otherbrowser.desktop;\ntext/html=otherbrowser.desktop;\n");
         Write(Root + u"/sys/etc/mimeapps.list"_qs,
               "[Default Applications]\nx-scheme-handler/http=otherbrowser.desktop;\n");
+        if (Kde)
+            PrepareKdeServices();
+    }
+    // In a KDE session xdg-mime asks KDE's trader (ktraderclient5) when it is installed, and the
+    // trader answers from KDE's service cache, which the session's service daemon rebuilds
+    // whenever an entry or mimeapps.list changes. The test's session has a cache of its own in
+    // its cache folder, built from its own folders: a menu, a MIME database that knows the
+    // types asked for, and the entries. Without the trader xdg-mime reads the files itself, as
+    // outside a KDE session.
+    void PrepareKdeServices()
+    {
+        if (QStandardPaths::findExecutable(u"ktraderclient5"_qs).isEmpty())
+            return;
+        for (const char* Tool : {"kbuildsycoca5", "update-mime-database"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(Tool)).isEmpty())
+                KdeMissing = QString::fromLatin1(Tool);
+        if (!KdeMissing.isEmpty())
+            return;
+        const QString Root = Dir.path();
+        Write(Root + u"/sys/etc/menus/kf5-applications.menu"_qs,
+              "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\" "
+              "\"http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd\">\n"
+              "<Menu><Name>Applications</Name><DefaultAppDirs/><Include><All/></Include></Menu>\n");
+        Write(Root + u"/sys/share/mime/packages/browsers.xml"_qs,
+              "<?xml version=\"1.0\"?>\n"
+              "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+              "<mime-type type=\"x-scheme-handler/http\"><comment>http</comment></mime-type>\n"
+              "<mime-type type=\"x-scheme-handler/https\"><comment>https</comment></mime-type>\n"
+              "<mime-type type=\"text/html\"><comment>HTML</comment><glob pattern=\"*.html\"/></mime-type>\n"
+              "</mime-info>\n");
+        QProcess::execute(u"update-mime-database"_qs, {Root + u"/sys/share/mime"_qs});
+        KdeCache = true;
+        RefreshKdeServices();
+    }
+    // What the service daemon does after a change: the cache is built again.
+    void RefreshKdeServices() const
+    {
+        if (KdeCache)
+            QProcess::execute(u"kbuildsycoca5"_qs, {u"--noincremental"_qs});
     }
     ~TXdgFolders()
     {
@@ -83,6 +124,8 @@ struct TXdgFolders {
     }
     QTemporaryDir Dir;
     std::vector<std::pair<const char*, QByteArray>> Old;
+    bool KdeCache = false;
+    QString KdeMissing;  // a KDE tool the KDE session of this test needs and the machine lacks
 };
 
 QString RunTool(const QString& Program, const QStringList& Args)
@@ -118,6 +161,10 @@ TEST(OutsideBrowserTest, RegistrationTakesOverAnotherInstalledBrowser)
     };
     for (const Case& K : Cases) {
         TXdgFolders X(K.Kde, K.SystemFolders);
+        if (!X.KdeMissing.isEmpty()) {
+            std::printf("%s: skipped, KDE's trader is installed without %s\n", K.Name, qPrintable(X.KdeMissing));
+            continue;
+        }
         EXPECT_EQ(QueryDefault(u"x-scheme-handler/http"_qs), u"otherbrowser.desktop") << K.Name;
         EXPECT_FALSE(IsDefaultShellVerb(u"Wendlarix"_qs)) << K.Name;
         const QString Log = X.Dir.filePath(u"args.log"_qs);
@@ -125,6 +172,7 @@ TEST(OutsideBrowserTest, RegistrationTakesOverAnotherInstalledBrowser)
             X.MakeProgram(X.Dir.path() + u'/' + QString::fromUtf8(K.Folder) + u"/wendlarix"_qs, Log);
 
         ASSERT_TRUE(RegisterShellVerb(u"Wendlarix"_qs, Exe)) << K.Name;
+        X.RefreshKdeServices();
         QFile Desktop(X.Dir.path() + u"/data/applications/wendlarix.desktop"_qs);
         ASSERT_TRUE(Desktop.open(QIODevice::ReadOnly)) << K.Name;
         const QByteArray Entry = Desktop.readAll();
@@ -149,6 +197,7 @@ TEST(OutsideBrowserTest, RegistrationTakesOverAnotherInstalledBrowser)
         EXPECT_EQ(QUrl(Args[1]), QUrl(URL)) << K.Name << Args[1].toStdString();
 
         UnregisterShellVerb(u"Wendlarix"_qs);
+        X.RefreshKdeServices();
         EXPECT_EQ(QueryDefault(u"x-scheme-handler/http"_qs), u"otherbrowser.desktop") << K.Name;
         EXPECT_FALSE(IsDefaultShellVerb(u"Wendlarix"_qs)) << K.Name;
     }

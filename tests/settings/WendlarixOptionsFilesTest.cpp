@@ -1,12 +1,15 @@
 #include "settings/WendlarixOptions.h"
 
 #include "platform/Classes.h"
+#include "platform/DamagedFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QScopeGuard>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <linux/capability.h>
 #include <sys/stat.h>
@@ -244,12 +247,91 @@ TEST(WendlarixOptionsFilesTest, DamagedFormsFileLosesNothing)
         } else {
             EXPECT_TRUE(Apart.isEmpty()) << K.Name;
             EXPECT_EQ(Read(Forms + u".bad"_qs), K.Bytes) << K.Name;
-            EXPECT_FALSE(QFile::exists(Forms + u".bad-2"_qs)) << K.Name;
+            EXPECT_FALSE(QFile::exists(Forms + u"-2.bad"_qs)) << K.Name;
             Back.LoadFromFile(Forms);
             EXPECT_FALSE(Back.LoadDamaged()) << K.Name;
             ASSERT_EQ(Back.Count(), 2) << K.Name;
             EXPECT_EQ(Back.GetItem(0)->URL, u"http://new.example/") << K.Name;
             EXPECT_EQ(Back.GetItem(1)->URL, u"http://one.example/") << K.Name;
+        }
+    }
+}
+
+// A side file that loads but did not read cleanly (cut short, a NUL inside, random bytes) is
+// copied aside whole before the save that replaces it, once, and the saved file reads cleanly;
+// one its reader refuses stays as it is; an empty file is saved over without a copy.
+TEST(WendlarixOptionsFilesTest, DamagedSideFileIsKeptAsideBeforeTheNextSave)
+{
+    // The files as a session with entries in every list leaves them.
+    TFolders Seed;
+    Write(Seed.Defaults + u"SecurityGroup.ini$"_qs, "Title=Safe\r\nHint=no script\r\nOptions=Java, sound\r\n");
+    Write(Seed.Defaults + u"ProxyList.ini$"_qs, Utf16(u"[Proxy]\r\nCount=1\r\nProxy0_Title=社内\r\nProxy0_HTTP=p:8080\r\n"_qs));
+    {
+        TWendlarixOptions O;
+        Seed.Prepare(O);
+        O.LoadFromFile(Seed.Data + u"Wendlarix.ini"_qs);
+        O.Browser->SetInteger(OptionIndex::Browser::MaxBrowserCount, 7);
+        for (int I = 0; I < 6; ++I) {
+            O.Startup->StartupURLs.Add(u"http://start%1.example/"_qs.arg(I));
+            O.Browser->Security->ExceptKillPopup.Add(u"popup%1.example"_qs.arg(I));
+            O.Browser->IgnoreTitles.Add(u"広告%1"_qs.arg(I));
+            O.Browser->IgnoreURLs.Add(u"http://ignore%1.example/"_qs.arg(I));
+            O.Browser->UserAgents.Add(u"Agent/%1"_qs.arg(I));
+        }
+        O.SaveToFile(Seed.Data + u"Wendlarix.ini"_qs);
+    }
+    const QStringList Names = {u"Wendlarix.ini"_qs, u"StartupURL.ini"_qs, u"ExceptKillPopup.ini"_qs,
+                               u"SecurityGroup.ini"_qs, u"IgnoreTitle.ini"_qs, u"IgnoreURL.ini"_qs,
+                               u"ProxyList.ini"_qs, u"UserAgent.ini"_qs};
+    struct TDamage {
+        const char* Name;
+        std::function<QByteArray(const QByteArray&)> Apply;
+    };
+    const TDamage Damages[] = {
+        {"cut at half", [](const QByteArray& B) { return B.left(B.size() / 2 | 1); }},
+        {"NUL inside", [](const QByteArray& B) { QByteArray D = B; D.insert(B.size() / 2 & ~1, QByteArray(4, '\0')); return D; }},
+        {"random bytes", [](const QByteArray& B) {
+             QByteArray D(B.size() + 40, '\0');
+             for (qsizetype I = 0; I < D.size(); ++I)
+                 D[I] = char((I * 131 + 7) % 253);
+             return D;
+         }},
+        {"empty", [](const QByteArray&) { return QByteArray(); }},
+    };
+    for (const QString& Name : Names) {
+        const QByteArray Good = Read(Seed.Data + Name);
+        ASSERT_GT(Good.size(), 8) << Name.toStdString();
+        for (const TDamage& D : Damages) {
+            const std::string What = Name.toStdString() + ", " + D.Name;
+            TFolders F;
+            for (const QString& Other : Names)
+                QFile::copy(Seed.Data + Other, F.Data + Other);
+            const QString File = F.Data + Name;
+            const QByteArray Damaged = D.Apply(Good);
+            QFile::remove(File);
+            Write(File, Damaged);
+            for (int Session = 0; Session < 2; ++Session) {
+                TWendlarixOptions O;
+                F.Prepare(O);
+                try {
+                    O.LoadFromFile(F.Data + u"Wendlarix.ini"_qs);
+                } catch (const Exception&) {
+                }
+                O.SaveToFile(F.Data + u"Wendlarix.ini"_qs);
+            }
+            const QStringList Copies = QDir(F.Data).entryList({Name + u"*.bad"_qs}, QDir::Files);
+            if (Damaged.isEmpty()) {
+                EXPECT_TRUE(Copies.isEmpty()) << What;
+                continue;
+            }
+            // A file its reader refuses is not written at all; any other is kept aside.
+            if (Read(File) == Damaged) {
+                EXPECT_TRUE(Copies.isEmpty()) << What;
+                continue;
+            }
+            EXPECT_EQ(Copies, QStringList{Name + u".bad"_qs}) << What;
+            EXPECT_EQ(Read(F.Data + Name + u".bad"_qs), Damaged) << What;
+            EXPECT_TRUE(TextFileDamage(Read(File)).isEmpty()) << What;
         }
     }
 }

@@ -105,7 +105,7 @@ TEST_F(MainLifecycleTest, BookmarkFileSavedByTheWindowKeepsTheUsersBytes)
     EXPECT_EQ(ReadFileBytes(D.Data + "Bookmark.xml.bak"), Users);
 }
 
-// LastWnd.xml that cannot be read is kept as LastWnd.xml.bak when the close writes this run's
+// LastWnd.xml that cannot be read is kept as LastWnd.xml.bad when the close writes this run's
 // pages, whether the start reopened the previous pages or not.
 TEST_F(MainLifecycleTest, DamagedLastPagesFileIsKeptAtClose)
 {
@@ -121,7 +121,7 @@ TEST_F(MainLifecycleTest, DamagedLastPagesFileIsKeptAtClose)
             Main->Terminate();
         }
         EXPECT_TRUE(QFileInfo::exists(D.Data + "LastWnd.xml"));
-        EXPECT_EQ(ReadFileBytes(D.Data + "LastWnd.xml.bak"), ForeignXML);
+        EXPECT_EQ(ReadFileBytes(D.Data + "LastWnd.xml.bad"), ForeignXML);
     }
 }
 

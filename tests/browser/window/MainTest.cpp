@@ -270,7 +270,7 @@ TEST_F(MainTest, StoresWrittenAtCloseAreReadByTheNextWindow)
 }
 
 // Without History.dat the XML history is taken in and stored as History.dat at close, the XML
-// file left as it was; a History.dat that could not be read whole is kept as History.dat.bak
+// file left as it was; a History.dat that could not be read whole is kept as History.dat.bad
 // before the close writes it again.
 TEST_F(MainTest, HistoryIsImportedWhenMissingAndAnUnreadableOneIsKept)
 {
@@ -306,7 +306,7 @@ TEST_F(MainTest, HistoryIsImportedWhenMissingAndAnUnreadableOneIsKept)
             Main.Terminate();
         }
         EXPECT_TRUE(ReadFileBytes(D.Data + "History.dat").startsWith(HistoryMagic));
-        EXPECT_EQ(ReadFileBytes(D.Data + "History.dat.bak"), C.Dat);
+        EXPECT_EQ(ReadFileBytes(D.Data + "History.dat.bad"), C.Dat);
         EXPECT_EQ(ReadFileBytes(D.Data + "History.xml"), C.XML);
         TformMain Main(Profile, {});
         Main.show();

@@ -1,0 +1,207 @@
+#include "platform/DamagedFiles.h"
+
+#include "platform/Classes.h"
+#include "platform/CodePage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QMutex>
+#include <QStringDecoder>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcDamagedFiles, "wendlarix.files")
+
+// Copies "<name>-2.bad" ... are tried up to this number before the save gives up.
+constexpr int MaxDamagedCopies = 100;
+// A file larger than this is not read for the text check (no side file comes near it).
+constexpr qint64 MaxCheckedTextSize = 64 << 20;
+
+struct TNotes {
+    QMutex Lock;
+    QHash<QString, QString> Why;  // absolute path -> reason
+};
+
+TNotes& Notes()
+{
+    static TNotes N;
+    return N;
+}
+
+QString Absolute(const QString& FileName) { return QFileInfo(FileName).absoluteFilePath(); }
+
+// The name of copy I (from 1) of Full.
+QString CopyName(const QString& Full, int I)
+{
+    return I == 1 ? Full + QStringLiteral(".bad") : Full + QStringLiteral("-%1.bad").arg(I);
+}
+
+bool NameFree(const QString& Name)
+{
+    const QFileInfo C(Name);
+    return !C.exists() && !C.isSymLink();
+}
+
+QString Utf16Damage(QByteArrayView Body, bool BigEndian)
+{
+    if (Body.size() % 2 != 0)
+        return QStringLiteral("cut inside a character");
+    QString Text(Body.size() / 2, Qt::Uninitialized);
+    for (qsizetype I = 0; I < Text.size(); ++I) {
+        const auto A = uchar(Body[2 * I]), B = uchar(Body[2 * I + 1]);
+        Text[I] = QChar(BigEndian ? char16_t(A << 8 | B) : char16_t(B << 8 | A));
+    }
+    for (qsizetype I = 0; I < Text.size(); ++I) {
+        const QChar C = Text[I];
+        if (C.unicode() == 0)
+            return QStringLiteral("a NUL inside");
+        if (C.isHighSurrogate() && (I + 1 == Text.size() || !Text[I + 1].isLowSurrogate()))
+            return QStringLiteral("no UTF-16 text");
+        if (C.isLowSurrogate() && (I == 0 || !Text[I - 1].isHighSurrogate()))
+            return QStringLiteral("no UTF-16 text");
+    }
+    if (!Text.isEmpty() && !Text.endsWith(u'\n'))
+        return QStringLiteral("cut short (no line break at the end)");
+    return QString();
+}
+
+QString ByteTextDamage(QByteArrayView Body, bool Utf8Only)
+{
+    if (Body.contains('\0'))
+        return QStringLiteral("a NUL inside");
+    QStringDecoder Utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString Decoded = Utf8(Body);
+    if (Utf8.hasError()) {
+        if (Utf8Only)
+            return QStringLiteral("no UTF-8 text");
+        if (AnsiToWide(Body.data(), Body.size()).contains(QChar::ReplacementCharacter))
+            return QStringLiteral("bytes that are no text");
+    }
+    if (!Body.isEmpty() && !Body.endsWith('\n'))
+        return QStringLiteral("cut short (no line break at the end)");
+    return QString();
+}
+
+}  // namespace
+
+QString TextFileDamage(const QByteArray& Bytes)
+{
+    const QByteArrayView B(Bytes);
+    if (B.startsWith("\xFF\xFE"))
+        return Utf16Damage(B.sliced(2), false);
+    if (B.startsWith("\xFE\xFF"))
+        return Utf16Damage(B.sliced(2), true);
+    if (B.startsWith("\xEF\xBB\xBF"))
+        return ByteTextDamage(B.sliced(3), true);
+    return ByteTextDamage(B, false);
+}
+
+void NoteDamagedFile(const QString& FileName, const QString& Why)
+{
+    const QString Full = Absolute(FileName);
+    qCWarning(lcDamagedFiles).noquote() << "did not read cleanly:" << Full << QStringLiteral("(%1)").arg(Why);
+    TNotes& N = Notes();
+    const QMutexLocker Locker(&N.Lock);
+    N.Why.insert(Full, Why);
+}
+
+bool CheckTextFile(const QString& FileName)
+{
+    QFile F(FileName);
+    const QFileInfo Info(FileName);
+    if (!Info.isFile() || Info.size() > MaxCheckedTextSize || !F.open(QIODevice::ReadOnly))
+        return false;
+    const QString Why = TextFileDamage(F.readAll());
+    if (Why.isEmpty())
+        return false;
+    NoteDamagedFile(FileName, Why);
+    return true;
+}
+
+bool IsNotedDamaged(const QString& FileName)
+{
+    TNotes& N = Notes();
+    const QMutexLocker Locker(&N.Lock);
+    return N.Why.contains(Absolute(FileName));
+}
+
+QString KeepDamagedFile(const QString& FileName)
+{
+    const QString Full = Absolute(FileName);
+    TNotes& N = Notes();
+    QString Why;
+    {
+        const QMutexLocker Locker(&N.Lock);
+        const auto It = N.Why.constFind(Full);
+        if (It == N.Why.constEnd())
+            return QString();
+        Why = It.value();
+    }
+    auto Forget = [&] {
+        const QMutexLocker Locker(&N.Lock);
+        N.Why.remove(Full);
+    };
+    const QFileInfo Info(Full);
+    // Nothing to keep of an empty file; what is no file is not written over either.
+    if (!Info.isFile() || Info.size() == 0) {
+        Forget();
+        return QString();
+    }
+    QFile Source(Full);
+    if (!Source.open(QIODevice::ReadOnly))
+        throw EFCreateError(QStringLiteral("Cannot keep a copy of \"%1\". %2").arg(Full, Source.errorString()));
+    const QByteArray Bytes = Source.readAll();
+    Source.close();
+    QString Copy;
+    for (int I = 1; I <= MaxDamagedCopies; ++I) {
+        const QString Name = CopyName(Full, I);
+        const QFileInfo C(Name);
+        if (NameFree(Name)) {
+            Copy = Name;
+            break;
+        }
+        // Kept once: a copy of these very bytes is there already.
+        QFile Old(Name);
+        if (C.isFile() && !C.isSymLink() && C.size() == Bytes.size() && Old.open(QIODevice::ReadOnly) &&
+            Old.readAll() == Bytes) {
+            Forget();
+            return QString();
+        }
+    }
+    if (Copy.isEmpty() || !QFile::copy(Full, Copy))
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\".").arg(Copy.isEmpty() ? Full + QStringLiteral(".bad") : Copy));
+    qCWarning(lcDamagedFiles).noquote() << "damaged file kept as" << Copy << QStringLiteral("before it is written over (%1)").arg(Why);
+    Forget();
+    return Copy;
+}
+
+QString MoveDamagedFileAside(const QString& FileName, const QString& Why)
+{
+    const QString Full = Absolute(FileName);
+    for (int I = 1; I <= MaxDamagedCopies; ++I) {
+        const QString Name = CopyName(Full, I);
+        if (!NameFree(Name))
+            continue;
+        if (!QFile::rename(Full, Name))
+            break;
+        qCWarning(lcDamagedFiles).noquote() << "damaged file moved aside as" << Name << QStringLiteral("(%1)").arg(Why);
+        const QMutexLocker Locker(&Notes().Lock);
+        Notes().Why.remove(Full);
+        return Name;
+    }
+    // Every name taken: the reader still starts afresh, and the last copy gives way (the earlier
+    // ones stay).
+    const QString Last = CopyName(Full, MaxDamagedCopies);
+    QFile::remove(Last);
+    if (QFile::rename(Full, Last)) {
+        qCWarning(lcDamagedFiles).noquote() << "damaged file moved aside as" << Last << "in the place of an older copy"
+                                            << QStringLiteral("(%1)").arg(Why);
+        const QMutexLocker Locker(&Notes().Lock);
+        Notes().Why.remove(Full);
+        return Last;
+    }
+    qCWarning(lcDamagedFiles).noquote() << "damaged file could not be moved aside:" << Full << QStringLiteral("(%1)").arg(Why);
+    return QString();
+}

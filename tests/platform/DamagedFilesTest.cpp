@@ -1,0 +1,125 @@
+#include "platform/DamagedFiles.h"
+
+#include "platform/Classes.h"
+#include "platform/WideStrings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Utf16(const QString& Text)
+{
+    QByteArray B("\xFF\xFE", 2);
+    B.append(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
+    return B;
+}
+
+void Write(const QString& Path, const QByteArray& Bytes)
+{
+    QFile F(Path);
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly)) << Path.toStdString();
+    F.write(Bytes);
+}
+
+QByteArray Read(const QString& Path)
+{
+    QFile F(Path);
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray("<unreadable>");
+}
+
+}  // namespace
+
+TEST(DamagedFiles, TextDamageTellsWholeTextFromDamagedBytes)
+{
+    const QByteArray List = Utf16(QStringLiteral("http://a.example/\r\n広告\r\n"));
+    QByteArray Random(512, '\0');
+    for (int I = 0; I < Random.size(); ++I)
+        Random[I] = char((I * 197 + 89) % 251);
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        bool Damaged;
+    } Cases[] = {
+        {"empty", QByteArray(), false},
+        {"byte-order mark alone", QByteArray("\xFF\xFE", 2), false},
+        {"UTF-16 list", List, false},
+        {"UTF-16 big-endian", QByteArray("\xFE\xFF\x00" "a\x00\r\x00\n", 8), false},
+        {"UTF-8 with mark", QByteArray("\xEF\xBB\xBF[S]\r\nk=\xE3\x81\x82\r\n"), false},
+        {"code page 932", QByteArray("[S]\r\nk=\x82\xA0\r\n"), false},
+        {"ASCII lines", QByteArray("a\nb\n"), false},
+        {"cut at an odd byte", List.left(List.size() - 1), true},
+        {"cut inside a line", List.left(List.size() - 6), true},
+        {"ASCII cut inside a line", QByteArray("a\nb"), true},
+        {"NUL inside UTF-16", Utf16(QStringLiteral("a")) + QByteArray("\0\0\r\0\n\0", 6), true},
+        {"NUL inside bytes", QByteArray("a\0b\n", 4), true},
+        {"lone surrogate", Utf16(QString(QChar(0xD800)) + QStringLiteral("\r\n")), true},
+        {"UTF-8 mark then other bytes", QByteArray("\xEF\xBB\xBF\xFF\xFE\n"), true},
+        {"random bytes", Random, true},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(!TextFileDamage(C.Bytes).isEmpty(), C.Damaged) << C.Name << ": " << TextFileDamage(C.Bytes).toStdString();
+}
+
+// A damaged file is copied aside once before the first save over it; a copy of the same bytes
+// is not made again, other bytes get a copy of their own, and an empty file needs none.
+TEST(DamagedFiles, DamagedFileIsKeptOnceBeforeTheSave)
+{
+    QTemporaryDir Dir;
+    const QString Name = Dir.filePath(QStringLiteral("List.ini"));
+    const QByteArray Cut = Utf16(QStringLiteral("one\r\ntwo\r\nthr"));
+    Write(Name, Cut);
+    TWideStringList L;
+    L.LoadFromFile(Name);
+    EXPECT_TRUE(IsNotedDamaged(Name));
+    L.Add(QStringLiteral("new"));
+    L.SaveToFile(Name);
+    EXPECT_EQ(Read(Name + QStringLiteral(".bad")), Cut);
+    EXPECT_FALSE(IsNotedDamaged(Name));
+    EXPECT_TRUE(TextFileDamage(Read(Name)).isEmpty());
+    L.SaveToFile(Name);  // its damage was handled by the first save
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files).size(), 2);
+
+    // The same damage again (the user put the old file back): no second copy.
+    Write(Name, Cut);
+    L.LoadFromFile(Name);
+    L.SaveToFile(Name);
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files).size(), 2);
+
+    // Other damaged bytes: a copy of their own; a folder in the way is passed over.
+    const QByteArray Nul = Utf16(QStringLiteral("x")) + QByteArray("\0\0\r\0\n\0", 6);
+    ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("List.ini-2.bad")));
+    Write(Name, Nul);
+    L.LoadFromFile(Name);
+    L.SaveToFile(Name);
+    EXPECT_EQ(Read(Name + QStringLiteral(".bad")), Cut);
+    EXPECT_EQ(Read(Name + QStringLiteral("-3.bad")), Nul);
+
+    // Empty: nothing to keep.
+    const QString Empty = Dir.filePath(QStringLiteral("Empty.ini"));
+    Write(Empty, QByteArray());
+    NoteDamagedFile(Empty, QStringLiteral("test"));
+    EXPECT_TRUE(KeepDamagedFile(Empty).isEmpty());
+    EXPECT_FALSE(QFile::exists(Empty + QStringLiteral(".bad")));
+}
+
+// When no copy can be made the save raises and the damaged file stays as it is.
+TEST(DamagedFiles, SaveWithoutACopyLeavesTheFile)
+{
+    QTemporaryDir Dir;
+    const QString Name = Dir.filePath(QStringLiteral("List.ini"));
+    const QByteArray Cut = Utf16(QStringLiteral("one\r\ntw"));
+    Write(Name, Cut);
+    for (int I = 1; I <= 100; ++I)
+        Write(I == 1 ? Name + QStringLiteral(".bad") : Name + QStringLiteral("-%1.bad").arg(I), "other");
+    TWideStringList L;
+    L.LoadFromFile(Name);
+    L.Add(QStringLiteral("new"));
+    EXPECT_THROW(L.SaveToFile(Name), EFCreateError);
+    EXPECT_EQ(Read(Name), Cut);
+    QFile::remove(Name + QStringLiteral("-100.bad"));
+    L.SaveToFile(Name);
+    EXPECT_EQ(Read(Name + QStringLiteral("-100.bad")), Cut);
+}
