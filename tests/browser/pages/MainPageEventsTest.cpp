@@ -125,6 +125,47 @@ TEST_F(MainPageEventsTest, PopupOnLoadAnswersNullAndIsCounted)
     EXPECT_EQ(Main->Pages().BlockedPopupCount(), 3);
 }
 
+// The page learns at once what the window decides later: a features text that makes a pop-up
+// answers null and is counted, one that makes a tab gets its window and is not counted.
+TEST_F(MainPageEventsTest, PopupFeaturesDecideNullOrWindow)
+{
+    TPageServer Server;
+    Server.Page("/opener", "<html><head><title>Opener</title></head><body></body></html>");
+    Server.Page("/pop", "<html><head><title>Pop</title></head><body></body></html>");
+    auto Main = NewWindow();
+    TEmbeddedWB* Opener = Main->Pages().OpenURL(Server.URL("/opener"), nullptr, true);
+    ASSERT_TRUE(Loaded(*Main, Opener, "Opener"));
+    const struct {
+        const char* Features;
+        bool Popup;
+    } Cases[] = {
+        {"", false},
+        {"width=300,height=200", true},
+        {"toolbar=no", true},
+        {"popup", true},
+        {"location=yes,toolbar=yes,menubar=yes,resizable=yes,scrollbars=yes,status=yes", false},
+        {"location=1,menubar=1,scrollbars=1,status=1", false},
+        {"location=1,menubar=1,scrollbars=1", true},
+    };
+    int Blocked = 0, Pages = 1, Name = 0;
+    for (const auto& C : Cases) {
+        const QString Script = QStringLiteral("String(window.open('/pop', 'w%1', '%2') === null)")
+                                   .arg(++Name)
+                                   .arg(QLatin1String(C.Features));
+        EXPECT_EQ(Eval(Opener, Script).toString(), C.Popup ? QStringLiteral("true") : QStringLiteral("false"))
+            << C.Features;
+        if (C.Popup)
+            ++Blocked;
+        else
+            ++Pages;
+        ASSERT_TRUE(WaitUntil([&] {
+            Main->HousekeepingTimer();
+            return Main->Pages().BrowserCount() == Pages;
+        })) << C.Features << " " << Main->Pages().BrowserCount();
+        EXPECT_EQ(Main->Pages().BlockedPopupCount(), Blocked) << C.Features;
+    }
+}
+
 // An ignored address closes its page: a new page never gets a tab and goes at the next tick, an
 // active page navigated to one closes at the next tick. A bad pattern of the list is skipped.
 TEST_F(MainPageEventsTest, IgnoredAddressesCloseTheirPages)
