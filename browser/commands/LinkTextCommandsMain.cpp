@@ -8,6 +8,7 @@
 #include "browser/commands/TabCommandsMain.h"
 #include "browser/pages/BrowserStates.h"
 #include "browser/pages/EmbeddedWB.h"
+#include "browser/pages/PageSecurities.h"
 #include "browser/window/Main.h"
 #include "browser/window/MainMenus.h"
 #include "browser/window/MainTexts.h"
@@ -21,8 +22,6 @@
 #include <QLineEdit>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -48,32 +47,6 @@ const QString SelectionHTMLScript = QStringLiteral(R"((function () {
   Holder.appendChild(S.getRangeAt(0).cloneContents());
   return Holder.innerHTML;
 })())");
-
-// Takes the marks whose id is the given one out of the document and its frames; their text stays.
-const QString RemoveHighlightScript = QStringLiteral(R"((function (id) {
-  function unmark(doc) {
-    if (!doc || !doc.querySelectorAll) return;
-    var Spans = doc.querySelectorAll('span');
-    for (var I = 0; I < Spans.length; ++I) {
-      var E = Spans[I];
-      if (E.id !== id) continue;
-      var P = E.parentNode;
-      while (E.firstChild) P.insertBefore(E.firstChild, E);
-      P.removeChild(E);
-      P.normalize();
-    }
-  }
-  unmark(document);
-  for (var I = 0; I < window.frames.length && I < 100; ++I) {
-    try { unmark(window.frames[I].document); } catch (e) {}
-  }
-})(%1))");
-
-QString JsonString(const QString& Text)
-{
-    const QByteArray Doc = QJsonDocument(QJsonArray{Text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(Doc.mid(1, Doc.size() - 2));
-}
 
 class TMainLinkTextContext : public QObject, public ILinkTextContext {
 public:
@@ -208,8 +181,7 @@ public:
         TBrowserStates* S = FMain.Pages().BrowserStatesOf(B);
         if (!S)
             return;
-        B->page()->runJavaScript(RemoveHighlightScript.arg(JsonString(MainTexts::ApplicationTitle)),
-                                 QWebEngineScript::ApplicationWorld);
+        ::RemoveHighlight(B, MainTexts::ApplicationTitle);
         S->Highlight = false;
         S->HighlightText.clear();
     }

@@ -14,6 +14,7 @@
 #include <QIcon>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -88,6 +89,8 @@ public:
     bool NavigateLock = false;
     bool Read = false;
     QString HighlightText;
+    // The feed links of the top document (as the document writes them), read at its completion.
+    QStringList Feeds;
     int32_t AutoRefreshInterval = 0;
     double LastCompleteTime = 0;
     bool SecurityCustomized = false;

@@ -18,10 +18,12 @@
 #include <QResizeEvent>
 #include <QTimer>
 #include <QToolButton>
+#include <QUuid>
 #include <QWebEngineFindTextResult>
 #include <QWebEngineNavigationRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <array>
 #include <algorithm>
@@ -154,6 +156,13 @@ void TEmbeddedWBPage::javaScriptAlert(const QUrl& SecurityOrigin, const QString&
 
 bool TEmbeddedWBPage::javaScriptConfirm(const QUrl& SecurityOrigin, const QString& Msg)
 {
+    // The wrapped window.open asks here; no dialog shows for it.
+    if (Msg == TEmbeddedWB::PopupQueryText()) {
+        bool Refuse = false;
+        if (FOwner->OnPopupQuery)
+            GuardedCall([&] { Refuse = FOwner->OnPopupQuery(FOwner); });
+        return Refuse;
+    }
     return FOwner->Silent() ? false : QWebEnginePage::javaScriptConfirm(SecurityOrigin, Msg);
 }
 
@@ -207,6 +216,61 @@ TEmbeddedWB::TEmbeddedWB(QWebEngineProfile* Profile, QWidget* Parent)
     connect(FPage, &QWebEnginePage::windowCloseRequested, this, [this] { GuardedCall([&] { WindowCloseRequested(); }); });
 }
 
+// window.open, wrapped in the page's own world before any script of the document runs: a call
+// that asks for a pop-up (the feature rules of window.open: a features text that turns off the
+// location and tool bars, the menu bar, resizing, scroll bars or the status bar, or that says
+// popup) asks the window first, and a refused one answers null without opening anything.
+const char* const PopupQueryScript = R"JS(
+(function (question) {
+  var open = window.open, ask = window.confirm;
+  function on(v) {
+    if (v === '' || v === 'yes' || v === 'true') return true;
+    var n = parseInt(v, 10);
+    return !isNaN(n) && n !== 0;
+  }
+  function isPopup(features) {
+    var items = Object.create(null), any = false;
+    String(features === undefined || features === null ? '' : features).split(',').forEach(function (part) {
+      var at = part.indexOf('='), key = (at < 0 ? part : part.substring(0, at)).trim().toLowerCase();
+      if (!key) return;
+      items[key] = at < 0 ? '' : part.substring(at + 1).trim().toLowerCase();
+      if (key !== 'noopener' && key !== 'noreferrer') any = true;
+    });
+    if (!any) return false;
+    if ('popup' in items) return on(items.popup);
+    function set(name, fallback) { return name in items ? on(items[name]) : fallback; }
+    if (!set('location', false) && !set('toolbar', false)) return true;
+    return !set('menubar', false) || !set('resizable', true) || !set('scrollbars', false) || !set('status', false);
+  }
+  window.open = function (url, target, features) {
+    if (isPopup(features) && ask.call(window, question) === true) return null;
+    return open.apply(this == null ? window : this, arguments);
+  };
+})(%1)
+)JS";
+
+const QString& TEmbeddedWB::PopupQueryText()
+{
+    // Made once per run, so that no page guesses it by chance.
+    static const QString Text = QStringLiteral("wlx-popup-query-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return Text;
+}
+
+void TEmbeddedWB::SetPopupQuery(TPopupQueryEvent Query)
+{
+    OnPopupQuery = std::move(Query);
+    const QString Name = QStringLiteral("wlx-popup-query");
+    if (!FPage->scripts().find(Name).isEmpty())
+        return;
+    QWebEngineScript Script;
+    Script.setName(Name);
+    Script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    Script.setWorldId(QWebEngineScript::MainWorld);
+    Script.setRunsOnSubFrames(true);
+    Script.setSourceCode(QString::fromLatin1(PopupQueryScript).arg(QLatin1Char('"') + PopupQueryText() + QLatin1Char('"')));
+    FPage->scripts().insert(Script);
+}
+
 TEmbeddedWB::~TEmbeddedWB()
 {
     // No engine callback reaches a half-destroyed control; the page, a child of the view, goes
@@ -215,6 +279,7 @@ TEmbeddedWB::~TEmbeddedWB()
     OnDocumentComplete = nullptr;
     OnCloseQuery = nullptr;
     OnScriptError = nullptr;
+    OnPopupQuery = nullptr;
     OnClose = nullptr;
     OnSaveAsFileName = nullptr;
     OnViewSource = nullptr;

@@ -187,11 +187,20 @@ public:
 
     TEmbeddedWBPage* WBPage() const { return FPage; }
 
+    // Asked, while the page's script waits, before the page (or one of its frames) opens a
+    // pop-up window with window.open; true refuses it and window.open answers null. Setting it
+    // wraps window.open in every document the page makes from then on.
+    using TPopupQueryEvent = std::function<bool(TEmbeddedWB* Sender)>;
+    void SetPopupQuery(TPopupQueryEvent Query);
+    // The question the wrapped window.open asks (a confirm with this text, answered here).
+    static const QString& PopupQueryText();
+
     // --- host events
     TTitleChangeEvent OnTitleChange;
     TDocumentCompleteEvent OnDocumentComplete;
     TCloseQueryEvent OnCloseQuery;
     TScriptErrorEvent OnScriptError;
+    TPopupQueryEvent OnPopupQuery;
     // A reload of the page (CmdID IDM_REFRESH); Cancel set true suppresses it.
     TRefreshEvent OnRefresh;
     // The page asked to close and the close query agreed.

@@ -52,6 +52,7 @@ void TMainPages::AttachPageEvents(TEmbeddedWB* B)
     B->OnScriptError = [this](TEmbeddedWB* Sender, int Line, const QString& Message) {
         BrowserScriptError(Sender, Line, Message);
     };
+    B->SetPopupQuery([this](TEmbeddedWB* Sender) { return BrowserPopupQuery(Sender); });
 }
 
 void TMainPages::AttachTabEvents(TEmbeddedWB* B)
@@ -143,8 +144,10 @@ void TMainPages::BrowserBeforeNavigate2(TEmbeddedWB* Sender, const QUrl& URL, in
     }
     if (!IsMainFrame)
         return;
-    if (States)
+    if (States) {
         States->Document.clear();
+        States->Feeds.clear();
+    }
     AddBrowserTab(Sender, U);
     if (!Cancel && States)
         States->Read = false;
@@ -152,10 +155,24 @@ void TMainPages::BrowserBeforeNavigate2(TEmbeddedWB* Sender, const QUrl& URL, in
 
 bool TMainPages::IsExceptedPopup(const TBrowserStates* States) const
 {
-    const TWideStringList& List = Options()->Browser->Security->ExceptKillPopup;
-    const QString Location = States->Browser()->LocationURL();
-    return (!Location.isEmpty() && List.IndexOf(Location) >= 0) ||
-           (!States->OpenerURL.isEmpty() && List.IndexOf(States->OpenerURL) >= 0);
+    return IsExceptedPopupAddress(States->Browser()->LocationURL()) || IsExceptedPopupAddress(States->OpenerURL);
+}
+
+bool TMainPages::IsExceptedPopupAddress(const QString& URL) const
+{
+    return !URL.isEmpty() && Options()->Browser->Security->ExceptKillPopup.IndexOf(URL) >= 0;
+}
+
+// A page's script asks before it opens a pop-up: the rule of the first navigation of a pop-up
+// page, decided while window.open still can answer null. The page that would open shows
+// nothing yet, so only the opener can be excepted.
+bool TMainPages::BrowserPopupQuery(TEmbeddedWB* Opener)
+{
+    if (!Options()->Browser->Security->GetBoolean(OptionIndex::SecurityKillPopup) ||
+        IsExceptedPopupAddress(Opener->LocationURL()))
+        return false;
+    CountBlockedPopup();
+    return true;
 }
 
 // The mailer gets an argument list, never a shell line; the address is one argument and never

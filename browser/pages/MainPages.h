@@ -201,6 +201,8 @@ private:
     void BrowserScriptError(TEmbeddedWB* Sender, int Line, const QString& Message);
     bool RunMailer(const QString& URL);
     bool IsExceptedPopup(const TBrowserStates* States) const;
+    bool IsExceptedPopupAddress(const QString& URL) const;
+    bool BrowserPopupQuery(TEmbeddedWB* Opener);
     void ApplyBookmarkData(TEmbeddedWB* Browser, const TBookmarkItemData* Data);
     void SetActiveBrowser(TEmbeddedWB* Browser);
     void UpdateCaption();

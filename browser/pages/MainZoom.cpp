@@ -10,13 +10,11 @@
 #include "RUV/RuvStrings.h"
 #include "browser/pages/BrowserStates.h"
 #include "browser/pages/EmbeddedWB.h"
+#include "browser/pages/PageSecurities.h"
 #include "browser/window/MainTexts.h"
 #include "platform/WideStrings.h"
 #include "settings/WendlarixOptions.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QWebEngineScript>
 
 namespace {
@@ -42,51 +40,6 @@ const char* const ZoomScript = R"JS(
   return text;
 })(%1, %2)
 )JS";
-
-// Marks every occurrence of each word (case ignored) in the document and in each reachable
-// frame (at most 100), each document once. Answers the number of marks.
-const char* const HighlightScript = R"JS(
-(function (items, id) {
-  function mark(doc) {
-    if (!doc || !doc.body || !doc.createTreeWalker) return 0;
-    var count = 0;
-    items.forEach(function (item) {
-      var word = item.w.toLowerCase(), nodes = [], walker = doc.createTreeWalker(doc.body, 4, null), t;
-      while ((t = walker.nextNode())) {
-        var p = t.parentNode && t.parentNode.nodeName;
-        if (p !== 'SCRIPT' && p !== 'STYLE' && p !== 'TEXTAREA') nodes.push(t);
-      }
-      nodes.forEach(function (node) {
-        var at = node.data.toLowerCase().indexOf(word);
-        while (at >= 0) {
-          var hit = node.splitText(at);
-          node = hit.splitText(word.length);
-          var span = doc.createElement('span');
-          span.id = id;
-          span.setAttribute('style', 'background-color: ' + item.c);
-          hit.parentNode.replaceChild(span, hit);
-          span.appendChild(hit);
-          ++count;
-          at = node.data.toLowerCase().indexOf(word);
-        }
-      });
-    });
-    return count;
-  }
-  var total = mark(document);
-  for (var i = 0; i < window.frames.length && i < 100; ++i) {
-    try { total += mark(window.frames[i].document); } catch (e) {}
-  }
-  return total;
-})(%1, %2)
-)JS";
-
-QString JsonLiteral(const QJsonValue& V)
-{
-    // An array wrapper gives a valid document for any value; the brackets are cut off again.
-    const QByteArray Doc = QJsonDocument(QJsonArray{V}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(Doc.mid(1, Doc.size() - 2));
-}
 
 }  // namespace
 
@@ -146,20 +99,15 @@ void TMainPages::HighlightWords(TEmbeddedWB* Browser, const QString& Words)
         return;
     TWideStringList List;
     SplitCommandLine(Words, List);
-    QJsonArray Items;
     int Colour = 0;
     for (int I = 0; I < List.Count(); ++I) {
         const QString Word = Dequote(List.Strings(I));
         // An empty word would match everywhere; it is skipped and takes no colour.
         if (Word.isEmpty())
             continue;
-        Items.append(QJsonObject{{QStringLiteral("w"), Word},
-                                 {QStringLiteral("c"), ColorToHexText(Options()->Color->GetColor(Colour++))}});
+        HighlightText(Browser, Word, 0, MainTexts::ApplicationTitle,
+                      QStringLiteral("background-color: ") + ColorToHexText(Options()->Color->GetColor(Colour++)));
     }
-    if (!Items.isEmpty())
-        Browser->page()->runJavaScript(
-            QString::fromLatin1(HighlightScript).arg(JsonLiteral(Items), JsonLiteral(MainTexts::ApplicationTitle)),
-            QWebEngineScript::ApplicationWorld);
     States->Highlight = true;
     States->HighlightText = Words;
 }

@@ -120,54 +120,69 @@ const char* const FindScript = R"JS(
 })(%1, %2)
 )JS";
 
-// Wraps each occurrence inside one text node; the spans are made as elements.
+// Wraps each occurrence inside one text node, in the document and in each reachable frame (at
+// most 100); the spans are made as elements.
 const char* const SecuritiesHighlightScript = R"JS(
 (function (word, flags, id, style) {
-  var body = document.body;
-  if (!body || !word) return 0;
+  if (!word) return 0;
   var whole = (flags & 2) !== 0, matchCase = (flags & 4) !== 0;
   var needle = matchCase ? word : word.toLowerCase(), wordChar = /[\p{L}\p{N}_]/u, count = 0;
-  var nodes = [], walker = document.createTreeWalker(body, 4, null), t;
-  while ((t = walker.nextNode())) {
-    var p = t.parentNode && t.parentNode.nodeName;
-    if (p !== 'SCRIPT' && p !== 'STYLE' && p !== 'TEXTAREA' && p !== 'NOSCRIPT') nodes.push(t);
-  }
-  nodes.forEach(function (node) {
-    var from = 0;
-    while (count < 5000) {
-      var data = matchCase ? node.data : node.data.toLowerCase(), at = data.indexOf(needle, from);
-      if (at < 0) return;
-      if (whole && ((at > 0 && wordChar.test(data.charAt(at - 1))) ||
-                    (at + needle.length < data.length && wordChar.test(data.charAt(at + needle.length))))) {
-        from = at + 1;
-        continue;
-      }
-      var hit = node.splitText(at);
-      node = hit.splitText(needle.length);
-      var span = document.createElement('span');
-      span.setAttribute('id', id);
-      span.setAttribute('style', style);
-      hit.parentNode.replaceChild(span, hit);
-      span.appendChild(hit);
-      ++count;
-      from = 0;
+  function mark(doc) {
+    if (!doc || !doc.body || !doc.createTreeWalker) return;
+    var nodes = [], walker = doc.createTreeWalker(doc.body, 4, null), t;
+    while ((t = walker.nextNode())) {
+      var p = t.parentNode && t.parentNode.nodeName;
+      if (p !== 'SCRIPT' && p !== 'STYLE' && p !== 'TEXTAREA' && p !== 'NOSCRIPT') nodes.push(t);
     }
-  });
+    nodes.forEach(function (node) {
+      var from = 0;
+      while (count < 5000) {
+        var data = matchCase ? node.data : node.data.toLowerCase(), at = data.indexOf(needle, from);
+        if (at < 0) return;
+        if (whole && ((at > 0 && wordChar.test(data.charAt(at - 1))) ||
+                      (at + needle.length < data.length && wordChar.test(data.charAt(at + needle.length))))) {
+          from = at + 1;
+          continue;
+        }
+        var hit = node.splitText(at);
+        node = hit.splitText(needle.length);
+        var span = doc.createElement('span');
+        span.setAttribute('id', id);
+        span.setAttribute('style', style);
+        hit.parentNode.replaceChild(span, hit);
+        span.appendChild(hit);
+        ++count;
+        from = 0;
+      }
+    });
+  }
+  mark(document);
+  for (var i = 0; i < window.frames.length && i < 100; ++i) {
+    try { mark(window.frames[i].document); } catch (e) {}
+  }
   return count;
 })(%1, %2, %3, %4)
 )JS";
 
-// A static list, so nested spans are unwrapped too.
+// A static list, so nested spans are unwrapped too; the document and each reachable frame.
 const char* const RemoveHighlightScript = R"JS(
 (function (id) {
-  var list = document.querySelectorAll('span'), parents = [];
-  for (var i = 0; i < list.length; ++i) {
-    var e = list[i];
-    if (e.id !== id || e.tagName !== 'SPAN' || !e.parentNode) continue;
-    var parent = e.parentNode;
-    while (e.firstChild) parent.insertBefore(e.firstChild, e);
-    parent.removeChild(e);
-    parents.push(parent);
+  var parents = [];
+  function unmark(doc) {
+    if (!doc || !doc.querySelectorAll) return;
+    var list = doc.querySelectorAll('span');
+    for (var i = 0; i < list.length; ++i) {
+      var e = list[i];
+      if (e.id !== id || e.tagName !== 'SPAN' || !e.parentNode) continue;
+      var parent = e.parentNode;
+      while (e.firstChild) parent.insertBefore(e.firstChild, e);
+      parent.removeChild(e);
+      parents.push(parent);
+    }
+  }
+  unmark(document);
+  for (var i = 0; i < window.frames.length && i < 100; ++i) {
+    try { unmark(window.frames[i].document); } catch (e) {}
   }
   parents.forEach(function (p) { if (p.isConnected) p.normalize(); });
   return parents.length;

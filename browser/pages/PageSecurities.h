@@ -54,8 +54,9 @@ QStringList FindWords(const QString& Text);
 // none is found.
 void FindInPage(TEmbeddedWB* Browser, const QString& Text, int Flags, std::function<void(bool Found)> Done = {});
 // Wraps every occurrence of Word in a span with the id SpanId and the style Style (made as
-// elements, never as markup); Done gets the number of spans. An empty word does nothing.
+// elements, never as markup), in the document and in each frame it reaches; Done gets the
+// number of spans. An empty word does nothing.
 void HighlightText(TEmbeddedWB* Browser, const QString& Word, int Flags, const QString& SpanId, const QString& Style,
                    std::function<void(int Count)> Done = {});
-// Unwraps every span with the id SpanId, nested ones included.
+// Unwraps every span with the id SpanId, nested ones included, in the document and its frames.
 void RemoveHighlight(TEmbeddedWB* Browser, const QString& SpanId, std::function<void()> Done = {});

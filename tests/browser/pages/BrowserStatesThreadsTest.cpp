@@ -117,7 +117,8 @@ public:
                   Type = "image/x-icon";
                   Body = Icon;
               } else if (Target == "/with-icon") {
-                  Body = "<html><head><title>with-icon</title><link rel=\"icon\" href=\"static/site.ico\"></head>"
+                  Body = "<html><head><title>with-icon</title><link rel=\"icon\" href=\"static/site.ico\">"
+                         "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"feed.xml\"></head>"
                          "<body>w</body></html>";
               } else if (Target.startsWith("/search?")) {
                   Type = "text/plain";
@@ -308,7 +309,7 @@ TEST_F(BrowserStatesWindowTest, OfflineSendsNoFavIconOrPageRankRequest)
 }
 
 // A page that names its icon with <link rel="icon"> gets that icon, not the site's
-// /favicon.ico; its bookmark on the link bar shows it at once.
+// /favicon.ico; its bookmark on the link bar shows it at once. Its feed is kept with the page.
 TEST_F(BrowserStatesWindowTest, IconLinkOfThePageReachesTheLinkBar)
 {
     TStatesServer Server;
@@ -343,5 +344,6 @@ TEST_F(BrowserStatesWindowTest, IconLinkOfThePageReachesTheLinkBar)
     EXPECT_TRUE(WaitUntil(ButtonIsRed));
     EXPECT_EQ(Server.Requests("GET /static/site.ico ").size(), 1u);
     EXPECT_TRUE(Server.Requests("GET /favicon.ico ").empty());
+    EXPECT_EQ(Main->Pages().BrowserStatesOf(B)->Feeds, QStringList{QStringLiteral("feed.xml")});
     Main->Terminate();
 }

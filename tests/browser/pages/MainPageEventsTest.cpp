@@ -62,7 +62,7 @@ TEST_F(MainPageEventsTest, LockedPageOpensLinksInNewTabsWhileFramesLoadInPlace)
 }
 
 // With KillPopup on, a window a script opens with toolbar=no is refused before it asks for its
-// address and counted; the page made for it goes. An opener on the exception list may open it.
+// address and counted; no page stays for it. An opener on the exception list may open it.
 TEST_F(MainPageEventsTest, PopupsAreBlockedAndCountedUnlessTheOpenerIsExcepted)
 {
     TPageServer Server;
@@ -86,6 +86,84 @@ TEST_F(MainPageEventsTest, PopupsAreBlockedAndCountedUnlessTheOpenerIsExcepted)
     ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 2; }));
     ASSERT_TRUE(WaitUntil([&] { return Server.Count("/pop") == 1; }));
     EXPECT_EQ(Main->Pages().BlockedPopupCount(), 1);
+}
+
+// A pop-up the page opens on load is refused inside window.open: the page gets null, the
+// window counts it and no page is made for it, also when the same page loads again and when
+// the frame of a page asks. With suppression off the page gets its window and the pop-up loads.
+TEST_F(MainPageEventsTest, PopupOnLoadAnswersNullAndIsCounted)
+{
+    TPageServer Server;
+    const char* const Opens = "<script>var w = window.open('/pop', 'p', 'width=300,height=200');"
+                              "top.document.title = (w === null ? 'null' : 'window') + ' ' + %1;</script>";
+    Server.Page("/onload", "<html><head><title>-</title>" + QByteArray(Opens).replace("%1", "'top'") +
+                               "</head><body></body></html>");
+    Server.Page("/framed", "<html><head><title>-</title></head><body><iframe src='/inner'></iframe></body></html>");
+    Server.Page("/inner", "<html><head>" + QByteArray(Opens).replace("%1", "'frame'") + "</head><body></body></html>");
+    Server.Page("/pop", "<html><head><title>Pop</title></head><body></body></html>");
+    auto Main = NewWindow();
+    ASSERT_TRUE(Main->MainOptions()->Browser->Security->GetBoolean(KillPopupIndex));
+    TEmbeddedWB* B = Main->Pages().OpenURL(Server.URL("/onload"), nullptr, true);
+    ASSERT_TRUE(Loaded(*Main, B, "null top"));
+    EXPECT_EQ(Main->Pages().BlockedPopupCount(), 1);
+
+    B->reload();
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().BlockedPopupCount() == 2; }));
+    ASSERT_TRUE(Loaded(*Main, B, "null top"));
+    Main->Pages().NavigateBrowser(B, Server.URL("/framed"));
+    ASSERT_TRUE(Loaded(*Main, B, "null frame"));
+    EXPECT_EQ(Main->Pages().BlockedPopupCount(), 3);
+    Main->HousekeepingTimer();
+    EXPECT_EQ(Main->Pages().BrowserCount(), 1);
+    EXPECT_EQ(Server.Count("/pop"), 0);
+
+    Main->MainOptions()->Browser->Security->SetBoolean(KillPopupIndex, false);
+    Main->Pages().NavigateBrowser(B, Server.URL("/onload"));
+    ASSERT_TRUE(Loaded(*Main, B, "window top"));
+    ASSERT_TRUE(WaitUntil([&] { return Server.Count("/pop") == 1; }));
+    EXPECT_EQ(Main->Pages().BrowserCount(), 2);
+    EXPECT_EQ(Main->Pages().BlockedPopupCount(), 3);
+}
+
+// The page learns at once what the window decides later: a features text that makes a pop-up
+// answers null and is counted, one that makes a tab gets its window and is not counted.
+TEST_F(MainPageEventsTest, PopupFeaturesDecideNullOrWindow)
+{
+    TPageServer Server;
+    Server.Page("/opener", "<html><head><title>Opener</title></head><body></body></html>");
+    Server.Page("/pop", "<html><head><title>Pop</title></head><body></body></html>");
+    auto Main = NewWindow();
+    TEmbeddedWB* Opener = Main->Pages().OpenURL(Server.URL("/opener"), nullptr, true);
+    ASSERT_TRUE(Loaded(*Main, Opener, "Opener"));
+    const struct {
+        const char* Features;
+        bool Popup;
+    } Cases[] = {
+        {"", false},
+        {"width=300,height=200", true},
+        {"toolbar=no", true},
+        {"popup", true},
+        {"location=yes,toolbar=yes,menubar=yes,resizable=yes,scrollbars=yes,status=yes", false},
+        {"location=1,menubar=1,scrollbars=1,status=1", false},
+        {"location=1,menubar=1,scrollbars=1", true},
+    };
+    int Blocked = 0, Pages = 1, Name = 0;
+    for (const auto& C : Cases) {
+        const QString Script = QStringLiteral("String(window.open('/pop', 'w%1', '%2') === null)")
+                                   .arg(++Name)
+                                   .arg(QLatin1String(C.Features));
+        EXPECT_EQ(Eval(Opener, Script).toString(), C.Popup ? QStringLiteral("true") : QStringLiteral("false"))
+            << C.Features;
+        if (C.Popup)
+            ++Blocked;
+        else
+            ++Pages;
+        ASSERT_TRUE(WaitUntil([&] {
+            Main->HousekeepingTimer();
+            return Main->Pages().BrowserCount() == Pages;
+        })) << C.Features << " " << Main->Pages().BrowserCount();
+        EXPECT_EQ(Main->Pages().BlockedPopupCount(), Blocked) << C.Features;
+    }
 }
 
 // An ignored address closes its page: a new page never gets a tab and goes at the next tick, an

@@ -1,5 +1,10 @@
+#include "browser/commands/ActionRegistry.h"
+#include "browser/commands/MainCommandSet.h"
 #include "browser/pages/BrowserStates.h"
 #include "support/MainWindowFixture.h"
+
+#include <QAction>
+#include <QLineEdit>
 
 namespace {
 
@@ -77,4 +82,58 @@ TEST_F(MainZoomTest, HighlightingMarksWordsAsTextOnly)
     B->reload();
     ASSERT_TRUE(WaitUntil([&] { return Number(Eval(B, Count)) == 3; }, 20000));
     EXPECT_EQ(Eval(B, "typeof window.ran").toString(), QStringLiteral("undefined"));
+}
+
+// The window's highlight command marks the search box's words in the page and its frame (text
+// inside noscript stays as it is); marking again nests the spans, and the command's second run
+// unwraps every span of the page and the frame and gives both their markup back.
+TEST_F(MainZoomTest, HighlightCommandNestsMarksAndTakesEveryOneAway)
+{
+    TPageServer Server;
+    Server.Page("/h", "<html><head><title>H</title></head><body><p>alpha beta <b>alpha</b></p>"
+                      "<noscript>alpha</noscript><iframe id=f src='/inner'></iframe></body></html>");
+    Server.Page("/inner", "<html><body><p>inner alpha</p></body></html>");
+    auto Main = NewWindow();
+    TEmbeddedWB* B = Main->Pages().OpenURL(Server.URL("/h"), nullptr, true);
+    ASSERT_TRUE(Loaded(*Main, B, "H"));
+    ASSERT_TRUE(WaitUntil([&] { return Server.Count("/inner") == 1 && Main->Pages().HasActiveHTMLDocument(); }));
+    ASSERT_TRUE(WaitUntil([&] {
+        return Eval(B, "document.getElementById('f').contentDocument.body.textContent").toString() ==
+               QLatin1String("inner alpha");
+    }));
+    const QString Body = QStringLiteral("document.body.innerHTML");
+    const QString FrameBody = QStringLiteral("document.getElementById('f').contentDocument.body.innerHTML");
+    const QString Before = Eval(B, Body).toString(), FrameBefore = Eval(B, FrameBody).toString();
+    const QString Count = QStringLiteral("document.querySelectorAll('span#Wendlarix').length");
+    const QString Nested = QStringLiteral("document.querySelectorAll('span#Wendlarix > span#Wendlarix').length");
+    const QString FrameCount =
+        QStringLiteral("document.getElementById('f').contentDocument.querySelectorAll('span#Wendlarix').length");
+
+    auto* Box = Main->findChild<QLineEdit*>(QStringLiteral("comboSearchText"));
+    ASSERT_TRUE(Box);
+    Box->setText(QStringLiteral("alpha"));
+    QAction* Command = Main->Actions().Action(u"actionBrowserPageHighlight");
+    ASSERT_TRUE(Command);
+    // The command runs as the menu offers it: after the state pass has enabled it.
+    const auto Run = [&] {
+        Main->CommandSet().UpdateStates();
+        ASSERT_TRUE(Command->isEnabled());
+        Command->trigger();
+    };
+    Run();
+    ASSERT_TRUE(WaitUntil([&] { return Number(Eval(B, FrameCount)) == 1; }, 20000));
+    EXPECT_EQ(Number(Eval(B, Count)), 2);
+    EXPECT_EQ(Eval(B, "document.querySelector('noscript').innerHTML").toString(), QStringLiteral("alpha"));
+    ASSERT_TRUE(Main->Pages().BrowserStatesOf(B)->Highlight);
+
+    Main->Pages().HighlightWords(B, QStringLiteral("alpha"));
+    ASSERT_TRUE(WaitUntil([&] { return Number(Eval(B, FrameCount)) == 2; }, 20000));
+    EXPECT_EQ(Number(Eval(B, Count)), 4);
+    EXPECT_EQ(Number(Eval(B, Nested)), 2);
+
+    Run();
+    ASSERT_TRUE(WaitUntil([&] { return Number(Eval(B, Count)) == 0 && Number(Eval(B, FrameCount)) == 0; }, 20000));
+    EXPECT_EQ(Eval(B, Body).toString(), Before);
+    EXPECT_EQ(Eval(B, FrameBody).toString(), FrameBefore);
+    EXPECT_FALSE(Main->Pages().BrowserStatesOf(B)->Highlight);
 }
