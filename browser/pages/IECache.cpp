@@ -130,6 +130,8 @@ QStringList RemoveProfileFilesLeft()
         if (Info.isDir() ? !QDir(Path).removeRecursively() : (Info.exists() && !QFile::remove(Path)))
             Failed.append(Path);
     }
-    FilesLeft().clear();
+    // What could not go yet (the engine may still be writing into a folder as its profile
+    // ends) stays on the list for a later call.
+    FilesLeft() = Failed;
     return Failed;
 }

@@ -82,5 +82,6 @@ private:
 
 // The profile files that the clears of this run took (see above), in the order taken.
 const QStringList& ProfileFilesLeft();
-// Removes them; called once the profile is gone. Answers the paths it could not remove.
+// Removes them; called once the profile is gone. Answers the paths it could not remove, which
+// stay listed for the next call.
 QStringList RemoveProfileFilesLeft();

@@ -243,7 +243,8 @@ TEST_F(PrivacyCleanupTest, UserCleanUpClearsAtOnceAndKeepsLaterCookies)
         EXPECT_EQ(Site.CookieOf("/three"), "wlxlater=1");
         Window.Terminate();
     }
-    EXPECT_EQ(RemoveProfileFilesLeft(), QStringList());
+    // The engine may still write into the old cache folder for a moment after the window ends.
+    EXPECT_TRUE(WaitUntil([] { return RemoveProfileFilesLeft().isEmpty(); })) << ProfileFilesLeft().join(u' ').toStdString();
     auto Again = CreateEngineProfile(D.Data, Name);
     {
         QWebEnginePage Page(Again.get());
