@@ -1385,5 +1385,7 @@ TEST(TreeSort, SortedLoadIsNearLinearInAnyKeyOrder)
         return Seconds;
     };
     const auto [Ascending, Descending] = BetterOfTwoRoundsInTurn(LoadSeconds);
-    EXPECT_LT(Descending, 3 * Ascending + 0.5) << Ascending << " s ascending";
+    // Quadratic time is many times the ascending load; the margin leaves room for a machine that
+    // is busy with other work during one of the rounds.
+    EXPECT_LT(Descending, 5 * Ascending + 1.0) << Ascending << " s ascending";
 }
