@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QStyle>
 
+#include <deque>
 #include <limits>
 #include <unordered_set>
 
@@ -39,7 +40,8 @@ TCheckState QtToCheckState(Qt::CheckState State)
 // The model's copy of one node: its place (parent and row) and, once fetched, its children.
 // Index is exact below the parent's StaleFrom; rows from there on are renumbered when one of
 // them is asked for, so an insert or a removal at the front of a long list costs no pass over
-// the rows after it.
+// the rows after it. The children are a deque: a row comes in or goes at either end without
+// moving the others.
 struct TVirtualTreeModel::TRow {
     PVirtualNode Node = nullptr;
     TRow* Parent = nullptr;
@@ -48,7 +50,7 @@ struct TVirtualTreeModel::TRow {
     bool Populated = false;
     TCheckType CheckType = ctNone;
     TCheckState CheckState = csUncheckedNormal;
-    std::vector<std::unique_ptr<TRow>> Children;
+    std::deque<std::unique_ptr<TRow>> Children;
 };
 
 TVirtualTreeModel::TVirtualTreeModel(QObject* Parent) : QAbstractItemModel(Parent)
@@ -110,7 +112,6 @@ void TVirtualTreeModel::Populate(TRow* Row) const
         return;
     Row->Populated = true;
     const int N = FSource->NodeChildCount(Row->Node);
-    Row->Children.reserve(size_t(N));
     for (int I = 0; I < N; ++I)
         MakeRow(FSource->NodeChild(Row->Node, I), Row, I);
 }
@@ -228,7 +229,7 @@ bool TVirtualTreeModel::TakeSourceOrder(TRow* P, const std::vector<PVirtualNode>
     for (size_t I = 0; I < Old.size(); ++I)
         Old[I]->Index = int(I);
     P->StaleFrom = std::numeric_limits<int>::max();
-    std::vector<std::unique_ptr<TRow>> New(Old.size());
+    std::deque<std::unique_ptr<TRow>> New(Old.size());
     for (size_t I = 0; I < Order.size(); ++I) {
         TRow* R = RowOfNode(Order[I]);
         if (!R || R->Parent != P || !Old[size_t(R->Index)]) {
