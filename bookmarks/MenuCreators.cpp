@@ -54,6 +54,9 @@ void TTBCustomItem::Click()
 
 void TTBCustomItem::SetCaption(const QString& Value)
 {
+    // The same caption again (a menu's look applied after the item was made) changes nothing.
+    if (Value == FCaption && !FCaption.isEmpty())
+        return;
     FCaption = Value;
     if (FSubMenu)
         FSubMenu->setTitle(Value);
@@ -62,6 +65,8 @@ void TTBCustomItem::SetCaption(const QString& Value)
 
 void TTBCustomItem::SetMaxWidth(int Pixels)
 {
+    if (Pixels == FMaxWidth)
+        return;
     FMaxWidth = Pixels;
     UpdateText();
 }
@@ -283,7 +288,7 @@ TTBCustomItem* TTBMenuCreator::MakeNodeItem(TBaseMenuNode* Node, TTBCustomItem::
     TTBCustomItem* Item;
     if (Node->GetCaption() == QStringLiteral("-")) {
         Item = CreateMenuItem(ntSeparator);
-    } else if (Node->ChildCount() == 0) {
+    } else if (!HasSubItems(Node)) {
         Item = CreateMenuItem(ntItem);
         Item->OnClick = [this](TTBCustomItem* Sender) { ItemClick(Sender); };
     } else {
