@@ -195,9 +195,11 @@ void TTBBookmarkMenu::ApplyItemLook(TTBCustomItem* Item, TCustomNode* Node, bool
         Item->setVisible(false);
     if (Type != ntSeparator) {
         Item->SetCaption(Shown->GetCaption());
-        Item->SetImageIndex(Shown->GetImageIndex(0));
+        // Mostly the image the item was made with already.
+        if (const int Image = Shown->GetImageIndex(0); Image != Item->ImageIndex() || Item->Images() != Images())
+            Item->SetImageIndex(Image);
     }
-    if (TBookmarkItemNode* Bookmark = GetBookmarkItemNode(Shown))
+    if (TBookmarkItemNode* Bookmark = GetBookmarkItemNode(Shown); Bookmark && Item->Hint() != Bookmark->Href)
         Item->SetHint(Bookmark->Href);
     Item->SetMaxWidth(MaxWidth);
 }

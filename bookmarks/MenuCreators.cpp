@@ -107,7 +107,10 @@ void TTBCustomItem::SetImages(TImageList* Value)
 void TTBCustomItem::UpdateIcon()
 {
     if (!FImages || FImageIndex < 0 || FImageIndex >= FImages->Count()) {
-        setIcon(QIcon());
+        // No icon before and none now: the item is not told of a change (each change of an
+        // item that a menu holds reaches the menu).
+        if (!icon().isNull())
+            setIcon(QIcon());
         return;
     }
     setIcon(QIcon(QPixmap::fromImage(FImages->Image(FImageIndex))));
