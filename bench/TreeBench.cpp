@@ -227,6 +227,34 @@ void BM_TreeSortChildren(benchmark::State& State)
 }
 BENCHMARK(BM_TreeSortChildren)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The floor of any sort of a tree's children with the tree's own compare: the same nodes, made the
+// same way, sorted as a plain vector of their pointers by std::stable_sort with the same compare
+// function. The keys live in the nodes, so every compare reads two nodes wherever they lie.
+void BM_NodePointerSort(benchmark::State& State)
+{
+    const auto Keys = RandomKeys(int(State.range(0)));
+    auto Tree = TCustomTree::New<TBenchTree>();
+    Tree->CurrentClassID = 2;
+    TCustomNode* Parent = Tree->AddChild(nullptr);
+    Tree->CurrentClassID = 3;
+    for (int32_t K : Keys)
+        static_cast<TBenchNode*>(Tree->AddChild(Parent))->Key = K;
+    std::vector<TCustomNode*> Nodes(Parent->ChildList()->List().begin(), Parent->ChildList()->List().end());
+    TNodeCompare Compare = &CompareKeys;
+    benchmark::DoNotOptimize(Compare);
+    bool Descending = false;
+    for (auto _ : State) {
+        Descending = !Descending;
+        std::stable_sort(Nodes.begin(), Nodes.end(), [Compare, Descending](const TCustomNode* A, const TCustomNode* B) {
+            const int C = Compare(A, B);
+            return Descending ? C > 0 : C < 0;
+        });
+        benchmark::DoNotOptimize(Nodes.data());
+    }
+    State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+BENCHMARK(BM_NodePointerSort)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 void BM_PlainSort(benchmark::State& State)
 {
     const auto Keys = RandomKeys(int(State.range(0)));

@@ -43,6 +43,8 @@ PAIRS = [
     ("own HTTP client: the plain GET kept in a memory stream (curl to /dev/null)", "BM_HTTPClientPlainToMemory",
      "BM_CurlPlain", None),
     ("tree: sort N children (std::sort of a vector)", "BM_TreeSortChildren/{n}", "BM_PlainSort/{n}", 1.5),
+    ("tree: sort N children (the floor: std::stable_sort of the node pointers, same compare)",
+     "BM_TreeSortChildren/{n}", "BM_NodePointerSort/{n}", None),
     ("tree: build 200,000 nodes", "BM_TreeBuild", "BM_PlainBuild", None),
     ("tree: save 200,000 nodes to the binary stream", "BM_TreeSave", "BM_PlainWrite", None),
     ("tree: load 200,000 nodes from the binary stream", "BM_TreeLoad", "BM_PlainRead", None),
@@ -175,6 +177,8 @@ def table(runs, order):
                 label = title if n is None else "%s, N = %s" % (title, "{:,}".format(n))
             o, oe = values(runs, o_spec)
             b, be = values(runs, b_spec)
+            if oe == "not run" and be == "not run":
+                continue  # neither side was asked for (a filter)
             if oe or be or not o or not b:
                 rows.append((label, "-", "-", "-", "-", goal, oe or be or "no values"))
                 continue
