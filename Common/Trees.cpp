@@ -96,6 +96,15 @@ int TCustomNodeList::IndexOfNode(const TCustomNode* Node) const
 {
     if (!Node)
         return -1;
+    if (const int Hint = Node->FListIndex; Hint >= 0 && Hint < Count() && FItems[Hint] == Node)
+        return Hint;
+    const int Found = FindNode(Node);
+    Node->FListIndex = Found;
+    return Found;
+}
+
+int TCustomNodeList::FindNode(const TCustomNode* Node) const
+{
     if (Sorted()) {
         // The run of nodes equal to Node starts where the binary search lands.
         int Index;
@@ -106,10 +115,17 @@ int TCustomNodeList::IndexOfNode(const TCustomNode* Node) const
         }
     }
     // Unsorted, or the node is not where its key says (explicit positions, a key changed in
-    // place): scan from the end, where removals during bulk deletion happen.
-    for (size_t I = FItems.size(); I-- > 0;)
-        if (FItems[I] == Node)
-            return int(I);
+    // place): scan from both ends at once. Nodes are mostly looked for near an end (inserts at
+    // the front, removals from the end during bulk deletion), which is found at once however
+    // long the list is.
+    size_t Lo = 0, Hi = FItems.size();
+    while (Lo < Hi) {
+        if (FItems[--Hi] == Node)
+            return int(Hi);
+        if (Lo < Hi && FItems[Lo] == Node)
+            return int(Lo);
+        ++Lo;
+    }
     return -1;
 }
 
@@ -138,7 +154,7 @@ void TCustomNodeList::Assign(const TCustomNodeList& List)
 {
     if (&List == this)
         return;
-    const TCustomNodeArray Items = List.FItems;
+    const TCustomNodeArray Items = List.ToArray();
     Clear();
     for (TCustomNode* Node : Items)
         InsertRaw(Count(), Node);
@@ -148,7 +164,7 @@ void TCustomNodeList::SetNodeCompare(TNodeCompare NodeCompare, bool Descending)
 {
     // The list's own compare is set while it is empty (nothing to sort), then the nodes are
     // sorted stably with the plain function.
-    TCustomNodeArray Items;
+    QList<TCustomNode*> Items;
     Items.swap(FItems);
     try {
         SetCompare(NodeCompare ? TCompare(NodeCompare) : TCompare(), Descending);
@@ -168,7 +184,7 @@ void TCustomNodeList::AddAll(const TCustomNodeArray& Items)
 {
     if (Items.empty())
         return;
-    FItems.insert(FItems.end(), Items.begin(), Items.end());
+    FItems.append(QList<TCustomNode*>(Items.begin(), Items.end()));
     if (Sorted()) {
         // The old items are in order already; a stable sort keeps equal keys in arrival order.
         std::stable_sort(FItems.begin(), FItems.end(),
@@ -185,7 +201,8 @@ void TCustomNodeList::ClearSilently()
 
 void TCustomNodeList::SetItemsSilently(TCustomNodeArray&& Items)
 {
-    FItems = std::move(Items);
+    FItems = QList<TCustomNode*>(Items.begin(), Items.end());
+    Items.clear();
 }
 
 void TCustomNodeList::Notify(TCustomNode* Item, TListNotification Action)
@@ -280,7 +297,9 @@ TCustomNode* TCustomNode::Children(int Index) const
 {
     if (!FChildList)
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(Index));
-    return FChildList->Items(Index);
+    TCustomNode* Child = FChildList->Items(Index);
+    Child->FListIndex = Index;
+    return Child;
 }
 
 int TCustomNode::Level() const
@@ -763,11 +782,11 @@ TCustomNode* TCustomTree::GetNext(TCustomNode* Node)
     UpdateNodeCache();
     const auto& Flat = FFlatList->List();
     int Index = Node->FFlatIndex;
-    if (Index < 0 || size_t(Index) >= Flat.size() || Flat[size_t(Index)] != Node)
+    if (Index < 0 || Index >= Flat.size() || Flat[Index] != Node)
         Index = FFlatList->IndexOf(Node);
-    if (Index < 0 || size_t(Index) + 1 >= Flat.size())
+    if (Index < 0 || Index + 1 >= Flat.size())
         return nullptr;
-    return Flat[size_t(Index) + 1];
+    return Flat[Index + 1];
 }
 
 TCustomNode* TCustomTree::GetNextSibling(TCustomNode* Node) const
@@ -776,7 +795,11 @@ TCustomNode* TCustomTree::GetNextSibling(TCustomNode* Node) const
         return nullptr;
     const TCustomNodeList* L = Node->Parent()->ChildList();
     const int I = L->IndexOfNode(Node);
-    return I >= 0 && I + 1 < L->Count() ? L->List()[size_t(I) + 1] : nullptr;
+    if (I < 0 || I + 1 >= L->Count())
+        return nullptr;
+    TCustomNode* Next = L->List()[I + 1];
+    Next->FListIndex = I + 1;
+    return Next;
 }
 
 TCustomNode* TCustomTree::GetPrevSibling(TCustomNode* Node) const
@@ -785,7 +808,11 @@ TCustomNode* TCustomTree::GetPrevSibling(TCustomNode* Node) const
         return nullptr;
     const TCustomNodeList* L = Node->Parent()->ChildList();
     const int I = L->IndexOfNode(Node);
-    return I > 0 ? L->List()[size_t(I) - 1] : nullptr;
+    if (I <= 0)
+        return nullptr;
+    TCustomNode* Prev = L->List()[I - 1];
+    Prev->FListIndex = I - 1;
+    return Prev;
 }
 
 TCustomNodeArray TCustomTree::GetNodePath(TCustomNode* Node) const
@@ -847,19 +874,25 @@ void TCustomTree::SetSort(TNodeCompare Compare, bool Descending)
         return;
     FSortCompare = Compare;
     FSortDescending = Descending;
-    TCustomNodeArray Nodes;
-    FRoot->CollectSubtree(Nodes, true);
-    {
-        // Told also when a compare raises half-way: the lists sorted so far have moved.
-        const auto Told = qScopeGuard([this] {
-            FCacheDirty = true;
-            ChildOrderChanged();
-        });
-        for (TCustomNode* N : Nodes)
-            if (TCustomNodeList* L = N->ChildList())
-                L->SetNodeCompare(Compare, Descending);
+    // Every child list, empty ones too (they keep the order for the nodes added later), each
+    // sorted before its children are visited: a sort moves nodes only within their list. No
+    // flat list of all nodes is made for it; the flat cache is rebuilt when next asked for.
+    std::vector<TCustomNodeList*> Lists;
+    if (FRoot->ChildList())
+        Lists.push_back(FRoot->ChildList());
+    // Told also when a compare raises half-way: the lists sorted so far have moved.
+    const auto Told = qScopeGuard([this] {
+        FCacheDirty = true;
+        ChildOrderChanged();
+    });
+    while (!Lists.empty()) {
+        TCustomNodeList* L = Lists.back();
+        Lists.pop_back();
+        L->SetNodeCompare(Compare, Descending);
+        for (TCustomNode* N : L->List())
+            if (TCustomNodeList* Own = N->ChildList())
+                Lists.push_back(Own);
     }
-    UpdateNodeCache();
 }
 
 void TCustomTree::SetSortCompare(TNodeCompare Compare)

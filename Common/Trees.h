@@ -195,7 +195,7 @@ public:
     void SetItem(int Index, TCustomNode* Node);
     // Replaces the contents by the items of List, in the same order.
     void Assign(const TCustomNodeList& List);
-    TCustomNodeArray ToArray() const { return FItems; }
+    TCustomNodeArray ToArray() const { return TCustomNodeArray(FItems.begin(), FItems.end()); }
 
     // Adds every item of Items as successive Adds would place them (in a sorted list: after
     // the items that compare equal, in arrival order), with one stable sort instead of one
@@ -211,6 +211,10 @@ public:
 protected:
     void Notify(TCustomNode* Item, TListNotification Action) override;
     TSortedAddResult<TCustomNode> AddItem(TCustomNode* Item) override;
+
+private:
+    // IndexOfNode without the node's hint.
+    int FindNode(const TCustomNode* Node) const;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -337,6 +341,9 @@ private:
     TCustomNode* FParent = nullptr;
     TCustomTree* FRootOf = nullptr;  // set on a tree's root only
     int FFlatIndex = -1;             // position in the tree's flat cache when it was built
+    // Where the node stood in its parent's list when last looked up there: IndexOfNode tries it
+    // first, so walking the siblings one by one costs no search of the list.
+    mutable int FListIndex = -1;
     bool FDestroying = false;
     bool FChildListOnDemand = false;
 };

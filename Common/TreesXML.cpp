@@ -67,6 +67,32 @@ void WriteElements(TStrStream& Text, const TCustomNode* Root)
     }
 }
 
+// A stream into a file being saved: what is written goes to the file as it comes (a short write
+// raises EWriteError through WriteBuffer, and the file is then not committed).
+class TSaveFileStream final : public TStream {
+public:
+    explicit TSaveFileStream(QSaveFile& File) : FFile(File) {}
+    int32_t Read(void*, int32_t) override { return 0; }
+    int32_t Write(const void* Buffer, int32_t Count) override
+    {
+        if (Count <= 0)
+            return 0;
+        const qint64 N = FFile.write(static_cast<const char*>(Buffer), Count);
+        return N < 0 ? 0 : int32_t(N);
+    }
+    int64_t Seek(int64_t Offset, int Origin) override
+    {
+        const int64_t Base = Origin == soFromBeginning ? 0 : Origin == soFromCurrent ? FFile.pos() : FFile.size();
+        if (Base + Offset != FFile.pos())
+            FFile.seek(Base + Offset);
+        return FFile.pos();
+    }
+    int64_t Size() override { return FFile.size(); }
+
+private:
+    QSaveFile& FFile;
+};
+
 } // namespace
 
 int SubtreeLevels(const TCustomNode* Node)
@@ -159,18 +185,26 @@ void TCustomTree::SaveToXMLStream(TStream* Stream)
 
 void TCustomTree::SaveToXMLFile(const QString& FileName)
 {
-    // Written beside the old file and renamed over it, so a failure never leaves half a file.
-    TMemoryStream Data;
-    {
-        TXMLWriteTarget Target(FileName);
-        SaveToXMLStream(&Data);
-    }
+    // Written beside the old file and renamed over it, so a failure never leaves half a file;
+    // the text goes straight into the new file rather than through a copy of it in memory.
+    // A file that did not read cleanly is copied aside first.
     KeepDamagedFile(FileName);
     RemoveStaleSaveTemporaries(FileName);
     QSaveFile File(FileName);
-    const QByteArray Bytes = Data.Bytes();
-    if (!File.open(QIODevice::WriteOnly) || File.write(Bytes) != Bytes.size() || !File.commit())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, File.errorString()));
+    const auto CannotCreate = [&] {
+        return EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, File.errorString()));
+    };
+    if (!File.open(QIODevice::WriteOnly))
+        throw CannotCreate();
+    try {
+        TXMLWriteTarget Target(FileName);
+        TSaveFileStream Out(File);
+        SaveToXMLStream(&Out);
+    } catch (const EWriteError&) {
+        throw CannotCreate();
+    }
+    if (!File.commit())
+        throw CannotCreate();
 }
 
 QString TCustomTree::SaveToXMLString()

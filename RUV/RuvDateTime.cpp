@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <typeinfo>
 
 namespace {
 
@@ -213,7 +214,11 @@ TDateTime UTCToLocalTime(TDateTime Value)
 TDateTime Now()
 {
     const TimeZoneSource& S = CurrentTimeZoneSource();
-    const QDateTime Local = S.CurrentUtc().toTimeZone(S.Zone());
+    // The system's own source: the system's local clock answers at once, where building the
+    // zone's rules for the conversion costs many times the rest on every call (a page visit,
+    // a history record). A source put in its place is asked for its zone and its time.
+    const QDateTime Local = typeid(S) == typeid(TimeZoneSource) ? QDateTime::currentDateTime()
+                                                               : S.CurrentUtc().toTimeZone(S.Zone());
     const QDate D = Local.date();
     const QTime T = Local.time();
     return EncodeDate(D.year(), D.month(), D.day()) + EncodeTime(T.hour(), T.minute(), T.second(), T.msec());

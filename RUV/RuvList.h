@@ -14,6 +14,7 @@
 #include "platform/QuickSort.h"
 #include "platform/WideStrings.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -88,14 +89,14 @@ public:
     T* Last() const { return Items(Count() - 1); }
     int IndexOf(const T* Item) const
     {
-        for (size_t I = 0; I < FItems.size(); ++I)
+        for (qsizetype I = 0; I < FItems.size(); ++I)
             if (FItems[I] == Item)
                 return int(I);
         return -1;
     }
-    const std::vector<T*>& List() const { return FItems; }
-    typename std::vector<T*>::const_iterator begin() const { return FItems.begin(); }
-    typename std::vector<T*>::const_iterator end() const { return FItems.end(); }
+    const QList<T*>& List() const { return FItems; }
+    typename QList<T*>::const_iterator begin() const { return FItems.begin(); }
+    typename QList<T*>::const_iterator end() const { return FItems.end(); }
 
     // True when the list frees the items that leave it.
     virtual bool OwnsItems() const { return false; }
@@ -195,7 +196,7 @@ public:
         const bool Saved = SuppressNotify;
         SuppressNotify = true;
         const std::vector<int> Order = RuvListDetail::MoveOrder(Count(), Index, Indexes);
-        std::vector<T*> NewItems;
+        QList<T*> NewItems;
         NewItems.reserve(FItems.size());
         bool Changed = false;
         for (size_t I = 0; I < Order.size(); ++I) {
@@ -274,7 +275,8 @@ protected:
         return Index;
     }
 
-    std::vector<T*> FItems;
+    // A QList keeps free room at its front, so an item put first moves none of the others.
+    QList<T*> FItems;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -1,5 +1,5 @@
-// Building the bookmark menu of a user's bookmark file (WLX_BENCH_XBEL_BOOKMARKS bookmarks, 10,000
-// by default; 100,000 is the size of a large real file): the first level (the copy of the menu
+// Building the bookmark menu of a user's bookmark file (10,000 bookmarks, and 100,000, the size
+// of a large real file): the first level (the copy of the menu
 // folder with its links to the tree, and one item per top-level node), and opening one folder of
 // 50 folders and then one of its folders of 50 bookmarks. The baselines fill plain QMenus with
 // the same items (texts, and a submenu for every folder), timed in the same two parts, the least
@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -20,13 +21,13 @@ namespace {
 
 // The bookmark menu of the benchmark document, loaded once, with its target.
 struct TLoadedMenu {
-    TLoadedMenu()
+    explicit TLoadedMenu(int Bookmarks)
     {
         QTemporaryDir Dir;
         const QString Name = Dir.filePath(QStringLiteral("Bookmark.xml"));
         QFile F(Name);
         if (F.open(QIODevice::WriteOnly)) {
-            F.write(BenchXBELDocument());
+            F.write(BenchXBELDocumentOf(Bookmarks));
             F.close();
         }
         Menu.SetTargetMenuItem(&Target);
@@ -47,10 +48,11 @@ TTBCustomItem* FirstSubmenu(const QMenu* M)
 
 void BM_BookmarkMenuFirstLevel(benchmark::State& State)
 {
-    TLoadedMenu L;  // widgets must go before the application does: one per benchmark
+    const int Bookmarks = int(State.range(0));
+    TLoadedMenu L(Bookmarks);  // widgets must go before the application does: one per benchmark
     for (auto _ : State)
         L.Menu.Rebuild();
-    SetXBELCounters(State);
+    SetXBELCounters(State, Bookmarks);
     State.counters["TopItems"] = double(L.Target.actions().size());
     if (L.Target.actions().isEmpty())
         State.SkipWithError("the menu is empty");
@@ -58,7 +60,8 @@ void BM_BookmarkMenuFirstLevel(benchmark::State& State)
 
 void BM_BookmarkMenuOpenFolder(benchmark::State& State)
 {
-    TLoadedMenu L;  // widgets must go before the application does: one per benchmark
+    const int Bookmarks = int(State.range(0));
+    TLoadedMenu L(Bookmarks);  // widgets must go before the application does: one per benchmark
     int Items = 0;
     for (auto _ : State) {
         State.PauseTiming();
@@ -75,7 +78,7 @@ void BM_BookmarkMenuOpenFolder(benchmark::State& State)
             Q_EMIT Folder->SubMenu()->aboutToShow();
         Items = int(Group->SubMenu()->actions().size()) + (Folder ? int(Folder->SubMenu()->actions().size()) : 0);
     }
-    SetXBELCounters(State);
+    SetXBELCounters(State, Bookmarks);
     State.counters["OpenedItems"] = Items;
 }
 
@@ -96,11 +99,14 @@ std::vector<std::pair<QString, bool>> LevelOf(const QMenu* M)
     return Items;
 }
 
-const TMenuShape& MenuShape()
+const TMenuShape& MenuShape(int Bookmarks)
 {
-    static const TMenuShape Shape = [] {
+    static std::map<int, TMenuShape> Shapes;
+    if (const auto It = Shapes.find(Bookmarks); It != Shapes.end())
+        return It->second;
+    const TMenuShape Shape = [Bookmarks] {
         TMenuShape S;
-        TLoadedMenu L;
+        TLoadedMenu L(Bookmarks);
         L.Menu.Rebuild();
         S.Top = LevelOf(&L.Target);
         if (TTBCustomItem* Group = FirstSubmenu(&L.Target)) {
@@ -113,7 +119,17 @@ const TMenuShape& MenuShape()
         }
         return S;
     }();
-    return Shape;
+    return Shapes.emplace(Bookmarks, Shape).first->second;
+}
+
+// Empties Menu as a rebuild of the bookmark menu empties its own: the items and the submenus
+// with theirs (QMenu::clear leaves the submenus that addMenu made, which then pile up from one
+// iteration to the next and slow every later one down).
+void ClearLevel(QMenu* Menu)
+{
+    const QList<QMenu*> Submenus = Menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
+    Menu->clear();
+    qDeleteAll(Submenus);
 }
 
 // Fills Menu with Items; answers the first submenu made.
@@ -135,25 +151,27 @@ QMenu* FillLevel(QMenu* Menu, const std::vector<std::pair<QString, bool>>& Items
 // built untimed, the group's items in its first submenu and the folder's in the group's first.
 void BM_QMenuBaselineFirstLevel(benchmark::State& State)
 {
-    const TMenuShape& Shape = MenuShape();
+    const int Bookmarks = int(State.range(0));
+    const TMenuShape& Shape = MenuShape(Bookmarks);
     QMenu Menu;
     for (auto _ : State) {
-        Menu.clear();
+        ClearLevel(&Menu);
         FillLevel(&Menu, Shape.Top);
         benchmark::DoNotOptimize(Menu.actions().size());
     }
-    SetXBELCounters(State);
+    SetXBELCounters(State, Bookmarks);
     State.counters["TopItems"] = double(Shape.Top.size());
 }
 
 void BM_QMenuBaselineOpenFolder(benchmark::State& State)
 {
-    const TMenuShape& Shape = MenuShape();
+    const int Bookmarks = int(State.range(0));
+    const TMenuShape& Shape = MenuShape(Bookmarks);
     QMenu Menu;
     int Items = 0;
     for (auto _ : State) {
         State.PauseTiming();
-        Menu.clear();
+        ClearLevel(&Menu);
         QMenu* Group = FillLevel(&Menu, Shape.Top);
         State.ResumeTiming();
         if (!Group) {
@@ -165,13 +183,13 @@ void BM_QMenuBaselineOpenFolder(benchmark::State& State)
             FillLevel(Folder, Shape.Folder);
         Items = int(Group->actions().size()) + (Folder ? int(Folder->actions().size()) : 0);
     }
-    SetXBELCounters(State);
+    SetXBELCounters(State, Bookmarks);
     State.counters["OpenedItems"] = Items;
 }
 
 }  // namespace
 
-BENCHMARK(BM_BookmarkMenuFirstLevel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_BookmarkMenuOpenFolder)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_QMenuBaselineFirstLevel)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_QMenuBaselineOpenFolder)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BookmarkMenuFirstLevel)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BookmarkMenuOpenFolder)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_QMenuBaselineFirstLevel)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_QMenuBaselineOpenFolder)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -1,7 +1,10 @@
-// Loading and saving a user's bookmark file: an XBEL document of WLX_BENCH_XBEL_BOOKMARKS
-// bookmarks (10,000 by default; 100,000 is the size of a large real file) read into the bookmark
-// tree, beside a plain QXmlStreamReader scan of the same bytes as the baseline, and the tree
-// written back in its own UTF-16 form, to memory and to a file.
+// Loading and saving a user's bookmark file: an XBEL document of 10,000 and of 100,000 bookmarks
+// (the size of a large real file) read into the bookmark tree, beside a plain QXmlStreamReader
+// scan of the same bytes as the baseline, and the tree written back in its own UTF-16 form, to
+// memory and to a file. The save to a file is set beside KDE's bookmark library saving the same
+// document in the same run (bench/kbookmarks, a program of its own: that library is built on
+// Qt 5). The peak and the per-scan figures take WLX_BENCH_XBEL_BOOKMARKS bookmarks (10,000 by
+// default).
 //
 // The goals for 100,000 bookmarks: the load within 1.5 times the scan, and the load's peak
 // resident memory under 110 MiB. The peak is measured in a fresh process per iteration (see
@@ -13,7 +16,10 @@
 #include "bench/XBELGenerator.h"
 #include "bookmarks/BookmarkTrees.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <benchmark/benchmark.h>
@@ -45,13 +51,6 @@ int ItemCount(TBookmarkMenuTree* T)
         if (N->GetClassID() == ntItem)
             ++Items;
     return Items;
-}
-
-// A load that lost bookmarks would make every figure meaningless.
-void CheckItems(benchmark::State& State, TBookmarkMenuTree* T)
-{
-    if (ItemCount(T) != BenchXBELBookmarks())
-        State.SkipWithError("the loaded tree does not hold every bookmark");
 }
 
 // One load in a process of its own, so that no earlier benchmark's heap takes it in.
@@ -93,16 +92,18 @@ void BM_BookmarkXBELLoadPeak(benchmark::State& State)
 
 void BM_BookmarkXBELScan(benchmark::State& State)
 {
-    const QByteArray& Bytes = BenchXBELDocument();
+    const int Bookmarks = int(State.range(0));
+    const QByteArray& Bytes = BenchXBELDocumentOf(Bookmarks);
     for (auto _ : State)
         Scan(State, Bytes);
-    SetXBELCounters(State);
+    SetXBELCounters(State, Bookmarks);
 }
 
 // The load alone: the tree is freed outside the timed part, as the scan builds nothing to free.
 void BM_BookmarkXBELLoad(benchmark::State& State)
 {
-    const QByteArray& Bytes = BenchXBELDocument();
+    const int Bookmarks = int(State.range(0));
+    const QByteArray& Bytes = BenchXBELDocumentOf(Bookmarks);
     for (auto _ : State) {
         auto T = Load(Bytes);
         benchmark::DoNotOptimize(T.get());
@@ -110,7 +111,7 @@ void BM_BookmarkXBELLoad(benchmark::State& State)
         T.reset();
         State.ResumeTiming();
     }
-    SetXBELCounters(State);
+    SetXBELCounters(State, Bookmarks);
 }
 
 // A scan and a load in every iteration, timed apart: LoadPerScan is the goal's ratio.
@@ -119,11 +120,21 @@ void BM_BookmarkXBELLoadPerScan(benchmark::State& State)
     RunLoadPerScan(State, "Load", [](const QByteArray& Bytes) -> std::shared_ptr<void> { return Load(Bytes); });
 }
 
+// A tree of the document of the benchmark's size that holds every bookmark.
+std::unique_ptr<TBookmarkMenuTree> LoadChecked(benchmark::State& State, int Bookmarks)
+{
+    auto T = Load(BenchXBELDocumentOf(Bookmarks));
+    // A load that lost bookmarks would make every figure meaningless.
+    if (ItemCount(T.get()) != Bookmarks)
+        State.SkipWithError("the loaded tree does not hold every bookmark");
+    return T;
+}
+
 // The loaded tree written in its own form (UTF-16LE, CR LF); SavedMB is what the file would hold.
 void BM_BookmarkXBELSave(benchmark::State& State)
 {
-    auto T = Load(BenchXBELDocument());
-    CheckItems(State, T.get());
+    const int Bookmarks = int(State.range(0));
+    auto T = LoadChecked(State, Bookmarks);
     int64_t Saved = 0;
     for (auto _ : State) {
         TMemoryStream M;
@@ -131,12 +142,11 @@ void BM_BookmarkXBELSave(benchmark::State& State)
         Saved = M.Size();
         benchmark::DoNotOptimize(Saved);
     }
-    SetXBELCounters(State);
+    SetXBELCounters(State, Bookmarks);
     State.counters["SavedMB"] = double(Saved) / MiB;
 }
 
-// The same save through the file form (a temporary file renamed over the target), then the
-// saved file loaded back through the file form; the reload must find every bookmark again.
+// The same save through the file form (a temporary file renamed over the target).
 void BM_BookmarkXBELSaveFile(benchmark::State& State)
 {
     QTemporaryDir Dir;
@@ -144,14 +154,55 @@ void BM_BookmarkXBELSaveFile(benchmark::State& State)
         State.SkipWithError("no temporary folder");
         return;
     }
+    const int Bookmarks = int(State.range(0));
     const QString Name = Dir.filePath(QStringLiteral("Bookmark.xml"));
-    auto T = Load(BenchXBELDocument());
+    auto T = LoadChecked(State, Bookmarks);
     for (auto _ : State)
         T->SaveToXMLFile(Name);
-    SetXBELCounters(State);
+    SetXBELCounters(State, Bookmarks);
     State.counters["SavedMB"] = double(QFile(Name).size()) / MiB;
 }
 
+// KDE's bookmark library saving the same document to a file: its program loads the document
+// once and saves it once per iteration; each iteration's time is that save as the program
+// measured it (its start and its load are not counted).
+void BM_KBookmarksXBELSaveFile(benchmark::State& State)
+{
+    const QString Peer = QCoreApplication::applicationDirPath() + QStringLiteral("/wlx_kbookmarks_peer");
+    if (!QFileInfo(Peer).isExecutable()) {
+        State.SkipWithError("wlx_kbookmarks_peer is missing: install libkf5bookmarks-dev (scripts/deps.sh: "
+                            "wlx_install_deps bench) and build again");
+        return;
+    }
+    QTemporaryDir Dir;
+    const int Bookmarks = int(State.range(0));
+    const QString In = Dir.filePath(QStringLiteral("In.xml")), Out = Dir.filePath(QStringLiteral("Out.xml"));
+    QFile F(In);
+    if (!F.open(QIODevice::WriteOnly) || F.write(BenchXBELDocumentOf(Bookmarks)) != BenchXBELDocumentOf(Bookmarks).size()) {
+        State.SkipWithError("the peer's input cannot be written");
+        return;
+    }
+    F.close();
+    QProcess P;
+    P.start(Peer, {In, Out, QString::number(State.max_iterations)});
+    if (!P.waitForFinished(600000) || P.exitStatus() != QProcess::NormalExit || P.exitCode() != 0) {
+        const QByteArray Why = P.readAllStandardError().trimmed();
+        State.SkipWithError(QByteArray("the KBookmarks peer failed: " + Why).constData());
+        return;
+    }
+    const QList<QByteArray> Times = P.readAllStandardOutput().trimmed().split(' ');
+    if (Times.size() != qsizetype(State.max_iterations)) {
+        State.SkipWithError("the KBookmarks peer reported no time for some saves");
+        return;
+    }
+    qsizetype I = 0;
+    for (auto _ : State)
+        State.SetIterationTime(Times[I++].toDouble() / 1000.0);
+    SetXBELCounters(State, Bookmarks);
+    State.counters["SavedMB"] = double(QFileInfo(Out).size()) / MiB;
+}
+
+// The saved file loaded back through the file form; the reload must find every bookmark again.
 void BM_BookmarkXBELLoadSavedFile(benchmark::State& State)
 {
     QTemporaryDir Dir;
@@ -159,27 +210,30 @@ void BM_BookmarkXBELLoadSavedFile(benchmark::State& State)
         State.SkipWithError("no temporary folder");
         return;
     }
+    const int Bookmarks = int(State.range(0));
     const QString Name = Dir.filePath(QStringLiteral("Bookmark.xml"));
-    Load(BenchXBELDocument())->SaveToXMLFile(Name);
+    LoadChecked(State, Bookmarks)->SaveToXMLFile(Name);
     for (auto _ : State) {
         auto T = TCustomTree::New<TBookmarkMenuTree>();
         T->LoadFromXMLFile(Name);
         benchmark::DoNotOptimize(T.get());
         State.PauseTiming();
-        CheckItems(State, T.get());
+        if (ItemCount(T.get()) != Bookmarks)
+            State.SkipWithError("the reloaded tree does not hold every bookmark");
         T.reset();
         State.ResumeTiming();
     }
-    SetXBELCounters(State);
+    SetXBELCounters(State, Bookmarks);
     State.counters["SavedMB"] = double(QFile(Name).size()) / MiB;
 }
 
 } // namespace
 
 BENCHMARK(BM_BookmarkXBELLoadPeak)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
-BENCHMARK(BM_BookmarkXBELScan)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_BookmarkXBELLoad)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BookmarkXBELScan)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BookmarkXBELLoad)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BookmarkXBELLoadPerScan)->Unit(benchmark::kMillisecond)->MinTime(4.0);
-BENCHMARK(BM_BookmarkXBELSave)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_BookmarkXBELSaveFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_BookmarkXBELLoadSavedFile)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BookmarkXBELSave)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BookmarkXBELSaveFile)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_KBookmarksXBELSaveFile)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
+BENCHMARK(BM_BookmarkXBELLoadSavedFile)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -1,7 +1,9 @@
 // A 200 MB file from a loopback server, downloaded by a page of the main window through its
-// download window, beside curl fetching the same address into a file in the same run. The
-// counters give both times, their ratio (window / curl) and how much the resident size of this
-// process grew during the window's download, peak included: the file must stream to disk.
+// download window, beside curl fetching the same address into a file in the same run, and beside
+// the floor of the engine's own download path: a plain page of a profile of its own whose
+// download request is accepted at once into the folder, with no window. The counters give the
+// three times, the ratios to curl and how much the resident size of this process grew during the
+// window's download, peak included: the file must stream to disk.
 #include "browser/downloads/DownloadForm.h"
 #include "browser/downloads/IEDownloadMgr.h"
 #include "browser/pages/EmbeddedWB.h"
@@ -18,6 +20,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <benchmark/benchmark.h>
@@ -38,6 +42,7 @@ struct TDownloadSetup {
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Runtime.path()));
         QFile::setPermissions(Runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         Profile = std::make_unique<QWebEngineProfile>();
+        FloorProfile = std::make_unique<QWebEngineProfile>();
         Piece.resize(Block);
         for (int I = 0; I < Block; ++I)
             Piece[I] = char((I * 131) ^ (I >> 9));
@@ -66,7 +71,34 @@ struct TDownloadSetup {
     QByteArray Piece;
     TTestServer Server;
     std::unique_ptr<QWebEngineProfile> Profile;
+    std::unique_ptr<QWebEngineProfile> FloorProfile;
 };
+
+// The engine's download of the file into Folder with nothing of the program's around it: the
+// request accepted as it arrives. Answers the milliseconds, or a negative value on a failure.
+double EngineFloorMs(TDownloadSetup& S, const QString& Folder)
+{
+    QWebEnginePage Page(S.FloorProfile.get());
+    bool Done = false, Ok = false;
+    const auto C = QObject::connect(S.FloorProfile.get(), &QWebEngineProfile::downloadRequested, &Page,
+                                    [&](QWebEngineDownloadRequest* R) {
+                                        R->setDownloadDirectory(Folder);
+                                        R->setDownloadFileName(QStringLiteral("floor.bin"));
+                                        QObject::connect(R, &QWebEngineDownloadRequest::isFinishedChanged, &Page, [&, R] {
+                                            Done = true;
+                                            Ok = R->state() == QWebEngineDownloadRequest::DownloadCompleted;
+                                        });
+                                        R->accept();
+                                    });
+    QElapsedTimer T;
+    T.start();
+    Page.load(QUrl(S.URL("/file")));
+    const bool Finished = WaitUntil([&] { return Done; }, 600000);
+    const double Ms = double(T.nsecsElapsed()) / 1e6;
+    QObject::disconnect(C);
+    const bool Whole = QFileInfo(QDir(Folder).filePath(QStringLiteral("floor.bin"))).size() == FileSize;
+    return Finished && Ok && Whole ? Ms : -1;
+}
 
 void BM_DownloadWindowAgainstCurl(benchmark::State& State)
 {
@@ -82,7 +114,7 @@ void BM_DownloadWindowAgainstCurl(benchmark::State& State)
         State.SkipWithError("the page did not load");
         return;
     }
-    double WindowMs = 0, CurlMs = 0;
+    double WindowMs = 0, CurlMs = 0, FloorMs = 0;
     int64_t Growth = 0, PeakGrowth = 0;
     for (auto _ : State) {
         QTemporaryDir Folder;
@@ -119,11 +151,21 @@ void BM_DownloadWindowAgainstCurl(benchmark::State& State)
         if (!P.waitForFinished(600000) || P.exitCode() != 0 || QFileInfo(Out).size() != FileSize)
             qFatal("curl did not fetch the file");
         CurlMs += double(T.nsecsElapsed()) / 1e6;
+
+        const double Floor = EngineFloorMs(S, Folder.path());
+        if (Floor < 0) {
+            State.SkipWithError("the engine's plain download did not complete");
+            return;
+        }
+        FloorMs += Floor;
     }
     const double N = double(State.iterations());
     State.counters["WindowMs"] = WindowMs / N;
     State.counters["CurlMs"] = CurlMs / N;
+    State.counters["EngineFloorMs"] = FloorMs / N;
     State.counters["WindowToCurl"] = CurlMs > 0 ? WindowMs / CurlMs : 0;
+    State.counters["EngineFloorToCurl"] = CurlMs > 0 ? FloorMs / CurlMs : 0;
+    State.counters["WindowToEngineFloor"] = FloorMs > 0 ? WindowMs / FloorMs : 0;
     State.counters["RSSGrowthMB"] = double(Growth) / (1024.0 * 1024.0);
     State.counters["PeakRSSGrowthMB"] = double(PeakGrowth) / (1024.0 * 1024.0);
 }

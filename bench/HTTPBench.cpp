@@ -1,5 +1,8 @@
 // Fetching a 20 MB body from a loopback server through the program's HTTP client, plain and
-// gzip-encoded, beside curl fetching the same URL in the same run.
+// gzip-encoded, beside curl fetching the same URL in the same run. curl writes the body to
+// /dev/null, so the client's body goes to a stream that drops it too: both sides do the same work.
+// The plain fetch into a memory stream (BM_HTTPClientPlainToMemory) shows what keeping the body
+// costs on top: growing 20 MB of fresh memory, page by page.
 #include "support/Deflate.h"
 #include "net/HTTPSend.h"
 #include "support/TestServer.h"
@@ -9,6 +12,8 @@
 
 #include <QProcess>
 #include <QRandomGenerator>
+
+#include <algorithm>
 
 namespace {
 
@@ -48,19 +53,36 @@ TBenchServer& Server()
     return S;
 }
 
+// A stream that counts what is written to it and keeps nothing, as /dev/null does for curl.
+class TDiscardStream : public TStream {
+public:
+    int32_t Read(void*, int32_t) override { return 0; }
+    int32_t Write(const void*, int32_t Count) override
+    {
+        FSize += std::max(Count, 0);
+        return Count;
+    }
+    int64_t Seek(int64_t, int) override { return FSize; }
+    int64_t Size() override { return FSize; }
+
+private:
+    int64_t FSize = 0;
+};
+
+template <class TTarget>
 void FetchWithClient(benchmark::State& State, const char* Path)
 {
     TBenchServer& S = Server();
     const QByteArray Url = S.Server.Base() + Path;
     for (auto _ : State) {
         THTTPSend H;
-        TMemoryStream Out;
+        TTarget Out;
         H.Get(Url, &Out);
         if (H.ResultCode != 200 || Out.Size() != BodySize) {
             State.SkipWithError("fetch failed");
             break;
         }
-        benchmark::DoNotOptimize(Out.Memory());
+        benchmark::DoNotOptimize(Out.Size());
     }
     State.SetBytesProcessed(int64_t(State.iterations()) * BodySize);
 }
@@ -85,14 +107,16 @@ void FetchWithCurl(benchmark::State& State, const char* Path, bool Compressed)
     State.SetBytesProcessed(int64_t(State.iterations()) * BodySize);
 }
 
-void BM_HTTPClientPlain(benchmark::State& State) { FetchWithClient(State, "/plain"); }
+void BM_HTTPClientPlain(benchmark::State& State) { FetchWithClient<TDiscardStream>(State, "/plain"); }
+void BM_HTTPClientPlainToMemory(benchmark::State& State) { FetchWithClient<TMemoryStream>(State, "/plain"); }
 void BM_CurlPlain(benchmark::State& State) { FetchWithCurl(State, "/plain", false); }
-void BM_HTTPClientGzip(benchmark::State& State) { FetchWithClient(State, "/gz"); }
+void BM_HTTPClientGzip(benchmark::State& State) { FetchWithClient<TDiscardStream>(State, "/gz"); }
 void BM_CurlGzip(benchmark::State& State) { FetchWithCurl(State, "/gz", true); }
 
 }  // namespace
 
 BENCHMARK(BM_HTTPClientPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HTTPClientPlainToMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CurlPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HTTPClientGzip)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CurlGzip)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,5 +1,5 @@
-// The history list at the size of a long-used browser: AddVisit of 100,000 distinct addresses in
-// random order, beside a QMap keyed by the case-folded address as the baseline; and History.dat
+// The history list at the size of a long-used browser: AddVisit of 10,000 and of 100,000
+// distinct addresses in random order, beside a QMap keyed by the case-folded address as the baseline; and History.dat
 // of those records saved and loaded, beside QDataStream writing and reading the same fields.
 // Each reports operations (records) per second.
 
@@ -11,30 +11,34 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 
 namespace {
 
 constexpr int HistoryBenchCount = 100000;
 
-const std::vector<QString>& Addresses()
+const std::vector<QString>& Addresses(int Count = HistoryBenchCount)
 {
-    static const std::vector<QString> A = [] {
+    static std::map<int, std::vector<QString>> Made;
+    if (const auto It = Made.find(Count); It != Made.end())
+        return It->second;
+    const std::vector<QString> A = [Count] {
         std::vector<QString> R;
-        R.reserve(HistoryBenchCount);
-        for (int I = 0; I < HistoryBenchCount; ++I)
+        R.reserve(size_t(Count));
+        for (int I = 0; I < Count; ++I)
             R.push_back(QStringLiteral("http://www.example%1.com/path/%2/page.html?id=%3").arg(I % 997).arg(I).arg(I * 7));
         std::mt19937 Random(42);
         std::shuffle(R.begin(), R.end(), Random);
         return R;
     }();
-    return A;
+    return Made.emplace(Count, A).first->second;
 }
 
-std::unique_ptr<TBrowserHistoryList> FilledList()
+std::unique_ptr<TBrowserHistoryList> FilledList(int Count = HistoryBenchCount)
 {
     auto L = std::make_unique<TBrowserHistoryList>();
-    for (const QString& U : Addresses()) {
+    for (const QString& U : Addresses(Count)) {
         auto R = std::make_unique<TBrowserHistoryRec>();
         R->Title = QStringLiteral("ページの題名");
         R->URL = U;
@@ -45,22 +49,24 @@ std::unique_ptr<TBrowserHistoryList> FilledList()
 
 void BM_HistoryAddVisit(benchmark::State& State)
 {
+    const int Count = int(State.range(0));
     FixedClock Clock(StoreTestUtc());
     for (auto _ : State) {
-        auto L = FilledList();
-        if (L->Count() != HistoryBenchCount)
+        auto L = FilledList(Count);
+        if (L->Count() != Count)
             State.SkipWithError("an address was lost");
         benchmark::DoNotOptimize(L);
     }
-    State.SetItemsProcessed(State.iterations() * HistoryBenchCount);
+    State.SetItemsProcessed(State.iterations() * Count);
 }
-BENCHMARK(BM_HistoryAddVisit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryAddVisit)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_HistoryAddVisitBaselineQMap(benchmark::State& State)
 {
+    const int Count = int(State.range(0));
     for (auto _ : State) {
         QMap<QString, TBrowserHistoryRec> M;
-        for (const QString& U : Addresses()) {
+        for (const QString& U : Addresses(Count)) {
             TBrowserHistoryRec& R = M[U.toCaseFolded()];
             R.Title = QStringLiteral("ページの題名");
             R.URL = U;
@@ -68,9 +74,9 @@ void BM_HistoryAddVisitBaselineQMap(benchmark::State& State)
         }
         benchmark::DoNotOptimize(M);
     }
-    State.SetItemsProcessed(State.iterations() * HistoryBenchCount);
+    State.SetItemsProcessed(State.iterations() * Count);
 }
-BENCHMARK(BM_HistoryAddVisitBaselineQMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryAddVisitBaselineQMap)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_HistorySaveLoad(benchmark::State& State)
 {

@@ -1,4 +1,4 @@
-// A browsing session as the window records it: 10,000 completed pages go into the history
+// A browsing session as the window records it: 10,000 (and 100,000) completed pages go into the history
 // through the page path's RecordVisit (title and address, as a finished document hands them
 // over), then the history is saved as History.dat in a data folder. The baseline inserts the
 // same addresses into a QHash and writes the same records with QDataStream to a file of the same
@@ -17,11 +17,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 
 namespace {
-
-constexpr int VisitBenchCount = 10000;
 
 struct TVisit {
     QString Title;
@@ -29,28 +28,32 @@ struct TVisit {
 };
 
 // Distinct addresses over a few hundred hosts in random order, each with a title of its own.
-const std::vector<TVisit>& Visits()
+const std::vector<TVisit>& Visits(int Count)
 {
-    static const std::vector<TVisit> V = [] {
+    static std::map<int, std::vector<TVisit>> Made;
+    if (const auto It = Made.find(Count); It != Made.end())
+        return It->second;
+    const std::vector<TVisit> V = [Count] {
         std::vector<TVisit> R;
-        R.reserve(VisitBenchCount);
-        for (int I = 0; I < VisitBenchCount; ++I)
+        R.reserve(size_t(Count));
+        for (int I = 0; I < Count; ++I)
             R.push_back({QStringLiteral("ページ %1 の題名").arg(I),
                          QStringLiteral("http://www.example%1.com/path/%2/page.html?id=%3").arg(I % 397).arg(I).arg(I * 7)});
         std::mt19937 Random(7);
         std::shuffle(R.begin(), R.end(), Random);
         return R;
     }();
-    return V;
+    return Made.emplace(Count, V).first->second;
 }
 
 void BM_HistoryRecordVisitsAndSave(benchmark::State& State)
 {
+    const int VisitBenchCount = int(State.range(0));
     QTemporaryDir Dir;
     const QString File = Dir.filePath(QStringLiteral("History.dat"));
     for (auto _ : State) {
         TBrowserHistoryList List;
-        for (const TVisit& V : Visits())
+        for (const TVisit& V : Visits(VisitBenchCount))
             RecordVisit(&List, V.Title, V.URL);
         List.Save(File);
         if (List.Count() != VisitBenchCount)
@@ -59,15 +62,16 @@ void BM_HistoryRecordVisitsAndSave(benchmark::State& State)
     State.SetItemsProcessed(State.iterations() * VisitBenchCount);
     State.counters["FileKB"] = double(QFileInfo(File).size()) / 1024.0;
 }
-BENCHMARK(BM_HistoryRecordVisitsAndSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryRecordVisitsAndSave)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_HistoryRecordVisitsAndSaveBaselineQHash(benchmark::State& State)
 {
+    const int VisitBenchCount = int(State.range(0));
     QTemporaryDir Dir;
     const QString File = Dir.filePath(QStringLiteral("History.qds"));
     for (auto _ : State) {
         QHash<QString, TBrowserHistoryRec> Hash;
-        for (const TVisit& V : Visits()) {
+        for (const TVisit& V : Visits(VisitBenchCount)) {
             // Each visit takes its time, as days since 1899-12-30 (UTC: the plain routine).
             const double T = double(QDateTime::currentMSecsSinceEpoch()) / 86400000.0 + 25569.0;
             TBrowserHistoryRec& R = Hash[V.URL];
@@ -93,6 +97,6 @@ void BM_HistoryRecordVisitsAndSaveBaselineQHash(benchmark::State& State)
     State.SetItemsProcessed(State.iterations() * VisitBenchCount);
     State.counters["FileKB"] = double(QFileInfo(File).size()) / 1024.0;
 }
-BENCHMARK(BM_HistoryRecordVisitsAndSaveBaselineQHash)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryRecordVisitsAndSaveBaselineQHash)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Tree framework: building a tree of 200,000 nodes, saving and loading it through the binary
-// stream, and sorting the children of a node with 100,000 children. Each is set beside a plain
+// stream, and sorting the children of a node with 10,000 and with 100,000 children. Each is set beside a plain
 // std::vector of structs doing the same work on the same data (same field encoding, same memory
 // stream), so the figures show what the framework costs on top.
 
@@ -16,7 +16,6 @@ namespace {
 constexpr int kFolders = 2000;
 constexpr int kLeavesPerFolder = 99;  // 2000 folders + 198,000 leaves = 200,000 nodes
 constexpr int kNodes = kFolders * (kLeavesPerFolder + 1);
-constexpr int kSortChildren = 100000;
 
 class TBenchNode : public TCustomNode {
     WLX_NODE_CLASS(TBenchNode)
@@ -199,10 +198,10 @@ void BM_PlainRead(benchmark::State& State)
 }
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 
-std::vector<int32_t> RandomKeys()
+std::vector<int32_t> RandomKeys(int Count)
 {
     std::mt19937 Rng(12345);
-    std::vector<int32_t> Keys(kSortChildren);
+    std::vector<int32_t> Keys(size_t(Count), 0);
     for (int32_t& K : Keys)
         K = int32_t(Rng() % 1000000);
     return Keys;
@@ -210,7 +209,7 @@ std::vector<int32_t> RandomKeys()
 
 void BM_TreeSortChildren(benchmark::State& State)
 {
-    const auto Keys = RandomKeys();
+    const auto Keys = RandomKeys(int(State.range(0)));
     auto Tree = TCustomTree::New<TBenchTree>();
     Tree->CurrentClassID = 2;
     TCustomNode* Parent = Tree->AddChild(nullptr);
@@ -224,13 +223,41 @@ void BM_TreeSortChildren(benchmark::State& State)
         Tree->SetSort(&CompareKeys, Descending);
         benchmark::DoNotOptimize(Parent->Children(0));
     }
-    State.SetItemsProcessed(State.iterations() * kSortChildren);
+    State.SetItemsProcessed(State.iterations() * State.range(0));
 }
-BENCHMARK(BM_TreeSortChildren)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeSortChildren)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The floor of any sort of a tree's children with the tree's own compare: the same nodes, made the
+// same way, sorted as a plain vector of their pointers by std::stable_sort with the same compare
+// function. The keys live in the nodes, so every compare reads two nodes wherever they lie.
+void BM_NodePointerSort(benchmark::State& State)
+{
+    const auto Keys = RandomKeys(int(State.range(0)));
+    auto Tree = TCustomTree::New<TBenchTree>();
+    Tree->CurrentClassID = 2;
+    TCustomNode* Parent = Tree->AddChild(nullptr);
+    Tree->CurrentClassID = 3;
+    for (int32_t K : Keys)
+        static_cast<TBenchNode*>(Tree->AddChild(Parent))->Key = K;
+    std::vector<TCustomNode*> Nodes(Parent->ChildList()->List().begin(), Parent->ChildList()->List().end());
+    TNodeCompare Compare = &CompareKeys;
+    benchmark::DoNotOptimize(Compare);
+    bool Descending = false;
+    for (auto _ : State) {
+        Descending = !Descending;
+        std::stable_sort(Nodes.begin(), Nodes.end(), [Compare, Descending](const TCustomNode* A, const TCustomNode* B) {
+            const int C = Compare(A, B);
+            return Descending ? C > 0 : C < 0;
+        });
+        benchmark::DoNotOptimize(Nodes.data());
+    }
+    State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+BENCHMARK(BM_NodePointerSort)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_PlainSort(benchmark::State& State)
 {
-    const auto Keys = RandomKeys();
+    const auto Keys = RandomKeys(int(State.range(0)));
     std::vector<TPlainNode> V;
     V.reserve(Keys.size());
     for (int32_t K : Keys)
@@ -243,8 +270,8 @@ void BM_PlainSort(benchmark::State& State)
         });
         benchmark::DoNotOptimize(V.data());
     }
-    State.SetItemsProcessed(State.iterations() * kSortChildren);
+    State.SetItemsProcessed(State.iterations() * State.range(0));
 }
-BENCHMARK(BM_PlainSort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSort)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

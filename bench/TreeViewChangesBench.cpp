@@ -192,9 +192,9 @@ void BM_TreeViewFrontInserts(benchmark::State& State)
     State.counters["inserts"] = Inserts;
 }
 
-BENCHMARK_TEMPLATE(BM_TreeViewSort, TOurs)->Arg(2000)->Arg(16000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_TreeViewSort, TBaseline)->Arg(2000)->Arg(16000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_TreeViewFrontInserts, TOurs)->Arg(2000)->Arg(16000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_TreeViewFrontInserts, TBaseline)->Arg(2000)->Arg(16000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_TreeViewSort, TOurs)->Arg(2000)->Arg(10000)->Arg(16000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_TreeViewSort, TBaseline)->Arg(2000)->Arg(10000)->Arg(16000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_TreeViewFrontInserts, TOurs)->Arg(2000)->Arg(10000)->Arg(16000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_TreeViewFrontInserts, TBaseline)->Arg(2000)->Arg(10000)->Arg(16000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

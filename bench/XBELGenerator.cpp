@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -130,15 +131,29 @@ int BenchXBELBookmarks()
 
 const QByteArray& BenchXBELDocument()
 {
-    static const QByteArray Bytes = MakeXBELDocument(BenchXBELBookmarks());
-    return Bytes;
+    return BenchXBELDocumentOf(BenchXBELBookmarks());
+}
+
+const QByteArray& BenchXBELDocumentOf(int Bookmarks)
+{
+    static std::map<int, QByteArray> Made;
+    auto It = Made.find(Bookmarks);
+    if (It == Made.end())
+        It = Made.emplace(Bookmarks, MakeXBELDocument(Bookmarks)).first;
+    return It->second;
 }
 
 void SetXBELCounters(benchmark::State& State)
 {
-    State.SetBytesProcessed(int64_t(State.iterations()) * BenchXBELDocument().size());
-    State.counters["MB"] = double(BenchXBELDocument().size()) / (1024.0 * 1024.0);
-    State.counters["Bookmarks"] = BenchXBELBookmarks();
+    SetXBELCounters(State, BenchXBELBookmarks());
+}
+
+void SetXBELCounters(benchmark::State& State, int Bookmarks)
+{
+    const QByteArray& Bytes = BenchXBELDocumentOf(Bookmarks);
+    State.SetBytesProcessed(int64_t(State.iterations()) * Bytes.size());
+    State.counters["MB"] = double(Bytes.size()) / (1024.0 * 1024.0);
+    State.counters["Bookmarks"] = Bookmarks;
 }
 
 void RunLoadPerScan(benchmark::State& State, const std::string& Name,

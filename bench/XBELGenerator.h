@@ -26,8 +26,11 @@ bool ScanWithQXmlStreamReader(const QByteArray& Bytes);
 // The benchmarks' document: WLX_BENCH_XBEL_BOOKMARKS bookmarks (10,000 when unset), made once.
 int BenchXBELBookmarks();
 const QByteArray& BenchXBELDocument();
+// The document of a benchmark that takes the bookmark count as its argument, made once per size.
+const QByteArray& BenchXBELDocumentOf(int Bookmarks);
 // Bytes processed per iteration and the document's size and bookmark count as counters.
 void SetXBELCounters(benchmark::State& State);
+void SetXBELCounters(benchmark::State& State, int Bookmarks);
 // A baseline scan and Load of the benchmarks' document in every iteration, timed apart, so that
 // both see the same machine load; what Load answers is freed outside the timed part. Counters
 // ScanMs, <Name>Ms and <Name>PerScan (the goal's ratio), beside those of SetXBELCounters.

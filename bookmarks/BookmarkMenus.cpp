@@ -109,13 +109,11 @@ TBaseMenuTree* TTBBookmarkMenu::GetFoundationTree()
     TCustomNode* Folder = Root->GetSpecialFolder(0);
     if (!Folder)
         Folder = Root;
-    // The copy grows as the menu is opened: the top level with the level below it now (so every
-    // item knows whether it opens a submenu), each further level when its parent opens.
+    // The copy grows as the menu is opened: the top level now, each further level when its
+    // parent opens (whether an item opens a submenu is asked of its bookmark-tree node).
     FCopy->BeginUpdate();
-    for (int I = 0; I < Folder->ChildCount(); ++I) {
-        auto* Source = static_cast<TBaseBookmarkNode*>(Folder->Children(I));
-        CopyChildren(Source, CopyNode(Source, nullptr));
-    }
+    for (int I = 0; I < Folder->ChildCount(); ++I)
+        CopyNode(static_cast<TBaseBookmarkNode*>(Folder->Children(I)), nullptr);
     FCopy->EndUpdate();
     FCopyValid = true;
     return FCopy.get();
@@ -140,18 +138,25 @@ void TTBBookmarkMenu::CopyChildren(TCustomNode* Source, TCustomNode* CopyParent)
 
 void TTBBookmarkMenu::PrepareSubItems(TCustomNode* Node)
 {
-    // Node's children are in the copy already; theirs come now.
-    if (!FCopyValid || Node->Tree() != FCopy.get())
+    // Node's submenu opens: its children come into the copy now.
+    if (!FCopyValid || Node->Tree() != FCopy.get() || Node->ChildCount() > 0)
+        return;
+    const auto It = FSources.find(Node);
+    if (It == FSources.end())
         return;
     const QScopedValueRollback<bool> Copying(FCopying, true);
     FCopy->BeginUpdate();
-    for (int I = 0; I < Node->ChildCount(); ++I) {
-        TCustomNode* Copy = Node->Children(I);
-        const auto It = FSources.find(Copy);
-        if (It != FSources.end() && Copy->ChildCount() == 0)
-            CopyChildren(It->second, Copy);
-    }
+    CopyChildren(It->second, Node);
     FCopy->EndUpdate();
+}
+
+bool TTBBookmarkMenu::HasSubItems(TBaseMenuNode* Node)
+{
+    if (Node->ChildCount() > 0)
+        return true;
+    // A copy node whose level has not been copied yet answers for its bookmark-tree node.
+    const TBaseBookmarkNode* Source = SourceNode(Node);
+    return Node->CanHaveChildren() && Source && Source != Node && Source->ChildCount() > 0;
 }
 
 TBaseBookmarkNode* TTBBookmarkMenu::SourceNode(TCustomNode* Node) const
@@ -190,9 +195,11 @@ void TTBBookmarkMenu::ApplyItemLook(TTBCustomItem* Item, TCustomNode* Node, bool
         Item->setVisible(false);
     if (Type != ntSeparator) {
         Item->SetCaption(Shown->GetCaption());
-        Item->SetImageIndex(Shown->GetImageIndex(0));
+        // Mostly the image the item was made with already.
+        if (const int Image = Shown->GetImageIndex(0); Image != Item->ImageIndex() || Item->Images() != Images())
+            Item->SetImageIndex(Image);
     }
-    if (TBookmarkItemNode* Bookmark = GetBookmarkItemNode(Shown))
+    if (TBookmarkItemNode* Bookmark = GetBookmarkItemNode(Shown); Bookmark && Item->Hint() != Bookmark->Href)
         Item->SetHint(Bookmark->Href);
     Item->SetMaxWidth(MaxWidth);
 }

@@ -3,8 +3,8 @@
 // shows it as a menu. The menu shows a copy of the menu folder's contents, never the tree
 // itself; every copy node remembers the bookmark-tree node it was made from, and the menu is
 // rebuilt after every structural change of the tree, so a choice in the menu always reaches the
-// node it shows. The copy is made as far as the menu has been opened (and one level further),
-// so a large file costs only what is shown. Link-bar drop-downs show bookmark-tree nodes
+// node it shows. The copy is made as far as the menu has been opened: a level is copied when it
+// is shown, so a large file costs only what is shown. Link-bar drop-downs show bookmark-tree nodes
 // directly.
 //
 // Files: ".xml", ".htm" and ".html" (in any letter case) are XBEL, every other extension the
@@ -39,6 +39,7 @@ public:
 
     TBaseMenuTree* GetFoundationTree() override;
     void PrepareSubItems(TCustomNode* Node) override;
+    bool HasSubItems(TBaseMenuNode* Node) override;
     TBookmarkMenuTree* GetTree() override;
     TBookmarkMenuTree* MenuCopy() const;
     void ItemClick(TTBCustomItem* Sender) override;

@@ -39,7 +39,26 @@ int CompareHistoryURL(const QString& URL1, const QString& URL2)
     const qsizetype N = std::min(URL1.size(), URL2.size());
     const QChar* A = URL1.constData();
     const QChar* B = URL2.constData();
-    qsizetype I = std::mismatch(A, A + N, B).first - A;
+    // The common start four units at a time, then unit by unit.
+    qsizetype I = 0;
+    for (uint64_t WA, WB; I + 4 <= N; I += 4) {
+        std::memcpy(&WA, A + I, sizeof WA);
+        std::memcpy(&WB, B + I, sizeof WB);
+        if (WA != WB)
+            break;
+    }
+    while (I < N && A[I] == B[I])
+        ++I;
+    if (I == N)
+        return URL1.size() == URL2.size() ? 0 : URL1.size() < URL2.size() ? -1 : 1;
+    // Two ASCII units that differ with their case folded decide at once, as the folded compare
+    // would decide (it folds ASCII letters to lower case).
+    const char16_t CA = A[I].unicode(), CB = B[I].unicode();
+    if (CA < 0x80 && CB < 0x80) {
+        const auto Fold = [](char16_t C) { return C >= u'A' && C <= u'Z' ? char16_t(C + 32) : C; };
+        if (Fold(CA) != Fold(CB))
+            return Fold(CA) < Fold(CB) ? -1 : 1;
+    }
     if (I > 0 && A[I - 1].isHighSurrogate())
         --I;
     return QStringView(URL1).sliced(I).compare(QStringView(URL2).sliced(I), Qt::CaseInsensitive);

@@ -29,7 +29,7 @@ int TBrowserRecentryList::AddRecord(std::unique_ptr<TBrowserRecentryRec> Record)
 int TBrowserRecentryList::IndexOfURL(const QString& URL) const
 {
     const auto& L = List();
-    for (size_t I = 0; I < L.size(); ++I)
+    for (qsizetype I = 0; I < L.size(); ++I)
         if (L[I]->URL == URL)
             return int(I);
     return -1;

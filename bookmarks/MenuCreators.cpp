@@ -55,6 +55,9 @@ void TTBCustomItem::Click()
 
 void TTBCustomItem::SetCaption(const QString& Value)
 {
+    // The same caption again (a menu's look applied after the item was made) changes nothing.
+    if (Value == FCaption && !FCaption.isEmpty())
+        return;
     FCaption = Value;
     if (FSubMenu)
         FSubMenu->setTitle(Value);
@@ -63,6 +66,8 @@ void TTBCustomItem::SetCaption(const QString& Value)
 
 void TTBCustomItem::SetMaxWidth(int Pixels)
 {
+    if (Pixels == FMaxWidth)
+        return;
     FMaxWidth = Pixels;
     UpdateText();
 }
@@ -103,7 +108,10 @@ void TTBCustomItem::SetImages(TImageList* Value)
 void TTBCustomItem::UpdateIcon()
 {
     if (!FImages || FImageIndex < 0 || FImageIndex >= FImages->Count()) {
-        setIcon(QIcon());
+        // No icon before and none now: the item is not told of a change (each change of an
+        // item that a menu holds reaches the menu).
+        if (!icon().isNull())
+            setIcon(QIcon());
         return;
     }
     setIcon(QIcon(QPixmap::fromImage(FImages->Image(FImageIndex))));
@@ -285,7 +293,7 @@ TTBCustomItem* TTBMenuCreator::MakeNodeItem(TBaseMenuNode* Node, TTBCustomItem::
     TTBCustomItem* Item;
     if (Node->GetCaption() == QStringLiteral("-")) {
         Item = CreateMenuItem(ntSeparator);
-    } else if (Node->ChildCount() == 0) {
+    } else if (!HasSubItems(Node)) {
         Item = CreateMenuItem(ntItem);
         Item->OnClick = [this](TTBCustomItem* Sender) { ItemClick(Sender); };
     } else {

@@ -177,6 +177,9 @@ protected:
     // The item for one node: separator, leaf with ItemClick, or submenu filled by Fill
     // (CreateSubItems when absent); caption, image of kind 0 and Tag from the node.
     TTBCustomItem* MakeNodeItem(TBaseMenuNode* Node, TTBCustomItem::TClickEvent Fill = nullptr);
+    // Whether Node's item opens a submenu: it has children (a creator whose nodes get their
+    // children only when their submenu opens answers for those too).
+    virtual bool HasSubItems(TBaseMenuNode* Node) { return Node->ChildCount() > 0; }
     void ApplyImages(TTBCustomItem* Item);
 
 private:

@@ -39,7 +39,8 @@ TCheckState QtToCheckState(Qt::CheckState State)
 // The model's copy of one node: its place (parent and row) and, once fetched, its children.
 // Index is exact below the parent's StaleFrom; rows from there on are renumbered when one of
 // them is asked for, so an insert or a removal at the front of a long list costs no pass over
-// the rows after it.
+// the rows after it. The children are a QList, which keeps free room at its front: a row comes in
+// at either end without moving the others, and a row without children holds no allocation.
 struct TVirtualTreeModel::TRow {
     PVirtualNode Node = nullptr;
     TRow* Parent = nullptr;
@@ -48,7 +49,8 @@ struct TVirtualTreeModel::TRow {
     bool Populated = false;
     TCheckType CheckType = ctNone;
     TCheckState CheckState = csUncheckedNormal;
-    std::vector<std::unique_ptr<TRow>> Children;
+    QList<TRow*> Children;  // owned
+    ~TRow() { qDeleteAll(Children); }
 };
 
 TVirtualTreeModel::TVirtualTreeModel(QObject* Parent) : QAbstractItemModel(Parent)
@@ -97,7 +99,7 @@ TVirtualTreeModel::TRow* TVirtualTreeModel::MakeRow(PVirtualNode Node, TRow* Par
     Row->Parent = Parent;
     Row->Index = Index;
     TRow* R = Row.get();
-    Parent->Children.insert(Parent->Children.begin() + Index, std::move(Row));
+    Parent->Children.insert(Index, Row.release());
     FRows.insert(Node, R);
     if (OnInitNode)
         OnInitNode(const_cast<TVirtualTreeModel*>(this), Node);
@@ -110,19 +112,19 @@ void TVirtualTreeModel::Populate(TRow* Row) const
         return;
     Row->Populated = true;
     const int N = FSource->NodeChildCount(Row->Node);
-    Row->Children.reserve(size_t(N));
     for (int I = 0; I < N; ++I)
         MakeRow(FSource->NodeChild(Row->Node, I), Row, I);
 }
 
 void TVirtualTreeModel::DropChildren(TRow* Row)
 {
-    for (auto& C : Row->Children) {
-        DropChildren(C.get());
+    for (TRow* C : Row->Children) {
+        DropChildren(C);
         FRows.remove(C->Node);
         if (OnFreeNode)
             OnFreeNode(this, C->Node);
     }
+    qDeleteAll(Row->Children);
     Row->Children.clear();
     Row->Populated = false;
     Row->StaleFrom = std::numeric_limits<int>::max();
@@ -138,7 +140,7 @@ int TVirtualTreeModel::RowIndex(const TRow* Row) const
     TRow* P = Row->Parent;
     if (Row->Index < P->StaleFrom)
         return Row->Index;
-    for (size_t I = size_t(P->StaleFrom); I < P->Children.size(); ++I)
+    for (qsizetype I = P->StaleFrom; I < P->Children.size(); ++I)
         P->Children[I]->Index = int(I);
     P->StaleFrom = std::numeric_limits<int>::max();
     return Row->Index;
@@ -154,13 +156,14 @@ void TVirtualTreeModel::RemoveRows(TRow* Parent, int First, int Last)
 {
     beginRemoveRows(IndexOfRow(Parent), First, Last);
     for (int I = First; I <= Last; ++I) {
-        TRow* C = Parent->Children[size_t(I)].get();
+        TRow* C = Parent->Children[I];
         DropChildren(C);
         FRows.remove(C->Node);
         if (OnFreeNode)
             OnFreeNode(this, C->Node);
     }
-    Parent->Children.erase(Parent->Children.begin() + First, Parent->Children.begin() + Last + 1);
+    qDeleteAll(Parent->Children.begin() + First, Parent->Children.begin() + Last + 1);
+    Parent->Children.remove(First, Last - First + 1);
     MarkStale(Parent, First);
     endRemoveRows();
 }
@@ -223,25 +226,25 @@ bool TVirtualTreeModel::ChildrenFetched(PVirtualNode Parent) const
 bool TVirtualTreeModel::TakeSourceOrder(TRow* P, const std::vector<PVirtualNode>& Order)
 {
     auto& Old = P->Children;
-    if (Order.size() != Old.size())
+    if (qsizetype(Order.size()) != Old.size())
         return false;
-    for (size_t I = 0; I < Old.size(); ++I)
+    for (qsizetype I = 0; I < Old.size(); ++I)
         Old[I]->Index = int(I);
     P->StaleFrom = std::numeric_limits<int>::max();
-    std::vector<std::unique_ptr<TRow>> New(Old.size());
+    QList<TRow*> New(Old.size(), nullptr);
     for (size_t I = 0; I < Order.size(); ++I) {
         TRow* R = RowOfNode(Order[I]);
-        if (!R || R->Parent != P || !Old[size_t(R->Index)]) {
+        if (!R || R->Parent != P || !Old[R->Index]) {
             // Not a permutation of the rows: put back what was taken and leave the order.
-            for (auto& Taken : New)
+            for (TRow* Taken : New)
                 if (Taken)
-                    Old[size_t(Taken->Index)] = std::move(Taken);
+                    Old[Taken->Index] = Taken;
             return false;
         }
-        New[I] = std::move(Old[size_t(R->Index)]);
+        New[qsizetype(I)] = std::exchange(Old[R->Index], nullptr);
     }
     Old.swap(New);
-    for (size_t I = 0; I < Old.size(); ++I)
+    for (qsizetype I = 0; I < Old.size(); ++I)
         Old[I]->Index = int(I);
     return true;
 }
@@ -287,8 +290,8 @@ void TVirtualTreeModel::ChildrenReordered()
         if (!P->Populated || !P->Node)
             continue;
         Lists.emplace_back(P, SourceChildren(P->Node, nullptr));
-        for (auto& C : P->Children)
-            Stack.push_back(C.get());
+        for (TRow* C : P->Children)
+            Stack.push_back(C);
     }
     std::vector<TRow*> Mismatched;
     ReorderRows(Lists, &Mismatched);
@@ -310,12 +313,13 @@ void TVirtualTreeModel::ChildrenChanged(PVirtualNode Parent, PVirtualNode Gone)
     auto& Old = P->Children;
 
     // The usual single changes at the end of a list, without comparing the whole list.
-    if (Cur.size() == Old.size() + 1 && (Old.empty() || Cur[Cur.size() - 2] == Old.back()->Node)
+    const qsizetype CurCount = qsizetype(Cur.size());
+    if (CurCount == Old.size() + 1 && (Old.empty() || Cur[Cur.size() - 2] == Old.back()->Node)
         && !RowOfNode(Cur.back())) {
         InsertRows(P, int(Old.size()), &Cur.back(), 1);
         return;
     }
-    if (Cur.size() + 1 == Old.size() && (Cur.empty() || Cur.back() == Old[Old.size() - 2]->Node)
+    if (CurCount + 1 == Old.size() && (Cur.empty() || Cur.back() == Old[Old.size() - 2]->Node)
         && (!Gone || Old.back()->Node == Gone)) {
         RemoveRows(P, int(Old.size()) - 1, int(Old.size()) - 1);
         return;
@@ -471,7 +475,18 @@ int TVirtualTreeModel::columnCount(const QModelIndex&) const
 
 bool TVirtualTreeModel::hasChildren(const QModelIndex& Parent) const
 {
-    return rowCount(Parent) > 0;
+    if (Parent.isValid() && Parent.column() != 0)
+        return false;
+    TRow* P = RowOf(Parent);
+    if (!P)
+        return false;
+    // A view asks this of every row it lays out: a node with children answers from the source
+    // without making their rows (that waits until they are asked for). A node without any is
+    // fetched at once, so that a child it gets later is reported as an inserted row.
+    if (!P->Populated && FSource && P->Node && FSource->NodeChildCount(P->Node) > 0)
+        return true;
+    Populate(P);
+    return !P->Children.isEmpty();
 }
 
 QVariant TVirtualTreeModel::data(const QModelIndex& Index, int Role) const

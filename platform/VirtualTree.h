@@ -29,8 +29,9 @@
 // read as the normal ones.
 //
 // Laziness: a row exists only once Qt asked for it. The children of a node are fetched from the
-// source the first time Qt asks for their count, an index below the node or whether it has
-// children; until then no change below it is reported. After that the model keeps its own copy
+// source the first time Qt asks for their count or an index below the node (whether it has
+// children is answered from the source's count; a node without any is fetched then, so that its
+// first child is reported); until then no change below it is reported. After that the model keeps its own copy
 // of the child list, so every change the owner reports is turned into exact row signals: an
 // insert or a removal it names (ChildInserted, ChildRemoved) into one beginInsertRows or
 // beginRemoveRows of that row alone, without looking at the rest of the list; a new order of

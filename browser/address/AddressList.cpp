@@ -8,6 +8,8 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <algorithm>
+
 bool AddToAddressItems(QStringList& Items, const QString& URL, int Max)
 {
     const QString U = URL.trimmed();
@@ -28,12 +30,19 @@ QStringList DecodeAddressList(const QByteArray& Bytes, int Max)
     Lines.LoadFromStream(&Stream);
     QStringList Items;
     QSet<QString> Seen;
+    // Room for every line at once: growing the set line by line rehashes it again and again.
+    const int Expected = std::clamp(Lines.Count(), 0, std::max(Max, 0));
+    Items.reserve(Expected);
+    Seen.reserve(Expected);
     for (int I = 0; I < Lines.Count() && Items.size() < Max; ++I) {
         const QString Line = Lines.Strings(I).trimmed();
-        if (!Line.isEmpty() && Line.size() <= AddressListMaxLength && !Seen.contains(Line)) {
-            Seen.insert(Line);
+        if (Line.isEmpty() || Line.size() > AddressListMaxLength)
+            continue;
+        // One look-up: the set grows only by a line it did not hold.
+        const qsizetype Known = Seen.size();
+        Seen.insert(Line);
+        if (Seen.size() != Known)
             Items.append(Line);
-        }
     }
     return Items;
 }

@@ -69,7 +69,7 @@ TBrowserGroupNode* TMainGroups::DefaultGroupNode()
 {
     if (!FStores.OpenPagesTree())
         return nullptr;
-    const std::vector<TCustomNode*>& Top = FStores.OpenPagesTree()->Root()->ChildList()->List();
+    const auto& Top = FStores.OpenPagesTree()->Root()->ChildList()->List();
     // The pointer is only compared until it is known to be in the tree.
     if (FDefaultGroup && std::find(Top.begin(), Top.end(), FDefaultGroup) != Top.end())
         return FDefaultGroup;

@@ -14,7 +14,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -368,6 +370,80 @@ TEST(TreeFramework, InsertNodePlacesByMode)
     EXPECT_EQ(Tree->InsertNode(Find(*Tree, "a"), TNodeAttachMode(5)), nullptr);
     EXPECT_EQ(Tree->InsertNode(nullptr, amInsertAfter, Tag("z"))->Parent(), Tree->Root());
     EXPECT_EQ(Dump(*Tree), "a,z");
+}
+
+// Every node's place in its parent's list as IndexOfNode and the sibling walk answer it, after
+// each kind of change that moves nodes behind an earlier lookup: both must agree with the list.
+TEST(TreeFramework, PlacesHoldAfterTheListChangedBehindALookup)
+{
+    struct {
+        const char* What;
+        std::function<void(TCustomTree&)> Change;
+        const char* Expected;
+    } Cases[] = {
+        {"insert first", [](TCustomTree& T) { T.InsertNode(Find(T, "a"), amInsertBefore, Tag("n")); }, "n,a,b,c,d(e,f)"},
+        {"insert in the middle", [](TCustomTree& T) { T.InsertNode(Find(T, "c"), amInsertBefore, Tag("n")); }, "a,b,n,c,d(e,f)"},
+        {"delete the first", [](TCustomTree& T) { T.DeleteNode(Find(T, "a")); }, "b,c,d(e,f)"},
+        {"move last to first", [](TCustomTree& T) { T.MoveTo(Find(T, "d"), Find(T, "a"), amInsertBefore, false); }, "d(e,f),a,b,c"},
+        {"move into another list", [](TCustomTree& T) { T.MoveTo(Find(T, "a"), Find(T, "d"), amAddChildFirst, false); }, "b,c,d(a,e,f)"},
+        {"sort descending", [](TCustomTree& T) {
+             T.SetSort([](const TCustomNode* A, const TCustomNode* B) { return std::strcmp(Name(A), Name(B)); }, true);
+         }, "d(f,e),c,b,a"},
+        {"dissolve", [](TCustomTree& T) { T.DissolveNode(Find(T, "d")); }, "a,b,c,e,f"},
+    };
+    for (const auto& Case : Cases) {
+        auto Tree = TCustomTree::New();
+        Build(*Tree, "a,b,c,d(e,f)");
+        // Walks that leave every node's last place behind.
+        for (TCustomNode* N = Tree->GetFirst(); N; N = Tree->GetNextSibling(N))
+            ASSERT_GE(N->Parent()->ChildList()->IndexOfNode(N), 0);
+        Case.Change(*Tree);
+        ASSERT_EQ(Dump(*Tree), Case.Expected) << Case.What;
+        for (int I = 0; I < Tree->Count(); ++I) {
+            TCustomNode* N = Tree->Nodes(I);
+            const auto& Siblings = N->Parent()->ChildList()->List();
+            const int Place = int(std::find(Siblings.begin(), Siblings.end(), N) - Siblings.begin());
+            EXPECT_EQ(N->Parent()->ChildList()->IndexOfNode(N), Place) << Case.What << " " << Name(N);
+            EXPECT_EQ(Tree->GetNextSibling(N), Place + 1 < Siblings.size() ? Siblings[Place + 1] : nullptr) << Case.What;
+            EXPECT_EQ(Tree->GetPrevSibling(N), Place > 0 ? Siblings[Place - 1] : nullptr) << Case.What;
+        }
+        // A node of another list is not found there, wherever it stood in its own.
+        EXPECT_EQ(Tree->Root()->ChildList()->IndexOfNode(Tree->GetFirstChild(Find(*Tree, "d"))), -1) << Case.What;
+    }
+}
+
+// Inserting before the first node and walking the siblings one by one cost the same per node
+// however long the list is, as appending and indexing do: both once searched the whole list for
+// the node at hand, which made them quadratic.
+TEST(TreeFramework, FrontInsertsAndSiblingWalksStayLinear)
+{
+    const int Count = 100000, Inserts = 20000;
+    auto Seconds = [&](bool FrontAndWalk) {
+        auto Tree = TCustomTree::New();
+        for (int I = 0; I < Count; ++I)
+            Tree->AddChild(nullptr);
+        QElapsedTimer Timer;
+        Timer.start();
+        for (int I = 0; I < Inserts; ++I) {
+            if (FrontAndWalk)
+                Tree->InsertNode(Tree->GetFirst(), amInsertBefore);
+            else
+                Tree->AddChild(nullptr);
+        }
+        int Walked = 0;
+        if (FrontAndWalk) {
+            for (TCustomNode* N = Tree->GetFirst(); N; N = Tree->GetNextSibling(N))
+                ++Walked;
+        } else {
+            for (int I = 0; I < Tree->TopCount(); ++I)
+                Walked += Tree->Root()->Children(I) ? 1 : 0;
+        }
+        const double S = Timer.nsecsElapsed() / 1e9;
+        EXPECT_EQ(Walked, Count + Inserts);
+        return S;
+    };
+    const auto [AppendAndIndex, FrontAndWalk] = BetterOfTwoRoundsInTurn(Seconds);
+    EXPECT_LT(FrontAndWalk, 3 * AppendAndIndex + 0.1) << AppendAndIndex << " s appending and indexing";
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -329,7 +329,8 @@ TEST_F(TMenuFixture, LinkBarDropDownFillsOnceWithTreeNodes)
     EXPECT_EQ(Made[1]->Tag, nullptr);
 }
 
-// The copy holds what the menu has opened and one level more, and still leads to the tree.
+// The copy holds what the menu has opened (each level when it is shown), and still leads to the
+// tree; an item knows it opens a submenu before its level is copied.
 TEST_F(TMenuFixture, CopyGrowsAsTheMenuOpens)
 {
     Menu.Open();
@@ -341,13 +342,16 @@ TEST_F(TMenuFixture, CopyGrowsAsTheMenuOpens)
     TBookmarkItemNode* Chosen = nullptr;
     Menu.OnSelected = [&](TBaseMenuCreator*, TBookmarkItemNode* Node, bool&, bool&) { Chosen = Node; };
     Menu.Rebuild();
-    EXPECT_EQ(Menu.MenuCopy()->Count(), 2);
+    EXPECT_EQ(Menu.MenuCopy()->Count(), 1);
     TTBCustomItem* ItemA = FindItem(&Target, QStringLiteral("A"));
     ASSERT_TRUE(ItemA);
+    ASSERT_TRUE(ItemA->SubMenu());
     Q_EMIT ItemA->SubMenu()->aboutToShow();
-    EXPECT_EQ(Menu.MenuCopy()->Count(), 3);
+    EXPECT_EQ(Menu.MenuCopy()->Count(), 2);
     TTBCustomItem* ItemB = FindItem(ItemA->SubMenu(), QStringLiteral("B"));
+    ASSERT_TRUE(ItemB && ItemB->SubMenu());
     Q_EMIT ItemB->SubMenu()->aboutToShow();
+    EXPECT_EQ(Menu.MenuCopy()->Count(), 3);
     TTBCustomItem* ItemC = FindItem(ItemB->SubMenu(), QStringLiteral("C"));
     Q_EMIT ItemC->SubMenu()->aboutToShow();
     EXPECT_EQ(Menu.MenuCopy()->Count(), 4);

@@ -191,6 +191,14 @@ TEST(HistoryList, AddressOrderIsTheCaseFoldedComparison)
         {u"http://a/𐐀"_qs, u"http://a/𐑏"_qs},
         {u"http://a/\xd801"_qs, u"http://a/𐐀"_qs},
         {u"http://a/ページ"_qs, u"http://a/ペーシ"_qs},
+        // ASCII units decided where they first differ: folded, "Z" comes after "[" and "_".
+        {u"http://a/Z"_qs, u"http://a/["_qs},
+        {u"http://a/Z"_qs, u"http://a/_"_qs},
+        {u"http://a/a"_qs, u"http://a/`"_qs},
+        {u"http://a/A1"_qs, u"http://a/a2"_qs},
+        {u"HTTP://a"_qs, u"http://b"_qs},
+        {u"http://example.org/0123456789"_qs, u"http://example.org/0123456789/"_qs},
+        {u"http://example.org/abcdefgh"_qs, u"http://example.org/abcdefgH"_qs},
     };
     const auto Sign = [](int V) { return (V > 0) - (V < 0); };
     for (const auto& P : Pairs)

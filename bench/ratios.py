@@ -1,0 +1,265 @@
+#!/usr/bin/env python3
+"""Every benchmark of wlx_bench beside its baseline, in one table.
+
+Runs the benchmark executable with JSON output and repetitions (or reads such output saved
+before), pairs each benchmark with the baseline it runs beside, and prints one Markdown table:
+the median wall time of both sides, the ratio of the medians, the range of the ratio over the
+repetitions (repetition i of one side over repetition i of the other), and the goal where one
+is set. A benchmark that takes its size as an argument gets one row per size, and a second table
+shows how its time grows with the size. Benchmarks that belong to no pair are listed by name
+under the table, so nothing goes missing silently. The first line gives the date, the machine's
+load average before and after the run, its processor count and the repetitions.
+
+    bench/ratios.py [--bench build-bench/wlx_bench] [--repetitions 3] [--filter REGEX]
+                    [--json saved.json] [--save out.json]
+
+--filter is handed to --benchmark_filter (a baseline is not run unless the filter takes it too).
+With --json nothing runs; the file is the output of an earlier --save (or of
+wlx_bench --benchmark_format=json --benchmark_repetitions=N).
+"""
+
+import argparse
+import datetime
+import json
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+
+# (what is measured, ours, baseline, goal). A name with {n} takes every size the run has; a
+# pair of counters of one benchmark is written "Benchmark:Counter".
+PAIRS = [
+    ("tree view: N/5 inserts at the front of N shown rows", "BM_TreeViewFrontInserts<TOurs>/{n}",
+     "BM_TreeViewFrontInserts<TBaseline>/{n}", 1.5),
+    ("tree view: sort N shown rows", "BM_TreeViewSort<TOurs>/{n}", "BM_TreeViewSort<TBaseline>/{n}", None),
+    ("bookmark menu: first level of a file of N bookmarks", "BM_BookmarkMenuFirstLevel/{n}",
+     "BM_QMenuBaselineFirstLevel/{n}", 2.0),
+    ("bookmark menu: open a folder of 50 folders, then one of 50 bookmarks (file of N)",
+     "BM_BookmarkMenuOpenFolder/{n}", "BM_QMenuBaselineOpenFolder/{n}", 2.0),
+    ("own HTTP client: loopback GET of 20 MB, plain (curl)", "BM_HTTPClientPlain", "BM_CurlPlain", 1.1),
+    ("own HTTP client: loopback GET of 20 MB, gzip (curl --compressed)", "BM_HTTPClientGzip", "BM_CurlGzip", 1.1),
+    ("own HTTP client: the plain GET kept in a memory stream (curl to /dev/null)", "BM_HTTPClientPlainToMemory",
+     "BM_CurlPlain", None),
+    ("tree: sort N children (std::sort of a vector)", "BM_TreeSortChildren/{n}", "BM_PlainSort/{n}", 1.5),
+    ("tree: sort N children (the floor: std::stable_sort of the node pointers, same compare)",
+     "BM_TreeSortChildren/{n}", "BM_NodePointerSort/{n}", None),
+    ("tree: build 200,000 nodes", "BM_TreeBuild", "BM_PlainBuild", None),
+    ("tree: save 200,000 nodes to the binary stream", "BM_TreeSave", "BM_PlainWrite", None),
+    ("tree: load 200,000 nodes from the binary stream", "BM_TreeLoad", "BM_PlainRead", None),
+    ("history: record N visits as a finished page does, and save (QHash + QDataStream file)",
+     "BM_HistoryRecordVisitsAndSave/{n}", "BM_HistoryRecordVisitsAndSaveBaselineQHash/{n}", 1.5),
+    ("history: AddVisit of N addresses (QMap insert)", "BM_HistoryAddVisit/{n}", "BM_HistoryAddVisitBaselineQMap/{n}", 1.5),
+    ("history: History.dat save and load (QDataStream)", "BM_HistorySaveLoad", "BM_HistorySaveLoadBaselineQDataStream", None),
+    ("history view: show", "BM_HistoryViewShow<TOurs>", "BM_HistoryViewShow<TBaseline>", None),
+    ("history view: show and scroll to the end", "BM_HistoryViewShowAndScrollToEnd<TOurs>",
+     "BM_HistoryViewShowAndScrollToEnd<TBaseline>", None),
+    ("virtual tree: show 100,000 rows", "BM_VirtualTreeShow<TOurs>", "BM_VirtualTreeShow<TBaseline>", 1.5),
+    ("virtual tree: fill and show", "BM_VirtualTreeSetUp<TOurs>", "BM_VirtualTreeSetUp<TBaseline>", None),
+    ("virtual tree: expand all", "BM_VirtualTreeExpandAll<TOurs>", "BM_VirtualTreeExpandAll<TBaseline>", None),
+    ("virtual tree: scroll top to bottom", "BM_VirtualTreeScroll<TOurs>", "BM_VirtualTreeScroll<TBaseline>", None),
+    ("address box: fill from 10,000 typed addresses (QStringListModel)", "BM_AddressBoxFill",
+     "BM_QStringListModelBaselineFill", 1.5),
+    ("address box: incremental match (QCompleter)", "BM_AddressBoxIncrementalMatch",
+     "BM_QCompleterBaselineIncrementalMatch", None),
+    ("XBEL: save N bookmarks to a file (KBookmarks saveAs)", "BM_BookmarkXBELSaveFile/{n}",
+     "BM_KBookmarksXBELSaveFile/{n}", 1.0),
+    ("XBEL: save N bookmarks to memory (QXmlStreamReader scan)", "BM_BookmarkXBELSave/{n}", "BM_BookmarkXBELScan/{n}", None),
+    ("XBEL: load N bookmarks (QXmlStreamReader scan)", "BM_BookmarkXBELLoad/{n}", "BM_BookmarkXBELScan/{n}", None),
+    ("XBEL: load the saved file (QXmlStreamReader scan)", "BM_BookmarkXBELLoadSavedFile/{n}", "BM_BookmarkXBELScan/{n}", None),
+    ("XBEL: load beside a scan in each iteration", "BM_BookmarkXBELLoadPerScan/{n}:LoadMs",
+     "BM_BookmarkXBELLoadPerScan/{n}:ScanMs", None),
+    ("XML tree: load an XBEL file (QXmlStreamReader scan)", "BM_XBELXMLTreeLoad", "BM_XBELQXmlStreamReaderScan", None),
+    ("XML tree: load beside a scan in each iteration", "BM_XBELXMLTreeLoadPerScan:LoadMs",
+     "BM_XBELXMLTreeLoadPerScan:ScanMs", None),
+    ("XML tree: load a 20 MB store (QXmlStreamReader scan)", "BM_XMLTreeLoad", "BM_QXmlStreamReaderScan", None),
+    ("200 MB download through the window (curl -o)", "BM_DownloadWindowAgainstCurl:WindowMs",
+     "BM_DownloadWindowAgainstCurl:CurlMs", 1.2),
+    ("200 MB download: the engine's own path with no window (curl -o)", "BM_DownloadWindowAgainstCurl:EngineFloorMs",
+     "BM_DownloadWindowAgainstCurl:CurlMs", None),
+    ("200 MB download: through the window (the engine's own path)", "BM_DownloadWindowAgainstCurl:WindowMs",
+     "BM_DownloadWindowAgainstCurl:EngineFloorMs", None),
+    ("bookmark editor: open, expand, sort 100,000", "BM_BookmarkEditorOpenExpandSort<TOurs>",
+     "BM_BookmarkEditorOpenExpandSort<TBaseline>", None),
+    ("ini tree: write (QSettings)", "BM_IniTreeWrite", "BM_QSettingsWrite", None),
+    ("ini tree: read (QSettings)", "BM_IniTreeRead", "BM_QSettingsRead", None),
+    ("lines: read, charset {n} (QTextStream)", "BM_TStrStream_ReadLine/{n}", "BM_QTextStream_ReadLine/{n}", None),
+    ("window: 20 pages opened and closed in tabs (plain views)", "BM_MainWindowTabsOpenAndClose",
+     "BM_PlainViewsOpenAndClose", None),
+    ("automation: GetTitle (an empty method on the bus)", "BM_AutomationGetTitle", "BM_EmptyServiceMethod", None),
+    ("command states: one update pass (206 Boolean reads)", "BM_CommandStateUpdatePass", "BM_Read206Booleans", None),
+    ("input hook: a gesture move (an empty filter)", "BM_InputHookGestureMove:HookNsPerMove",
+     "BM_InputHookGestureMove:EmptyFilterNsPerMove", None),
+]
+
+UNIT_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1000.0}
+
+
+def base_name(run):
+    """The benchmark's name without the decorations Google Benchmark adds to it."""
+    parts = run.get("run_name", run["name"]).split("/")
+    return "/".join(p for p in parts if ":" not in p and p not in ("real_time", "manual_time"))
+
+
+def collect(results):
+    """name -> list of (repetition index, wall ms, counters, error) for single runs."""
+    runs, order = {}, []
+    for r in results:
+        if r.get("run_type", "iteration") != "iteration":
+            continue
+        name = base_name(r)
+        if name not in runs:
+            runs[name] = []
+            order.append(name)
+        ms = float(r.get("real_time", 0.0)) * UNIT_MS.get(r.get("time_unit", "ns"), 1e-6)
+        error = r.get("error_message") if r.get("error_occurred") else None
+        runs[name].append((int(r.get("repetition_index", len(runs[name]))), ms, r, error))
+    return runs, order
+
+
+def values(runs, spec):
+    """(repetition -> value) of a benchmark or a benchmark's counter, and its error if any."""
+    name, _, counter = spec.partition(":")
+    if name not in runs:
+        return None, "not run"
+    out, error = {}, None
+    for rep, ms, r, err in runs[name]:
+        if err:
+            error = err
+            continue
+        if counter:
+            if counter not in r:
+                error = "no counter " + counter
+                continue
+            out[rep] = float(r[counter])
+        else:
+            out[rep] = ms
+    return out, error
+
+
+def expand(runs, pattern):
+    """The sizes {n} takes in the names of the run, in increasing order."""
+    if "{n}" not in pattern:
+        return [None]
+    name = pattern.partition(":")[0]
+    rx = re.compile("^" + re.escape(name).replace(re.escape("{n}"), r"(\d+)") + "$")
+    sizes = sorted({int(m.group(1)) for n in runs for m in [rx.match(n)] if m})
+    # A run of a build whose benchmark took no size yet: one row under the plain name.
+    return sizes or ["plain"]
+
+
+def fmt(v):
+    if v >= 100:
+        return "%.0f" % v
+    if v >= 10:
+        return "%.1f" % v
+    if v >= 0.1:
+        return "%.2f" % v
+    return "%.4f" % v
+
+
+def table(runs, order):
+    rows, growth, used = [], [], set()
+    for title, ours, base, goal in PAIRS:
+        sized = []
+        for n in expand(runs, ours):
+            if n == "plain":
+                o_spec, b_spec, n = ours.replace("/{n}", ""), base.replace("/{n}", ""), None
+            else:
+                o_spec = ours.replace("{n}", str(n)) if n is not None else ours
+                b_spec = base.replace("{n}", str(n)) if n is not None else base
+            used.add(o_spec.partition(":")[0])
+            used.add(b_spec.partition(":")[0])
+            if "{n}" in title:
+                label = title.replace("{n}", str(n))
+            else:
+                label = title if n is None else "%s, N = %s" % (title, "{:,}".format(n))
+            o, oe = values(runs, o_spec)
+            b, be = values(runs, b_spec)
+            if oe == "not run" and be == "not run":
+                continue  # neither side was asked for (a filter)
+            if oe or be or not o or not b:
+                rows.append((label, "-", "-", "-", "-", goal, oe or be or "no values"))
+                continue
+            reps = sorted(set(o) & set(b))
+            om, bm = statistics.median(o.values()), statistics.median(b.values())
+            ratio = om / bm if bm > 0 else float("inf")
+            per = [o[i] / b[i] for i in reps if b[i] > 0]
+            rng = "%.2f–%.2f" % (min(per), max(per)) if per else "-"
+            verdict = "" if goal is None else ("yes" if ratio <= goal else "**no**")
+            rows.append((label, fmt(om), fmt(bm), "%.2f ×" % ratio, rng, goal, verdict))
+            if n is not None:
+                sized.append((n, om, bm))
+        if len(sized) >= 2:
+            (n0, o0, b0), (n1, o1, b1) = sized[0], sized[-1]
+            growth.append((title, n0, n1, o1 / o0 if o0 else 0, b1 / b0 if b0 else 0))
+    lines = ["| measure | ours (ms) | baseline (ms) | ratio of medians | range | goal | within |",
+             "|---|---:|---:|---:|---|---:|---|"]
+    for label, om, bm, ratio, rng, goal, verdict in rows:
+        g = "≤ %.1f ×" % goal if goal is not None else ""
+        lines.append("| %s | %s | %s | %s | %s | %s | %s |" % (label, om, bm, ratio, rng, g, verdict))
+    if growth:
+        lines += ["", "| growth with the size | sizes | ours | baseline |", "|---|---|---:|---:|"]
+        for title, n0, n1, og, bg in growth:
+            lines.append("| %s | %s → %s (%.0f ×) | %.1f × | %.1f × |" % (
+                title, "{:,}".format(n0), "{:,}".format(n1), n1 / n0, og, bg))
+    unpaired = [n for n in order if n not in used]
+    if unpaired:
+        lines += ["", "Without a baseline in this table: " + ", ".join("`%s`" % n for n in unpaired)]
+    return "\n".join(lines)
+
+
+def load_text():
+    try:
+        return "%.1f %.1f %.1f" % os.getloadavg()
+    except OSError:
+        return "?"
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--bench", default="build-bench/wlx_bench")
+    ap.add_argument("--repetitions", type=int, default=3)
+    ap.add_argument("--filter", default="")
+    ap.add_argument("--json", help="read this saved output instead of running")
+    ap.add_argument("--save", help="keep the run's JSON output here")
+    args = ap.parse_args()
+
+    if args.json:
+        with open(args.json, encoding="utf-8") as f:
+            data = json.load(f)
+        head = data.get("wlx_ratios", {})
+    else:
+        if not os.access(args.bench, os.X_OK):
+            sys.exit("ratios.py: no benchmark executable at %s (build the target wlx_bench)" % args.bench)
+        started, load_before = datetime.datetime.now(), load_text()
+        with tempfile.NamedTemporaryFile(suffix=".json", delete=False) as tmp:
+            out = tmp.name
+        cmd = [args.bench, "--benchmark_repetitions=%d" % args.repetitions,
+               "--benchmark_out=" + out, "--benchmark_out_format=json"]
+        if args.filter:
+            cmd.append("--benchmark_filter=" + args.filter)
+        # The console table goes to stderr as the run goes; the figures come from the JSON file.
+        rc = subprocess.call(cmd, stdout=sys.stderr)
+        with open(out, encoding="utf-8") as f:
+            data = json.load(f)
+        os.unlink(out)
+        head = {"date": started.strftime("%Y-%m-%d %H:%M"), "load_before": load_before,
+                "load_after": load_text(), "cpus": os.cpu_count(), "repetitions": args.repetitions}
+        data["wlx_ratios"] = head
+        if args.save:
+            with open(args.save, "w", encoding="utf-8") as f:
+                json.dump(data, f)
+        if rc != 0:
+            print("ratios.py: wlx_bench ended with %d; the table shows what it reported" % rc, file=sys.stderr)
+    runs, order = collect(data.get("benchmarks", []))
+    if head:
+        print("%s, load average %s before and %s after (1, 5, 15 min), %s processors, %s repetitions\n" % (
+            head.get("date"), head.get("load_before"), head.get("load_after"), head.get("cpus"),
+            head.get("repetitions")))
+    print(table(runs, order))
+
+
+if __name__ == "__main__":
+    main()
