@@ -562,6 +562,9 @@ QByteArray WriteNetscapeHTML(const TBookmarkFile& File)
         Out += QLatin1String("<DD>") + HtmlEscape(Root.Desc, false) + u'\n';
     Out += u'\n';
     WriteHtmlItems(Out, Root, 0);
+    // A NUL (from a UTF-16 file or a character reference) cannot stand in a text file: it is
+    // written as the replacement character, so what is written reads back.
+    Out.replace(QChar(u'\0'), QChar(0xFFFD));
     return Out.toUtf8();
 }
 
