@@ -7,6 +7,7 @@
 
 #include "bench/ChildMeasure.h"
 #include "bookmarks/editor/BookmarkEditor.h"
+#include "support/QuietBookmarkEditorHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,18 +23,6 @@ namespace {
 constexpr int kFolders = 1000;
 constexpr int kPerFolder = 100;
 constexpr double MiB = 1024.0 * 1024.0;
-
-class TNoHost final : public IBookmarkEditorHost {
-public:
-    void OpenBookmarks(const std::vector<TBookmarkItemData>&) override {}
-    bool SaveBookmarkFile(QString&) override { return true; }
-    bool SaveBookmarkFileAs(const QString&, QString&) override { return true; }
-    void LoadBookmarkFile(const QString&) override {}
-    void ShowStatusMessage(const QString&, int) override {}
-    bool ConfirmDeleteBookmark(const QString&) override { return true; }
-    QString ExternalBrowser() const override { return QString(); }
-    std::vector<QPixmap> BookmarkImages() const override { return {}; }
-};
 
 // Names in a scrambled order, so the sort has work to do.
 QString NameOf(int I)
@@ -61,7 +50,7 @@ std::unique_ptr<TTBBookmarkMenu> MakeMenu()
 }
 
 struct TOurs {
-    TNoHost Host;
+    TQuietBookmarkEditorHost Host;
     std::unique_ptr<TformBookmarkEdit> Editor;
     void Run(TTBBookmarkMenu* Menu)
     {

@@ -6,6 +6,7 @@
 #include "bookmarks/editor/BookmarkEditor.h"
 
 #include "RUV/RuvDateTime.h"
+#include "support/QuietBookmarkEditorHost.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,18 +19,6 @@
 #include <dlfcn.h>
 
 namespace {
-
-class TQuietHost final : public IBookmarkEditorHost {
-public:
-    void OpenBookmarks(const std::vector<TBookmarkItemData>&) override {}
-    bool SaveBookmarkFile(QString&) override { return true; }
-    bool SaveBookmarkFileAs(const QString&, QString&) override { return true; }
-    void LoadBookmarkFile(const QString&) override {}
-    void ShowStatusMessage(const QString&, int) override {}
-    bool ConfirmDeleteBookmark(const QString&) override { return true; }
-    QString ExternalBrowser() const override { return QString(); }
-    std::vector<QPixmap> BookmarkImages() const override { return {}; }
-};
 
 // One call of the plug-in's conversion export, as Trasklet makes it; false when the plug-in
 // reports a failure (Message then says why).
@@ -137,7 +126,7 @@ TEST(BookmarkEditorNetscape, TheXBELOfAFalkonExportOpensWithEveryFolderInPlace)
     EXPECT_EQ(Dump(T, false), Expected) << Dump(T, false).toStdString();
 
     // The editor shows each node in its own folder.
-    TQuietHost Host;
+    TQuietBookmarkEditorHost Host;
     TformBookmarkEdit Editor(&Host);
     Editor.ShowEditor(&Menu);
     Editor.vtBookmark->FullExpand();
