@@ -87,6 +87,9 @@ TEST_F(ToolbarLabelsTest, LabelsSurviveARestart)
         if (Hide)
             Main->Toolbars().ShowLabelAction()->trigger();
         EXPECT_TRUE(WaitUntil([&] { return Label->isVisible() == Shown; }, 5000));
+        // As in a window that has run for a while: the command's tick has caught up with the
+        // labels when the file is written at close.
+        EXPECT_TRUE(WaitUntil([&] { return Main->Toolbars().ShowLabelAction()->isChecked() == Shown; }, 5000));
         Main->Terminate();
     }
 }
