@@ -126,7 +126,8 @@ void TMainAddressBar::CreateAddressBar()
     toolbarAddress = new QToolBar(QStringLiteral("アドレスバー"), &FWindow);
     toolbarAddress->setObjectName(QStringLiteral("toolbarAddress"));
     FWindow.addToolBar(Qt::TopToolBarArea, toolbarAddress);
-    AttachBarMenu(toolbarAddress);
+    // A right click outside its boxes opens the window's toolbar menu, as on the other toolbars.
+    FWindow.Toolbars().AttachToolbarPopup(toolbarAddress);
     auto* labelAddress = new QLabel(QStringLiteral("アドレス "), toolbarAddress);
     labelAddress->setObjectName(QStringLiteral("labelAddress"));
     toolbarAddress->addWidget(labelAddress);
@@ -156,23 +157,12 @@ void TMainAddressBar::CreateAddressBar()
     connect(pmenuAddressBar, &QMenu::triggered, this, [this](QAction* A) { GuardedCall([&] { RunAddressBarCommand(A); }); });
 }
 
-// A right click on the bar outside its boxes opens the window's toolbar menu, as on the other
-// toolbars, not the dock menu of the window.
-void TMainAddressBar::AttachBarMenu(QToolBar* Bar)
-{
-    Bar->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Bar, &QWidget::customContextMenuRequested, this, [this, Bar](const QPoint& At) {
-        if (QMenu* Menu = FWindow.Toolbars().ToolbarMenu())
-            Menu->popup(Bar->mapToGlobal(At));
-    });
-}
-
 void TMainAddressBar::CreateSearchBar()
 {
     toolbarSearch = new QToolBar(QStringLiteral("検索バー"), &FWindow);
     toolbarSearch->setObjectName(QStringLiteral("toolbarSearch"));
     FWindow.addToolBar(Qt::TopToolBarArea, toolbarSearch);
-    AttachBarMenu(toolbarSearch);
+    FWindow.Toolbars().AttachToolbarPopup(toolbarSearch);
     auto* labelSearchText = new QLabel(QStringLiteral("検索 "), toolbarSearch);
     labelSearchText->setObjectName(QStringLiteral("labelSearchText"));
     toolbarSearch->addWidget(labelSearchText);

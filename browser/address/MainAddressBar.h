@@ -95,7 +95,6 @@ public:
 private:
     void CreateAddressBar();
     void CreateSearchBar();
-    void AttachBarMenu(QToolBar* Bar);
     void SearchDropDownClosed(TSearchDropDown* DropDown);
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     QMenu* NewSearchEngineMenu();

@@ -101,8 +101,14 @@ void TMainMenuBar::Add(QMenu* Menu, std::initializer_list<const char16_t*> Names
         }
         QAction* A = FActions.Action(QStringView(Name));
         Q_ASSERT(A);
-        // A command the table gives no caption has no row: it would be a live blank item.
-        if (A && !A->text().isEmpty())
+        if (!A)
+            continue;
+        // A command the table gives no caption has no row: it would be a live blank item. Its
+        // place keeps its customizer id, so the ids of the rows after it, which toolbar files
+        // name, stay what they were.
+        if (A->text().isEmpty())
+            FKeptIds[Menu].push_back(int(Menu->actions().size()));
+        else
             Menu->addAction(A);
     }
 }
@@ -357,19 +363,38 @@ void TMainMenuBar::Build()
 // has an id (the theme editor, the tools' submenus) keeps it.
 void TMainMenuBar::TagItems(QMenu* Menu, int& Next)
 {
-    for (QAction* A : Menu->actions()) {
-        if (A->isSeparator())
-            continue;
-        // The side-bar page items keep 12070..12075, as toolbar files name them; the numbering
-        // steps over those.
+    // The side-bar page items keep 12070..12075, as toolbar files name them; the numbering
+    // steps over those.
+    const auto SkipPageIds = [&Next] {
         while (Next >= SideBarFirstPageTag && Next < SideBarFirstPageTag + SideBarPageCount)
             ++Next;
+    };
+    const auto It = FKeptIds.find(Menu);
+    const std::vector<int> NoKept;
+    const std::vector<int>& Kept = It != FKeptIds.end() ? It->second : NoKept;
+    auto NextKept = Kept.begin();
+    // The ids of the rows left out before position Row.
+    const auto TakeKept = [&](int Row) {
+        for (; NextKept != Kept.end() && *NextKept <= Row; ++NextKept) {
+            SkipPageIds();
+            if (Next % 1000 != 0)
+                ++Next;
+        }
+    };
+    const QList<QAction*> Items = Menu->actions();
+    for (int Row = 0; Row < Items.size(); ++Row) {
+        QAction* A = Items[Row];
+        TakeKept(Row);
+        if (A->isSeparator())
+            continue;
+        SkipPageIds();
         if (GetItemTag(A).IsEmpty() && Next % 1000 != 0)
             SetItemTag(A, TTBCommandKey{Next++});
         if (A->menu() && A->menu()->objectName() != QLatin1String("mitemScripts") &&
             A->menu()->objectName() != QLatin1String("mitemUserDefineTools"))
             TagItems(A->menu(), Next);
     }
+    TakeKept(int(Items.size()));
 }
 
 namespace {

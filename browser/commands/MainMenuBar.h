@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 class QAction;
@@ -53,6 +54,9 @@ private:
     std::vector<QMenu*> FTop;
     // The items each menu shows only on a document.
     std::vector<std::pair<QMenu*, std::vector<QAction*>>> FPageItems;
+    // Where in each menu a command without a caption was left out (the row it would have had):
+    // its id stays taken.
+    std::unordered_map<QMenu*, std::vector<int>> FKeptIds;
 };
 
 // The item that stands for Command in one menu takes the command's caption, image, hint,

@@ -68,10 +68,11 @@ public:
     void mitemToolbarPresetListPopup();
     void actionToolbarSetupExecute();
     void actionToolbarSaveAsExecute();
+    // A right click on Toolbar outside its items opens pmenuToolBar for it.
+    void AttachToolbarPopup(QToolBar* Toolbar);
 
 private:
     void CreateToolbars();
-    void AttachToolbarPopup(QToolBar* Toolbar);
     // The data folder with "/", empty while none is known.
     QString ToolbarFolder() const;
     // This window's toolbars, commands and launcher menu, for the toolbar file routines.

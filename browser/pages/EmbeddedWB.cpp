@@ -210,6 +210,11 @@ TEmbeddedWB::TEmbeddedWB(QWebEngineProfile* Profile, QWidget* Parent)
     connect(FPage, &QWebEnginePage::loadStarted, this, [this] { FComplete = false; });
     connect(FPage, &QWebEnginePage::loadFinished, this, [this](bool Ok) {
         FComplete = Ok;
+        // The engine tells a title only when it differs from the last one: a new document with
+        // the same title (the same address gone to again) would leave the tab with the address
+        // its navigation put there. Each loaded document tells its title.
+        if (OnTitleChange && !FPage->title().isEmpty())
+            GuardedCall([&] { OnTitleChange(this, FPage->title()); });
         if (OnDocumentComplete)
             GuardedCall([&] { OnDocumentComplete(this, FPage->url(), Ok); });
     });

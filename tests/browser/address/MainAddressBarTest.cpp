@@ -17,8 +17,11 @@
 #include "browser/frame/SideBar.h"
 #include "browser/frame/WebSearch.h"
 #include "browser/pages/BrowserStates.h"
+#include "browser/pages/EmbeddedWB.h"
+#include "browser/pages/MainPages.h"
 #include "browser/window/MainMenus.h"
 #include "browser/window/MainOptionIndexes.h"
+#include "controls/FlatTabs.h"
 #include "settings/WendlarixOptions.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
@@ -42,6 +45,7 @@
 #include <QTreeWidget>
 #include <QScreen>
 #include <QAbstractItemView>
+#include <QWebEnginePage>
 
 namespace {
 
@@ -217,6 +221,44 @@ TEST_F(MainAddressBarTest, OneEnterLoadsWhileTheCompletionListShows)
     EXPECT_TRUE(WaitUntil([&] { return Server.Count("/beta") == 1; }, 15000));
     // The row went to the top of the list as the address that was gone to.
     EXPECT_EQ(Box->Items().first(), Server.URL("/beta"));
+    Main->Pages().CloseAllPages();
+    Main->Terminate();
+}
+
+// The same address gone to again from the box: the tab shows the page's title once the page is
+// there again, not the address the navigation put on the tab meanwhile.
+TEST_F(MainAddressBarTest, SameAddressAgainShowsItsTitleOnTheTab)
+{
+    TPageServer Server;
+    Server.Page("/same", PageBody("Same"));
+    TDataFolder D;
+    auto Main = ActiveWindow();
+    TIEAddress* Box = Bar(*Main).AddressBox();
+    int Loads = 0;
+    const auto Go = [&] {
+        Box->setEditText(QString());
+        Box->lineEdit()->setFocus();
+        ASSERT_TRUE(WaitUntil([&] { return Box->lineEdit()->hasFocus(); }));
+        WindowType(*Main, Server.URL("/same"));
+        WindowKey(*Main, Qt::Key_Return);
+    };
+    const auto TabText = [&] {
+        TEmbeddedWB* B = Main->Pages().ActiveBrowser();
+        const int Tab = B ? Main->Pages().BrowserTabIndex(B) : -1;
+        return Tab < 0 ? QString() : Main->Pages().TabStrip()->Tabs()->Strings(Tab);
+    };
+
+    Go();
+    ASSERT_TRUE(WaitUntil([&] {
+        TEmbeddedWB* B = Main->Pages().ActiveBrowser();
+        return B && !B->page()->isLoading() && TabText() == u"Same";
+    }, 15000));
+    TEmbeddedWB* Page = Main->Pages().ActiveBrowser();
+    QObject::connect(Page->page(), &QWebEnginePage::loadFinished, Page, [&] { ++Loads; });
+    Go();
+    ASSERT_TRUE(WaitUntil([&] { return Server.Count("/same") == 2 && Loads >= 1; }, 15000));
+    EXPECT_EQ(Main->Pages().ActiveBrowser(), Page);
+    EXPECT_EQ(TabText(), QStringLiteral("Same"));
     Main->Pages().CloseAllPages();
     Main->Terminate();
 }

@@ -13,6 +13,7 @@
 #include "support/Pictures.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -279,6 +280,34 @@ TEST_F(MainCommandSetTest, EveryMenuRowHasACaption)
             EXPECT_FALSE(A->text().isEmpty()) << A->objectName().toStdString();
         }
     }
+    Main->Terminate();
+}
+
+// Toolbar files name a button by the id of its menu row: every row keeps the id stored files
+// know it by (the fixture), also the rows after one that the menus leave out.
+TEST_F(MainCommandSetTest, MenuRowsKeepTheIdsToolbarFilesNameThemBy)
+{
+    QFile F(QStringLiteral(WLX_SOURCE_ROOT "/tests/browser/commands/fixtures/toolbar-ids.tsv"));
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    std::map<int, QString> Stored;
+    for (const QByteArray& Line : F.readAll().split('\n'))
+        if (!Line.isEmpty() && !Line.startsWith('#')) {
+            const QList<QByteArray> Cells = Line.split('\t');
+            ASSERT_EQ(Cells.size(), 2) << Line.toStdString();
+            Stored.emplace(Cells[0].toInt(), QString::fromLatin1(Cells[1]));
+        }
+    ASSERT_GT(Stored.size(), 200u);
+
+    auto Main = NewWindow();
+    std::set<const QAction*> Seen;
+    for (QMenu* M : Main->CommandSet().MainMenus())
+        CollectActions(M, Seen);
+    std::map<int, QString> Shown;
+    for (const QAction* A : Seen)
+        if (const int Id = GetItemTag(A).Id; Id >= 10000)
+            Shown[Id] = A->menu() ? A->menu()->objectName() : A->objectName();
+    for (const auto& [Id, Name] : Stored)
+        EXPECT_EQ(Shown[Id], Name) << Id;
     Main->Terminate();
 }
 

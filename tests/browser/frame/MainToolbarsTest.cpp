@@ -10,6 +10,7 @@
 #include "settings/SideFiles.h"
 #include "support/CustomizerRun.h"
 #include "support/DataFolder.h"
+#include "support/StoreTesting.h"
 #include "support/MainWindowFixture.h"
 #include "support/Pictures.h"
 
@@ -401,5 +402,31 @@ TEST_F(MainToolbarsFirstStartTest, ShowsTheStandardToolbarWithPictures)
     Labels->trigger();
     EXPECT_EQ(Commands(*Main), Standard);
     EXPECT_EQ(Bar->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    Main->Terminate();
+}
+
+// A user's Toolbar.ini, as the customizer wrote it before, shows the same buttons: among them the
+// rows after a command each menu leaves out (the search bar's web search, the side bar's two
+// toggles, the window menu's three tab-strip commands).
+TEST_F(MainToolbarsFirstStartTest, StoredToolbarKeepsItsButtons)
+{
+    TDataFolder D;
+    CopyShippedDefaults(D.Defaults);
+    ASSERT_TRUE(WriteFileBytes(D.Data + "Toolbar.ini",
+                               "<toolbarBrowser.Items>\r\n"
+                               "11018: ページの日英翻訳(&E)\r\n"
+                               "12013: サイドバーを右側に表示\r\n"
+                               "12037: 更新(&W)\r\n"
+                               "12035: 中止(&T)\r\n"
+                               "12031: ホームページ(&H)\r\n"
+                               "16012: グループ(&G)\r\n"
+                               "16013: 新しいグループを作成する(&N)\r\n"
+                               "[toolbarBrowser]\r\nLayout=0\r\nName=標準ツールバー\r\n"));
+    auto Main = NewWindow();
+    Main->show();
+    ASSERT_TRUE(Main->ActivateInitDone());
+    EXPECT_EQ(Commands(*Main), (QStringList{u"actionBrowserTranslationJtoE"_qs, u"actionVisualToggleAlignSideBar"_qs,
+                                            u"actionBrowserRefresh"_qs, u"actionBrowserStop"_qs,
+                                            u"actionBrowserHomePage"_qs, u"mitemGroups"_qs, u"actionGroupCreate"_qs}));
     Main->Terminate();
 }

@@ -6,15 +6,19 @@
 #include "browser/address/MainAddressBar.h"
 #include "browser/commands/MainCommandSet.h"
 #include "browser/frame/MainToolbars.h"
+#include "support/CustomizerRun.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
+#include "support/StoreTesting.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -83,6 +87,9 @@ TEST_F(ToolbarLabelsTest, LabelsSurviveARestart)
         if (Hide)
             Main->Toolbars().ShowLabelAction()->trigger();
         EXPECT_TRUE(WaitUntil([&] { return Label->isVisible() == Shown; }, 5000));
+        // As in a window that has run for a while: the command's tick has caught up with the
+        // labels when the file is written at close.
+        EXPECT_TRUE(WaitUntil([&] { return Main->Toolbars().ShowLabelAction()->isChecked() == Shown; }, 5000));
         Main->Terminate();
     }
 }
@@ -113,5 +120,41 @@ TEST_F(ToolbarLabelsTest, RightClickMenusOfTheBars)
             Items << A->objectName();
     EXPECT_EQ(Items, (QStringList{"edit-cut", "edit-copy", "edit-paste", "edit-delete", "select-all"}));
     Menu->close();
+    Main->Terminate();
+}
+
+// The toolbar menu opened on the address bar is the address bar's: its customizer item opens on
+// the standard toolbar, not on the user toolbar the menu was opened on before and left unused.
+TEST_F(ToolbarLabelsTest, CustomizerFromTheAddressBarsMenuIsNotTheLastToolbars)
+{
+    TDataFolder D;
+    ASSERT_TRUE(WriteFileBytes(D.Data + "Toolbar.ini",
+                               "<toolbarBrowser.Items>\r\n10001: 新しいブラウザ(&N)\r\n"
+                               "[toolbarBrowser]\r\nLayout=0\r\nName=標準ツールバー\r\n"
+                               "<toolbarCustom1.Items>\r\n10010: 印刷(&P)...\r\n"
+                               "[toolbarCustom1]\r\nLayout=0\r\nName=よく使うもの\r\nDockedTo=dockTop\r\n"));
+    auto Main = NewWindow();
+    Main->show();
+    ASSERT_TRUE(Main->ActivateInitDone());
+    const std::vector<QToolBar*> Bars = Main->GetCustomizableToolbars();
+    ASSERT_EQ(Bars.size(), 2u);
+    ASSERT_EQ(Bars[1]->windowTitle(), QStringLiteral("よく使うもの"));
+    ASSERT_TRUE(WaitUntil([&] { return Bars[1]->isVisible(); }));
+    QMenu* Menu = RightClick(Bars[1], QPoint(2, Bars[1]->height() / 2));
+    ASSERT_EQ(Menu, Main->Toolbars().ToolbarMenu());
+    Menu->close();
+    QToolBar* Address = TMainAddressBar::Of(*Main)->AddressToolbar();
+    Menu = RightClick(Address, QPoint(2, Address->height() / 2));
+    ASSERT_EQ(Menu, Main->Toolbars().ToolbarMenu());
+    QString Shown;
+    QTimer::singleShot(0, Menu, [&] {
+        Menu->close();
+        RunCustomizer(*Main, [&](TformToolbarCustomizer* Dialog) {
+            Shown = Dialog->comboToolbars->currentText();
+            Dialog->reject();
+        });
+    });
+    ASSERT_TRUE(WaitUntil([&] { return !Shown.isEmpty(); }));
+    EXPECT_EQ(Shown, Main->Toolbars().StandardToolbar()->windowTitle());
     Main->Terminate();
 }
