@@ -1,19 +1,24 @@
 // The pictures of a window made from the shipped defaults: every image index that the command
 // table, the side bar, the status bar and the tab strip use is a real picture, not a blank cell
-// and not one of the numbered tiles the strips once were (kept in fixtures/numbered-tiles/).
+// and not one of the numbered tiles the strips once were (kept in fixtures/numbered-tiles/); the
+// bookmark editor shows a folder open while its row is.
+#include "bookmarks/editor/BookmarkEditor.h"
 #include "browser/commands/CommandTable.h"
 #include "browser/frame/SideBar.h"
 #include "browser/frame/StatusPanels.h"
+#include "browser/window/MainBookmarkEditor.h"
 #include "browser/window/MainServices.h"
 #include "RUV/RuvImages.h"
 #include "platform/ImageList.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
 #include "support/Pictures.h"
+#include "support/StoreTesting.h"
 
 #include <QAction>
 #include <QDir>
 #include <QIcon>
+#include <QTest>
 #include <set>
 
 namespace {
@@ -112,6 +117,51 @@ TEST_F(ShippedPicturesTest, EveryUsedImageIndexIsARealPicture)
             EXPECT_FALSE(A->icon().isNull()) << C.NameText().toStdString();
         }
     }
+    Main->Terminate();
+}
+
+TEST_F(ShippedPicturesTest, BookmarkEditorShowsAnOpenFolderOpen)
+{
+    TDataFolder D;
+    CopyShippedDefaults(D.Defaults);
+    ASSERT_TRUE(WriteFileBytes(D.Data + QStringLiteral("Bookmark.xml"),
+                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\"><folder folded=\"yes\"><title>F</title>"
+                               "<bookmark href=\"http://127.0.0.1:1/a\"><title>a</title></bookmark></folder></xbel>\n"));
+    auto Main = NewWindow();
+    Main->show();
+    ASSERT_TRUE(Main->ActivateInitDone());
+    TformBookmarkEdit* Editor = BookmarkEditorOf(*Main);
+    ASSERT_NE(Editor, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return Editor->Tree() && Editor->vtBookmark->Model()->rowCount() == 1; }));
+
+    // The strip holds an open form of every folder picture (the plain folder, the special ones).
+    const std::vector<QImage> Tiles = NumberedTiles();
+    const TImageList* Strip = Main->ImageList(ilBookmark);
+    ASSERT_NE(Strip, nullptr);
+    for (int I = 0; I < 8; ++I) {
+        EXPECT_EQ(Fault(Strip, I + 12, Tiles), "") << "open folder " << I;
+        if (I + 12 < Strip->Count()) {
+            EXPECT_NE(Strip->Image(I + 12), Strip->Image(I)) << "folder " << I;
+        }
+    }
+
+    // Opened by its key, the folder's row shows the open picture; closed again, the closed one.
+    QTreeView* View = Editor->vtBookmark;
+    const QModelIndex Row = View->model()->index(0, 0);
+    const auto Shown = [&] {
+        return View->model()->data(Row, Qt::DecorationRole).value<QPixmap>().toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage Closed = Shown();
+    ASSERT_FALSE(Closed.isNull());
+    View->setFocus();
+    View->setCurrentIndex(Row);
+    QTest::keyClick(View, Qt::Key_Right);
+    ASSERT_TRUE(View->isExpanded(Row));
+    EXPECT_NE(Shown(), Closed);
+    EXPECT_EQ(Shown(), Strip->Image(12).convertToFormat(QImage::Format_ARGB32));
+    QTest::keyClick(View, Qt::Key_Left);
+    ASSERT_FALSE(View->isExpanded(Row));
+    EXPECT_EQ(Shown(), Closed);
     Main->Terminate();
 }
 
