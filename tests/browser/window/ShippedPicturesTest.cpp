@@ -1,9 +1,11 @@
 // The pictures of a window made from the shipped defaults: every image index that the command
 // table, the side bar, the status bar and the tab strip use is a real picture, not a blank cell
 // and not one of the numbered tiles the strips once were (kept in fixtures/numbered-tiles/); the
-// bookmark editor shows a folder open while its row is.
+// side bar's caption buttons show pictures; the bookmark editor shows a folder open while its row
+// is.
 #include "bookmarks/editor/BookmarkEditor.h"
 #include "browser/commands/CommandTable.h"
+#include "browser/frame/MainFrame.h"
 #include "browser/frame/SideBar.h"
 #include "browser/frame/StatusPanels.h"
 #include "browser/window/MainBookmarkEditor.h"
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QTest>
+#include <QToolButton>
 #include <set>
 
 namespace {
@@ -116,6 +119,34 @@ TEST_F(ShippedPicturesTest, EveryUsedImageIndexIsARealPicture)
         if (C.ImageIndex >= 0) {
             EXPECT_FALSE(A->icon().isNull()) << C.NameText().toStdString();
         }
+    }
+    Main->Terminate();
+}
+
+// The four buttons on the side bar's caption line are pictures, each its own, with no letter
+// drawn in place of one.
+TEST_F(ShippedPicturesTest, SideBarCaptionButtonsShowPictures)
+{
+    TDataFolder D;
+    CopyShippedDefaults(D.Defaults);
+    auto Main = NewWindow();
+    Main->show();
+    ASSERT_TRUE(Main->ActivateInitDone());
+    std::vector<QImage> Shown;
+    for (QToolButton* B : Main->Frame().SideBar().CaptionButtons()) {
+        ASSERT_NE(B, nullptr);
+        const std::string Name = B->objectName().toStdString();
+        EXPECT_EQ(B->text(), QString()) << Name;
+        const QImage Picture = B->icon().pixmap(B->iconSize()).toImage().convertToFormat(QImage::Format_ARGB32);
+        int Covered = 0;
+        for (int Y = 0; Y < Picture.height(); ++Y)
+            for (int X = 0; X < Picture.width(); ++X)
+                Covered += qAlpha(Picture.pixel(X, Y)) > 0;
+        EXPECT_GE(Covered, 12) << Name;
+        EXPECT_LE(Picture.width(), B->width()) << Name;
+        for (const QImage& Other : Shown)
+            EXPECT_NE(Picture, Other) << Name;
+        Shown.push_back(Picture);
     }
     Main->Terminate();
 }
