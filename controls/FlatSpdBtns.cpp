@@ -112,6 +112,11 @@ void TFlatSpeedButton::SetCaption(const QString& Value)
 void TFlatSpeedButton::SetGlyph(const QImage& Value)
 {
     FGlyph = Value;
+    FGlyphOwnAlpha = false;
+    if (Value.hasAlphaChannel())
+        for (int Y = 0; Y < Value.height() && !FGlyphOwnAlpha; ++Y)
+            for (int X = 0; X < Value.width() && !FGlyphOwnAlpha; ++X)
+                FGlyphOwnAlpha = qAlpha(Value.pixel(X, Y)) < 255;
     if (!Value.isNull() && Value.height() > 0 && Value.width() % Value.height() == 0) {
         const int N = Value.width() / Value.height();
         FNumGlyphs = N > 4 ? 1 : N;

@@ -114,6 +114,8 @@ private:
     bool FDown = false;
     QString FCaption;
     QImage FGlyph;
+    // The glyph has see-through pixels of its own (an icon of the theme) instead of a mask colour.
+    bool FGlyphOwnAlpha = false;
     TButtonLayout FLayout = blGlyphTop;
     int FMargin = -1;
     int FNumGlyphs = 1;

@@ -35,7 +35,10 @@ void TFlatSpeedButton::paintEvent(QPaintEvent*)
     QPainter P(this);
     P.setFont(font());
     const QRect Client = rect();
-    const QRgb Mask = FGlyph.isNull() ? 0 : FGlyph.pixel(0, FGlyph.height() - 1);
+    // A glyph with transparency of its own has no mask colour: it is drawn as it is, and laid on
+    // white, which then stands for what it leaves uncovered, to be greyed.
+    const bool OwnAlpha = FGlyphOwnAlpha;
+    const QRgb Mask = FGlyph.isNull() ? 0 : OwnAlpha ? qRgb(255, 255, 255) : FGlyph.pixel(0, FGlyph.height() - 1);
     const QPoint Offset = FState == bsDown || FState == bsExclusive ? QPoint(1, 1) : QPoint(0, 0);
     CalcGlyphLayout(Client, Offset, FLayout, FSpacing, FMargin, FGlyph, FNumGlyphs, FCaption, font(),
                     FGlyphOrigin, FCaptionRect);
@@ -71,22 +74,28 @@ void TFlatSpeedButton::paintEvent(QPaintEvent*)
     if (!FGlyph.isNull()) {
         const int W = FGlyph.width() / FNumGlyphs, H = FGlyph.height();
         const auto [Index, ToEnd] = GlyphIndex(FNumGlyphs, FState);
-        QImage Image(W, H, QImage::Format_RGB32);
-        Image.fill(QColor::fromRgb(Mask));
-        {
-            QPainter G(&Image);
-            const int Left = Index * W;
-            const int Width = ToEnd ? FGlyph.width() - Left : W;
-            G.drawImage(QPoint(0, 0), FGlyph, QRect(Left, 0, std::min(Width, W), H));
+        const int Left = Index * W;
+        const QRect Cell(Left, 0, std::min(ToEnd ? FGlyph.width() - Left : W, W), H);
+        const bool Greyed = FNumGlyphs == 1 && FState == bsDisabled;
+        if (OwnAlpha && !Greyed) {
+            P.drawImage(FGlyphOrigin, FGlyph, Cell);
+        } else {
+            QImage Image(W, H, QImage::Format_RGB32);
+            Image.fill(QColor::fromRgb(Mask));
+            {
+                QPainter G(&Image);
+                G.drawImage(QPoint(0, 0), FGlyph, Cell);
+            }
+            QRgb Transparent = Mask;
+            if (Greyed) {
+                Image = CreateDisabledGlyph(Image, clBlack, clBtnFace, clBtnHighlight, clBtnShadow, true);
+                // What the glyph left uncovered has become the face colour.
+                Transparent = OwnAlpha ? ColorToQRgb(clBtnFace) : Image.pixel(0, H - 1);
+            }
+            QPixmap Pix = QPixmap::fromImage(Image);
+            Pix.setMask(QBitmap::fromImage(Image.createMaskFromColor(Transparent, Qt::MaskInColor)));
+            P.drawPixmap(FGlyphOrigin, Pix);
         }
-        QRgb Transparent = Mask;
-        if (FNumGlyphs == 1 && FState == bsDisabled) {
-            Image = CreateDisabledGlyph(Image, clBlack, clBtnFace, clBtnHighlight, clBtnShadow, true);
-            Transparent = Image.pixel(0, H - 1);
-        }
-        QPixmap Pix = QPixmap::fromImage(Image);
-        Pix.setMask(QBitmap::fromImage(Image.createMaskFromColor(Transparent, Qt::MaskInColor)));
-        P.drawPixmap(FGlyphOrigin, Pix);
     }
 
     if (!FCaption.isEmpty()) {

@@ -11,10 +11,12 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -44,7 +46,8 @@ const std::array<TPageInfo, SideBarPageCount>& PageInfos()
 
 struct TButtonInfo {
     const char* Name;
-    const char* Glyph;
+    const char* Icon;  // by its name in the icon theme, as the tab strip's end buttons
+    QStyle::StandardPixmap Fallback;
     QString Hint;
     bool Toggle;
 };
@@ -52,10 +55,13 @@ struct TButtonInfo {
 const std::array<TButtonInfo, 4>& ButtonInfos()
 {
     static const std::array<TButtonInfo, 4> Infos{{
-        {"btnToggleBookmarkSingleClickMode", "1", QStringLiteral("ブックマークをシングルクリックで開きます"), true},
-        {"btnVisualToggleAutoHideSideBar", "A", QStringLiteral("必要のなくなったサイドバーを自動で隠します"), true},
-        {"btnVisualToggleSideTab", "T", QStringLiteral("サイドバータブを表示します"), true},
-        {"btnCloseSideBar", "x", QStringLiteral("サイドバーを閉じます"), false},
+        {"btnToggleBookmarkSingleClickMode", "input-mouse-click-left", QStyle::SP_ArrowForward,
+         QStringLiteral("ブックマークをシングルクリックで開きます"), true},
+        {"btnVisualToggleAutoHideSideBar", "view-hidden", QStyle::SP_TitleBarShadeButton,
+         QStringLiteral("必要のなくなったサイドバーを自動で隠します"), true},
+        {"btnVisualToggleSideTab", "tab-detach", QStyle::SP_FileDialogListView, QStringLiteral("サイドバータブを表示します"),
+         true},
+        {"btnCloseSideBar", "window-close", QStyle::SP_TitleBarCloseButton, QStringLiteral("サイドバーを閉じます"), false},
     }};
     return Infos;
 }
@@ -127,7 +133,8 @@ void TSideBar::BuildCaption(QWidget* Frame)
         const TButtonInfo& Info = ButtonInfos()[I];
         auto* B = new QToolButton(Line);
         B->setObjectName(QLatin1String(Info.Name));
-        B->setText(QLatin1String(Info.Glyph));
+        B->setIcon(QIcon::fromTheme(QLatin1String(Info.Icon), style()->standardIcon(Info.Fallback)));
+        B->setIconSize(QSize(12, 12));
         B->setToolTip(Info.Hint);
         B->setFixedSize(15, 15);
         B->setAutoRaise(true);

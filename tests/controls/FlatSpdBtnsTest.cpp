@@ -1,5 +1,6 @@
 // The flat speed button: glyph count, groups, clicks and the inside test, auto-repeat (and a
-// repeat click that raises), the shared hover highlight, and painting by state.
+// repeat click that raises), the shared hover highlight, and painting by state (a glyph with a mask
+// colour and one with transparency of its own).
 #include "controls/FlatSpdBtns.h"
 #include "platform/AppException.h"
 #include "platform/SysUtils.h"
@@ -251,4 +252,43 @@ TEST(FlatSpdBtns, DisabledGlyphIsEmbossed)
     EXPECT_EQ(I.pixel(G + QPoint(3, 3)), ColorToQRgb(clBtnHighlight));
     EXPECT_EQ(I.pixel(G + QPoint(5, 5)), qRgb(255, 255, 255));  // face colour is transparent
     EXPECT_EQ(I.pixel(0, 0), ColorToQRgb(B->ColorBorder()));
+}
+
+// An icon with transparency of its own (as the tab strip's end buttons get from the icon theme)
+// shows the button's face where it is see-through, up and greyed alike, not a dark square: a
+// shape in the middle, and a ring whose mask pixel is covered.
+TEST(FlatSpdBtns, GlyphWithItsOwnTransparencyShowsTheFace)
+{
+    TWindow W;
+    TFlatSpeedButton* B = W.Add(0);
+    B->SetColor(clWhite);
+    struct TCase {
+        const char* What;
+        QRect Covered;
+        int Ring;  // the width of the covered rim, 0: the whole of Covered
+        std::vector<QPoint> Clear;
+    };
+    const TCase Cases[] = {
+        {"square", QRect(5, 5, 6, 6), 0, {QPoint(0, 0), QPoint(0, 15), QPoint(15, 0), QPoint(15, 15), QPoint(3, 8)}},
+        {"ring", QRect(0, 0, 16, 16), 2, {QPoint(4, 4), QPoint(8, 8), QPoint(11, 11), QPoint(4, 11)}},
+    };
+    for (const TCase& C : Cases) {
+        QImage Glyph(16, 16, QImage::Format_ARGB32);
+        Glyph.fill(Qt::transparent);
+        for (int Y = C.Covered.top(); Y <= C.Covered.bottom(); ++Y)
+            for (int X = C.Covered.left(); X <= C.Covered.right(); ++X)
+                if (C.Ring == 0 || !C.Covered.adjusted(C.Ring, C.Ring, -C.Ring, -C.Ring).contains(X, Y))
+                    Glyph.setPixel(X, Y, qRgb(0, 0, 0));
+        B->SetGlyph(Glyph);
+        const QPoint Dark = C.Covered.topLeft() + QPoint(1, 1);
+        for (const bool Enabled : {true, false}) {
+            SCOPED_TRACE(std::string(C.What) + (Enabled ? " up" : " greyed"));
+            B->setEnabled(Enabled);
+            const QImage I = B->grab().toImage();
+            const QPoint G = B->GlyphOrigin();
+            for (const QPoint Clear : C.Clear)
+                EXPECT_EQ(I.pixel(G + Clear), qRgb(255, 255, 255)) << Clear.x() << "," << Clear.y();
+            EXPECT_EQ(I.pixel(G + Dark), Enabled ? qRgb(0, 0, 0) : ColorToQRgb(clBtnShadow));
+        }
+    }
 }

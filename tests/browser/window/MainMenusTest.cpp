@@ -153,7 +153,7 @@ TEST_F(MainMenusTest, MenusAreBuiltFromTheDataFolderAtTheFirstActivation)
     Sites->Click();  // fills the submenu, as its first opening does
     EXPECT_EQ(ItemTexts(Sites->SubMenu()), QStringList{QStringLiteral("Page")});
     EXPECT_EQ(Item(M->BookmarksMenu(), QStringLiteral("Top"))->Hint(), QStringLiteral("http://127.0.0.1:9/"));
-    EXPECT_EQ(M->BookmarkImages()->Count(), 12);
+    EXPECT_EQ(M->BookmarkImages()->Count(), 20);
 
     // The missing file is dropped from the history when it is built.
     EXPECT_EQ(ItemTexts(M->BookmarkFileHistoryMenu()), QStringList{QStringLiteral("&0 ") + Other});

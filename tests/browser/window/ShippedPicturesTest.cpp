@@ -1,19 +1,27 @@
 // The pictures of a window made from the shipped defaults: every image index that the command
 // table, the side bar, the status bar and the tab strip use is a real picture, not a blank cell
-// and not one of the numbered tiles the strips once were (kept in fixtures/numbered-tiles/).
+// and not one of the numbered tiles the strips once were (kept in fixtures/numbered-tiles/); the
+// side bar's caption buttons show pictures; the bookmark editor shows a folder open while its row
+// is.
+#include "bookmarks/editor/BookmarkEditor.h"
 #include "browser/commands/CommandTable.h"
+#include "browser/frame/MainFrame.h"
 #include "browser/frame/SideBar.h"
 #include "browser/frame/StatusPanels.h"
+#include "browser/window/MainBookmarkEditor.h"
 #include "browser/window/MainServices.h"
 #include "RUV/RuvImages.h"
 #include "platform/ImageList.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
 #include "support/Pictures.h"
+#include "support/StoreTesting.h"
 
 #include <QAction>
 #include <QDir>
 #include <QIcon>
+#include <QTest>
+#include <QToolButton>
 #include <set>
 
 namespace {
@@ -112,6 +120,79 @@ TEST_F(ShippedPicturesTest, EveryUsedImageIndexIsARealPicture)
             EXPECT_FALSE(A->icon().isNull()) << C.NameText().toStdString();
         }
     }
+    Main->Terminate();
+}
+
+// The four buttons on the side bar's caption line are pictures, each its own, with no letter
+// drawn in place of one.
+TEST_F(ShippedPicturesTest, SideBarCaptionButtonsShowPictures)
+{
+    TDataFolder D;
+    CopyShippedDefaults(D.Defaults);
+    auto Main = NewWindow();
+    Main->show();
+    ASSERT_TRUE(Main->ActivateInitDone());
+    std::vector<QImage> Shown;
+    for (QToolButton* B : Main->Frame().SideBar().CaptionButtons()) {
+        ASSERT_NE(B, nullptr);
+        const std::string Name = B->objectName().toStdString();
+        EXPECT_EQ(B->text(), QString()) << Name;
+        const QImage Picture = B->icon().pixmap(B->iconSize()).toImage().convertToFormat(QImage::Format_ARGB32);
+        int Covered = 0;
+        for (int Y = 0; Y < Picture.height(); ++Y)
+            for (int X = 0; X < Picture.width(); ++X)
+                Covered += qAlpha(Picture.pixel(X, Y)) > 0;
+        EXPECT_GE(Covered, 12) << Name;
+        EXPECT_LE(Picture.width(), B->width()) << Name;
+        for (const QImage& Other : Shown)
+            EXPECT_NE(Picture, Other) << Name;
+        Shown.push_back(Picture);
+    }
+    Main->Terminate();
+}
+
+TEST_F(ShippedPicturesTest, BookmarkEditorShowsAnOpenFolderOpen)
+{
+    TDataFolder D;
+    CopyShippedDefaults(D.Defaults);
+    ASSERT_TRUE(WriteFileBytes(D.Data + QStringLiteral("Bookmark.xml"),
+                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\"><folder folded=\"yes\"><title>F</title>"
+                               "<bookmark href=\"http://127.0.0.1:1/a\"><title>a</title></bookmark></folder></xbel>\n"));
+    auto Main = NewWindow();
+    Main->show();
+    ASSERT_TRUE(Main->ActivateInitDone());
+    TformBookmarkEdit* Editor = BookmarkEditorOf(*Main);
+    ASSERT_NE(Editor, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return Editor->Tree() && Editor->vtBookmark->Model()->rowCount() == 1; }));
+
+    // The strip holds an open form of every folder picture (the plain folder, the special ones).
+    const std::vector<QImage> Tiles = NumberedTiles();
+    const TImageList* Strip = Main->ImageList(ilBookmark);
+    ASSERT_NE(Strip, nullptr);
+    for (int I = 0; I < 8; ++I) {
+        EXPECT_EQ(Fault(Strip, I + 12, Tiles), "") << "open folder " << I;
+        if (I + 12 < Strip->Count()) {
+            EXPECT_NE(Strip->Image(I + 12), Strip->Image(I)) << "folder " << I;
+        }
+    }
+
+    // Opened by its key, the folder's row shows the open picture; closed again, the closed one.
+    QTreeView* View = Editor->vtBookmark;
+    const QModelIndex Row = View->model()->index(0, 0);
+    const auto Shown = [&] {
+        return View->model()->data(Row, Qt::DecorationRole).value<QPixmap>().toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage Closed = Shown();
+    ASSERT_FALSE(Closed.isNull());
+    View->setFocus();
+    View->setCurrentIndex(Row);
+    QTest::keyClick(View, Qt::Key_Right);
+    ASSERT_TRUE(View->isExpanded(Row));
+    EXPECT_NE(Shown(), Closed);
+    EXPECT_EQ(Shown(), Strip->Image(12).convertToFormat(QImage::Format_ARGB32));
+    QTest::keyClick(View, Qt::Key_Left);
+    ASSERT_FALSE(View->isExpanded(Row));
+    EXPECT_EQ(Shown(), Closed);
     Main->Terminate();
 }
 
