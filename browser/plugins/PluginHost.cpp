@@ -389,6 +389,7 @@ QStringList FoundPluginNames(const QString& Folder)
     return Names;
 }
 
+QString PluginFolder(const QString& DataPath) { return DataPath + SPluginFolder; }
 QString PluginLoadingMarkFile(const QString& DataPath) { return DataPath + SLoadingMark; }
 
 namespace {
@@ -439,7 +440,7 @@ void LoadWindowPlugins(TformMain& Main)
     QStringList Problems = DisableCrashedPlugin(Main);
     auto* Modules = new TPluginModules(Main);
     Modules->List().SetLoadingMark(PluginLoadingMarkFile(Main.DataPath()));
-    Modules->List().LoadPluginPackages(Main.DataPath() + SPluginFolder, EnabledPluginNames(Main));
+    Modules->List().LoadPluginPackages(PluginFolder(Main.DataPath()), EnabledPluginNames(Main));
     Problems += Modules->List().Problems();
     TellPluginProblems(Main, Problems);
 }
