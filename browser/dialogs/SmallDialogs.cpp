@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -272,4 +273,16 @@ void ShowAbout(QWidget* Owner, const QString& Credits)
         Dialog.SetMessage(Credits);
     CentreOn(&Dialog, Owner);
     Dialog.exec();
+}
+
+QMessageBox* NewNoticeBox(QWidget* Owner, const QString& Name, const QString& Caption, const QString& Text,
+                          const QString& Detail)
+{
+    auto* Box = new QMessageBox(QMessageBox::Warning, Caption, Text, QMessageBox::Ok, Owner);
+    Box->setObjectName(Name);
+    Box->setTextFormat(Qt::PlainText);
+    Box->setInformativeText(Detail);
+    Box->setAttribute(Qt::WA_DeleteOnClose);
+    Box->setWindowModality(Qt::NonModal);
+    return Box;
 }

@@ -2,6 +2,7 @@
 #include "browser/plugins/PluginHost.h"
 
 #include "Common/IniTrees.h"
+#include "browser/dialogs/SmallDialogs.h"
 #include "browser/pages/BrowserStates.h"
 #include "browser/pages/MainPages.h"
 #include "browser/stores/MainStores.h"
@@ -422,12 +423,7 @@ void TellPluginProblems(TformMain& Main, const QStringList& Problems)
 {
     if (Problems.isEmpty())
         return;
-    auto* Box = new QMessageBox(QMessageBox::Warning, SPluginsCaption, SPluginsMessage, QMessageBox::Ok, &Main);
-    Box->setObjectName(QStringLiteral("PluginProblems"));
-    Box->setTextFormat(Qt::PlainText);
-    Box->setInformativeText(Problems.join(u'\n'));
-    Box->setAttribute(Qt::WA_DeleteOnClose);
-    Box->setWindowModality(Qt::NonModal);
+    QMessageBox* Box = NewNoticeBox(&Main, QStringLiteral("PluginProblems"), SPluginsCaption, SPluginsMessage, Problems.join(u'\n'));
     QTimer::singleShot(0, Box, [Box] { Box->show(); });
 }
 
