@@ -2,6 +2,7 @@
 #include "browser/automation/AutomationServer.h"
 #include "browser/automation/AutomationApi.h"
 #include "browser/automation/WindowAutomation.h"
+#include "browser/dialogs/SmallDialogs.h"
 
 #include "browser/window/Main.h"
 #include "browser/window/MainOptionIndexes.h"
@@ -212,13 +213,7 @@ bool RunAutomationScript(TformMain& Main, const QString& Path, QString* Error)
     if (Error)
         *Error = Why;
     // The user hears of it without the window waiting for an answer.
-    auto* Box = new QMessageBox(QMessageBox::Warning, SScriptCaption, SScriptFailed.arg(QFileInfo(Path).fileName()),
-                                QMessageBox::Ok, &Main);
-    Box->setObjectName(QStringLiteral("ScriptError"));
-    Box->setTextFormat(Qt::PlainText);
-    Box->setInformativeText(Why);
-    Box->setAttribute(Qt::WA_DeleteOnClose);
-    Box->setWindowModality(Qt::NonModal);
-    Box->show();
+    NewNoticeBox(&Main, QStringLiteral("ScriptError"), SScriptCaption, SScriptFailed.arg(QFileInfo(Path).fileName()), Why)
+        ->show();
     return false;
 }

@@ -241,10 +241,9 @@ TformImportLink::TformImportLink(QWidget* Owner) : QDialog(Owner)
     comboFilters->setObjectName(QStringLiteral("comboFilters"));
     comboFilters->setEditable(true);
     comboFilters->setInsertPolicy(QComboBox::NoInsert);
-    // Keys reach the combo box, which hands them to its line edit directly: the combo box is
-    // where Enter can be caught.
+    // Keys reach the combo box (its line edit's focus goes to it), which hands them to the line
+    // edit directly: the combo box is where Enter can be caught.
     comboFilters->installEventFilter(this);
-    comboFilters->lineEdit()->installEventFilter(this);
     FilterLayout->addWidget(comboFilters);
     auto* FilterButtons = new QHBoxLayout;
     auto AddButton = [&](QHBoxLayout* Row, QWidget* Parent, const char* Name, const QString& Caption,
@@ -295,7 +294,7 @@ TformImportLink::TformImportLink(QWidget* Owner) : QDialog(Owner)
 
 bool TformImportLink::eventFilter(QObject* Watched, QEvent* Event)
 {
-    if ((Watched == comboFilters || Watched == comboFilters->lineEdit()) && Event->type() == QEvent::KeyPress) {
+    if (Watched == comboFilters && Event->type() == QEvent::KeyPress) {
         const int Key = static_cast<QKeyEvent*>(Event)->key();
         if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
             btnFilterApplyClick();

@@ -297,7 +297,7 @@ void TformSetupOption::BuildPluginList()
     if (!FoundPlugins)
         FoundPlugins = [] {
             TMainServices* S = MainServices();
-            return S && !S->DataPath().isEmpty() ? FoundPluginNames(S->DataPath() + QStringLiteral("plugin"))
+            return S && !S->DataPath().isEmpty() ? FoundPluginNames(PluginFolder(S->DataPath()))
                                                  : QStringList();
         };
 }

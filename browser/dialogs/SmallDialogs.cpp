@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -26,6 +27,13 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The about box's copyright label in Colour: navy at rest, red while a button is down on it, blue
+// once a drag starts.
+void PaintURLLabel(QLabel* Label, const char* Colour)
+{
+    Label->setStyleSheet(QStringLiteral("color: %1; margin-left: 8px;").arg(QLatin1String(Colour)));
+}
 
 QHBoxLayout* OkCancel(QDialog* D, QPushButton*& Ok, QPushButton*& Cancel)
 {
@@ -170,7 +178,7 @@ TfrmAbout::TfrmAbout(QWidget* Owner) : QDialog(Owner)
     labelURL = new QLabel(Info.LegalCopyright, this);
     labelURL->setObjectName(QStringLiteral("labelURL"));
     labelURL->setTextFormat(Qt::PlainText);
-    labelURL->setStyleSheet(QStringLiteral("color: navy; margin-left: 8px;"));
+    PaintURLLabel(labelURL, "navy");
     // Its menu copies what it says.
     pmenuURL = new QMenu(this);
     pmenuURL->setObjectName(QStringLiteral("pmenuURL"));
@@ -181,7 +189,7 @@ TfrmAbout::TfrmAbout(QWidget* Owner) : QDialog(Owner)
             [this](const QPoint& At) {
                 // The menu takes the release, so the label is given its colour back here.
                 FDown = false;
-                labelURL->setStyleSheet(QStringLiteral("color: navy; margin-left: 8px;"));
+                PaintURLLabel(labelURL, "navy");
                 pmenuURL->popup(labelURL->mapToGlobal(At));
             });
     labelURL->setToolTip(URL);
@@ -236,7 +244,7 @@ bool TfrmAbout::eventFilter(QObject* Watched, QEvent* Event)
     case QEvent::MouseButtonPress:
         FDown = Mouse->button() == Qt::LeftButton || Mouse->button() == Qt::RightButton;
         FDownAt = Mouse->globalPosition().toPoint();
-        labelURL->setStyleSheet(QStringLiteral("color: red; margin-left: 8px;"));
+        PaintURLLabel(labelURL, "red");
         return false;
     case QEvent::MouseMove: {
         const QPoint D = Mouse->globalPosition().toPoint() - FDownAt;
@@ -244,7 +252,7 @@ bool TfrmAbout::eventFilter(QObject* Watched, QEvent* Event)
         if (!FDown || std::abs(D.x()) < Min || std::abs(D.y()) < Min)
             return false;
         FDown = false;
-        labelURL->setStyleSheet(QStringLiteral("color: blue; margin-left: 8px;"));
+        PaintURLLabel(labelURL, "blue");
         auto* Data = new QMimeData;
         Data->setUrls({QUrl(URL)});
         Data->setText(URL);
@@ -255,7 +263,7 @@ bool TfrmAbout::eventFilter(QObject* Watched, QEvent* Event)
         return true;
     }
     case QEvent::MouseButtonRelease:
-        labelURL->setStyleSheet(QStringLiteral("color: navy; margin-left: 8px;"));
+        PaintURLLabel(labelURL, "navy");
         if (FDown && Mouse->button() == Qt::LeftButton)
             QDesktopServices::openUrl(QUrl(URL));
         FDown = false;
@@ -272,4 +280,16 @@ void ShowAbout(QWidget* Owner, const QString& Credits)
         Dialog.SetMessage(Credits);
     CentreOn(&Dialog, Owner);
     Dialog.exec();
+}
+
+QMessageBox* NewNoticeBox(QWidget* Owner, const QString& Name, const QString& Caption, const QString& Text,
+                          const QString& Detail)
+{
+    auto* Box = new QMessageBox(QMessageBox::Warning, Caption, Text, QMessageBox::Ok, Owner);
+    Box->setObjectName(Name);
+    Box->setTextFormat(Qt::PlainText);
+    Box->setInformativeText(Detail);
+    Box->setAttribute(Qt::WA_DeleteOnClose);
+    Box->setWindowModality(Qt::NonModal);
+    return Box;
 }

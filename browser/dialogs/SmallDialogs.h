@@ -1,6 +1,6 @@
 #pragma once
-// Small windows of the browser's commands: the new-script dialog, the folder picker and the
-// about box.
+// Small windows of the browser's commands: the new-script dialog, the folder picker, the
+// about box and the notice of something that went wrong.
 
 #include <QDialog>
 #include <QPoint>
@@ -8,6 +8,7 @@
 class QButtonGroup;
 class QFileSystemModel;
 class QLabel;
+class QMessageBox;
 class QMenu;
 class QLineEdit;
 class QPlainTextEdit;
@@ -79,3 +80,7 @@ private:
 };
 
 void ShowAbout(QWidget* Owner, const QString& Credits = QString());
+// A warning that waits for no answer and goes when closed, named Name, with Text above Detail
+// (both plain text); shown when the caller shows it.
+QMessageBox* NewNoticeBox(QWidget* Owner, const QString& Name, const QString& Caption, const QString& Text,
+                          const QString& Detail);

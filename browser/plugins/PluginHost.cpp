@@ -2,6 +2,7 @@
 #include "browser/plugins/PluginHost.h"
 
 #include "Common/IniTrees.h"
+#include "browser/dialogs/SmallDialogs.h"
 #include "browser/pages/BrowserStates.h"
 #include "browser/pages/MainPages.h"
 #include "browser/stores/MainStores.h"
@@ -389,6 +390,7 @@ QStringList FoundPluginNames(const QString& Folder)
     return Names;
 }
 
+QString PluginFolder(const QString& DataPath) { return DataPath + SPluginFolder; }
 QString PluginLoadingMarkFile(const QString& DataPath) { return DataPath + SLoadingMark; }
 
 namespace {
@@ -421,12 +423,7 @@ void TellPluginProblems(TformMain& Main, const QStringList& Problems)
 {
     if (Problems.isEmpty())
         return;
-    auto* Box = new QMessageBox(QMessageBox::Warning, SPluginsCaption, SPluginsMessage, QMessageBox::Ok, &Main);
-    Box->setObjectName(QStringLiteral("PluginProblems"));
-    Box->setTextFormat(Qt::PlainText);
-    Box->setInformativeText(Problems.join(u'\n'));
-    Box->setAttribute(Qt::WA_DeleteOnClose);
-    Box->setWindowModality(Qt::NonModal);
+    QMessageBox* Box = NewNoticeBox(&Main, QStringLiteral("PluginProblems"), SPluginsCaption, SPluginsMessage, Problems.join(u'\n'));
     QTimer::singleShot(0, Box, [Box] { Box->show(); });
 }
 
@@ -439,7 +436,7 @@ void LoadWindowPlugins(TformMain& Main)
     QStringList Problems = DisableCrashedPlugin(Main);
     auto* Modules = new TPluginModules(Main);
     Modules->List().SetLoadingMark(PluginLoadingMarkFile(Main.DataPath()));
-    Modules->List().LoadPluginPackages(Main.DataPath() + SPluginFolder, EnabledPluginNames(Main));
+    Modules->List().LoadPluginPackages(PluginFolder(Main.DataPath()), EnabledPluginNames(Main));
     Problems += Modules->List().Problems();
     TellPluginProblems(Main, Problems);
 }

@@ -93,7 +93,9 @@ void FreeWindowPlugins(TformMain& Main);
 QStringList EnabledPluginNames(TformMain& Main);
 QStringList EnabledPluginNames(const TWendlarixOptions& Options);
 void SetEnabledPluginNames(TWendlarixOptions& Options, const QStringList& Names);
-// The plug-in files of the data folder's plugin folder, in the order they load.
-QStringList FoundPluginNames(const QString& DataPath);
+// The folder of the plug-ins in the data folder DataPath.
+QString PluginFolder(const QString& DataPath);
+// The plug-in files of Folder, in the order they load.
+QStringList FoundPluginNames(const QString& Folder);
 // The mark file of the window's plug-ins in the data folder.
 QString PluginLoadingMarkFile(const QString& DataPath);
