@@ -169,14 +169,15 @@ void BindBookmarkEditor(TformMain& Main)
                          });
 }
 
-bool OfferBookmarksElsewhereAtClose(TformMain& Main)
+bool OfferBookmarksElsewhere(TformMain& Main, bool Closing)
 {
     TMainStores& Stores = Main.Stores();
     QMessageBox Box(QMessageBox::Warning, MainTexts::ConfirmCaption,
                     TformBookmarkEdit::UnreadableFileText(Stores.BookmarkFileName()), QMessageBox::NoButton, &Main);
     Box.setTextFormat(Qt::PlainText);
     QPushButton* Elsewhere = Box.addButton(QStringLiteral("別のファイルに保存(&S)..."), QMessageBox::AcceptRole);
-    QPushButton* Quit = Box.addButton(QStringLiteral("保存せずに終了(&Q)"), QMessageBox::DestructiveRole);
+    QPushButton* Quit = Box.addButton(Closing ? QStringLiteral("保存せずに終了(&Q)") : QStringLiteral("保存せずに切り替え(&Q)"),
+                                      QMessageBox::DestructiveRole);
     QPushButton* Stay = Box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
     Box.setDefaultButton(Elsewhere);
     Box.setEscapeButton(Stay);

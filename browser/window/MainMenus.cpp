@@ -393,9 +393,14 @@ void TMainMenus::LoadBookmarkFile(const QString& FileName)
         return;
     // The edits of the current file are not dropped by the switch.
     QString Error;
-    // A file that could not be read at start is left as it is; the editor has told the user.
-    if (!Stores.SaveBookmarkFile(Error) && !Stores.BookmarkFileUnreadable())
-        throw Exception(QStringLiteral("ブックマークファイル %1 を保存できませんでした。\n%2").arg(Stores.BookmarkFileName(), Error));
+    if (!Stores.SaveBookmarkFile(Error)) {
+        if (!Stores.BookmarkFileUnreadable())
+            throw Exception(QStringLiteral("ブックマークファイル %1 を保存できませんでした。\n%2").arg(Stores.BookmarkFileName(), Error));
+        // A file that could not be read at start is left as it is; this session's bookmarks
+        // would go with the switch, so another file is offered for them first.
+        if (FWindow.BookmarksUnsaved() && !OfferBookmarksElsewhere(FWindow, false))
+            return;
+    }
     // A file that cannot be read is not switched to: the browser stays with the current file and
     // its tree, and the unreadable one is never written over.
     if (QFileInfo(FileName).isFile())

@@ -29,6 +29,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -448,5 +449,81 @@ TEST_F(MainBookmarkEditorTest, KeysInTheTreeRunTheEditorsCommandsAndOutsideTheWi
     EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == TMainAddressBar::Of(*Main)->SearchBox(); }, 5000));
     EXPECT_NE(QApplication::focusWidget(), Editor->editBookmarkQuery);
     Answer.stop();
+    Main->Terminate();
+}
+
+// Switching away from a bookmark file that could not be read at start (the file history, the
+// editor's open command) would drop this session's bookmarks: another file is offered for them
+// first, once, and the damaged file keeps its bytes.
+TEST_F(MainBookmarkEditorTest, SwitchingAwayFromAnUnreadableFileOffersAnotherFileFirst)
+{
+    TDataFolder D;
+    const QString File = D.Data + QStringLiteral("Bookmark.xml");
+    const QString Other = D.Data + QStringLiteral("Other.xml");
+    const QString Elsewhere = D.Data + QStringLiteral("Session.xml");
+    const QByteArray Damaged = "<?xml version=\"1.0\"?>\n<xbel><folder><title>cut off";
+    ASSERT_TRUE(WriteFileBytes(File, Damaged));
+    ASSERT_TRUE(WriteFileBytes(Other, XBEL("O", "other's")));
+    auto Main = NewWindow();
+    Main->SetClockSeconds([] { return 5; });
+    Main->show();
+    ASSERT_TRUE(Main->ActivateInitDone());
+    TformBookmarkEdit* Editor = BookmarkEditorOf(*Main);
+    ASSERT_NE(Editor, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return Editor->Tree() && Editor->Tree() == Main->BookmarkTree(); }));
+    Editor->AddBookmark(QStringLiteral("of this session"), QStringLiteral("http://127.0.0.1:1/s"));
+
+    // Cancelled: the window stays with the session's bookmarks.
+    QStringList Buttons;
+    WhenShown<QMessageBox>([&](QMessageBox& Box) {
+        for (QAbstractButton* B : Box.buttons())
+            Buttons << B->text();
+        ASSERT_NE(Box.escapeButton(), nullptr);
+        Box.escapeButton()->click();
+    });
+    Main->Menus()->LoadBookmarkFile(Other);
+    EXPECT_TRUE(Buttons.contains(QStringLiteral("保存せずに切り替え(&Q)"))) << Buttons.join(u',').toStdString();
+    EXPECT_EQ(Main->BookmarkFileName(), File);
+    EXPECT_TRUE(Editor->IsModified());
+
+    // The editor's open command asks that one question too, once, after the open dialog: every
+    // box shown is recorded and cancelled.
+    QStringList Asked;
+    QTimer Answer;
+    QObject::connect(&Answer, &QTimer::timeout, [&] {
+        if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); Box && Box->isVisible()) {
+            QStringList Texts;
+            for (QAbstractButton* B : Box->buttons())
+                Texts << B->text();
+            Asked << Texts.join(u'|');
+            Box->escapeButton() ? Box->escapeButton()->click() : Box->reject();
+        }
+    });
+    Answer.start(5);
+    OpenFromEditor(Editor, Other);
+    Answer.stop();
+    ASSERT_EQ(Asked.size(), 1) << Asked.join(u',').toStdString();
+    EXPECT_TRUE(Asked.front().contains(QStringLiteral("保存せずに切り替え(&Q)"))) << Asked.front().toStdString();
+    EXPECT_EQ(Main->BookmarkFileName(), File);
+    EXPECT_TRUE(Editor->IsModified());
+
+    // The other file chosen: the session's bookmarks are there, then the switch goes on.
+    WhenShown<QMessageBox>([&](QMessageBox& Box) {
+        for (QAbstractButton* B : Box.buttons())
+            if (B->text().startsWith(QStringLiteral("別のファイルに保存"))) {
+                WhenShown<QFileDialog>([&](QFileDialog& Dialog) {
+                    Dialog.selectFile(Elsewhere);
+                    static_cast<QDialog&>(Dialog).accept();
+                });
+                B->click();
+                return;
+            }
+    });
+    Main->Menus()->LoadBookmarkFile(Other);
+    EXPECT_TRUE(FileHolds(Elsewhere, QStringLiteral("of this session")));
+    EXPECT_EQ(ReadFileBytes(File), Damaged);
+    EXPECT_EQ(Main->BookmarkFileName(), Other);
+    ASSERT_TRUE(WaitUntil([&] { return Editor->Tree() && Editor->Tree() == Main->BookmarkTree(); }));
+    EXPECT_EQ(TopRows(Editor), QStringList{QStringLiteral("O")});
     Main->Terminate();
 }
