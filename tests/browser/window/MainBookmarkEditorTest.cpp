@@ -7,6 +7,7 @@
 #include "bookmarks/editor/BookmarkEditor.h"
 #include "bookmarks/editor/BookmarkFind.h"
 #include "bookmarks/editor/BookmarkItemEditor.h"
+#include "browser/address/IEAddress.h"
 #include "browser/address/MainAddressBar.h"
 #include "browser/address/LinkBar.h"
 #include "browser/commands/MainCommandSet.h"
@@ -24,6 +25,8 @@
 #include "support/StoreTesting.h"
 #include "support/WhenShown.h"
 
+#include <QClipboard>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -449,6 +452,118 @@ TEST_F(MainBookmarkEditorTest, KeysInTheTreeRunTheEditorsCommandsAndOutsideTheWi
     EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == TMainAddressBar::Of(*Main)->SearchBox(); }, 5000));
     EXPECT_NE(QApplication::focusWidget(), Editor->editBookmarkQuery);
     Answer.stop();
+    Main->Terminate();
+}
+
+// The window claims the keys its shortcut tables bind ahead of Qt's own shortcuts, but a text
+// box keeps its editing keys: the address and search boxes (Esc and Ctrl+Left are the window's
+// commands), the editor's query box and the row renamed in the editor's tree (Del is the
+// editor's delete there). Each key edits the box and runs no command of either table.
+TEST_F(MainBookmarkEditorTest, TextBoxesOfTheWindowKeepTheirEditingKeys)
+{
+    TDataFolder D;
+    ASSERT_TRUE(WriteFileBytes(D.Data + QStringLiteral("Bookmark.xml"), XBEL("F", "item")));
+    auto Main = NewWindow();
+    Main->show();
+    Main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+    ASSERT_TRUE(Main->ActivateInitDone());
+    TformBookmarkEdit* Editor = BookmarkEditorOf(*Main);
+    ASSERT_NE(Editor, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return Editor->Tree() && Editor->Tree() == Main->BookmarkTree(); }));
+    // An undoable change, and a row to rename.
+    Editor->AddBookmark(QStringLiteral("kept"), QStringLiteral("http://127.0.0.1:1/k"));
+    ASSERT_TRUE(Editor->Manager()->CanUndo());
+    TBaseBookmarkNode* Kept = nullptr;
+    int Nodes = 0;
+    for (TBaseBookmarkNode* B = Main->BookmarkTree()->GetFirstNode(); B; B = Main->BookmarkTree()->GetNextNode(B)) {
+        ++Nodes;
+        if (B->GetCaption() == u"kept")
+            Kept = B;
+    }
+    ASSERT_NE(Kept, nullptr);
+    const auto Count = [&] {
+        int N = 0;
+        for (TBaseBookmarkNode* B = Main->BookmarkTree()->GetFirstNode(); B; B = Main->BookmarkTree()->GetNextNode(B))
+            ++N;
+        return N;
+    };
+    // Whatever the window runs for a key is counted: every command of both tables.
+    QStringList Ran;
+    std::vector<QAction*> Watched = Main->Actions().Actions();
+    Watched.insert(Watched.end(), Editor->Actions().begin(), Editor->Actions().end());
+    for (QAction* A : Watched)
+        QObject::connect(A, &QAction::triggered, Main.get(), [&Ran, A] { Ran << A->objectName(); });
+
+    TMainAddressBar* Bar = TMainAddressBar::Of(*Main);
+    ASSERT_NE(Bar, nullptr);
+    const auto Focused = [](QWidget* Box) -> QLineEdit* {
+        Box->setFocus(Qt::OtherFocusReason);
+        if (!WaitUntil([&] { return Box->hasFocus() || Box->isAncestorOf(QApplication::focusWidget()); }))
+            return nullptr;
+        // An editable combo box keeps the focus itself and hands the keys to its line edit.
+        if (auto* Combo = qobject_cast<QComboBox*>(QApplication::focusWidget()))
+            return Combo->lineEdit();
+        return qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    };
+    const struct {
+        const char* Name;
+        std::function<QLineEdit*()> Open;
+    } Boxes[] = {
+        {"address box", [&] { return Focused(Bar->AddressBox()); }},
+        {"search box", [&] { return Focused(Bar->SearchBox()); }},
+        {"editor's query box", [&] { return Focused(Editor->editBookmarkQuery); }},
+        {"rename in the editor's tree",
+         [&]() -> QLineEdit* {
+             if (!Focused(Editor->vtBookmark) && !Editor->vtBookmark->hasFocus())
+                 return nullptr;
+             Editor->vtBookmark->setCurrentIndex(Editor->RowOf(Kept));
+             QTest::keyClick(Editor->vtBookmark, Qt::Key_F2);
+             if (!WaitUntil([&] { return Editor->vtBookmark->IsEditing(); }))
+                 return nullptr;
+             auto* Edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+             return Edit && Editor->vtBookmark->isAncestorOf(Edit) ? Edit : nullptr;
+         }},
+    };
+    // From "abc" with the cursor at its end.
+    const struct {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Mods;
+        const char* After;
+    } Keys[] = {
+        {Qt::Key_Home, Qt::NoModifier, "abc"},      {Qt::Key_X, Qt::NoModifier, "xabc"},
+        {Qt::Key_End, Qt::NoModifier, "xabc"},      {Qt::Key_Backspace, Qt::NoModifier, "xab"},
+        {Qt::Key_Left, Qt::NoModifier, "xab"},      {Qt::Key_Left, Qt::NoModifier, "xab"},
+        {Qt::Key_Delete, Qt::NoModifier, "xb"},     {Qt::Key_Right, Qt::NoModifier, "xb"},
+        {Qt::Key_Y, Qt::NoModifier, "xby"},         {Qt::Key_Left, Qt::ControlModifier, "xby"},
+        {Qt::Key_Delete, Qt::NoModifier, "by"},     {Qt::Key_A, Qt::ControlModifier, "by"},
+        {Qt::Key_C, Qt::ControlModifier, "by"},     {Qt::Key_End, Qt::NoModifier, "by"},
+        {Qt::Key_V, Qt::ControlModifier, "byby"},   {Qt::Key_A, Qt::ControlModifier, "byby"},
+        {Qt::Key_X, Qt::ControlModifier, ""},       {Qt::Key_Z, Qt::ControlModifier, "byby"},
+    };
+    for (const auto& B : Boxes) {
+        SCOPED_TRACE(B.Name);
+        QLineEdit* Edit = B.Open();
+        ASSERT_NE(Edit, nullptr);
+        Edit->setText(QStringLiteral("abc"));
+        Edit->end(false);
+        QApplication::clipboard()->clear();
+        for (const auto& K : Keys) {
+            // As a person types: to the focused widget, through the shortcut step and the
+            // application's filters.
+            QTest::keyClick(QApplication::focusWidget(), K.Key, K.Mods);
+            EXPECT_EQ(Edit->text(), QString::fromLatin1(K.After)) << QKeySequence(K.Mods | K.Key).toString().toStdString();
+        }
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("byby"));
+        // Esc too stays with the box (it cancels the rename).
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        Edit->clear();
+    }
+    EXPECT_EQ(Ran, QStringList());
+    EXPECT_FALSE(Editor->vtBookmark->IsEditing());
+    EXPECT_EQ(Kept->GetCaption(), QStringLiteral("kept"));
+    EXPECT_EQ(Count(), Nodes);
+    EXPECT_TRUE(Editor->Manager()->CanUndo());
     Main->Terminate();
 }
 
