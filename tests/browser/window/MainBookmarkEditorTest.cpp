@@ -82,6 +82,18 @@ QStringList LinkBarTexts(TformMain& Main)
     return Texts;
 }
 
+// Shows the window active, as a person has it, and waits until its editor is bound to the
+// window's bookmark tree; null when that does not happen.
+TformBookmarkEdit* ActiveWindowsEditor(TformMain& Main)
+{
+    Main.show();
+    Main.activateWindow();
+    if (!QTest::qWaitForWindowActive(&Main) || !Main.ActivateInitDone())
+        return nullptr;
+    TformBookmarkEdit* Editor = BookmarkEditorOf(Main);
+    return Editor && WaitUntil([&] { return Editor->Tree() && Editor->Tree() == Main.BookmarkTree(); }) ? Editor : nullptr;
+}
+
 // Runs the editor's open command, the open dialog answered with FileName.
 void OpenFromEditor(TformBookmarkEdit* Editor, const QString& FileName)
 {
@@ -376,13 +388,8 @@ TEST_F(MainBookmarkEditorTest, KeysInTheTreeRunTheEditorsCommandsAndOutsideTheWi
     TDataFolder D;
     ASSERT_TRUE(WriteFileBytes(D.Data + QStringLiteral("Bookmark.xml"), XBEL("F", "item")));
     auto Main = NewWindow();
-    Main->show();
-    Main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
-    ASSERT_TRUE(Main->ActivateInitDone());
-    TformBookmarkEdit* Editor = BookmarkEditorOf(*Main);
+    TformBookmarkEdit* Editor = ActiveWindowsEditor(*Main);
     ASSERT_NE(Editor, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return Editor->Tree() && Editor->Tree() == Main->BookmarkTree(); }));
     TBaseBookmarkNode* Folder = static_cast<TBaseBookmarkNode*>(Main->BookmarkTree()->GetRootNode()->Children(0));
 
     // Whatever opens is recorded and closed: the editor's dialogs, or a menu of the window.
@@ -467,13 +474,8 @@ TEST_F(MainBookmarkEditorTest, TextBoxesOfTheWindowKeepTheirEditingKeys)
     TDataFolder D;
     ASSERT_TRUE(WriteFileBytes(D.Data + QStringLiteral("Bookmark.xml"), XBEL("F", "item")));
     auto Main = NewWindow();
-    Main->show();
-    Main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
-    ASSERT_TRUE(Main->ActivateInitDone());
-    TformBookmarkEdit* Editor = BookmarkEditorOf(*Main);
+    TformBookmarkEdit* Editor = ActiveWindowsEditor(*Main);
     ASSERT_NE(Editor, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return Editor->Tree() && Editor->Tree() == Main->BookmarkTree(); }));
     // An undoable change, and a row to rename.
     Editor->AddBookmark(QStringLiteral("kept"), QStringLiteral("http://127.0.0.1:1/k"));
     ASSERT_TRUE(Editor->Manager()->CanUndo());
@@ -657,13 +659,8 @@ TEST_F(MainBookmarkEditorTest, AnExpandedFolderShowsTheOpenFolderPicture)
         ASSERT_TRUE(QFile::copy(QStringLiteral(WLX_SHIPPED_DEFAULTS "/") + QString::fromLatin1(Strip),
                                 D.Defaults + QString::fromLatin1(Strip)));
     auto Main = NewWindow();
-    Main->show();
-    Main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
-    ASSERT_TRUE(Main->ActivateInitDone());
-    TformBookmarkEdit* Editor = BookmarkEditorOf(*Main);
+    TformBookmarkEdit* Editor = ActiveWindowsEditor(*Main);
     ASSERT_NE(Editor, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return Editor->Tree() && Editor->Tree() == Main->BookmarkTree(); }));
     TCustomNode* Folder = Main->BookmarkTree()->GetRootNode()->Children(0);
     const QModelIndex Row = Editor->RowOf(Folder);
     ASSERT_TRUE(Row.isValid());
