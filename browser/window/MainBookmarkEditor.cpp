@@ -105,7 +105,6 @@ public:
             SetFormBookmarkEdit(nullptr);
     }
     TVirtualStringTree* vtBookmark() const override { return FEditor->vtBookmark; }
-    QToolBar* toolbarBookmark() const override { return nullptr; }
     QWidget* formWidget() const override { return FEditor; }
     QList<QAction*> actionsBookmark() const override
     {
