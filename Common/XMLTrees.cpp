@@ -395,16 +395,16 @@ QString TXMLNode::GetAttribute(const QString& AttrName) const
     return Value;
 }
 
-QString TXMLNode::GetText() const
+QString TXMLNode::GetText(bool KeepEmptyValues) const
 {
     if (Kind() != tkElement)
         return TagData()->GetSource();
     QString R = u'<' + Name();
-    ForEachAttribute([&R](QStringView Item) {
+    ForEachAttribute([&R, KeepEmptyValues](QStringView Item) {
         // Written as XML wants it, whatever the source had: in double quotes, with its
         // references read once and only what markup needs encoded.
         const qsizetype Eq = Item.indexOf(u'=');
-        if (Eq < 0 || Item.mid(Eq + 1) == u"\"\"")
+        if (Eq < 0 || (!KeepEmptyValues && Item.mid(Eq + 1) == u"\"\""))
             return true;
         R += u' ' + Item.left(Eq) + QStringLiteral("=\"")
              + EncodeHTMLEntities(DecodeHTMLEntities(Dequote(Item.mid(Eq + 1).toString()))) + u'"';
@@ -629,7 +629,7 @@ QString TXMLTree::Markup(const TXMLNode* Node)
     // Pre-order with an explicit stack: the end tags are written as each element is left.
     QString R;
     std::vector<std::pair<const TXMLNode*, int>> Path{{Node, 0}};
-    R += Node->GetText();
+    R += Node->GetText(true);
     while (!Path.empty()) {
         auto& [P, Next] = Path.back();
         if (Next >= P->ChildCount()) {
@@ -639,7 +639,7 @@ QString TXMLTree::Markup(const TXMLNode* Node)
             continue;
         }
         const auto* C = static_cast<const TXMLNode*>(P->Children(Next++));
-        R += C->GetText();
+        R += C->GetText(true);
         Path.push_back({C, 0});
     }
     return R;

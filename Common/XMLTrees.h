@@ -71,8 +71,9 @@ public:
 
     // The parsed tag: name, kind, attribute items, Empty flag and text.
     TTagData* TagData() const;
-    // The node's start tag as markup (with its text for an element that has one).
-    QString GetText() const;
+    // The node's start tag as markup (with its text for an element that has one). An attribute
+    // with an empty value is left out unless KeepEmptyValues.
+    QString GetText(bool KeepEmptyValues = false) const;
 
     // The parts of the tag, as TagData has them.
     const QString& Name() const { return FTagData ? FTagData->Name : FName; }
@@ -159,7 +160,8 @@ public:
     bool FindElement(const QString& Name, TXMLNode* Start, TXMLNode*& Found, int Scope);
 
     TXMLNode* XMLRoot() const { return static_cast<TXMLNode*>(Root()); }
-    // Node and its subtree as markup on one line (no indentation, no line ends of its own).
+    // Node and its subtree as markup on one line (no indentation, no line ends of its own),
+    // empty attribute values kept: other programs' markup is copied as they wrote it.
     static QString Markup(const TXMLNode* Node);
     TXMLNode* AddXMLChild(TXMLNode* Parent) { return static_cast<TXMLNode*>(AddChild(Parent)); }
     TXMLNode* GetFirstXML() const { return static_cast<TXMLNode*>(GetFirst()); }

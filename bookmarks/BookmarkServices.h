@@ -8,7 +8,6 @@
 #include "bookmarks/LaunchMenus.h"
 
 class QMenu;
-class QToolBar;
 class QWidget;
 class TAdvancedIcon;
 class TVirtualStringTree;
@@ -20,9 +19,6 @@ public:
     // The bookmark tree view: the "Bookmark" theme section's target; its images are the main
     // window's bookmark images and its header popup the data module's column chooser.
     virtual TVirtualStringTree* vtBookmark() const = 0;
-    // The editor's toolbar; the theme brackets its changes in updates of it (absent when the
-    // editor has none).
-    virtual QToolBar* toolbarBookmark() const = 0;
     // The editor's window: while the focus is inside it, the window's key hook runs the
     // editor's shortcuts instead of its own.
     virtual QWidget* formWidget() const = 0;

@@ -124,48 +124,6 @@ bool IsOwnOwner(const QString& Owner)
     return Owner == BookmarkMetadataOwner || Owner == FolderMetadataOwner || Owner == KeywordMetadataOwner;
 }
 
-// An element's start tag with every attribute, those with an empty value too (other programs
-// write name="" and read it back).
-QString StartTag(const TXMLNode* Element)
-{
-    QString R = u'<' + Element->Name();
-    const TTagData* Tag = Element->TagData();
-    for (int I = 0; I < Tag->Attributes.Count(); ++I) {
-        const QString& Item = Tag->Attributes.Strings(I);
-        const qsizetype Eq = Item.indexOf(u'=');
-        if (Eq > 0)
-            R += u' ' + Item.left(Eq) + QStringLiteral("=\"") + EncodeHTMLEntities(DecodeHTMLEntities(Dequote(Item.mid(Eq + 1)))) +
-                 u'"';
-    }
-    if (Element->Empty())
-        return R + QStringLiteral(" />");
-    R += u'>';
-    if (!Element->Text().isEmpty())
-        R += EncodeHTMLEntities(DecodeHTMLEntities(Element->Text()));
-    return R;
-}
-
-// The markup of a kept metadata element and what it holds.
-QString ForeignMarkup(const TXMLNode* Node)
-{
-    const auto Open = [](const TXMLNode* N) { return N->Kind() == tkElement ? StartTag(N) : N->GetText(); };
-    QString R = Open(Node);
-    std::vector<std::pair<const TXMLNode*, int>> Path{{Node, 0}};
-    while (!Path.empty()) {
-        auto& [P, Next] = Path.back();
-        if (Next >= P->ChildCount()) {
-            if (P->Kind() == tkElement && !P->Empty())
-                R += QStringLiteral("</") + P->Name() + u'>';
-            Path.pop_back();
-            continue;
-        }
-        const auto* C = static_cast<const TXMLNode*>(P->Children(Next++));
-        R += Open(C);
-        Path.push_back({C, 0});
-    }
-    return R;
-}
-
 // What the info children of Element hold beyond this program's own metadata, as markup.
 QStringList ForeignInfoOf(TXMLNode* Element)
 {
@@ -180,7 +138,8 @@ QStringList ForeignInfoOf(TXMLNode* Element)
                 continue;
             if (M->Name() == QStringLiteral("metadata") && IsOwnOwner(Attribute(M, QStringLiteral("owner"))))
                 continue;
-            R << ForeignMarkup(M);
+            // Copied with empty values too: other programs write name="" and read it back.
+            R << TXMLTree::Markup(M);
         }
     }
     return R;

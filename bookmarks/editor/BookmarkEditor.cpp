@@ -656,8 +656,8 @@ void TformBookmarkEdit::LoadFromFile()
         return;
     // The edits of the current file are written before another one is chosen; a file that
     // cannot be written keeps the editor where it is. One that could not be read at start is
-    // left as it is: the save has said so and offered another file.
-    if (!SaveBookmarks(false) && !FHost->BookmarkFileUnreadable())
+    // never written: the host's switch offers another file for the session's bookmarks.
+    if (!FHost->BookmarkFileUnreadable() && !SaveBookmarks(false))
         return;
     TRuvOpenDialog OpenDialog(this);
     OpenDialog.Filter = QStringLiteral("XML Bookmark Exchange Language(*.xml)|*.xml|Netscape Bookmark Format(*.htm)|*.htm");

@@ -217,6 +217,15 @@ bool TMainInput::Active(const QWidget* W) const
            !QApplication::activePopupWidget();
 }
 
+// A key goes up the parents when the focus ignores it: it is judged once, at the focus (the
+// active window when nothing has it).
+QWidget* TMainInput::KeyReceiver(QObject* Watched) const
+{
+    QWidget* Focus = QApplication::focusWidget();
+    QWidget* W = Focus ? Focus : QApplication::activeWindow();
+    return W && static_cast<QObject*>(W) == Watched && Active(W) ? W : nullptr;
+}
+
 // Only receivers known to be widgets are judged, by their address: some receivers (the
 // engine's own items) are no widgets and carry no type information to ask.
 QWidget* TMainInput::KnownWidget(QObject* Watched, QEvent& Event) const
@@ -240,9 +249,8 @@ bool TMainInput::eventFilter(QObject* Watched, QEvent* Event)
     if (Type == QEvent::ShortcutOverride) {
         // A key this filter runs is claimed before Qt's own shortcuts see it (a menu's Alt and
         // letter, a label's buddy key), so its press comes here and the focus rule holds.
-        QWidget* Focus = QApplication::focusWidget();
-        QWidget* W = Focus ? Focus : QApplication::activeWindow();
-        if (!W || static_cast<QObject*>(W) != Watched || !Active(W))
+        QWidget* W = KeyReceiver(Watched);
+        if (!W)
             return false;
         bool Claimed = false;
         GuardedCall([&] { Claimed = ClaimsKey(W, *static_cast<QKeyEvent*>(Event)); });
@@ -255,10 +263,8 @@ bool TMainInput::eventFilter(QObject* Watched, QEvent* Event)
         // deliveries, not the user's input: they go where they were sent.
         if (!Event->spontaneous())
             return false;
-        // A key goes up the parents when the focus ignores it: it is judged once, at the focus.
-        QWidget* Focus = QApplication::focusWidget();
-        QWidget* W = Focus ? Focus : QApplication::activeWindow();
-        if (!W || static_cast<QObject*>(W) != Watched || !Active(W))
+        QWidget* W = KeyReceiver(Watched);
+        if (!W)
             return false;
         bool Handled = false;
         GuardedCall([&] { Handled = HandleKey(W, *static_cast<QKeyEvent*>(Event)); });

@@ -63,6 +63,9 @@ public:
 private:
     bool Active(const QWidget* W) const;
     QWidget* KnownWidget(QObject* Watched, QEvent& Event) const;
+    // The widget a key event sent to Watched is judged at; absent when it is not the focus (or
+    // the active window) of the active main window.
+    QWidget* KeyReceiver(QObject* Watched) const;
     bool HandleKey(QWidget* W, QKeyEvent& Key);
     // Whether HandleKey runs a command for Key at W, so Qt's shortcuts must not take it first.
     bool ClaimsKey(QWidget* W, const QKeyEvent& Key) const;

@@ -73,6 +73,8 @@ public:
         IsBookmarkModified = std::move(IsModified);
         SaveBookmark = std::move(Save);
     }
+    // Bookmarks of this session that no save has written yet (the editor's or the window's own).
+    bool BookmarksUnsaved() const { return IsBookmarkModified && IsBookmarkModified(); }
     // The clock of the housekeeping timer (seconds of the current minute); replaceable in tests.
     void SetClockSeconds(std::function<int()> Clock) { ClockSeconds = std::move(Clock); }
 

@@ -80,6 +80,14 @@ public:
         if (TImageList* L = FMain.ImageList(ilBookmark))
             for (int I = 0; I < L->Count(); ++I)
                 Pictures.push_back(QPixmap::fromImage(L->Image(I)));
+        // The editor shows an expanded folder by its closed picture's index plus 12: the
+        // expanded strip's cells follow the twelve of the bookmark strip.
+        TImageList* Expanded = FMain.ImageList(ilBookmarkHot);
+        if (Expanded && Expanded->Count() > 0 && Pictures.size() <= 12) {
+            Pictures.resize(12);
+            for (int I = 0; I < Expanded->Count(); ++I)
+                Pictures.push_back(QPixmap::fromImage(Expanded->Image(I)));
+        }
         return Pictures;
     }
 
@@ -97,7 +105,6 @@ public:
             SetFormBookmarkEdit(nullptr);
     }
     TVirtualStringTree* vtBookmark() const override { return FEditor->vtBookmark; }
-    QToolBar* toolbarBookmark() const override { return nullptr; }
     QWidget* formWidget() const override { return FEditor; }
     QList<QAction*> actionsBookmark() const override
     {
@@ -169,14 +176,15 @@ void BindBookmarkEditor(TformMain& Main)
                          });
 }
 
-bool OfferBookmarksElsewhereAtClose(TformMain& Main)
+bool OfferBookmarksElsewhere(TformMain& Main, bool Closing)
 {
     TMainStores& Stores = Main.Stores();
     QMessageBox Box(QMessageBox::Warning, MainTexts::ConfirmCaption,
                     TformBookmarkEdit::UnreadableFileText(Stores.BookmarkFileName()), QMessageBox::NoButton, &Main);
     Box.setTextFormat(Qt::PlainText);
     QPushButton* Elsewhere = Box.addButton(QStringLiteral("別のファイルに保存(&S)..."), QMessageBox::AcceptRole);
-    QPushButton* Quit = Box.addButton(QStringLiteral("保存せずに終了(&Q)"), QMessageBox::DestructiveRole);
+    QPushButton* Quit = Box.addButton(Closing ? QStringLiteral("保存せずに終了(&Q)") : QStringLiteral("保存せずに切り替え(&Q)"),
+                                      QMessageBox::DestructiveRole);
     QPushButton* Stay = Box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
     Box.setDefaultButton(Elsewhere);
     Box.setEscapeButton(Stay);

@@ -13,10 +13,10 @@ void InstallBookmarkEditor(TformMain& Main);
 void DockBookmarkEditorIn(TformMain& Main);
 // Binds the editor to the window's bookmark tree and gives the window's periodic save to it.
 void BindBookmarkEditor(TformMain& Main);
-// The close of a window whose bookmark file could not be read at start, with bookmarks of this
-// session: they can go to another file (then the bookmark file), be left unsaved, or the window
-// stays open. True when the window may close.
-bool OfferBookmarksElsewhereAtClose(TformMain& Main);
+// The window leaves a bookmark file that could not be read at start (it closes, or switches to
+// another file) with bookmarks of this session: they can go to another file (then the bookmark
+// file), be left unsaved, or the window stays with them. True when it may go on.
+bool OfferBookmarksElsewhere(TformMain& Main, bool Closing);
 // Lets go of the tree and frees the editor.
 void CloseBookmarkEditorOf(TformMain& Main);
 // The window's editor; absent before InstallBookmarkEditor and after the close.

@@ -343,7 +343,7 @@ bool TformMain::SaveBookmarkFile()
     if (FStores->SaveBookmarkFile(Error) || FTerminating)
         return true;
     if (FStores->BookmarkFileUnreadable())
-        return !(IsBookmarkModified && IsBookmarkModified()) || OfferBookmarksElsewhereAtClose(*this);
+        return !BookmarksUnsaved() || OfferBookmarksElsewhere(*this, true);
     const QString Text = SBookmarkNotSaved.arg(FStores->BookmarkFileName(), Error);
     if (AskQuitWithoutSaving)
         return AskQuitWithoutSaving(Text);

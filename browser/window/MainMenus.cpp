@@ -43,6 +43,7 @@ namespace {
 const QString SToolsFile = QStringLiteral("Tools.dat");
 const QString SBookmarkHistoryFile = QStringLiteral("BookmarkHistory.ini");
 const QString SBookmarkStrip = QStringLiteral("Bookmark.bmp");
+const QString SBookmarkExpandedStrip = QStringLiteral("BookmarkExpanded.bmp");
 
 // Command ids of the main-menu items: a top menu at 10000 + 1000 k, its entries after it.
 constexpr int BookmarksMenuTag = 14000;
@@ -149,6 +150,11 @@ void TMainMenus::CreateBookmarkMenus()
     const QString Strip = DefaultFilesDir() + SBookmarkStrip;
     if (QFileInfo(Strip).isFile())
         RunStoreStep(QStringLiteral("not loaded: ") + Strip, [&] { LoadImageStrip(*imgsBookmark, Strip, clNone); });
+    imgsBookmarkHot = new TImageList(16, 16, this);
+    imgsBookmarkHot->setObjectName(QStringLiteral("imgsBookmarkHot"));
+    const QString Expanded = DefaultFilesDir() + SBookmarkExpandedStrip;
+    if (QFileInfo(Expanded).isFile())
+        RunStoreStep(QStringLiteral("not loaded: ") + Expanded, [&] { LoadImageStrip(*imgsBookmarkHot, Expanded, clNone); });
 
     mitemBookmarks = NewMenu(QStringLiteral("ブックマーク(&B)"), "mitemBookmarks", &FWindow);
     SetItemTag(mitemBookmarks->menuAction(), TTBCommandKey{BookmarksMenuTag});
@@ -393,9 +399,14 @@ void TMainMenus::LoadBookmarkFile(const QString& FileName)
         return;
     // The edits of the current file are not dropped by the switch.
     QString Error;
-    // A file that could not be read at start is left as it is; the editor has told the user.
-    if (!Stores.SaveBookmarkFile(Error) && !Stores.BookmarkFileUnreadable())
-        throw Exception(QStringLiteral("ブックマークファイル %1 を保存できませんでした。\n%2").arg(Stores.BookmarkFileName(), Error));
+    if (!Stores.SaveBookmarkFile(Error)) {
+        if (!Stores.BookmarkFileUnreadable())
+            throw Exception(QStringLiteral("ブックマークファイル %1 を保存できませんでした。\n%2").arg(Stores.BookmarkFileName(), Error));
+        // A file that could not be read at start is left as it is; this session's bookmarks
+        // would go with the switch, so another file is offered for them first.
+        if (FWindow.BookmarksUnsaved() && !OfferBookmarksElsewhere(FWindow, false))
+            return;
+    }
     // A file that cannot be read is not switched to: the browser stays with the current file and
     // its tree, and the unreadable one is never written over.
     if (QFileInfo(FileName).isFile())
@@ -581,6 +592,8 @@ TImageList* TformMain::ImageList(TMainImageList Which) const
         return FPages->StateImages();
     case ilBookmark:
         return FMenus ? FMenus->BookmarkImages() : nullptr;
+    case ilBookmarkHot:
+        return FMenus ? FMenus->BookmarkExpandedImages() : nullptr;
     default:
         return nullptr;
     }

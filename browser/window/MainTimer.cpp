@@ -25,8 +25,7 @@ void TformMain::HousekeepingTimer()
     // slots instead of looking for second 0, 10, ... keeps a late tick from skipping one.
     const int Seconds = ClockSeconds ? ClockSeconds() : QTime::currentTime().second();
     const int Slot = Seconds / 10;
-    if (Slot != FLastSaveSlot && (FLastSaveSlot >= 0 || Seconds % 10 == 0) && IsBookmarkModified &&
-        IsBookmarkModified() && SaveBookmark)
+    if (Slot != FLastSaveSlot && (FLastSaveSlot >= 0 || Seconds % 10 == 0) && BookmarksUnsaved() && SaveBookmark)
         SaveBookmark();
     FLastSaveSlot = Slot;
 

@@ -7,6 +7,7 @@
 #include "bookmarks/editor/BookmarkEditor.h"
 #include "bookmarks/editor/BookmarkFind.h"
 #include "bookmarks/editor/BookmarkItemEditor.h"
+#include "browser/address/IEAddress.h"
 #include "browser/address/MainAddressBar.h"
 #include "browser/address/LinkBar.h"
 #include "browser/commands/MainCommandSet.h"
@@ -17,18 +18,24 @@
 #include "browser/window/MainMenus.h"
 #include "browser/window/MainServiceOps.h"
 #include "controls/MsgDlg.h"
+#include "RUV/RuvImages.h"
 #include "platform/AppException.h"
+#include "platform/ImageList.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
 #include "support/MenuItems.h"
 #include "support/StoreTesting.h"
 #include "support/WhenShown.h"
 
+#include <QClipboard>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -73,6 +80,18 @@ QStringList LinkBarTexts(TformMain& Main)
     for (QToolButton* B : TMainLinkBar::Of(Main)->Buttons())
         Texts << B->text();
     return Texts;
+}
+
+// Shows the window active, as a person has it, and waits until its editor is bound to the
+// window's bookmark tree; null when that does not happen.
+TformBookmarkEdit* ActiveWindowsEditor(TformMain& Main)
+{
+    Main.show();
+    Main.activateWindow();
+    if (!QTest::qWaitForWindowActive(&Main) || !Main.ActivateInitDone())
+        return nullptr;
+    TformBookmarkEdit* Editor = BookmarkEditorOf(Main);
+    return Editor && WaitUntil([&] { return Editor->Tree() && Editor->Tree() == Main.BookmarkTree(); }) ? Editor : nullptr;
 }
 
 // Runs the editor's open command, the open dialog answered with FileName.
@@ -369,13 +388,8 @@ TEST_F(MainBookmarkEditorTest, KeysInTheTreeRunTheEditorsCommandsAndOutsideTheWi
     TDataFolder D;
     ASSERT_TRUE(WriteFileBytes(D.Data + QStringLiteral("Bookmark.xml"), XBEL("F", "item")));
     auto Main = NewWindow();
-    Main->show();
-    Main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
-    ASSERT_TRUE(Main->ActivateInitDone());
-    TformBookmarkEdit* Editor = BookmarkEditorOf(*Main);
+    TformBookmarkEdit* Editor = ActiveWindowsEditor(*Main);
     ASSERT_NE(Editor, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return Editor->Tree() && Editor->Tree() == Main->BookmarkTree(); }));
     TBaseBookmarkNode* Folder = static_cast<TBaseBookmarkNode*>(Main->BookmarkTree()->GetRootNode()->Children(0));
 
     // Whatever opens is recorded and closed: the editor's dialogs, or a menu of the window.
@@ -448,5 +462,237 @@ TEST_F(MainBookmarkEditorTest, KeysInTheTreeRunTheEditorsCommandsAndOutsideTheWi
     EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == TMainAddressBar::Of(*Main)->SearchBox(); }, 5000));
     EXPECT_NE(QApplication::focusWidget(), Editor->editBookmarkQuery);
     Answer.stop();
+    Main->Terminate();
+}
+
+// The window claims the keys its shortcut tables bind ahead of Qt's own shortcuts, but a text
+// box keeps its editing keys: the address and search boxes (Esc and Ctrl+Left are the window's
+// commands), the editor's query box and the row renamed in the editor's tree (Del is the
+// editor's delete there). Each key edits the box and runs no command of either table.
+TEST_F(MainBookmarkEditorTest, TextBoxesOfTheWindowKeepTheirEditingKeys)
+{
+    TDataFolder D;
+    ASSERT_TRUE(WriteFileBytes(D.Data + QStringLiteral("Bookmark.xml"), XBEL("F", "item")));
+    auto Main = NewWindow();
+    TformBookmarkEdit* Editor = ActiveWindowsEditor(*Main);
+    ASSERT_NE(Editor, nullptr);
+    // An undoable change, and a row to rename.
+    Editor->AddBookmark(QStringLiteral("kept"), QStringLiteral("http://127.0.0.1:1/k"));
+    ASSERT_TRUE(Editor->Manager()->CanUndo());
+    TBaseBookmarkNode* Kept = nullptr;
+    int Nodes = 0;
+    for (TBaseBookmarkNode* B = Main->BookmarkTree()->GetFirstNode(); B; B = Main->BookmarkTree()->GetNextNode(B)) {
+        ++Nodes;
+        if (B->GetCaption() == u"kept")
+            Kept = B;
+    }
+    ASSERT_NE(Kept, nullptr);
+    const auto Count = [&] {
+        int N = 0;
+        for (TBaseBookmarkNode* B = Main->BookmarkTree()->GetFirstNode(); B; B = Main->BookmarkTree()->GetNextNode(B))
+            ++N;
+        return N;
+    };
+    // Whatever the window runs for a key is counted: every command of both tables.
+    QStringList Ran;
+    std::vector<QAction*> Watched = Main->Actions().Actions();
+    Watched.insert(Watched.end(), Editor->Actions().begin(), Editor->Actions().end());
+    for (QAction* A : Watched)
+        QObject::connect(A, &QAction::triggered, Main.get(), [&Ran, A] { Ran << A->objectName(); });
+
+    TMainAddressBar* Bar = TMainAddressBar::Of(*Main);
+    ASSERT_NE(Bar, nullptr);
+    const auto Focused = [](QWidget* Box) -> QLineEdit* {
+        Box->setFocus(Qt::OtherFocusReason);
+        if (!WaitUntil([&] { return Box->hasFocus() || Box->isAncestorOf(QApplication::focusWidget()); }))
+            return nullptr;
+        // An editable combo box keeps the focus itself and hands the keys to its line edit.
+        if (auto* Combo = qobject_cast<QComboBox*>(QApplication::focusWidget()))
+            return Combo->lineEdit();
+        return qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    };
+    const struct {
+        const char* Name;
+        std::function<QLineEdit*()> Open;
+    } Boxes[] = {
+        {"address box", [&] { return Focused(Bar->AddressBox()); }},
+        {"search box", [&] { return Focused(Bar->SearchBox()); }},
+        {"editor's query box", [&] { return Focused(Editor->editBookmarkQuery); }},
+        {"rename in the editor's tree",
+         [&]() -> QLineEdit* {
+             if (!Focused(Editor->vtBookmark) && !Editor->vtBookmark->hasFocus())
+                 return nullptr;
+             Editor->vtBookmark->setCurrentIndex(Editor->RowOf(Kept));
+             QTest::keyClick(Editor->vtBookmark, Qt::Key_F2);
+             if (!WaitUntil([&] { return Editor->vtBookmark->IsEditing(); }))
+                 return nullptr;
+             auto* Edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+             return Edit && Editor->vtBookmark->isAncestorOf(Edit) ? Edit : nullptr;
+         }},
+    };
+    // From "abc" with the cursor at its end.
+    const struct {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Mods;
+        const char* After;
+    } Keys[] = {
+        {Qt::Key_Home, Qt::NoModifier, "abc"},      {Qt::Key_X, Qt::NoModifier, "xabc"},
+        {Qt::Key_End, Qt::NoModifier, "xabc"},      {Qt::Key_Backspace, Qt::NoModifier, "xab"},
+        {Qt::Key_Left, Qt::NoModifier, "xab"},      {Qt::Key_Left, Qt::NoModifier, "xab"},
+        {Qt::Key_Delete, Qt::NoModifier, "xb"},     {Qt::Key_Right, Qt::NoModifier, "xb"},
+        {Qt::Key_Y, Qt::NoModifier, "xby"},         {Qt::Key_Left, Qt::ControlModifier, "xby"},
+        {Qt::Key_Delete, Qt::NoModifier, "by"},     {Qt::Key_A, Qt::ControlModifier, "by"},
+        {Qt::Key_C, Qt::ControlModifier, "by"},     {Qt::Key_End, Qt::NoModifier, "by"},
+        {Qt::Key_V, Qt::ControlModifier, "byby"},   {Qt::Key_A, Qt::ControlModifier, "byby"},
+        {Qt::Key_X, Qt::ControlModifier, ""},       {Qt::Key_Z, Qt::ControlModifier, "byby"},
+    };
+    for (const auto& B : Boxes) {
+        SCOPED_TRACE(B.Name);
+        QLineEdit* Edit = B.Open();
+        ASSERT_NE(Edit, nullptr);
+        Edit->setText(QStringLiteral("abc"));
+        Edit->end(false);
+        QApplication::clipboard()->clear();
+        for (const auto& K : Keys) {
+            // As a person types: to the focused widget, through the shortcut step and the
+            // application's filters.
+            QTest::keyClick(QApplication::focusWidget(), K.Key, K.Mods);
+            EXPECT_EQ(Edit->text(), QString::fromLatin1(K.After)) << QKeySequence(K.Mods | K.Key).toString().toStdString();
+        }
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("byby"));
+        // Esc too stays with the box (it cancels the rename).
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        Edit->clear();
+    }
+    EXPECT_EQ(Ran, QStringList());
+    EXPECT_FALSE(Editor->vtBookmark->IsEditing());
+    EXPECT_EQ(Kept->GetCaption(), QStringLiteral("kept"));
+    EXPECT_EQ(Count(), Nodes);
+    EXPECT_TRUE(Editor->Manager()->CanUndo());
+    Main->Terminate();
+}
+
+// Switching away from a bookmark file that could not be read at start (the file history, the
+// editor's open command) would drop this session's bookmarks: another file is offered for them
+// first, once, and the damaged file keeps its bytes.
+TEST_F(MainBookmarkEditorTest, SwitchingAwayFromAnUnreadableFileOffersAnotherFileFirst)
+{
+    TDataFolder D;
+    const QString File = D.Data + QStringLiteral("Bookmark.xml");
+    const QString Other = D.Data + QStringLiteral("Other.xml");
+    const QString Elsewhere = D.Data + QStringLiteral("Session.xml");
+    const QByteArray Damaged = "<?xml version=\"1.0\"?>\n<xbel><folder><title>cut off";
+    ASSERT_TRUE(WriteFileBytes(File, Damaged));
+    ASSERT_TRUE(WriteFileBytes(Other, XBEL("O", "other's")));
+    auto Main = NewWindow();
+    Main->SetClockSeconds([] { return 5; });
+    Main->show();
+    ASSERT_TRUE(Main->ActivateInitDone());
+    TformBookmarkEdit* Editor = BookmarkEditorOf(*Main);
+    ASSERT_NE(Editor, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return Editor->Tree() && Editor->Tree() == Main->BookmarkTree(); }));
+    Editor->AddBookmark(QStringLiteral("of this session"), QStringLiteral("http://127.0.0.1:1/s"));
+
+    // Cancelled: the window stays with the session's bookmarks.
+    QStringList Buttons;
+    WhenShown<QMessageBox>([&](QMessageBox& Box) {
+        for (QAbstractButton* B : Box.buttons())
+            Buttons << B->text();
+        ASSERT_NE(Box.escapeButton(), nullptr);
+        Box.escapeButton()->click();
+    });
+    Main->Menus()->LoadBookmarkFile(Other);
+    EXPECT_TRUE(Buttons.contains(QStringLiteral("保存せずに切り替え(&Q)"))) << Buttons.join(u',').toStdString();
+    EXPECT_EQ(Main->BookmarkFileName(), File);
+    EXPECT_TRUE(Editor->IsModified());
+
+    // The editor's open command asks that one question too, once, after the open dialog: every
+    // box shown is recorded and cancelled.
+    QStringList Asked;
+    QTimer Answer;
+    QObject::connect(&Answer, &QTimer::timeout, [&] {
+        if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); Box && Box->isVisible()) {
+            QStringList Texts;
+            for (QAbstractButton* B : Box->buttons())
+                Texts << B->text();
+            Asked << Texts.join(u'|');
+            Box->escapeButton() ? Box->escapeButton()->click() : Box->reject();
+        }
+    });
+    Answer.start(5);
+    OpenFromEditor(Editor, Other);
+    Answer.stop();
+    ASSERT_EQ(Asked.size(), 1) << Asked.join(u',').toStdString();
+    EXPECT_TRUE(Asked.front().contains(QStringLiteral("保存せずに切り替え(&Q)"))) << Asked.front().toStdString();
+    EXPECT_EQ(Main->BookmarkFileName(), File);
+    EXPECT_TRUE(Editor->IsModified());
+
+    // The other file chosen: the session's bookmarks are there, then the switch goes on.
+    WhenShown<QMessageBox>([&](QMessageBox& Box) {
+        for (QAbstractButton* B : Box.buttons())
+            if (B->text().startsWith(QStringLiteral("別のファイルに保存"))) {
+                WhenShown<QFileDialog>([&](QFileDialog& Dialog) {
+                    Dialog.selectFile(Elsewhere);
+                    static_cast<QDialog&>(Dialog).accept();
+                });
+                B->click();
+                return;
+            }
+    });
+    Main->Menus()->LoadBookmarkFile(Other);
+    EXPECT_TRUE(FileHolds(Elsewhere, QStringLiteral("of this session")));
+    EXPECT_EQ(ReadFileBytes(File), Damaged);
+    EXPECT_EQ(Main->BookmarkFileName(), Other);
+    ASSERT_TRUE(WaitUntil([&] { return Editor->Tree() && Editor->Tree() == Main->BookmarkTree(); }));
+    EXPECT_EQ(TopRows(Editor), QStringList{QStringLiteral("O")});
+    Main->Terminate();
+}
+
+// A folder of the editor's tree opened by the user shows the open-folder picture of the
+// shipped expanded strip, and the closed one again once it is closed.
+TEST_F(MainBookmarkEditorTest, AnExpandedFolderShowsTheOpenFolderPicture)
+{
+    TDataFolder D;
+    ASSERT_TRUE(WriteFileBytes(D.Data + QStringLiteral("Bookmark.xml"), XBEL("F", "item")));
+    // The program's shipped strips.
+    for (const char* Strip : {"Bookmark.bmp", "BookmarkExpanded.bmp"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(WLX_SHIPPED_DEFAULTS "/") + QString::fromLatin1(Strip),
+                                D.Defaults + QString::fromLatin1(Strip)));
+    auto Main = NewWindow();
+    TformBookmarkEdit* Editor = ActiveWindowsEditor(*Main);
+    ASSERT_NE(Editor, nullptr);
+    TCustomNode* Folder = Main->BookmarkTree()->GetRootNode()->Children(0);
+    const QModelIndex Row = Editor->RowOf(Folder);
+    ASSERT_TRUE(Row.isValid());
+
+    const auto Cell0 = [](const char* Strip) {
+        TImageList L(16, 16);
+        LoadImageStrip(L, QStringLiteral(WLX_SHIPPED_DEFAULTS "/") + QString::fromLatin1(Strip), clNone);
+        return L.Count() > 0 ? QPixmap::fromImage(L.Image(0)).toImage().convertToFormat(QImage::Format_ARGB32) : QImage();
+    };
+    const QImage Closed = Cell0("Bookmark.bmp");
+    const QImage Open = Cell0("BookmarkExpanded.bmp");
+    ASSERT_FALSE(Closed.isNull());
+    ASSERT_FALSE(Open.isNull());
+    ASSERT_NE(Closed, Open);
+    const auto Shown = [&] {
+        return Editor->vtBookmark->model()->data(Row, Qt::DecorationRole).value<QPixmap>().toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+
+    // The keys go to the focused tree as a person presses them.
+    Editor->vtBookmark->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(WaitUntil([&] { return Editor->vtBookmark->hasFocus(); }));
+    Editor->vtBookmark->setCurrentIndex(Row);
+    if (Editor->vtBookmark->isExpanded(Row)) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        ASSERT_TRUE(WaitUntil([&] { return !Editor->vtBookmark->isExpanded(Row); }));
+    }
+    EXPECT_EQ(Shown(), Closed);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    ASSERT_TRUE(WaitUntil([&] { return Editor->vtBookmark->isExpanded(Row); }));
+    EXPECT_EQ(Shown(), Open);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    ASSERT_TRUE(WaitUntil([&] { return !Editor->vtBookmark->isExpanded(Row); }));
+    EXPECT_EQ(Shown(), Closed);
     Main->Terminate();
 }
