@@ -80,14 +80,6 @@ public:
         if (TImageList* L = FMain.ImageList(ilBookmark))
             for (int I = 0; I < L->Count(); ++I)
                 Pictures.push_back(QPixmap::fromImage(L->Image(I)));
-        // The editor shows an expanded folder by its closed picture's index plus 12: the
-        // expanded strip's cells follow the twelve of the bookmark strip.
-        TImageList* Expanded = FMain.ImageList(ilBookmarkHot);
-        if (Expanded && Expanded->Count() > 0 && Pictures.size() <= 12) {
-            Pictures.resize(12);
-            for (int I = 0; I < Expanded->Count(); ++I)
-                Pictures.push_back(QPixmap::fromImage(Expanded->Image(I)));
-        }
         return Pictures;
     }
 

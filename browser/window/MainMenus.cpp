@@ -43,7 +43,6 @@ namespace {
 const QString SToolsFile = QStringLiteral("Tools.dat");
 const QString SBookmarkHistoryFile = QStringLiteral("BookmarkHistory.ini");
 const QString SBookmarkStrip = QStringLiteral("Bookmark.bmp");
-const QString SBookmarkExpandedStrip = QStringLiteral("BookmarkExpanded.bmp");
 
 // Command ids of the main-menu items: a top menu at 10000 + 1000 k, its entries after it.
 constexpr int BookmarksMenuTag = 14000;
@@ -150,11 +149,6 @@ void TMainMenus::CreateBookmarkMenus()
     const QString Strip = DefaultFilesDir() + SBookmarkStrip;
     if (QFileInfo(Strip).isFile())
         RunStoreStep(QStringLiteral("not loaded: ") + Strip, [&] { LoadImageStrip(*imgsBookmark, Strip, clNone); });
-    imgsBookmarkHot = new TImageList(16, 16, this);
-    imgsBookmarkHot->setObjectName(QStringLiteral("imgsBookmarkHot"));
-    const QString Expanded = DefaultFilesDir() + SBookmarkExpandedStrip;
-    if (QFileInfo(Expanded).isFile())
-        RunStoreStep(QStringLiteral("not loaded: ") + Expanded, [&] { LoadImageStrip(*imgsBookmarkHot, Expanded, clNone); });
 
     mitemBookmarks = NewMenu(QStringLiteral("ブックマーク(&B)"), "mitemBookmarks", &FWindow);
     SetItemTag(mitemBookmarks->menuAction(), TTBCommandKey{BookmarksMenuTag});
@@ -592,8 +586,6 @@ TImageList* TformMain::ImageList(TMainImageList Which) const
         return FPages->StateImages();
     case ilBookmark:
         return FMenus ? FMenus->BookmarkImages() : nullptr;
-    case ilBookmarkHot:
-        return FMenus ? FMenus->BookmarkExpandedImages() : nullptr;
     default:
         return nullptr;
     }

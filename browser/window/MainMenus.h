@@ -46,8 +46,6 @@ public:
     QMenu* SystemPopup() const { return pmenuSystem; }
     QAction* ToggleMainMenuAction() const { return actionVisibilityToggleMainMenu; }
     TImageList* BookmarkImages() const { return imgsBookmark; }
-    // The pictures of expanded folders, cell for cell beside BookmarkImages' (the editor's tree).
-    TImageList* BookmarkExpandedImages() const { return imgsBookmarkHot; }
     TTBLaunchMenu* LaunchMenu() const { return FLaunchMenu.get(); }
     TTBHistoryMenu* BookmarkHistoryMenu() const { return FHistoryMenu.get(); }
     TSystemMenu* SystemMenu() const { return FSystemMenu; }
@@ -99,7 +97,6 @@ private:
     QMenu* pmenuSystem = nullptr;
     QAction* actionVisibilityToggleMainMenu = nullptr;
     TImageList* imgsBookmark = nullptr;
-    TImageList* imgsBookmarkHot = nullptr;
     std::function<bool(const TLaunchCommand& Command)> OnStartProgram;
     std::function<void(const QString& FileName)> OnRunScript;
 

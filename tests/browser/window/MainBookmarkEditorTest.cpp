@@ -18,9 +18,7 @@
 #include "browser/window/MainMenus.h"
 #include "browser/window/MainServiceOps.h"
 #include "controls/MsgDlg.h"
-#include "RUV/RuvImages.h"
 #include "platform/AppException.h"
-#include "platform/ImageList.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
 #include "support/MenuItems.h"
@@ -30,7 +28,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -645,54 +642,5 @@ TEST_F(MainBookmarkEditorTest, SwitchingAwayFromAnUnreadableFileOffersAnotherFil
     EXPECT_EQ(Main->BookmarkFileName(), Other);
     ASSERT_TRUE(WaitUntil([&] { return Editor->Tree() && Editor->Tree() == Main->BookmarkTree(); }));
     EXPECT_EQ(TopRows(Editor), QStringList{QStringLiteral("O")});
-    Main->Terminate();
-}
-
-// A folder of the editor's tree opened by the user shows the open-folder picture of the
-// shipped expanded strip, and the closed one again once it is closed.
-TEST_F(MainBookmarkEditorTest, AnExpandedFolderShowsTheOpenFolderPicture)
-{
-    TDataFolder D;
-    ASSERT_TRUE(WriteFileBytes(D.Data + QStringLiteral("Bookmark.xml"), XBEL("F", "item")));
-    // The program's shipped strips.
-    for (const char* Strip : {"Bookmark.bmp", "BookmarkExpanded.bmp"})
-        ASSERT_TRUE(QFile::copy(QStringLiteral(WLX_SHIPPED_DEFAULTS "/") + QString::fromLatin1(Strip),
-                                D.Defaults + QString::fromLatin1(Strip)));
-    auto Main = NewWindow();
-    TformBookmarkEdit* Editor = ActiveWindowsEditor(*Main);
-    ASSERT_NE(Editor, nullptr);
-    TCustomNode* Folder = Main->BookmarkTree()->GetRootNode()->Children(0);
-    const QModelIndex Row = Editor->RowOf(Folder);
-    ASSERT_TRUE(Row.isValid());
-
-    const auto Cell0 = [](const char* Strip) {
-        TImageList L(16, 16);
-        LoadImageStrip(L, QStringLiteral(WLX_SHIPPED_DEFAULTS "/") + QString::fromLatin1(Strip), clNone);
-        return L.Count() > 0 ? QPixmap::fromImage(L.Image(0)).toImage().convertToFormat(QImage::Format_ARGB32) : QImage();
-    };
-    const QImage Closed = Cell0("Bookmark.bmp");
-    const QImage Open = Cell0("BookmarkExpanded.bmp");
-    ASSERT_FALSE(Closed.isNull());
-    ASSERT_FALSE(Open.isNull());
-    ASSERT_NE(Closed, Open);
-    const auto Shown = [&] {
-        return Editor->vtBookmark->model()->data(Row, Qt::DecorationRole).value<QPixmap>().toImage().convertToFormat(QImage::Format_ARGB32);
-    };
-
-    // The keys go to the focused tree as a person presses them.
-    Editor->vtBookmark->setFocus(Qt::OtherFocusReason);
-    ASSERT_TRUE(WaitUntil([&] { return Editor->vtBookmark->hasFocus(); }));
-    Editor->vtBookmark->setCurrentIndex(Row);
-    if (Editor->vtBookmark->isExpanded(Row)) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
-        ASSERT_TRUE(WaitUntil([&] { return !Editor->vtBookmark->isExpanded(Row); }));
-    }
-    EXPECT_EQ(Shown(), Closed);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
-    ASSERT_TRUE(WaitUntil([&] { return Editor->vtBookmark->isExpanded(Row); }));
-    EXPECT_EQ(Shown(), Open);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
-    ASSERT_TRUE(WaitUntil([&] { return !Editor->vtBookmark->isExpanded(Row); }));
-    EXPECT_EQ(Shown(), Closed);
     Main->Terminate();
 }
