@@ -499,16 +499,18 @@ void TIniTree::SaveToStream(TStream* Stream, TCustomNode*)
 
 void TIniTree::LoadFromFile(const QString& FileName)
 {
-    std::unique_ptr<TFileStream> File;
-    File = std::make_unique<TFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
+    // Read once: the text check looks at the very bytes the tree was read from.
+    TMemoryStream Bytes;
+    Bytes.LoadFromFile(FileName);
+    Bytes.SetPosition(0);
     try {
-        LoadFromStream(File.get());
+        LoadFromStream(&Bytes);
     } catch (const Exception& E) {
         // What could not be read is kept beside the file before a save replaces it.
         NoteDamagedFile(FileName, E.Message());
         throw;
     }
-    CheckTextFile(FileName);
+    CheckTextBytes(FileName, Bytes.Bytes());
 }
 
 void TIniTree::SaveToFile(const QString& FileName)

@@ -141,8 +141,12 @@ void TTBHistoryMenu::ItemClick(TTBCustomItem* Sender)
 
 void TTBHistoryMenu::LoadFromFile(const QString& FileName)
 {
-    TBaseMenuCreator::LoadFromFile(FileName);
-    CheckTextFile(FileName);
+    // Read once, each time the menu opens: the text check looks at the bytes the menu was read from.
+    TMemoryStream Bytes;
+    Bytes.LoadFromFile(FileName);
+    Bytes.SetPosition(0);
+    LoadFromStream(&Bytes);
+    CheckTextBytes(FileName, Bytes.Bytes());
 }
 
 void TTBHistoryMenu::LoadFromStream(TStream* Stream)

@@ -53,15 +53,18 @@ void TStoreFile::Save(const QString& FileName, const QByteArray& Bytes)
 bool TStoreFile::LoadXMLTree(TCustomTree* Tree, const QString& FileName)
 {
     Tree->Clear();
-    const bool Read = Load(FileName, [Tree](TStream* S) {
+    TMemoryStream Bytes;
+    const bool Read = Load(FileName, [Tree, &Bytes](TStream* S) {
+        Bytes.LoadFromStream(S);
+        Bytes.SetPosition(0);
         // A file cut short is refused whole (the tree raises), like the bookmark files.
-        Tree->LoadFromXMLStream(S);
+        Tree->LoadFromXMLStream(&Bytes);
         return true;
     });
     // The reader passes over what is no text (a NUL, bytes of no character set): such a file
     // is kept aside before the next save all the same.
     if (Read)
-        CheckTextFile(FileName);
+        CheckTextBytes(FileName, Bytes.Bytes());
     return Read;
 }
 

@@ -107,17 +107,22 @@ void NoteDamagedFile(const QString& FileName, const QString& Why)
     N.Why.insert(Full, Why);
 }
 
+bool CheckTextBytes(const QString& FileName, const QByteArray& Bytes)
+{
+    const QString Why = TextFileDamage(Bytes);
+    if (Why.isEmpty())
+        return false;
+    NoteDamagedFile(FileName, Why);
+    return true;
+}
+
 bool CheckTextFile(const QString& FileName)
 {
     QFile F(FileName);
     const QFileInfo Info(FileName);
     if (!Info.isFile() || Info.size() > MaxCheckedTextSize || !F.open(QIODevice::ReadOnly))
         return false;
-    const QString Why = TextFileDamage(F.readAll());
-    if (Why.isEmpty())
-        return false;
-    NoteDamagedFile(FileName, Why);
-    return true;
+    return CheckTextBytes(FileName, F.readAll());
 }
 
 bool IsNotedDamaged(const QString& FileName)

@@ -2,11 +2,13 @@
 // Files that did not read cleanly, and the copy that is kept of each before it is written over.
 //
 // A loader that finds a file damaged (cut short, a NUL inside, bytes that are no text, or a
-// form its reader refuses in part) notes it by its path. Every save that replaces a whole file
-// first calls KeepDamagedFile: a noted file is copied aside once, as "<name>.bad" (or
-// "<name>-2.bad" and so on when another copy holds other bytes), with a line in the log naming
-// the copy; when the copy cannot be made the save raises and the file stays as it is. An empty
-// file needs no copy. The notes last for the process; a save that kept its copy clears the note.
+// form its reader refuses in part) notes it by its path, once, from the bytes it read: the code
+// that opens the file does this, not the layers above it. Every save that replaces a whole file
+// first calls KeepDamagedFile (the writer itself, not its callers): a noted file is copied aside
+// once, as "<name>.bad" (or "<name>-2.bad" and so on when another copy holds other bytes), with
+// a line in the log naming the copy; when the copy cannot be made the save raises and the file
+// stays as it is. An empty file needs no copy. The notes last for the process; a save that kept
+// its copy clears the note.
 
 #include <QByteArray>
 #include <QString>
@@ -18,8 +20,11 @@ QString TextFileDamage(const QByteArray& Bytes);
 
 // Notes FileName as damaged for Why (and logs it).
 void NoteDamagedFile(const QString& FileName, const QString& Why);
+// Notes FileName when Bytes, the whole of it as its loader read it, look damaged as text;
+// answers whether it did. A loader that has the bytes calls this rather than reading again.
+bool CheckTextBytes(const QString& FileName, const QByteArray& Bytes);
 // Reads FileName (when it is a file) and notes it when it looks damaged as text; answers whether
-// it did.
+// it did. For a loader that never holds the bytes itself.
 bool CheckTextFile(const QString& FileName);
 bool IsNotedDamaged(const QString& FileName);
 

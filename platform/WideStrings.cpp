@@ -409,7 +409,6 @@ void TWideStringList::LoadFromFile(const QString& FileName)
 {
     TFileStream F(FileName, fmOpenRead | fmShareDenyWrite);
     LoadFromStream(&F);
-    CheckTextFile(FileName);
 }
 
 void TWideStringList::LoadFromStream(TStream* Stream)

@@ -24,6 +24,7 @@
 # PROGRAM defaults to build-rel/wendlarix, else build-test/wendlarix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/session-helpers.sh
 
 prog=""
 jobs=4
@@ -37,47 +38,18 @@ while getopts "p:j:o:" opt; do
   esac
 done
 shift $((OPTIND - 1))
-if [ -z "$prog" ]; then
-  for p in build-rel/wendlarix build-test/wendlarix; do
-    [ -x "$p" ] && { prog=$p; break; }
-  done
-fi
-[ -n "$prog" ] && [ -x "$prog" ] || { echo "no wendlarix program; build it first" >&2; exit 2; }
-prog=$(realpath "$prog")
-for tool in python3 Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "$tool is needed" >&2; exit 2; }
-done
+wlx_pick_program "$prog"
+wlx_need_tools python3 Xvfb xdotool
 
 work=$(mktemp -d /tmp/wlx-damage.XXXXXX)
-export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu --renderer-process-limit=2"
-export ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0
-unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS || true
-
-python3 - "$work/port" >/dev/null 2>&1 <<'EOF' &
-import http.server, sys
-class H(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        body = b"<html><head><title>page</title></head><body>page</body></html>"
-        self.send_response(200)
-        self.send_header("Content-Type", "text/html")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-    def log_message(self, *a):
-        pass
-s = http.server.ThreadingHTTPServer(("127.0.0.1", 0), H)
-open(sys.argv[1], "w").write(str(s.server_address[1]))
-s.serve_forever()
-EOF
-server=$!
+wlx_session_env 2
 xvfbs=()
 cleanup() {
-  kill "$server" 2>/dev/null || true
+  [ -n "${server:-}" ] && kill "$server" 2>/dev/null || true
   for x in "${xvfbs[@]}"; do kill "$x" 2>/dev/null || true; done
 }
 trap cleanup EXIT
-for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
-port=$(cat "$work/port")
+wlx_page_server "$work/port"
 
 # One display per job.
 for j in $(seq 1 "$jobs"); do

@@ -14,6 +14,7 @@
 # PROGRAM defaults to build-rel/wendlarix, else build-test/wendlarix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/session-helpers.sh
 
 starts=300
 stop=0
@@ -26,16 +27,8 @@ while getopts "n:s:p:" opt; do
     *) echo "usage: $0 [-n STARTS] [-s STOP_SECONDS] [-p PROGRAM]" >&2; exit 2 ;;
   esac
 done
-if [ -z "$prog" ]; then
-  for p in build-rel/wendlarix build-test/wendlarix; do
-    [ -x "$p" ] && { prog=$p; break; }
-  done
-fi
-[ -n "$prog" ] && [ -x "$prog" ] || { echo "no wendlarix program; build it first" >&2; exit 2; }
-prog=$(realpath "$prog")
-for tool in python3 Xvfb bc; do
-  command -v "$tool" >/dev/null || { echo "$tool is needed" >&2; exit 2; }
-done
+wlx_pick_program "$prog"
+wlx_need_tools python3 Xvfb bc
 
 work=$(mktemp -d /tmp/wlx-handoff.XXXXXX)
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
@@ -46,40 +39,19 @@ data=$XDG_DATA_HOME/Quendrel/Wendlarix
 # No page of a former run, no start page, no page limit: only what is handed over opens, all of it.
 printf '[Startup]\r\nStartupURLEnabled=False\r\n[Browser]\r\nMaxBrowserCountEnabled=False\r\n' >"$data/Wendlarix.ini"
 # Many pages share a few page processes, so hundreds of tabs fit the machine.
-export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu --renderer-process-limit=4"
-export ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0
-unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS || true
-
-# The loopback server: every GET is logged as its path, one a line.
-cat >"$work/server.py" <<'EOF'
-import http.server, sys
-log = open(sys.argv[1], "a", buffering=1)
-class H(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        log.write(self.path + "\n")
-        body = b"<html><head><title>p</title></head><body>page</body></html>"
-        self.send_response(200 if self.path.startswith("/a") else 404)
-        self.send_header("Content-Type", "text/html")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-    def log_message(self, *a):
-        pass
-s = http.server.ThreadingHTTPServer(("127.0.0.1", 0), H)
-open(sys.argv[2], "w").write(str(s.server_address[1]))
-s.serve_forever()
-EOF
-python3 "$work/server.py" "$work/requests.log" "$work/port" &
-server=$!
+wlx_session_env 4
 cleanup() {
-  kill -CONT "${win:-0}" 2>/dev/null || true
-  kill "${win:-0}" 2>/dev/null || true
-  kill "$server" 2>/dev/null || true
+  # (Never "kill 0": that is the whole process group of whoever started the script.)
+  if [ -n "${win:-}" ]; then
+    kill -CONT "$win" 2>/dev/null || true
+    kill "$win" 2>/dev/null || true
+  fi
+  [ -n "${server:-}" ] && kill "$server" 2>/dev/null || true
   [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
-for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
-port=$(cat "$work/port")
+# The loopback server: every GET is logged as its path, one a line.
+wlx_page_server "$work/port" "$work/requests.log"
 
 # The display, and the first instance on it.
 display=:$((90 + RANDOM % 400))

@@ -2,6 +2,7 @@
 #include "platform/DamagedFiles.h"
 
 #include "RUV/RuvPaths.h"
+#include "platform/Classes.h"
 #include "platform/SysUtils.h"
 
 #include <QFileInfo>
@@ -25,7 +26,7 @@ void SetDefaultFilesDir(const QString& Dir)
     GDefaultFilesDir = Dir.isEmpty() || Dir.endsWith(u'/') ? Dir : Dir + u'/';
 }
 
-bool TSideFiles::Load(const QString& Dir, const QString& Name, const QString& DefaultName, const TFileAction& Load)
+bool TSideFiles::Load(const QString& Dir, const QString& Name, const QString& DefaultName, const TStreamAction& Load)
 {
     FNotLoaded.remove(Name);
     QString Path = Dir + Name;
@@ -38,11 +39,14 @@ bool TSideFiles::Load(const QString& Dir, const QString& Name, const QString& De
             return false;
     }
     try {
-        Load(Path);
+        TMemoryStream Bytes;
+        Bytes.LoadFromFile(Path);
+        Bytes.SetPosition(0);
+        Load(&Bytes);
         // The ini side files are text: one cut short or holding other bytes is kept aside
-        // before the next save over it.
+        // before the next save over it. The check looks at the very bytes that were read.
         if (Own && Name.endsWith(QStringLiteral(".ini"), Qt::CaseInsensitive))
-            CheckTextFile(Path);
+            CheckTextBytes(Path, Bytes.Bytes());
         return true;
     } catch (const Exception& E) {
         qCWarning(lcSideFiles).noquote() << "cannot read" << Path << ":" << E.Message();
@@ -61,7 +65,7 @@ void TSideFiles::Save(const QString& Dir, const QString& Name, const TFileAction
         qCWarning(lcSideFiles).noquote() << "not saved, it did not load:" << Dir + Name;
         return;
     }
-    KeepDamagedFile(Dir + Name);
+    // The savers of the lists keep a damaged file aside before they replace it.
     Save(Dir + Name);
 }
 

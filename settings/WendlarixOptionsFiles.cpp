@@ -29,7 +29,7 @@ QString FolderOf(const QString& FileName)
 
 void LoadList(TSideFiles& Files, const QString& Dir, const QString& Name, const QString& Default, TWideStringList& List)
 {
-    Files.Load(Dir, Name, Default, [&](const QString& Path) { List.LoadFromFile(Path); });
+    Files.Load(Dir, Name, Default, [&](TStream* S) { List.LoadFromStream(S); });
 }
 
 void SaveList(TAllSteps& Steps, const TSideFiles& Files, const QString& Dir, const QString& Name,
@@ -92,7 +92,7 @@ void TBrowserSecurityOptions::LoadFromFile(const QString& Dir)
 {
     LoadList(Files, Dir, SExceptKillPopup, SExceptKillPopup, ExceptKillPopup);
     Files.Load(Dir, SSecurityGroup, SSecurityGroup + u'$',
-               [&](const QString& Path) { SecurityGroups.LoadFromFile(Path); });
+               [&](TStream* S) { SecurityGroups.LoadFromStream(S); });
 }
 
 void TBrowserSecurityOptions::SaveToFile(const QString& Dir)
@@ -113,7 +113,7 @@ void TBrowserOptions::LoadFromFile(const QString& Dir)
     LoadList(Files, Dir, SIgnoreTitle, SIgnoreTitle + u'$', IgnoreTitles);
     LoadList(Files, Dir, SIgnoreURL, SIgnoreURL + u'$', IgnoreURLs);
     const bool ProxyRead =
-        Files.Load(Dir, SProxyList, SProxyList + u'$', [&](const QString& Path) { ProxyList->LoadFromFile(Path); });
+        Files.Load(Dir, SProxyList, SProxyList + u'$', [&](TStream* S) { ProxyList->LoadFromStream(S); });
     if (ProxyRead && !GetBoolean(OptionIndex::Browser::ProxySameAsInternetOption))
         ProxyList->SelectByTitle(ProxyList->Current);
     LoadList(Files, Dir, SUserAgent, SUserAgent + u'$', UserAgents);
@@ -121,7 +121,7 @@ void TBrowserOptions::LoadFromFile(const QString& Dir)
     if (!FormDatas->KeyProvider())
         FormDatas->SetKeyProvider(std::make_shared<TDefaultFormDataKey>(Dir));
     const bool FormsRead =
-        Files.Load(Dir, SForms, QString(), [&](const QString& Path) { FormDatas->LoadFromFile(Path); });
+        Files.Load(Dir, SForms, QString(), [&](TStream* S) { FormDatas->LoadFromStream(S); });
     if (FormsRead && FormDatas->LoadFailed()) {
         qCWarning(lcOptions).noquote() << "the saved form data cannot be read; it is kept as it is:" << Dir + SForms;
         Files.MarkNotLoaded(SForms);
@@ -153,8 +153,8 @@ void TBrowserOptions::SaveFormDatas(const QString& Dir)
         QFile::setPermissions(FFormsSessionFile, QFile::ReadOwner | QFile::WriteOwner);
         return;
     }
-    // A damaged file is kept whole before the records that could be read replace it.
-    KeepDamagedFile(File);
+    // A damaged file is kept whole (by the list's save) before the records that could be read
+    // replace it.
     FormDatas->SaveToFile(File);
     // The entries hold what the user typed into forms: readable by the user alone. Later saves
     // keep the mode of the file they replace.

@@ -73,6 +73,7 @@ TEST(DamagedFiles, DamagedFileIsKeptOnceBeforeTheSave)
     Write(Name, Cut);
     TWideStringList L;
     L.LoadFromFile(Name);
+    CheckTextFile(Name);  // as the loader of a side file does
     EXPECT_TRUE(IsNotedDamaged(Name));
     L.Add(QStringLiteral("new"));
     L.SaveToFile(Name);
@@ -85,6 +86,7 @@ TEST(DamagedFiles, DamagedFileIsKeptOnceBeforeTheSave)
     // The same damage again (the user put the old file back): no second copy.
     Write(Name, Cut);
     L.LoadFromFile(Name);
+    CheckTextFile(Name);  // as the loader of a side file does
     L.SaveToFile(Name);
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files).size(), 2);
 
@@ -93,6 +95,7 @@ TEST(DamagedFiles, DamagedFileIsKeptOnceBeforeTheSave)
     ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("List.ini-2.bad")));
     Write(Name, Nul);
     L.LoadFromFile(Name);
+    CheckTextFile(Name);  // as the loader of a side file does
     L.SaveToFile(Name);
     EXPECT_EQ(Read(Name + QStringLiteral(".bad")), Cut);
     EXPECT_EQ(Read(Name + QStringLiteral("-3.bad")), Nul);
@@ -116,6 +119,7 @@ TEST(DamagedFiles, SaveWithoutACopyLeavesTheFile)
         Write(I == 1 ? Name + QStringLiteral(".bad") : Name + QStringLiteral("-%1.bad").arg(I), "other");
     TWideStringList L;
     L.LoadFromFile(Name);
+    CheckTextFile(Name);  // as the loader of a side file does
     L.Add(QStringLiteral("new"));
     EXPECT_THROW(L.SaveToFile(Name), EFCreateError);
     EXPECT_EQ(Read(Name), Cut);

@@ -310,6 +310,14 @@ TEST(WendlarixOptionsFilesTest, DamagedSideFileIsKeptAsideBeforeTheNextSave)
             const QByteArray Damaged = D.Apply(Good);
             QFile::remove(File);
             Write(File, Damaged);
+            // The log names a damaged file once per load, however many layers read it.
+            static QStringList* Noted = nullptr;
+            QStringList NotedLines;
+            Noted = &NotedLines;
+            const QtMessageHandler OldLog = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& M) {
+                if (Noted && M.startsWith(u"did not read cleanly:"_qs))
+                    Noted->append(M);
+            });
             for (int Session = 0; Session < 2; ++Session) {
                 TWendlarixOptions O;
                 F.Prepare(O);
@@ -317,8 +325,13 @@ TEST(WendlarixOptionsFilesTest, DamagedSideFileIsKeptAsideBeforeTheNextSave)
                     O.LoadFromFile(F.Data + u"Wendlarix.ini"_qs);
                 } catch (const Exception&) {
                 }
+                if (Session == 0) {
+                    EXPECT_LE(NotedLines.filter(File + u' ').size(), 1) << What << ": " << NotedLines.join(u'\n').toStdString();
+                    Noted = nullptr;
+                }
                 O.SaveToFile(F.Data + u"Wendlarix.ini"_qs);
             }
+            qInstallMessageHandler(OldLog);
             const QStringList Copies = QDir(F.Data).entryList({Name + u"*.bad"_qs}, QDir::Files);
             if (Damaged.isEmpty()) {
                 EXPECT_TRUE(Copies.isEmpty()) << What;
