@@ -55,9 +55,15 @@ inline QString DumpFile(const Trasklet::Netscape::TBookmarkFile& File)
     return S + u'\n' + DumpItems(File.Root);
 }
 
+// The files other programs wrote (a Falkon export, XBEL of GLib and KDE) are the seeds of the
+// readers' fuzz targets, and the tests read them there: HTML among the HTML reader's seeds,
+// the others among the XBEL reader's.
 inline QByteArray FixtureBytes(const char* Name)
 {
-    QFile F(QStringLiteral(WLX_FIXTURES "/") + QString::fromUtf8(Name));
+    const QString File = QString::fromUtf8(Name);
+    QFile F(QStringLiteral(WLX_SOURCE_ROOT "/fuzz/corpus/")
+            + (File.endsWith(QLatin1String(".html")) ? QLatin1String("netscapehtml/") : QLatin1String("netscapexbel/"))
+            + File);
     EXPECT_TRUE(F.open(QIODevice::ReadOnly)) << Name;
     return F.readAll();
 }
