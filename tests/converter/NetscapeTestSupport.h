@@ -92,8 +92,9 @@ inline QByteArray Utf16WithMark(const QString& Text, bool BigEndian = false)
     return Out;
 }
 
-// A tree with every kind of item and field, texts with markup characters and Japanese, a date
-// of 0, an empty folder and attributes of the file, a folder and a bookmark.
+// A tree with every kind of item and field, texts with markup characters and Japanese, a
+// description with the line ends of Windows, a date of 0, an empty folder and attributes of the
+// file, a folder and a bookmark.
 inline Trasklet::Netscape::TBookmarkFile EveryFieldTree()
 {
     using namespace Trasklet::Netscape;
@@ -104,7 +105,7 @@ inline Trasklet::Netscape::TBookmarkFile EveryFieldTree()
     TItem Folder;
     Folder.Title = QStringLiteral("Toolbar \"quoted\"");
     Folder.Added = 1;
-    Folder.Desc = QStringLiteral("first line\nsecond & <last>");
+    Folder.Desc = QStringLiteral("first line\r\nsecond & <last>");
     Folder.Extra = {{QStringLiteral("last_modified"), QStringLiteral("2")},
                     {QStringLiteral("personal_toolbar_folder"), QStringLiteral("true")}};
     TItem Link;
