@@ -1,10 +1,12 @@
 // XBEL read by Trasklet's shipped plug-in (UTF-8, UTF-16 with its byte-order mark, other
 // programs' metadata): the whole input is the file. Any input is read or refused with a reason;
-// what was read must make HTML that reads back with the same number of items.
+// what was read must make HTML and XBEL that read back with the same items and are written
+// again the same.
 
 #include "converter/plugins/NetscapeBookmarks.h"
 
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/NetscapeRoundTrip.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,13 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
             FuzzFault("refused without a reason");
         return 0;
     }
-    TBookmarkFile Back;
-    if (!ReadNetscapeHTML(WriteNetscapeHTML(File), Back, Error))
-        FuzzFault(qPrintable(QStringLiteral("written HTML does not read: ") + Error));
-    const TItemCounts X = CountItems(File.Root), Y = CountItems(Back.Root);
-    if (X.Bookmarks != Y.Bookmarks || X.Folders != Y.Folders || X.Separators != Y.Separators)
-        FuzzFault("HTML lost items");
-    if (!ReadXBEL(WriteXBEL(File), Back, Error))
-        FuzzFault(qPrintable(QStringLiteral("written XBEL does not read: ") + Error));
+    FuzzWritersReadBack(File);
     return 0;
 }

@@ -60,6 +60,7 @@ QString OwnMetadataOwner();
 // Counts of a tree, for the message after a conversion.
 struct TItemCounts {
     int Bookmarks = 0, Folders = 0, Separators = 0;
+    bool operator==(const TItemCounts&) const = default;
 };
 TItemCounts CountItems(const TItem& Root);
 

@@ -224,12 +224,29 @@ bool IsXmlAttributeName(const QString& N)
     return true;
 }
 
+// An element of text, left out when there is none that XML can hold. A CR is written as its
+// reference: XML readers take a CR as it stands in the file (and CR LF) for a LF, and the CR LF
+// of a description from Windows would not read back.
+void WriteXmlText(QXmlStreamWriter& W, const QString& Name, const QString& Text)
+{
+    const QString Clean = XmlClean(Text);
+    if (Clean.isEmpty())
+        return;
+    W.writeStartElement(Name);
+    qsizetype From = 0;
+    for (qsizetype Cr = Clean.indexOf(u'\r'); Cr >= 0; Cr = Clean.indexOf(u'\r', From)) {
+        W.writeCharacters(Clean.mid(From, Cr - From));
+        W.writeEntityReference(QStringLiteral("#13"));
+        From = Cr + 1;
+    }
+    W.writeCharacters(Clean.mid(From));
+    W.writeEndElement();
+}
+
 void WriteXBELContent(QXmlStreamWriter& W, const TItem& Item)
 {
-    if (!Item.Title.isEmpty())
-        W.writeTextElement(QStringLiteral("title"), XmlClean(Item.Title));
-    if (!Item.Desc.isEmpty())
-        W.writeTextElement(QStringLiteral("desc"), XmlClean(Item.Desc));
+    WriteXmlText(W, QStringLiteral("title"), Item.Title);
+    WriteXmlText(W, QStringLiteral("desc"), Item.Desc);
     bool Open = false;
     for (const auto& A : Item.Extra) {
         if (!IsXmlAttributeName(A.first))

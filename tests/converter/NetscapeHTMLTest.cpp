@@ -11,11 +11,7 @@ namespace {
 
 QString DumpOf(const QByteArray& Html)
 {
-    TBookmarkFile File;
-    QString Error;
-    if (!ReadNetscapeHTML(Html, File, Error))
-        return QStringLiteral("error: ") + Error;
-    return DumpFile(File);
+    return DumpRead(ReadNetscapeHTML, Html);
 }
 
 QByteArray Encoded(const char* Charset, const QString& Text)
@@ -23,17 +19,6 @@ QByteArray Encoded(const char* Charset, const QString& Text)
     TestIconv Cd(Charset, "UTF-8");
     QByteArray Out;
     EXPECT_TRUE(Cd.Valid() && Cd.Convert(Text.toUtf8(), Out)) << Charset;
-    return Out;
-}
-
-QByteArray Utf16(const QByteArray& Utf8, bool BigEndian)
-{
-    const QString Text = QString::fromUtf8(Utf8);
-    QByteArray Out = BigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
-    for (QChar C : Text) {
-        const char Hi = char(C.unicode() >> 8), Lo = char(C.unicode() & 0xFF);
-        Out.append(BigEndian ? Hi : Lo).append(BigEndian ? Lo : Hi);
-    }
     return Out;
 }
 
@@ -103,8 +88,8 @@ TEST(NetscapeHTML, JapaneseTitlesInEveryCharsetAFileNamesOrUses)
         {"UTF-8 without META", File("", Title.toUtf8())},
         {"UTF-8 with byte-order mark", "\xEF\xBB\xBF" + File("", Title.toUtf8())},
         {"Shift_JIS without META (not UTF-8)", File("", Encoded("CP932", Title))},
-        {"UTF-16LE with byte-order mark", Utf16(File("", Title.toUtf8()), false)},
-        {"UTF-16BE with byte-order mark", Utf16(File("", Title.toUtf8()), true)},
+        {"UTF-16LE with byte-order mark", Utf16WithMark(QString::fromUtf8(File("", Title.toUtf8())))},
+        {"UTF-16BE with byte-order mark", Utf16WithMark(QString::fromUtf8(File("", Title.toUtf8())), true)},
     };
     for (const Case& C : Cases)
         EXPECT_EQ(DumpOf(C.Html), QStringLiteral("# \nB ") + Title + QStringLiteral(" <http://x/>\n")) << C.Name;
@@ -127,15 +112,8 @@ TEST(NetscapeHTML, RefusesWhatIsNoBookmarkFileAndKeepsTheTree)
         {"folders nested deeper than any exporter writes", QByteArray("<DL><DT><H3>f</H3>").repeated(MaxDepth + 1),
          QStringLiteral("入れ子が深すぎます")},
     };
-    for (const Case& C : Cases) {
-        TBookmarkFile File;
-        File.Root.Title = QStringLiteral("kept");
-        QString Error;
-        EXPECT_FALSE(ReadNetscapeHTML(C.Bytes, File, Error)) << C.Name;
-        EXPECT_TRUE(Error.contains(C.Reason)) << C.Name << ": " << Error.toStdString();
-        EXPECT_EQ(File.Root.Title, QStringLiteral("kept")) << C.Name;
-        EXPECT_TRUE(File.Root.Children.empty()) << C.Name;
-    }
+    for (const Case& C : Cases)
+        ExpectRefused(ReadNetscapeHTML, C.Name, C.Bytes, C.Reason);
     TBookmarkFile File;
     QString Error;
     EXPECT_TRUE(ReadNetscapeHTML(QByteArray("<DL><DT><H3>f</H3>").repeated(MaxDepth) + "<DL>", File, Error))
@@ -146,30 +124,7 @@ TEST(NetscapeHTML, RefusesWhatIsNoBookmarkFileAndKeepsTheTree)
 
 TEST(NetscapeHTML, WhatTheWriterWritesReadsBackTheSame)
 {
-    TBookmarkFile File;
-    File.Root.Title = QStringLiteral("Marks & <more>");
-    File.Root.Desc = QStringLiteral("the file's own");
-    TItem Folder;
-    Folder.Title = QStringLiteral("Toolbar \"quoted\"");
-    Folder.Added = 1;
-    Folder.Desc = QStringLiteral("first line\nsecond & <last>");
-    Folder.Extra = {{QStringLiteral("last_modified"), QStringLiteral("2")},
-                    {QStringLiteral("personal_toolbar_folder"), QStringLiteral("true")}};
-    TItem Link;
-    Link.Kind = TItemKind::Bookmark;
-    Link.Title = QStringLiteral("日本 <b>&amp;</b>");
-    Link.Href = QStringLiteral("http://x/?a=1&b=\"2\"");
-    Link.Added = 1700000000;
-    Link.Modified = 1700000001;
-    Link.Visited = 0;
-    Link.Extra = {{QStringLiteral("shortcuturl"), QStringLiteral("k'w")}};
-    TItem Separator;
-    Separator.Kind = TItemKind::Separator;
-    TItem Empty;
-    Empty.Title = QStringLiteral("empty");
-    Folder.Children = {Link, Separator, Empty};
-    File.Root.Children = {Folder, Link};
-
+    const TBookmarkFile File = EveryFieldTree();
     TBookmarkFile Back;
     QString Error;
     ASSERT_TRUE(ReadNetscapeHTML(WriteNetscapeHTML(File), Back, Error)) << Error.toStdString();

@@ -55,9 +55,85 @@ inline QString DumpFile(const Trasklet::Netscape::TBookmarkFile& File)
     return S + u'\n' + DumpItems(File.Root);
 }
 
+// A reader of the plug-in (ReadNetscapeHTML, ReadXBEL).
+using TTreeReader = bool (*)(const QByteArray&, Trasklet::Netscape::TBookmarkFile&, QString&);
+
+// What Read makes of Bytes as DumpFile shows it, or "error: " and the reason.
+inline QString DumpRead(TTreeReader Read, const QByteArray& Bytes)
+{
+    Trasklet::Netscape::TBookmarkFile File;
+    QString Error;
+    if (!Read(Bytes, File, Error))
+        return QStringLiteral("error: ") + Error;
+    return DumpFile(File);
+}
+
+// Read refuses Bytes with a reason that contains Reason, and leaves the tree it was given as
+// it was.
+inline void ExpectRefused(TTreeReader Read, const char* Name, const QByteArray& Bytes, const QString& Reason)
+{
+    Trasklet::Netscape::TBookmarkFile File;
+    File.Root.Title = QStringLiteral("kept");
+    QString Error;
+    EXPECT_FALSE(Read(Bytes, File, Error)) << Name;
+    EXPECT_TRUE(Error.contains(Reason)) << Name << ": " << Error.toStdString();
+    EXPECT_EQ(File.Root.Title, QStringLiteral("kept")) << Name;
+    EXPECT_TRUE(File.Root.Children.empty()) << Name;
+}
+
+// Text as UTF-16 after its byte-order mark.
+inline QByteArray Utf16WithMark(const QString& Text, bool BigEndian = false)
+{
+    QByteArray Out = BigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (QChar C : Text) {
+        const char Hi = char(C.unicode() >> 8), Lo = char(C.unicode() & 0xFF);
+        Out.append(BigEndian ? Hi : Lo).append(BigEndian ? Lo : Hi);
+    }
+    return Out;
+}
+
+// A tree with every kind of item and field, texts with markup characters and Japanese, a
+// description with the line ends of Windows, a date of 0, an empty folder and attributes of the
+// file, a folder and a bookmark.
+inline Trasklet::Netscape::TBookmarkFile EveryFieldTree()
+{
+    using namespace Trasklet::Netscape;
+    TBookmarkFile File;
+    File.Root.Title = QStringLiteral("Marks & <more>");
+    File.Root.Desc = QStringLiteral("the file's own");
+    File.Root.Extra = {{QStringLiteral("last_modified"), QStringLiteral("5")}};
+    TItem Folder;
+    Folder.Title = QStringLiteral("Toolbar \"quoted\"");
+    Folder.Added = 1;
+    Folder.Desc = QStringLiteral("first line\r\nsecond & <last>");
+    Folder.Extra = {{QStringLiteral("last_modified"), QStringLiteral("2")},
+                    {QStringLiteral("personal_toolbar_folder"), QStringLiteral("true")}};
+    TItem Link;
+    Link.Kind = TItemKind::Bookmark;
+    Link.Title = QStringLiteral("日本 <b>&amp;</b>");
+    Link.Href = QStringLiteral("http://x/?a=1&b=\"2\"");
+    Link.Added = 1700000000;
+    Link.Modified = 1700000001;
+    Link.Visited = 0;
+    Link.Extra = {{QStringLiteral("shortcuturl"), QStringLiteral("k'w")}, {QStringLiteral("icon"), QStringLiteral("data:x")}};
+    TItem Separator;
+    Separator.Kind = TItemKind::Separator;
+    TItem Empty;
+    Empty.Title = QStringLiteral("empty");
+    Folder.Children = {Link, Separator, Empty};
+    File.Root.Children = {Folder, Link};
+    return File;
+}
+
+// The files other programs wrote (a Falkon export, XBEL of GLib and KDE) are the seeds of the
+// readers' fuzz targets, and the tests read them there: HTML among the HTML reader's seeds,
+// the others among the XBEL reader's.
 inline QByteArray FixtureBytes(const char* Name)
 {
-    QFile F(QStringLiteral(WLX_FIXTURES "/") + QString::fromUtf8(Name));
+    const QString File = QString::fromUtf8(Name);
+    QFile F(QStringLiteral(WLX_SOURCE_ROOT "/fuzz/corpus/")
+            + (File.endsWith(QLatin1String(".html")) ? QLatin1String("netscapehtml/") : QLatin1String("netscapexbel/"))
+            + File);
     EXPECT_TRUE(F.open(QIODevice::ReadOnly)) << Name;
     return F.readAll();
 }

@@ -13,16 +13,7 @@ namespace {
 
 QString DumpOf(const QByteArray& Xml)
 {
-    TBookmarkFile File;
-    QString Error;
-    if (!ReadXBEL(Xml, File, Error))
-        return QStringLiteral("error: ") + Error;
-    return DumpFile(File);
-}
-
-QByteArray Utf16LE(const QString& Text)
-{
-    return QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
+    return DumpRead(ReadXBEL, Xml);
 }
 
 }  // namespace
@@ -102,7 +93,7 @@ TEST(NetscapeXBEL, EncodingsMetadataOfOwnersAndAliases)
         "B A <http://a/> a=10 shortcuturl=kw icon=data:own\n"
         "---\n");
     // Wendlarix writes UTF-16 little-endian after a byte-order mark.
-    EXPECT_EQ(DumpOf(Utf16LE(Doc.arg(QStringLiteral("UTF-16")))), Expected);
+    EXPECT_EQ(DumpOf(Utf16WithMark(Doc.arg(QStringLiteral("UTF-16")))), Expected);
     EXPECT_EQ(DumpOf(Doc.arg(QStringLiteral("UTF-8")).toUtf8()), Expected);
     EXPECT_EQ(DumpOf("\xEF\xBB\xBF" + Doc.arg(QStringLiteral("UTF-8")).toUtf8()), Expected);
 }
@@ -124,14 +115,8 @@ TEST(NetscapeXBEL, RefusesWhatIsNoXBEL)
                                   QByteArray("</folder>").repeated(MaxDepth + 1) + "</xbel>",
          QStringLiteral("入れ子が深すぎます")},
     };
-    for (const Case& C : Cases) {
-        TBookmarkFile File;
-        File.Root.Title = QStringLiteral("kept");
-        QString Error;
-        EXPECT_FALSE(ReadXBEL(C.Bytes, File, Error)) << C.Name;
-        EXPECT_TRUE(Error.contains(C.Reason)) << C.Name << ": " << Error.toStdString();
-        EXPECT_EQ(File.Root.Title, QStringLiteral("kept")) << C.Name;
-    }
+    for (const Case& C : Cases)
+        ExpectRefused(ReadXBEL, C.Name, C.Bytes, C.Reason);
     TBookmarkFile File;
     QString Error;
     EXPECT_TRUE(ReadXBEL(QByteArray("<xbel>") + QByteArray("<folder>").repeated(MaxDepth) + "<bookmark href=\"x\"/>" +
@@ -142,32 +127,13 @@ TEST(NetscapeXBEL, RefusesWhatIsNoXBEL)
 
 TEST(NetscapeXBEL, WritesWellFormedXBELThatReadsBackTheSame)
 {
-    TBookmarkFile File;
-    File.Root.Title = QStringLiteral("Marks & <more>");
-    File.Root.Extra = {{QStringLiteral("last_modified"), QStringLiteral("5")}};
-    TItem Folder;
-    Folder.Title = QStringLiteral("Toolbar \"quoted\"");
-    Folder.Added = 1;
-    Folder.Desc = QStringLiteral("first line\nsecond");
-    Folder.Extra = {{QStringLiteral("personal_toolbar_folder"), QStringLiteral("true")}};
-    TItem Link;
-    Link.Kind = TItemKind::Bookmark;
-    Link.Title = QStringLiteral("日本 <b>&amp;</b>");
-    Link.Href = QStringLiteral("http://x/?a=1&b=\"2\"");
-    Link.Added = 1700000000;
-    Link.Modified = 1700000001;
-    Link.Visited = 1700000002;
-    Link.Extra = {{QStringLiteral("shortcuturl"), QStringLiteral("k'w")}, {QStringLiteral("icon"), QStringLiteral("data:x")}};
-    TItem Separator;
-    Separator.Kind = TItemKind::Separator;
-    Folder.Children = {Link, Separator};
-    File.Root.Children = {Folder, Link};
-
+    const TBookmarkFile File = EveryFieldTree();
     const QByteArray Xml = WriteXBEL(File);
     TBookmarkFile Back;
     QString Error;
     ASSERT_TRUE(ReadXBEL(Xml, Back, Error)) << Error.toStdString();
     EXPECT_EQ(DumpFile(Back), DumpFile(File));
+    EXPECT_TRUE(Back == File);
 
     // What XML has no form for is left out, not written into a file no reader takes: controls,
     // unpaired surrogates, attribute names that are no XML names.

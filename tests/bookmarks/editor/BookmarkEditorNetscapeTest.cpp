@@ -101,7 +101,7 @@ TEST(BookmarkEditorNetscape, TheXBELOfAFalkonExportOpensWithEveryFolderInPlace)
 {
     QTemporaryDir Dir;
     const QString Html = Dir.filePath(QStringLiteral("falkon-export.html"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(WLX_SOURCE_ROOT "/tests/converter/fixtures/falkon-export.html"), Html));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(WLX_SOURCE_ROOT "/fuzz/corpus/netscapehtml/falkon-export.html"), Html));
     QString Message;
     ASSERT_TRUE(Convert("ConvertToXBEL", Html, Dir.path(), Message)) << Message.toStdString();
 
