@@ -11,6 +11,7 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QSet>
 #include <QStringListModel>
 #include <benchmark/benchmark.h>
 
@@ -67,6 +68,33 @@ void BM_QStringListModelBaselineFill(benchmark::State& State)
     State.counters["Rows"] = Model.rowCount();
 }
 
+// The floor of the fill: the same plain split and QStringListModel, with the work the box must
+// do and the plain baseline leaves out, each line trimmed, an empty or overlong one skipped and a
+// repeat dropped through a QSet sized for every line.
+void BM_QStringListModelRepeatCheckFill(benchmark::State& State)
+{
+    QStringListModel Model;
+    for (auto _ : State) {
+        const QStringList Lines = PlainDecode(FileBytes());
+        QStringList Items;
+        QSet<QString> Seen;
+        Items.reserve(Lines.size());
+        Seen.reserve(Lines.size());
+        for (const QString& L : Lines) {
+            const QString Line = L.trimmed();
+            if (Line.isEmpty() || Line.size() > AddressListMaxLength)
+                continue;
+            const qsizetype Known = Seen.size();
+            Seen.insert(Line);
+            if (Seen.size() != Known)
+                Items.append(Line);
+        }
+        Model.setStringList(Items);
+        benchmark::DoNotOptimize(Model.rowCount());
+    }
+    State.counters["Rows"] = Model.rowCount();
+}
+
 // Every prefix of the typed text, each answered with its count of matches.
 int TypeInto(QCompleter& Completer)
 {
@@ -107,5 +135,6 @@ void BM_QCompleterBaselineIncrementalMatch(benchmark::State& State)
 
 BENCHMARK(BM_AddressBoxFill)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_QStringListModelBaselineFill)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_QStringListModelRepeatCheckFill)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_AddressBoxIncrementalMatch)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_QCompleterBaselineIncrementalMatch)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -8,7 +8,9 @@
 #include "bench/XBELGenerator.h"
 #include "bookmarks/BookmarkMenus.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -85,16 +87,22 @@ void BM_BookmarkMenuOpenFolder(benchmark::State& State)
 // What the bookmark menu shows, level by level, for the baseline to build the same: per item its
 // text and whether it opens a submenu. Group is the first folder of the top level, Folder the
 // first folder inside it, as the open-folder benchmark opens them.
+struct TShapeItem {
+    QString Text;     // as shown
+    bool Sub = false;
+    QString Caption;  // in full, before it is cut to the menu's width
+    QString Hint;     // a bookmark's address
+};
 struct TMenuShape {
-    std::vector<std::pair<QString, bool>> Top, Group, Folder;
+    std::vector<TShapeItem> Top, Group, Folder;
 };
 
-std::vector<std::pair<QString, bool>> LevelOf(const QMenu* M)
+std::vector<TShapeItem> LevelOf(const QMenu* M)
 {
-    std::vector<std::pair<QString, bool>> Items;
+    std::vector<TShapeItem> Items;
     for (QAction* A : M->actions()) {
         auto* I = qobject_cast<TTBCustomItem*>(A);
-        Items.emplace_back(A->text(), I && I->SubMenu());
+        Items.push_back({A->text(), I && I->SubMenu(), I ? I->Caption() : A->text(), A->statusTip()});
     }
     return Items;
 }
@@ -133,18 +141,61 @@ void ClearLevel(QMenu* Menu)
 }
 
 // Fills Menu with Items; answers the first submenu made.
-QMenu* FillLevel(QMenu* Menu, const std::vector<std::pair<QString, bool>>& Items)
+QMenu* FillLevel(QMenu* Menu, const std::vector<TShapeItem>& Items)
 {
     QMenu* First = nullptr;
-    for (const auto& [Text, Sub] : Items) {
-        if (Sub) {
-            QMenu* M = Menu->addMenu(Text);
+    for (const TShapeItem& I : Items) {
+        if (I.Sub) {
+            QMenu* M = Menu->addMenu(I.Text);
             First = First ? First : M;
         } else
-            Menu->addAction(Text);
+            Menu->addAction(I.Text);
     }
     return First;
 }
+
+// The floor of the bookmark menu's own items: plain QMenus with the work every item of it needs
+// whatever the menu's design, an action of its own with a click connection, the full caption
+// cut to the menu's width with the menu's font, a bookmark's address as its status tip and tool
+// tip, and a submenu object of its own for a folder that fills it when it opens.
+struct TFloorMenu {
+    QObject Owner;  // the actions' owner, as the creator owns its items
+    std::vector<QMenu*> Submenus;
+    int Clicks = 0;
+    void Clear(QMenu* Menu)
+    {
+        Menu->clear();
+        qDeleteAll(Submenus);
+        Submenus.clear();
+        const QObjectList Actions = Owner.children();
+        qDeleteAll(Actions);
+    }
+    QMenu* Fill(QMenu* Menu, const std::vector<TShapeItem>& Items)
+    {
+        const QFontMetrics Metrics(QApplication::font("QMenu"));
+        QMenu* First = nullptr;
+        for (const TShapeItem& I : Items) {
+            auto* A = new QAction(&Owner);
+            if (I.Sub) {
+                auto* M = new QMenu();
+                Submenus.push_back(M);
+                M->setTitle(I.Caption);
+                A->setMenu(M);
+                QObject::connect(M, &QMenu::aboutToShow, &Owner, [this] { ++Clicks; });
+                First = First ? First : M;
+            } else {
+                QObject::connect(A, &QAction::triggered, &Owner, [this] { ++Clicks; });
+            }
+            A->setText(Metrics.elidedText(I.Caption, Qt::ElideRight, 300, Qt::TextShowMnemonic));
+            if (!I.Hint.isEmpty()) {
+                A->setStatusTip(I.Hint);
+                A->setToolTip(I.Hint);
+            }
+            Menu->addAction(A);
+        }
+        return First;
+    }
+};
 
 // The baselines build the same items in plain QMenus and time the same parts as the pair above:
 // the first level (the old items cleared, as a rebuild clears them), and then, the first level
@@ -187,9 +238,53 @@ void BM_QMenuBaselineOpenFolder(benchmark::State& State)
     State.counters["OpenedItems"] = Items;
 }
 
+void BM_QMenuFloorFirstLevel(benchmark::State& State)
+{
+    const int Bookmarks = int(State.range(0));
+    const TMenuShape& Shape = MenuShape(Bookmarks);
+    QMenu Menu;
+    TFloorMenu Floor;
+    for (auto _ : State) {
+        Floor.Clear(&Menu);
+        Floor.Fill(&Menu, Shape.Top);
+        benchmark::DoNotOptimize(Menu.actions().size());
+    }
+    Floor.Clear(&Menu);
+    SetXBELCounters(State, Bookmarks);
+    State.counters["TopItems"] = double(Shape.Top.size());
+}
+
+void BM_QMenuFloorOpenFolder(benchmark::State& State)
+{
+    const int Bookmarks = int(State.range(0));
+    const TMenuShape& Shape = MenuShape(Bookmarks);
+    QMenu Menu;
+    TFloorMenu Floor;
+    int Items = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        Floor.Clear(&Menu);
+        QMenu* Group = Floor.Fill(&Menu, Shape.Top);
+        State.ResumeTiming();
+        if (!Group) {
+            State.SkipWithError("no folder in the menu");
+            break;
+        }
+        QMenu* Folder = Floor.Fill(Group, Shape.Group);
+        if (Folder)
+            Floor.Fill(Folder, Shape.Folder);
+        Items = int(Group->actions().size()) + (Folder ? int(Folder->actions().size()) : 0);
+    }
+    Floor.Clear(&Menu);
+    SetXBELCounters(State, Bookmarks);
+    State.counters["OpenedItems"] = Items;
+}
+
 }  // namespace
 
 BENCHMARK(BM_BookmarkMenuFirstLevel)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BookmarkMenuOpenFolder)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_QMenuBaselineFirstLevel)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_QMenuBaselineOpenFolder)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_QMenuFloorFirstLevel)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_QMenuFloorOpenFolder)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -207,15 +207,22 @@ std::vector<int32_t> RandomKeys(int Count)
     return Keys;
 }
 
-void BM_TreeSortChildren(benchmark::State& State)
+// A tree of one parent with Count children of random keys.
+std::unique_ptr<TBenchTree> SortTree(int Count, TCustomNode*& Parent)
 {
-    const auto Keys = RandomKeys(int(State.range(0)));
     auto Tree = TCustomTree::New<TBenchTree>();
     Tree->CurrentClassID = 2;
-    TCustomNode* Parent = Tree->AddChild(nullptr);
+    Parent = Tree->AddChild(nullptr);
     Tree->CurrentClassID = 3;
-    for (int32_t K : Keys)
+    for (int32_t K : RandomKeys(Count))
         static_cast<TBenchNode*>(Tree->AddChild(Parent))->Key = K;
+    return Tree;
+}
+
+void BM_TreeSortChildren(benchmark::State& State)
+{
+    TCustomNode* Parent = nullptr;
+    const auto Tree = SortTree(int(State.range(0)), Parent);
     bool Descending = false;
     for (auto _ : State) {
         // Alternating the direction makes every round a full re-sort.
@@ -232,13 +239,8 @@ BENCHMARK(BM_TreeSortChildren)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillis
 // function. The keys live in the nodes, so every compare reads two nodes wherever they lie.
 void BM_NodePointerSort(benchmark::State& State)
 {
-    const auto Keys = RandomKeys(int(State.range(0)));
-    auto Tree = TCustomTree::New<TBenchTree>();
-    Tree->CurrentClassID = 2;
-    TCustomNode* Parent = Tree->AddChild(nullptr);
-    Tree->CurrentClassID = 3;
-    for (int32_t K : Keys)
-        static_cast<TBenchNode*>(Tree->AddChild(Parent))->Key = K;
+    TCustomNode* Parent = nullptr;
+    const auto Tree = SortTree(int(State.range(0)), Parent);
     std::vector<TCustomNode*> Nodes(Parent->ChildList()->List().begin(), Parent->ChildList()->List().end());
     TNodeCompare Compare = &CompareKeys;
     benchmark::DoNotOptimize(Compare);

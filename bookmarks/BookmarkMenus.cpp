@@ -31,6 +31,10 @@ public:
 
 namespace {
 
+// The date a copy node is made with: Assign gives it its bookmark's at once, so the clock (which
+// reads the time zone on every call) is not asked for each node of a level.
+constexpr TDateTime CopyTime = 0;
+
 bool IsXBELFileName(const QString& FileName)
 {
     const QString Ext = ExtractFileExtLower(FileName);
@@ -102,6 +106,7 @@ void TTBBookmarkMenu::InvalidateSources()
 TBaseMenuTree* TTBBookmarkMenu::GetFoundationTree()
 {
     const QScopedValueRollback<bool> Copying(FCopying, true);
+    const QScopedValueRollback<std::optional<TDateTime>> Clock(TBaseBookmarkNode::LoadTime(), CopyTime);
     FSources.clear();
     FCopyValid = false;
     FCopy->Clear();
@@ -145,6 +150,7 @@ void TTBBookmarkMenu::PrepareSubItems(TCustomNode* Node)
     if (It == FSources.end())
         return;
     const QScopedValueRollback<bool> Copying(FCopying, true);
+    const QScopedValueRollback<std::optional<TDateTime>> Clock(TBaseBookmarkNode::LoadTime(), CopyTime);
     FCopy->BeginUpdate();
     CopyChildren(It->second, Node);
     FCopy->EndUpdate();
@@ -180,7 +186,8 @@ bool TTBBookmarkMenu::TreeHolds(const TCustomNode* Node)
     return false;
 }
 
-void TTBBookmarkMenu::ApplyItemLook(TTBCustomItem* Item, TCustomNode* Node, bool HideEmptyFolder)
+void TTBBookmarkMenu::PrepareLevelItem(TTBCustomItem* Item, TBaseMenuNode* Node, bool TopLevel,
+                                       const QFontMetrics& Metrics)
 {
     if (!Item)
         return;
@@ -191,33 +198,18 @@ void TTBBookmarkMenu::ApplyItemLook(TTBCustomItem* Item, TCustomNode* Node, bool
     if (!Shown)
         return;
     const uint8_t Type = Shown->GetNodeType();
-    if (Type == ntFolder && HideEmptyFolder && Shown->ChildCount() == 0)
+    if (Type == ntFolder && TopLevel && Shown->ChildCount() == 0)
         Item->setVisible(false);
     if (Type != ntSeparator) {
-        Item->SetCaption(Shown->GetCaption());
+        Item->SetCaption(Shown->GetCaption(), MaxWidth, Metrics);
         // Mostly the image the item was made with already.
         if (const int Image = Shown->GetImageIndex(0); Image != Item->ImageIndex() || Item->Images() != Images())
             Item->SetImageIndex(Image);
+    } else {
+        Item->SetMaxWidth(MaxWidth);
     }
     if (TBookmarkItemNode* Bookmark = GetBookmarkItemNode(Shown); Bookmark && Item->Hint() != Bookmark->Href)
         Item->SetHint(Bookmark->Href);
-    Item->SetMaxWidth(MaxWidth);
-}
-
-void TTBBookmarkMenu::DoCreatedMenuItems(TTBMenuItemList& List)
-{
-    for (int I = 0; I < List.Count(); ++I)
-        if (auto* Item = static_cast<TTBCustomItem*>(List.GetItem(I)))
-            ApplyItemLook(Item, Item->Tag, true);
-    TTBMenuCreator::DoCreatedMenuItems(List);
-}
-
-void TTBBookmarkMenu::DoCreatedSubItems(TCustomNode* Node, TTBMenuItemList& List)
-{
-    for (int I = 0; I < List.Count(); ++I)
-        if (auto* Item = static_cast<TTBCustomItem*>(List.GetItem(I)))
-            ApplyItemLook(Item, Item->Tag, false);
-    TTBMenuCreator::DoCreatedSubItems(Node, List);
 }
 
 void TTBBookmarkMenu::ItemClick(TTBCustomItem* Sender)

@@ -49,8 +49,6 @@ public:
     void SaveToFile(const QString& FileName) override;
     bool SaveBookmarkFile(const QString& FileName);
     void SaveToStream(TStream* Stream) override;
-    void DoCreatedMenuItems(TTBMenuItemList& List) override;
-    void DoCreatedSubItems(TCustomNode* Node, TTBMenuItemList& List) override;
 
     // Node is a menu copy node or a bookmark-tree node; OnSelected gets the bookmark behind it.
     // Answers that bookmark when OnSelected reported it visited.
@@ -71,7 +69,9 @@ private:
     void ReplaceTree(std::unique_ptr<TBookmarkSourceTree> Tree);
     void SourceChanged();
     void InvalidateSources();
-    void ApplyItemLook(TTBCustomItem* Item, TCustomNode* Node, bool HideEmptyFolder);
+    // The look of a menu item: what its bookmark shows, cut to MaxWidth; a top-level folder
+    // that holds nothing is hidden.
+    void PrepareLevelItem(TTBCustomItem* Item, TBaseMenuNode* Node, bool TopLevel, const QFontMetrics& Metrics) override;
     bool IsNotLoaded(const QString& FileName) const;
     bool TreeHolds(const TCustomNode* Node);
     void KeepBackup(const QString& FileName);

@@ -72,7 +72,18 @@ void TTBCustomItem::SetMaxWidth(int Pixels)
     UpdateText();
 }
 
-void TTBCustomItem::UpdateText()
+void TTBCustomItem::SetCaption(const QString& Value, int MaxWidth, const QFontMetrics& Metrics)
+{
+    if (Value == FCaption && !FCaption.isEmpty() && MaxWidth == FMaxWidth)
+        return;
+    if (FSubMenu && Value != FCaption)
+        FSubMenu->setTitle(Value);
+    FCaption = Value;
+    FMaxWidth = MaxWidth;
+    UpdateText(&Metrics);
+}
+
+void TTBCustomItem::UpdateText(const QFontMetrics* Metrics)
 {
     // A menu style draws a separator's text as a section title: the "-" of a separator node is
     // no text to show.
@@ -84,8 +95,12 @@ void TTBCustomItem::UpdateText()
         setText(FCaption);
         return;
     }
-    const QFontMetrics Metrics(QApplication::font("QMenu"));
-    setText(Metrics.elidedText(FCaption, Qt::ElideRight, FMaxWidth, Qt::TextShowMnemonic));
+    if (Metrics) {
+        setText(Metrics->elidedText(FCaption, Qt::ElideRight, FMaxWidth, Qt::TextShowMnemonic));
+        return;
+    }
+    const QFontMetrics MenuMetrics(QApplication::font("QMenu"));
+    setText(MenuMetrics.elidedText(FCaption, Qt::ElideRight, FMaxWidth, Qt::TextShowMnemonic));
 }
 
 void TTBCustomItem::SetHint(const QString& Value)
@@ -342,8 +357,10 @@ void TTBMenuCreator::CreateMenuItems()
         }
     }
     FStartIndex = FItemTree->GetRootNode()->ChildCount();
+    const QFontMetrics Metrics(QApplication::font("QMenu"));
     for (TCustomNode* N = Tree->GetFirst(); N; N = Tree->GetNextSibling(N)) {
         TTBCustomItem* Item = MakeNodeItem(static_cast<TBaseMenuNode*>(N));
+        PrepareLevelItem(Item, static_cast<TBaseMenuNode*>(N), true, Metrics);
         InsertItem(Item);
         FItemTree->AddItem(nullptr, Item);
     }
@@ -364,8 +381,10 @@ void TTBMenuCreator::CreateSubItems(TTBCustomItem* Sender)
     if (!Node || !Parent || !Sender->SubMenu())
         return;
     PrepareSubItems(Node);
+    const QFontMetrics Metrics(QApplication::font("QMenu"));
     for (int I = 0; I < Node->ChildCount(); ++I) {
         TTBCustomItem* Item = MakeNodeItem(Node->GetChild(I));
+        PrepareLevelItem(Item, Node->GetChild(I), false, Metrics);
         Sender->SubMenu()->addAction(Item);
         FItemTree->AddItem(Parent, Item);
     }

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 
+class QFontMetrics;
 class QWidget;
 class TSystemImageList;
 
@@ -54,6 +55,8 @@ public:
     void SetCaption(const QString& Value);
     int MaxWidth() const { return FMaxWidth; }
     void SetMaxWidth(int Pixels);
+    // Both at once, the text laid out once with Metrics (the menu font's, made once for a level).
+    void SetCaption(const QString& Value, int MaxWidth, const QFontMetrics& Metrics);
     void SetHint(const QString& Value);
     QString Hint() const { return statusTip(); }
     int ImageIndex() const { return FImageIndex; }
@@ -65,7 +68,7 @@ public:
     TClickEvent OnClick;
 
 private:
-    void UpdateText();
+    void UpdateText(const QFontMetrics* Metrics = nullptr);
     void UpdateIcon();
     TItemType FKind;
     QPointer<QMenu> FSubMenu;
@@ -180,6 +183,10 @@ protected:
     // Whether Node's item opens a submenu: it has children (a creator whose nodes get their
     // children only when their submenu opens answers for those too).
     virtual bool HasSubItems(TBaseMenuNode* Node) { return Node->ChildCount() > 0; }
+    // Gives Item, just made for Node by a build of one of the creator's levels, its final look
+    // before it goes into its menu: each change of an item that a menu holds reaches the menu.
+    // TopLevel: the item goes into the target. Metrics: the menu font's, made once per level.
+    virtual void PrepareLevelItem(TTBCustomItem*, TBaseMenuNode*, bool /*TopLevel*/, const QFontMetrics&) {}
     void ApplyImages(TTBCustomItem* Item);
 
 private:

@@ -204,11 +204,27 @@ void TVirtualTreeModel::ChildInserted(PVirtualNode Parent, PVirtualNode Node, in
     InsertRows(P, Index, &Node, 1);
 }
 
+void TVirtualTreeModel::UnfetchedChildrenChanged(PVirtualNode Parent, PVirtualNode Gone)
+{
+    const TRow* R = RowOfNode(Parent);
+    if (!R || R->Populated || !FSource)
+        return;
+    const int Count = FSource->NodeChildCount(Parent);
+    if (Count > 1 || (Count == 1 && FSource->NodeChild(Parent, 0) != Gone))
+        return;
+    // No rows move: the layout change only has the view lay the row out again, and ask.
+    const QPersistentModelIndex Index(IndexOfRow(R));
+    Q_EMIT layoutAboutToBeChanged({Index});
+    Q_EMIT layoutChanged({Index});
+}
+
 void TVirtualTreeModel::ChildRemoved(PVirtualNode Parent, PVirtualNode Node)
 {
     TRow* P = ParentRow(Parent);
-    if (!P)
+    if (!P) {
+        UnfetchedChildrenChanged(Parent, Node);
         return;
+    }
     TRow* R = RowOfNode(Node);
     if (R && R->Parent == P) {
         const int I = RowIndex(R);
@@ -307,8 +323,10 @@ void TVirtualTreeModel::ChildrenReordered()
 void TVirtualTreeModel::ChildrenChanged(PVirtualNode Parent, PVirtualNode Gone)
 {
     TRow* P = ParentRow(Parent);
-    if (!P)
+    if (!P) {
+        UnfetchedChildrenChanged(Parent, Gone);
         return;
+    }
     const std::vector<PVirtualNode> Cur = SourceChildren(Parent, Gone);
     auto& Old = P->Children;
 

@@ -31,8 +31,9 @@
 // Laziness: a row exists only once Qt asked for it. The children of a node are fetched from the
 // source the first time Qt asks for their count or an index below the node (whether it has
 // children is answered from the source's count; a node without any is fetched then, so that its
-// first child is reported); until then no change below it is reported. After that the model keeps its own copy
-// of the child list, so every change the owner reports is turned into exact row signals: an
+// first child is reported); until then no change below it is reported, but the last of them
+// going has the view ask again (one layout change of that row). After that the model keeps its
+// own copy of the child list, so every change the owner reports is turned into exact row signals: an
 // insert or a removal it names (ChildInserted, ChildRemoved) into one beginInsertRows or
 // beginRemoveRows of that row alone, without looking at the rest of the list; a new order of
 // every list (ChildrenReordered, after a sort) into one layout change with the persistent
@@ -186,6 +187,9 @@ private:
     static void MarkStale(TRow* Parent, int From);
     // Parent's row when its children are known and a source is set, else absent.
     TRow* ParentRow(PVirtualNode Parent) const;
+    // A change below a row whose children were never fetched: when none is left (Gone aside),
+    // the view, told by hasChildren that the row has some, is made to ask again.
+    void UnfetchedChildrenChanged(PVirtualNode Parent, PVirtualNode Gone);
     std::vector<PVirtualNode> SourceChildren(PVirtualNode Parent, PVirtualNode Gone) const;
     // Puts P's rows in Order; false (order unchanged) when Order is not a permutation of them.
     bool TakeSourceOrder(TRow* P, const std::vector<PVirtualNode>& Order);

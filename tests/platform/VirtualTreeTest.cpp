@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/WaitUntil.h"
+
 #include <QMimeData>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <algorithm>
 #include <map>
 
@@ -201,6 +206,76 @@ TEST_F(VirtualTreeModel, ChangesBelowRowsNotYetFetchedReportNothing)
     M.ChildrenChanged(TIntSource::P(1));
     EXPECT_EQ(Inserted, 0);
     EXPECT_EQ(Texts(M, M.index(0, 0)), QStringList({"7"}));  // read from the source when asked
+}
+
+// Records, row by row, whether the view drew the row's expander the last time it was painted.
+struct TExpanderStyle : QProxyStyle {
+    QTreeView* View = nullptr;
+    mutable std::map<int, bool> Expander;
+    void drawPrimitive(PrimitiveElement Element, const QStyleOption* Option, QPainter* Painter,
+                       const QWidget* Widget) const override
+    {
+        if (Element == PE_IndicatorBranch && View)
+            if (const QModelIndex I = View->indexAt(QPoint(View->viewport()->width() / 2, Option->rect.center().y()));
+                I.isValid() && !I.parent().isValid())
+                Expander[I.row()] = Option->state & State_Children;
+        QProxyStyle::drawPrimitive(Element, Option, Painter, Widget);
+    }
+    bool Drawn(int Row)
+    {
+        Expander.clear();
+        View->viewport()->grab();
+        return Expander[Row];
+    }
+};
+
+// A row shown collapsed, whose children were never fetched, loses them all: the view stops
+// drawing its expander (and a child it gets later brings it back).
+TEST_F(VirtualTreeModel, ExpanderLeavesARowWhoseChildrenAllWent)
+{
+    struct TCase {
+        const char* Name;
+        bool ReportEach;  // ChildRemoved for every child, else one ChildrenChanged
+        bool GoneStillListed;  // the source still lists the child while its removal is reported
+    };
+    for (const TCase& C : {TCase{"named", true, false}, TCase{"named, still listed", true, true},
+                           TCase{"whole list", false, false}}) {
+        SCOPED_TRACE(C.Name);
+        TIntSource Src;
+        Src.Kids[0] = {1, 2};
+        Src.Kids[1] = {10, 11};
+        TExpanderStyle Style;
+        TVirtualStringTree View;
+        Style.View = &View;
+        View.setStyle(&Style);
+        View.Model()->OnGetText = M.OnGetText;
+        View.Model()->SetSource(&Src);
+        View.resize(300, 200);
+        View.show();
+        ASSERT_TRUE(WaitUntil([&] { return Style.Drawn(0); }, 10000));
+        EXPECT_FALSE(Style.Drawn(1));
+
+        if (C.ReportEach) {
+            while (!Src.Kids[1].empty()) {
+                const intptr_t Gone = Src.Kids[1].back();
+                if (!C.GoneStillListed)
+                    Src.Kids[1].pop_back();
+                View.Model()->ChildRemoved(TIntSource::P(1), TIntSource::P(Gone));
+                if (C.GoneStillListed)
+                    Src.Kids[1].pop_back();
+            }
+        } else {
+            Src.Kids[1].clear();
+            View.Model()->ChildrenChanged(TIntSource::P(1));
+        }
+        EXPECT_TRUE(WaitUntil([&] { return !Style.Drawn(0); }, 10000));
+
+        Src.Kids[1] = {12};
+        View.Model()->ChildInserted(TIntSource::P(1), TIntSource::P(12), 0);
+        EXPECT_TRUE(WaitUntil([&] { return Style.Drawn(0); }, 10000));
+        View.expand(View.Model()->index(0, 0));
+        EXPECT_EQ(Texts(*View.Model(), View.Model()->index(0, 0)), QStringList({"12"}));
+    }
 }
 
 TEST_F(VirtualTreeModel, CheckBoxesFollowTheRowsCheckType)
