@@ -163,7 +163,12 @@ TVirtualTreeBinding::TVirtualTreeBinding(TVirtualStringTree* VT, TCustomTree* Tr
         T->FBinding = this;
     }
     BindNodeObjectEvents(VT, [](PVirtualNode Node) -> IVSTNodeObject* {
-        return dynamic_cast<TCustomVTNode*>(static_cast<TCustomNode*>(Node));
+        // Asked several times of every row a view lays out (its flags twice, each with two
+        // events): the class table answers for a tree-view node without a dynamic_cast.
+        auto* N = static_cast<TCustomNode*>(Node);
+        if (N && N->GetClass().InheritsFrom(TCustomVTNode::StaticClass()))
+            return static_cast<TCustomVTNode*>(N);
+        return dynamic_cast<TCustomVTNode*>(N);
     });
     FModel->SetSource(this);
 }

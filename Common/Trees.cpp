@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <exception>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -23,6 +24,17 @@ std::map<QString, const TClassInfo*>& ClassRegistry()
 bool LessCaseInsensitive(const QString& A, const QString& B)
 {
     return QString::compare(A, B, Qt::CaseInsensitive) < 0;
+}
+
+// A stable sort of a node list that leaves the list as it was when the compare raises: the
+// sort runs on a copy, as one sorting in place would leave some nodes listed twice and others
+// not at all (and the tree frees what its lists hold).
+template <class TLess>
+void StableSortNodes(QList<TCustomNode*>& Items, TLess Less)
+{
+    std::vector<TCustomNode*> Sorted(Items.begin(), Items.end());
+    std::stable_sort(Sorted.begin(), Sorted.end(), Less);
+    std::copy(Sorted.begin(), Sorted.end(), Items.begin());
 }
 
 }  // namespace
@@ -169,7 +181,7 @@ void TCustomNodeList::SetNodeCompare(TNodeCompare NodeCompare, bool Descending)
     try {
         SetCompare(NodeCompare ? TCompare(NodeCompare) : TCompare(), Descending);
         if (NodeCompare)
-            std::stable_sort(Items.begin(), Items.end(), [NodeCompare, Descending](const TCustomNode* A, const TCustomNode* B) {
+            StableSortNodes(Items, [NodeCompare, Descending](const TCustomNode* A, const TCustomNode* B) {
                 const int C = NodeCompare(A, B);
                 return Descending ? C > 0 : C < 0;
             });
@@ -187,8 +199,7 @@ void TCustomNodeList::AddAll(const TCustomNodeArray& Items)
     FItems.append(QList<TCustomNode*>(Items.begin(), Items.end()));
     if (Sorted()) {
         // The old items are in order already; a stable sort keeps equal keys in arrival order.
-        std::stable_sort(FItems.begin(), FItems.end(),
-                         [this](const TCustomNode* A, const TCustomNode* B) { return CompareItems(A, B) < 0; });
+        StableSortNodes(FItems, [this](const TCustomNode* A, const TCustomNode* B) { return CompareItems(A, B) < 0; });
     }
     for (TCustomNode* Item : Items)
         DoNotify(Item, lnAdded);

@@ -31,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 class TCustomNode;
@@ -101,7 +102,10 @@ public:                                                                         
     const TClassInfo& GetClass() const override { return StaticClass(); }        \
     QString ClassName() const override { return QStringLiteral(#Name); }
 
+// The class table follows the C++ derivation (a class's Base is one of its C++ bases), so a
+// class found to inherit from another in the table is one in C++ too.
 #define WLX_DEFINE_NODE_CLASS(Name, Base)                                        \
+    static_assert(std::is_base_of_v<Base, Name>, #Name " does not derive from " #Base); \
     const TClassInfo& Name::StaticClass()                                        \
     {                                                                            \
         static const TClassInfo Info = MakeNodeClassInfo<Name>(QStringLiteral(#Name), &Base::StaticClass()); \

@@ -190,8 +190,24 @@ int32_t LocalTimeBias()
     return -CurrentOffset() / 60;
 }
 
+namespace {
+thread_local const QString* HeldZoneText = nullptr;
+}
+
+TLocalTimeZoneTextScope::TLocalTimeZoneTextScope() : FPrevious(HeldZoneText), FText(LocalTimeZoneText())
+{
+    HeldZoneText = &FText;
+}
+
+TLocalTimeZoneTextScope::~TLocalTimeZoneTextScope()
+{
+    HeldZoneText = FPrevious;
+}
+
 QString LocalTimeZoneText()
 {
+    if (HeldZoneText)
+        return *HeldZoneText;
     const TimeZoneSource& S = CurrentTimeZoneSource();
     const QTimeZone Zone = S.Zone();
     const QDateTime NowUtc = S.CurrentUtc();

@@ -276,4 +276,37 @@ void BM_PlainSort(benchmark::State& State)
 }
 BENCHMARK(BM_PlainSort)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The same sort as the tree's, done by the plain library on plain records: the records live
+// each in an allocation of its own of a node's size, made in order as the nodes are, the vector holds pointers
+// to them (a child list holds its nodes so), and std::stable_sort orders them by the key, read
+// inline. It differs from the tree's sort only by the compare going through a function pointer
+// to a node compare. The vector of records by value above is what a flat array would cost.
+void BM_PlainPointerStableSort(benchmark::State& State)
+{
+    const auto Keys = RandomKeys(int(State.range(0)));
+    struct TNodeSizedRecord : TPlainNode {
+        char Rest[sizeof(TBenchNode) > sizeof(TPlainNode) ? sizeof(TBenchNode) - sizeof(TPlainNode) : 1];
+    };
+    std::vector<std::unique_ptr<TNodeSizedRecord>> Records;
+    Records.reserve(Keys.size());
+    for (int32_t K : Keys) {
+        Records.push_back(std::make_unique<TNodeSizedRecord>());
+        Records.back()->Key = K;
+    }
+    std::vector<TPlainNode*> V;
+    V.reserve(Records.size());
+    for (const auto& R : Records)
+        V.push_back(R.get());
+    bool Descending = false;
+    for (auto _ : State) {
+        Descending = !Descending;
+        std::stable_sort(V.begin(), V.end(), [Descending](const TPlainNode* A, const TPlainNode* B) {
+            return Descending ? A->Key > B->Key : A->Key < B->Key;
+        });
+        benchmark::DoNotOptimize(V.data());
+    }
+    State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+BENCHMARK(BM_PlainPointerStableSort)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -49,6 +49,8 @@ PAIRS = [
     ("tree: sort N children (std::sort of a vector)", "BM_TreeSortChildren/{n}", "BM_PlainSort/{n}", 1.5),
     ("tree: sort N children (the floor: std::stable_sort of the node pointers, same compare)",
      "BM_TreeSortChildren/{n}", "BM_NodePointerSort/{n}", None),
+    ("tree: sort N children (std::stable_sort of pointers to node-sized records, key read inline)",
+     "BM_TreeSortChildren/{n}", "BM_PlainPointerStableSort/{n}", None),
     ("tree: build 200,000 nodes", "BM_TreeBuild", "BM_PlainBuild", None),
     ("tree: save 200,000 nodes to the binary stream", "BM_TreeSave", "BM_PlainWrite", None),
     ("tree: load 200,000 nodes from the binary stream", "BM_TreeLoad", "BM_PlainRead", None),

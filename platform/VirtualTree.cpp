@@ -47,6 +47,7 @@ struct TVirtualTreeModel::TRow {
     int Index = 0;
     int StaleFrom = std::numeric_limits<int>::max();
     bool Populated = false;
+    bool Forgotten = false;  // out of the node table, about to be freed
     TCheckType CheckType = ctNone;
     TCheckState CheckState = csUncheckedNormal;
     QList<TRow*> Children;  // owned
@@ -120,14 +121,22 @@ void TVirtualTreeModel::DropChildren(TRow* Row)
 {
     for (TRow* C : Row->Children) {
         DropChildren(C);
-        FRows.remove(C->Node);
+        ForgetRow(C);
         if (OnFreeNode)
             OnFreeNode(this, C->Node);
     }
     qDeleteAll(Row->Children);
+    FLastRow = nullptr;
     Row->Children.clear();
     Row->Populated = false;
     Row->StaleFrom = std::numeric_limits<int>::max();
+}
+
+void TVirtualTreeModel::ForgetRow(TRow* Row)
+{
+    FRows.remove(Row->Node);
+    Row->Forgotten = true;
+    FLastRow = nullptr;
 }
 
 void TVirtualTreeModel::MarkStale(TRow* Parent, int From)
@@ -158,11 +167,12 @@ void TVirtualTreeModel::RemoveRows(TRow* Parent, int First, int Last)
     for (int I = First; I <= Last; ++I) {
         TRow* C = Parent->Children[I];
         DropChildren(C);
-        FRows.remove(C->Node);
+        ForgetRow(C);
         if (OnFreeNode)
             OnFreeNode(this, C->Node);
     }
     qDeleteAll(Parent->Children.begin() + First, Parent->Children.begin() + Last + 1);
+    FLastRow = nullptr;
     Parent->Children.remove(First, Last - First + 1);
     MarkStale(Parent, First);
     endRemoveRows();
@@ -398,7 +408,16 @@ TVirtualTreeModel::TRow* TVirtualTreeModel::RowOf(const QModelIndex& Index) cons
 
 TVirtualTreeModel::TRow* TVirtualTreeModel::RowOfNode(PVirtualNode Node) const
 {
-    return Node ? FRows.value(Node, nullptr) : nullptr;
+    if (!Node)
+        return nullptr;
+    // A view asks several things of the row it has just made an index of (its flags, its
+    // data), row after row: the last row found answers without a look in the table.
+    if (FLastRow && FLastRow->Node == Node && !FLastRow->Forgotten)
+        return FLastRow;
+    TRow* R = FRows.value(Node, nullptr);
+    if (R)
+        FLastRow = R;
+    return R;
 }
 
 QModelIndex TVirtualTreeModel::IndexOfRow(const TRow* Row, int Column) const
@@ -464,7 +483,8 @@ QModelIndex TVirtualTreeModel::index(int Row, int Column, const QModelIndex& Par
     Populate(P);
     if (Row >= int(P->Children.size()))
         return QModelIndex();
-    return createIndex(Row, Column, P->Children[size_t(Row)]->Node);
+    FLastRow = P->Children[size_t(Row)];
+    return createIndex(Row, Column, FLastRow->Node);
 }
 
 QModelIndex TVirtualTreeModel::parent(const QModelIndex& Child) const

@@ -177,6 +177,8 @@ private:
     // Fetches the children of Row from the source the first time they are asked for.
     void Populate(TRow* Row) const;
     TRow* MakeRow(PVirtualNode Node, TRow* Parent, int Index) const;
+    // Takes Row out of the node table (the caller frees it).
+    void ForgetRow(TRow* Row);
     // Forgets Row's subtree (not Row itself), firing OnFreeNode for each.
     void DropChildren(TRow* Row);
     void RemoveRows(TRow* Parent, int First, int Last);
@@ -203,6 +205,9 @@ private:
     std::vector<QPixmap> FImages;
     std::unique_ptr<TRow> FRoot;
     mutable QHash<PVirtualNode, TRow*> FRows;
+    // The row last found or made an index of; cleared whenever rows are freed, so it is always
+    // alive (a row taken out of the table but not yet freed is marked and not answered).
+    mutable TRow* FLastRow = nullptr;
 };
 
 // Paints what the owner asks for around Qt's own item painting: the cell background before

@@ -653,6 +653,59 @@ TEST(TreeSort, ExplicitPositionsInSortedListsStillRemoveCleanly)
     EXPECT_EQ(Dump(*Tree), "p");
 }
 
+// Long lists with few distinct keys, in both directions: every list comes out in the order of a
+// stable sort of its nodes. A compare that raises part-way through a long list leaves the list
+// holding each of its nodes once (the tree frees what its lists hold, so a node listed twice is
+// freed twice and one left out leaks), and the tree sorts cleanly afterwards.
+int RaiseAfter = -1;
+int Compared = 0;
+int CompareKeysOrRaise(const TCustomNode* A, const TCustomNode* B)
+{
+    ++Compared;
+    if (RaiseAfter >= 0 && RaiseAfter-- == 0)
+        throw Exception(QStringLiteral("compare failed"));
+    return CompareKeys(A, B);
+}
+
+TEST(TreeSort, LongListsSortStablyAndARaisingCompareLosesNoNode)
+{
+    for (const int Count : {2, 16, 17, 33, 100, 1000, 5000}) {
+        for (const bool Descending : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << Count << (Descending ? " descending" : " ascending"));
+            auto Tree = TKeyTree::New<TKeyTree>();
+            std::vector<TCustomNode*> Expected;
+            for (int I = 0; I < Count; ++I) {
+                auto* N = static_cast<TKeyNode*>(Tree->AddChild(nullptr));
+                N->Key = int32_t((I * 7919) % 13);  // runs of equal keys, out of order
+                Expected.push_back(N);
+            }
+            std::stable_sort(Expected.begin(), Expected.end(), [Descending](const TCustomNode* A, const TCustomNode* B) {
+                const int C = CompareKeys(A, B);
+                return Descending ? C > 0 : C < 0;
+            });
+            Tree->SetSort(&CompareKeys, Descending);
+            const QList<TCustomNode*>& Sorted = Tree->Root()->ChildList()->List();
+            EXPECT_TRUE(std::equal(Sorted.begin(), Sorted.end(), Expected.begin(), Expected.end()));
+
+            // Raised half-way through sorting the list the other way (counted on a first go).
+            Compared = 0;
+            Tree->SetSort(&CompareKeysOrRaise, !Descending);
+            Tree->SetSort(&CompareKeys, Descending);
+            EXPECT_TRUE(std::equal(Sorted.begin(), Sorted.end(), Expected.begin(), Expected.end()));
+            Tree->SetSort(nullptr, false);
+            RaiseAfter = Compared / 2;
+            EXPECT_THROW(Tree->SetSort(&CompareKeysOrRaise, !Descending), Exception);
+            RaiseAfter = -1;
+            const QList<TCustomNode*>& After = Tree->Root()->ChildList()->List();
+            EXPECT_EQ(std::set<TCustomNode*>(After.begin(), After.end()),
+                      std::set<TCustomNode*>(Expected.begin(), Expected.end()));
+            EXPECT_EQ(After.size(), Count);
+            Tree->SetSort(&CompareKeys, Descending);
+            EXPECT_TRUE(std::equal(Sorted.begin(), Sorted.end(), Expected.begin(), Expected.end()));
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Binary stream
 
