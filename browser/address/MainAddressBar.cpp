@@ -47,6 +47,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -191,7 +192,11 @@ void TMainAddressBar::CreateSearchBar()
     comboSearchText->setClearButtonEnabled(false);
     FSearchImage = comboSearchText->addAction(QIcon(), QLineEdit::LeadingPosition);
     FSearchImage->setVisible(false);
-    QAction* Drop = comboSearchText->addAction(QIcon::fromTheme(QStringLiteral("go-down")), QLineEdit::TrailingPosition);
+    // Without a desktop icon theme the style's arrow stands in: an action with no picture would
+    // be a button nobody sees.
+    QAction* Drop = comboSearchText->addAction(
+        QIcon::fromTheme(QStringLiteral("go-down"), comboSearchText->style()->standardIcon(QStyle::SP_ArrowDown)),
+        QLineEdit::TrailingPosition);
     Drop->setObjectName(QStringLiteral("actionSearchTextDropDown"));
     Drop->setText(QStringLiteral("▼"));
     connect(Drop, &QAction::triggered, this, [this] { GuardedCall([&] { ToggleSearchTextDropDown(); }); });

@@ -28,6 +28,7 @@
 #include "support/Pictures.h"
 #include "support/StoreTesting.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCompleter>
 #include <QMenu>
@@ -358,6 +359,18 @@ TEST_F(MainAddressBarTest, ShiftF4TogglesTheSearchTextDropDown)
     EXPECT_NE(B.SearchTextDropDown(), nullptr);
     WindowKey(*Main, Qt::Key_Escape);
     EXPECT_TRUE(WaitUntil([&] { return B.SearchTextDropDown() == nullptr; }, 5000));
+    Main->Terminate();
+}
+
+// The search box's drop-down button is seen with or without a desktop icon theme: its
+// picture is the theme's arrow or the style's.
+TEST_F(MainAddressBarTest, SearchTextDropDownButtonHasAPicture)
+{
+    TDataFolder D;
+    auto Main = ActiveWindow();
+    auto* Drop = Bar(*Main).SearchBox()->findChild<QAction*>(QStringLiteral("actionSearchTextDropDown"));
+    ASSERT_NE(Drop, nullptr);
+    EXPECT_FALSE(Drop->icon().pixmap(16, 16).isNull());
     Main->Terminate();
 }
 
