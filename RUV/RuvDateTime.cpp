@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <typeinfo>
 
 namespace {
@@ -17,6 +18,26 @@ std::unique_ptr<TimeZoneSource>& SourceSlot()
 {
     static std::unique_ptr<TimeZoneSource> Slot = std::make_unique<TimeZoneSource>();
     return Slot;
+}
+
+// The system's local time now. Asking the system for it reads the zone again each time (a
+// look at /etc/localtime), which costs more than a page visit's record; an offset holds for a
+// whole second at least (zones change theirs on the second), so the offset found for this
+// second serves every later call within it, and a new zone is seen a second later at most.
+QDateTime SystemLocalNow()
+{
+    thread_local int64_t KnownSecond = std::numeric_limits<int64_t>::min();
+    thread_local int KnownOffset = 0;
+    const int64_t Ms = QDateTime::currentMSecsSinceEpoch();
+    const int64_t Second = Ms >= 0 ? Ms / 1000 : (Ms - 999) / 1000;
+    if (Second != KnownSecond) {
+        const QDateTime Local = QDateTime::fromMSecsSinceEpoch(Ms, Qt::LocalTime);
+        KnownOffset = Local.offsetFromUtc();
+        KnownSecond = Second;
+        return Local;
+    }
+    // The local fields of that instant, carried by a time without a zone's rules.
+    return QDateTime::fromMSecsSinceEpoch(Ms + int64_t(KnownOffset) * 1000, Qt::UTC);
 }
 
 // The offset from UTC in seconds in force now.
@@ -233,7 +254,7 @@ TDateTime Now()
     // The system's own source: the system's local clock answers at once, where building the
     // zone's rules for the conversion costs many times the rest on every call (a page visit,
     // a history record). A source put in its place is asked for its zone and its time.
-    const QDateTime Local = typeid(S) == typeid(TimeZoneSource) ? QDateTime::currentDateTime()
+    const QDateTime Local = typeid(S) == typeid(TimeZoneSource) ? SystemLocalNow()
                                                                : S.CurrentUtc().toTimeZone(S.Zone());
     const QDate D = Local.date();
     const QTime T = Local.time();

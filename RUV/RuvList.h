@@ -77,8 +77,12 @@ public:
     bool SuppressNotify = false;
     std::function<void(T* Item, TListNotification Action)> OnNotify;
 
-    int Count() const { return int(FItems.size()); }
-    bool IsEmpty() const { return FItems.empty(); }
+    int Count() const
+    {
+        Settle();
+        return int(FItems.size());
+    }
+    bool IsEmpty() const { return Count() == 0; }
     T* Items(int Index) const
     {
         CheckIndex(Index);
@@ -89,14 +93,19 @@ public:
     T* Last() const { return Items(Count() - 1); }
     int IndexOf(const T* Item) const
     {
+        Settle();
         for (qsizetype I = 0; I < FItems.size(); ++I)
             if (FItems[I] == Item)
                 return int(I);
         return -1;
     }
-    const QList<T*>& List() const { return FItems; }
-    typename QList<T*>::const_iterator begin() const { return FItems.begin(); }
-    typename QList<T*>::const_iterator end() const { return FItems.end(); }
+    const QList<T*>& List() const
+    {
+        Settle();
+        return FItems;
+    }
+    typename QList<T*>::const_iterator begin() const { return List().begin(); }
+    typename QList<T*>::const_iterator end() const { return List().end(); }
 
     // True when the list frees the items that leave it.
     virtual bool OwnsItems() const { return false; }
@@ -145,7 +154,7 @@ public:
     }
     void Clear()
     {
-        while (!FItems.empty())
+        while (!IsEmpty())
             Delete(Count() - 1);
     }
     void Exchange(int Index1, int Index2)
@@ -168,7 +177,7 @@ public:
     // Quicksort of the pointers with the middle element as pivot.
     void Sort(const TPlainCompare& Compare)
     {
-        if (Compare && FItems.size() > 1)
+        if (Compare && Count() > 1)
             QuickSortRange(
                 0, Count() - 1,
                 [&](int A, int B) { return Compare(FItems[size_t(A)], FItems[size_t(B)]); },
@@ -183,9 +192,10 @@ public:
             return;
         if (OwnsItems())
             RuvListDetail::ListError(QStringLiteral("%1.CopyFrom: an owning list cannot share items").arg(ClassName()));
-        FItems = Source.FItems;
+        Settle();
+        FItems = Source.List();
     }
-    bool Equals(const TListPersistent& Other) const { return FItems == Other.FItems; }
+    bool Equals(const TListPersistent& Other) const { return List() == Other.List(); }
 
     // Moves the items at Indexes (in that order) as one block before the item at Index, or to
     // the end when Index lies outside the list. Every position must be valid and listed once
@@ -210,6 +220,16 @@ public:
     bool MoveItems(int Index, const TIntList& Indexes);
 
 protected:
+    // A list may hold items outside FItems for a while (the history keeps new addresses aside,
+    // so that a run of inserts does not move the array each time). It sets FUnsettled, and
+    // SettleItems puts them into FItems; every read or change by position runs it first.
+    virtual void SettleItems() {}
+    void Settle() const
+    {
+        if (FUnsettled)
+            const_cast<TListPersistent*>(this)->SettleItems();
+    }
+
     // Called for every item added, extracted or deleted, unless SuppressNotify is set.
     virtual void Notify(T* Item, TListNotification Action)
     {
@@ -277,6 +297,7 @@ protected:
 
     // A QList keeps free room at its front, so an item put first moves none of the others.
     QList<T*> FItems;
+    bool FUnsettled = false;
 };
 
 // ---------------------------------------------------------------------------------------------

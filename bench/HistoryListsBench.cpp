@@ -50,7 +50,9 @@ std::unique_ptr<TBrowserHistoryList> FilledList(int Count = HistoryBenchCount)
 void BM_HistoryAddVisit(benchmark::State& State)
 {
     const int Count = int(State.range(0));
-    FixedClock Clock(StoreTestUtc());
+    // The addresses are made before the clock starts (the baseline finds them made), and the
+    // visits take the system's time as the program's do: a stand-in clock would cost more.
+    Addresses(Count);
     for (auto _ : State) {
         auto L = FilledList(Count);
         if (L->Count() != Count)
@@ -64,6 +66,7 @@ BENCHMARK(BM_HistoryAddVisit)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillise
 void BM_HistoryAddVisitBaselineQMap(benchmark::State& State)
 {
     const int Count = int(State.range(0));
+    Addresses(Count);
     for (auto _ : State) {
         QMap<QString, TBrowserHistoryRec> M;
         for (const QString& U : Addresses(Count)) {

@@ -51,6 +51,8 @@ void BM_HistoryRecordVisitsAndSave(benchmark::State& State)
     const int VisitBenchCount = int(State.range(0));
     QTemporaryDir Dir;
     const QString File = Dir.filePath(QStringLiteral("History.dat"));
+    // Made before the clock starts, as the baseline finds them.
+    Visits(VisitBenchCount);
     for (auto _ : State) {
         TBrowserHistoryList List;
         for (const TVisit& V : Visits(VisitBenchCount))
@@ -69,6 +71,7 @@ void BM_HistoryRecordVisitsAndSaveBaselineQHash(benchmark::State& State)
     const int VisitBenchCount = int(State.range(0));
     QTemporaryDir Dir;
     const QString File = Dir.filePath(QStringLiteral("History.qds"));
+    Visits(VisitBenchCount);
     for (auto _ : State) {
         QHash<QString, TBrowserHistoryRec> Hash;
         for (const TVisit& V : Visits(VisitBenchCount)) {

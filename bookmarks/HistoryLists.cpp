@@ -28,6 +28,10 @@ bool IsRecentVisit(TDateTime LastVisit, TDateTime NowTime)
     return HistoryKeepDays - (NowTime - LastVisit) > 0;
 }
 
+// A block grows to this many records before it is cut in two; an insert moves at most this
+// many pointers.
+constexpr size_t HistoryBlockSize = 512;
+
 }  // namespace
 
 int CompareHistoryURL(const QString& URL1, const QString& URL2)
@@ -64,6 +68,12 @@ int CompareHistoryURL(const QString& URL1, const QString& URL2)
     return QStringView(URL1).sliced(I).compare(QStringView(URL2).sliced(I), Qt::CaseInsensitive);
 }
 
+TBrowserHistoryList::~TBrowserHistoryList()
+{
+    // Records still in blocks leave through the list, as every other one does.
+    Clear();
+}
+
 bool TBrowserHistoryList::Find(const QString& URL, int& Index) const
 {
     const auto& L = List();
@@ -71,12 +81,67 @@ bool TBrowserHistoryList::Find(const QString& URL, int& Index) const
         Count(), [&](int I) { return CompareHistoryURL(L[size_t(I)]->URL, URL); }, Index);
 }
 
+TBrowserHistoryList::TPlace TBrowserHistoryList::FindInBlocks(const QString& URL) const
+{
+    TPlace P;
+    // The first block whose last record does not come before URL holds its leftmost record or
+    // its place; past every block, the place is the end of the last one. (Only a lone block
+    // may be empty, and it is not looked into.)
+    int B = 0;
+    if (FBlocks.size() > 1)
+        RuvListDetail::SearchLeftmost(
+            int(FBlocks.size()), [&](int I) { return CompareHistoryURL(FBlocks[size_t(I)].back()->URL, URL); }, B);
+    P.Block = std::min(size_t(B), FBlocks.size() - 1);
+    const auto& Block = FBlocks[P.Block];
+    P.Found = RuvListDetail::SearchLeftmost(
+        int(Block.size()), [&](int I) { return CompareHistoryURL(Block[size_t(I)]->URL, URL); }, P.Offset);
+    P.Index = P.Offset;
+    for (size_t I = 0; I < P.Block; ++I)
+        P.Index += int(FBlocks[I].size());
+    return P;
+}
+
+void TBrowserHistoryList::CutIntoBlocks()
+{
+    const qsizetype Half = qsizetype(HistoryBlockSize / 2);
+    FBlocks.clear();
+    FBlocks.reserve(size_t(FItems.size() / Half + 1));
+    for (qsizetype I = 0; I < FItems.size(); I += Half)
+        FBlocks.emplace_back(FItems.begin() + I, FItems.begin() + std::min(I + Half, FItems.size()));
+    if (FBlocks.empty())
+        FBlocks.emplace_back();
+    FItems.clear();
+    FUnsettled = true;
+}
+
+void TBrowserHistoryList::SettleItems()
+{
+    size_t Total = 0;
+    for (const auto& Block : FBlocks)
+        Total += Block.size();
+    QList<TBrowserHistoryRec*> Joined(qsizetype(Total), nullptr);
+    auto Out = Joined.begin();
+    for (const auto& Block : FBlocks)
+        Out = std::copy(Block.begin(), Block.end(), Out);
+    FItems.swap(Joined);
+    FBlocks.clear();
+    FUnsettled = false;
+}
+
 int TBrowserHistoryList::AddVisit(std::unique_ptr<TBrowserHistoryRec> Record)
 {
     const TDateTime T = Now();
+    TBrowserHistoryRec* Stored = nullptr;
     int I = 0;
-    if (Find(Record->URL, I)) {
-        TBrowserHistoryRec* Stored = Items(I);
+    if (!FUnsettled) {
+        // A known address changes nothing by position: the list stays as it is.
+        if (Find(Record->URL, I))
+            Stored = FItems[I];
+    } else if (const TPlace P = FindInBlocks(Record->URL); P.Found) {
+        Stored = FBlocks[P.Block][size_t(P.Offset)];
+        I = P.Index;
+    }
+    if (Stored) {
         Stored->Title = Record->Title;
         // A count read from a file may stand at the top already.
         if (Stored->VisitCount < INT32_MAX)
@@ -87,14 +152,26 @@ int TBrowserHistoryList::AddVisit(std::unique_ptr<TBrowserHistoryRec> Record)
             OnUpdate(this, Stored);
         return I;
     }
+    CheckOwning();
+    if (!FUnsettled)
+        CutIntoBlocks();
+    const TPlace P = FindInBlocks(Record->URL);
+    auto& Block = FBlocks[P.Block];
     Record->VisitCount = 1;
     Record->FirstVisit = T;
     Record->LastVisit = T;
     TBrowserHistoryRec* Added = Record.get();
-    Insert(I, std::move(Record));
+    Block.insert(Block.begin() + P.Offset, Added);
+    Record.release();
+    if (Block.size() > HistoryBlockSize) {
+        std::vector<TBrowserHistoryRec*> Back(Block.begin() + qsizetype(Block.size() / 2), Block.end());
+        Block.resize(Block.size() / 2);
+        FBlocks.insert(FBlocks.begin() + qsizetype(P.Block) + 1, std::move(Back));
+    }
+    DoNotify(Added, lnAdded);
     if (OnAdd)
         OnAdd(this, Added);
-    return I;
+    return P.Index;
 }
 
 void TBrowserHistoryList::AddLoaded(std::vector<std::unique_ptr<TBrowserHistoryRec>>& Records)

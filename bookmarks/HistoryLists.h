@@ -51,6 +51,7 @@ public:
     using TRecordEvent = std::function<void(TBrowserHistoryList* List, TBrowserHistoryRec* Rec)>;
 
     explicit TBrowserHistoryList(bool OwnsRecords = true) : TCustomRecordList(OwnsRecords) {}
+    ~TBrowserHistoryList() override;
 
     // After a known address was visited again / a new address was inserted.
     TRecordEvent OnUpdate;
@@ -61,6 +62,10 @@ public:
     // Takes Record (Title and URL set). A known address gets the new title, one more visit and
     // the current time as its last visit, and Record is freed; a new one is inserted with one
     // visit, first and last visit now. Answers the index of the address.
+    //
+    // A run of new addresses would move the records after each one; instead the first of them
+    // cuts the list into short ordered blocks, each insert moves only the rest of its block, and
+    // the blocks are joined again when the list is next read or changed by position.
     int AddVisit(std::unique_ptr<TBrowserHistoryRec> Record);
     TBrowserHistoryRec* GetItem(int Index) const { return Items(Index); }
 
@@ -84,9 +89,26 @@ public:
     void Save(const QString& FileName);
     const TStoreFile& StoreFile() const { return FStore; }
 
+protected:
+    // Joins the blocks into the list.
+    void SettleItems() override;
+
 private:
+    struct TPlace {
+        size_t Block = 0;
+        int Offset = 0;  // in the block
+        int Index = 0;   // in the whole list
+        bool Found = false;
+    };
+    // Find on the blocks: the place of the leftmost record of URL, else where it goes.
+    TPlace FindInBlocks(const QString& URL) const;
+    void CutIntoBlocks();
     // Puts Records (in file order) into the emptied list: sorted, the first of each address.
     void AddLoaded(std::vector<std::unique_ptr<TBrowserHistoryRec>>& Records);
+
+    // While FUnsettled: every record, in address order, in blocks of at most HistoryBlockSize
+    // (none empty unless it is the only one); FItems is empty then.
+    std::vector<std::vector<TBrowserHistoryRec*>> FBlocks;
 
     bool FLoadComplete = true;
     TStoreFile FStore;

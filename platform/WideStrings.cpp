@@ -411,13 +411,8 @@ void TWideStringList::LoadFromFile(const QString& FileName)
     LoadFromStream(&F);
 }
 
-void TWideStringList::LoadFromStream(TStream* Stream)
+QString DecodeTextBytes(const QByteArray& Data)
 {
-    const int64_t Size = Stream->Size() - Stream->Position();
-    QByteArray Data;
-    Data.resize(qsizetype(std::max<int64_t>(Size, 0)));
-    if (!Data.isEmpty())
-        Data.resize(Stream->Read(Data.data(), int32_t(Data.size())));
     QString Text;
     if (Data.startsWith("\xFF\xFE"))
         // The units as they stand: a first line beginning with U+FEFF or U+FFFE is text, not a
@@ -429,22 +424,37 @@ void TWideStringList::LoadFromStream(TStream* Stream)
             std::swap(Swapped[I], Swapped[I + 1]);
         Text = QString(reinterpret_cast<const QChar*>(Swapped.constData()), Swapped.size() / 2);
     } else if (Data.startsWith("\xEF\xBB\xBF"))
-        Text = QString::fromUtf8(Data.mid(3));
+        Text = QString::fromUtf8(QByteArrayView(Data).sliced(3));
     else if (IsUTF8Text(Data))
         Text = QString::fromUtf8(Data);
     else
         Text = AnsiToWide(Data);
     // A NUL or a lone surrogate is no part of a line's text, only of a damaged file: dropped
-    // (the surrogate becomes U+FFFD), so the next save writes text again.
+    // (the surrogate becomes U+FFFD), so the next save writes text again. The units are read
+    // through a plain pointer; only a lone surrogate is written.
     Text.remove(QChar(0));
+    const QChar* Units = Text.constData();
     for (qsizetype I = 0; I < Text.size(); ++I) {
-        const QChar C = Text[I];
-        if (C.isHighSurrogate() && I + 1 < Text.size() && Text[I + 1].isLowSurrogate())
+        if (!Units[I].isSurrogate())
+            continue;
+        if (Units[I].isHighSurrogate() && I + 1 < Text.size() && Units[I + 1].isLowSurrogate())
             ++I;
-        else if (C.isSurrogate())
+        else {
             Text[I] = QChar::ReplacementCharacter;
+            Units = Text.constData();
+        }
     }
-    SetText(Text);
+    return Text;
+}
+
+void TWideStringList::LoadFromStream(TStream* Stream)
+{
+    const int64_t Size = Stream->Size() - Stream->Position();
+    QByteArray Data;
+    Data.resize(qsizetype(std::max<int64_t>(Size, 0)));
+    if (!Data.isEmpty())
+        Data.resize(Stream->Read(Data.data(), int32_t(Data.size())));
+    SetText(DecodeTextBytes(Data));
 }
 
 void TWideStringList::SaveToFile(const QString& FileName) const

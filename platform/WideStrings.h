@@ -9,6 +9,12 @@
 
 enum TDuplicates { dupIgnore, dupAccept, dupError };
 
+// The text of a text file's bytes as TWideStringList::LoadFromStream reads it: UTF-16 (either
+// order) or UTF-8 with their byte-order marks; without a mark, UTF-8 when the bytes are valid
+// UTF-8 beyond ASCII (as editors write it), else code page 932. A NUL is dropped and a lone
+// surrogate becomes U+FFFD.
+QString DecodeTextBytes(const QByteArray& Data);
+
 class TWideStringList : public TObject {
 public:
     WLX_CLASSNAME(TWideStringList)
@@ -71,8 +77,7 @@ public:
     std::function<void(TObject* Sender)> OnChange;
     std::function<void(TObject* Sender)> OnChanging;
 
-    // Reads UTF-16 (either order) or UTF-8 with their byte-order marks; without a mark, UTF-8
-    // when the bytes are valid UTF-8 beyond ASCII (as editors write it), else code page 932.
+    // The text of the rest of the stream (DecodeTextBytes), split into lines by SetText.
     void LoadFromFile(const QString& FileName);
     void LoadFromStream(TStream* Stream);
     // Writes UTF-16LE with its byte-order mark.

@@ -1,5 +1,7 @@
 #include "RUV/RuvDateTime.h"
 
+#include <QScopeGuard>
+#include <QThread>
 #include <gtest/gtest.h>
 
 // Readable QString values in failure messages.
@@ -227,6 +229,37 @@ TEST(DateTimeTest, SystemZoneFollowsTZ)
     else
         qputenv("TZ", Old);
     EXPECT_EQ(Bias, -540);
+}
+
+// Now() on the system clock is the local time of the moment; a change of the system's zone
+// shows from the next second on at the latest.
+TEST(DateTimeTest, NowOnTheSystemClockIsLocalTimeAndFollowsTZ)
+{
+    const QByteArray Old = qgetenv("TZ");
+    const auto Restore = qScopeGuard([&] {
+        if (Old.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", Old);
+    });
+    const auto Local = [](const QDateTime& T) {
+        return DT(T.date().year(), T.date().month(), T.date().day(), T.time().hour(), T.time().minute(),
+                  T.time().second(), T.time().msec());
+    };
+    for (const char* Zone : {"UTC", "Asia/Tokyo", "America/New_York", "Asia/Tokyo"}) {
+        Now();
+        qputenv("TZ", Zone);
+        const qint64 Second = QDateTime::currentMSecsSinceEpoch() / 1000;
+        while (QDateTime::currentMSecsSinceEpoch() / 1000 == Second)
+            QThread::msleep(5);
+        for (int I = 0; I < 3; ++I) {
+            const QDateTime Before = QDateTime::currentDateTime();
+            const TDateTime N = Now();
+            const QDateTime After = QDateTime::currentDateTime();
+            EXPECT_LE(Local(Before), N) << Zone << " " << Show(N).toStdString();
+            EXPECT_GE(Local(After), N) << Zone << " " << Show(N).toStdString();
+        }
+    }
 }
 
 TEST(DateTimeTest, EncodeDecodeAndFileTime)

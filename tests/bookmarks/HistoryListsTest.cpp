@@ -8,8 +8,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -320,6 +322,124 @@ TEST(HistoryList, VisitCountAtTheTopStaysThere)
     ASSERT_EQ(L.Count(), 1);
     L.AddVisit(Visit(u"t"_qs, u"http://a/"_qs));
     EXPECT_EQ(L.GetItem(0)->VisitCount, INT32_MAX);
+}
+
+// New addresses wait beside the list until it is next read by position. Whatever the mix, every
+// read answers as if each visit had gone into its place at once: visits to new and known
+// addresses (letter-case twins among them) interleaved with reads, look-ups, deletions and
+// saves by position, over a loaded history of some thousand records (the list is cut into
+// blocks while visits come), each checked against a plain ordered list.
+TEST(HistoryList, ReadsByPositionStayInOrderBetweenVisits)
+{
+    FixedClock Clock(StoreTestUtc());
+    const auto Less = [](const QString& A, const QString& B) { return CompareHistoryURL(A, B) < 0; };
+    std::mt19937 Random(54);
+    const auto Pick = [&](int N) { return int(std::uniform_int_distribution<int>(0, N - 1)(Random)); };
+    QStringList Pool;
+    for (int I = 0; I < 3000; ++I)
+        Pool << QStringLiteral("http://host%1.example/%2").arg(I % 37).arg(I);
+    const auto AnyAddress = [&] {
+        QString U = Pool[Pick(int(Pool.size()))];
+        return Pick(3) == 0 ? U.toUpper() : U;
+    };
+
+    TBrowserHistoryList L;
+    std::vector<QString> Model;  // addresses as first visited, in address order
+    DatBuilder Dat;
+    Dat.Magic().Int(1000);
+    for (int I = 0; I < 1000; ++I) {
+        const QString U = Pool[I * 3];
+        Dat.Record(u"loaded"_qs, U, NowAtTest(), NowAtTest(), 1);
+        Model.insert(std::upper_bound(Model.begin(), Model.end(), U, Less), U);
+    }
+    LoadBytes(L, Dat.Bytes);
+    ASSERT_EQ(L.Count(), 1000);
+
+    const auto Check = [&](int Step) {
+        ASSERT_EQ(L.Count(), int(Model.size())) << Step;
+        for (int I = 0; I < L.Count(); ++I)
+            ASSERT_EQ(L.GetItem(I)->URL, Model[size_t(I)]) << Step << " at " << I;
+    };
+    for (int Step = 0; Step < 4000; ++Step) {
+        const QString U = AnyAddress();
+        const auto Place = std::lower_bound(Model.begin(), Model.end(), U, Less);
+        const bool Known = Place != Model.end() && CompareHistoryURL(*Place, U) == 0;
+        const int Expected = int(Place - Model.begin());
+        switch (Pick(10)) {
+        case 0: {  // a look-up by address
+            int Index = -1;
+            ASSERT_EQ(L.Find(U, Index), Known) << Step;
+            ASSERT_EQ(Index, Expected) << Step;
+            break;
+        }
+        case 1:  // one record read by position
+            if (!Model.empty()) {
+                const int I = Pick(int(Model.size()));
+                ASSERT_EQ(L.GetItem(I)->URL, Model[size_t(I)]) << Step;
+            }
+            break;
+        case 2:  // a deletion by position, as the history view deletes
+            if (!Model.empty()) {
+                const int I = Pick(int(Model.size()));
+                L.Delete(I);
+                Model.erase(Model.begin() + I);
+            }
+            break;
+        case 3:
+            if (Step % 4 == 0)
+                Check(Step);
+            break;
+        default: {
+            const int Answered = L.AddVisit(Visit(u"t"_qs, U));
+            ASSERT_EQ(Answered, Expected) << Step;
+            if (!Known)
+                Model.insert(Place, U);
+            ASSERT_EQ(L.GetItem(Answered)->URL, Model[size_t(Expected)]) << Step;
+            break;
+        }
+        }
+        // Now and then a run of visits with no read between them.
+        if (Step % 500 == 0)
+            for (int I = 0; I < 300; ++I) {
+                const QString V = AnyAddress();
+                const auto P = std::lower_bound(Model.begin(), Model.end(), V, Less);
+                if (P == Model.end() || CompareHistoryURL(*P, V) != 0)
+                    Model.insert(P, V);
+                L.AddVisit(Visit(u"run"_qs, V));
+            }
+    }
+    Check(-1);
+
+    // What is saved right after a run of visits reads back as the same ordered list.
+    for (int I = 0; I < 30; ++I)
+        L.AddVisit(Visit(u"last"_qs, QStringLiteral("http://last.example/%1").arg(I)));
+    TBrowserHistoryList Again;
+    LoadBytes(Again, SavedBytes([&](TStream* S) { L.SaveToStream(S); }));
+    const QStringList Saved = URLs(Again);
+    EXPECT_EQ(Saved, URLs(L));
+    EXPECT_EQ(Saved.size(), qsizetype(Model.size()) + 30);
+    EXPECT_TRUE(std::is_sorted(Saved.begin(), Saved.end(), Less));
+}
+
+// A record that never went into the list by position still leaves it as every other one does:
+// when the list is cleared and when it is destroyed.
+TEST(HistoryList, WaitingRecordsLeaveWithTheList)
+{
+    FixedClock Clock(StoreTestUtc());
+    int Deleted = 0;
+    {
+        TBrowserHistoryList L;
+        L.OnDeleteRecord = [&](TBrowserHistoryRec*) { ++Deleted; };
+        L.AddVisit(Visit(u"a"_qs, u"http://a/"_qs));
+        L.AddVisit(Visit(u"b"_qs, u"http://b/"_qs));
+        L.Clear();
+        EXPECT_EQ(Deleted, 2);
+        EXPECT_EQ(L.Count(), 0);
+        L.AddVisit(Visit(u"c"_qs, u"http://c/"_qs));
+        EXPECT_EQ(L.AddVisit(Visit(u"a"_qs, u"http://a/"_qs)), 0);
+        EXPECT_EQ(L.AddVisit(Visit(u"a"_qs, u"http://A/"_qs)), 0);
+    }
+    EXPECT_EQ(Deleted, 4);
 }
 
 // ---- XML import

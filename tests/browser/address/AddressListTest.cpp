@@ -1,5 +1,7 @@
 #include "browser/address/AddressList.h"
 
+#include "platform/Classes.h"
+#include "platform/WideStrings.h"
 #include "support/StoreTesting.h"
 
 #include <QTemporaryDir>
@@ -72,6 +74,49 @@ TEST(AddressListTest, ReadsEachEncodingAndKeepsOnlyUsableLines)
     ASSERT_EQ(Read.size(), AddressListMaxCount);
     EXPECT_EQ(Read.first(), QStringLiteral("a0.example"));
     EXPECT_EQ(DecodeAddressList(Many, 3).size(), 3);
+}
+
+// The box takes the lines of a file as the line list reads a text file (split at CR LF, LF or
+// CR, a NUL dropped, a lone surrogate replaced), whatever the line ends. A long list keeps each
+// address once however far apart its repeats stand, and letter case keeps addresses apart.
+TEST(AddressListTest, LinesAreThoseOfTheLineListWhateverTheLineEnds)
+{
+    const auto ByLineList = [](const QByteArray& Bytes, int Max) {
+        TMemoryStream S(Bytes);
+        TWideStringList Lines;
+        Lines.LoadFromStream(&S);
+        QStringList R;
+        for (int I = 0; I < Lines.Count() && R.size() < Max; ++I) {
+            const QString Line = Lines.Strings(I).trimmed();
+            if (!Line.isEmpty() && Line.size() <= AddressListMaxLength && !R.contains(Line))
+                R << Line;
+        }
+        return R;
+    };
+    const QByteArray Mark("\xFF\xFE", 2);
+    const QByteArray Cases[] = {
+        Mark + Utf16LE(u"a\rb\nc\r\nd\r\r\ne\n\rf"_qs),
+        Mark + Utf16LE(u"\r\n\r\n  a \t\r\n\u3000b\u3000\r\na\r\nA\r\n"_qs),
+        Mark + Utf16LE(u"x\u2028y\r\nx\r\ny\r\n"_qs),
+        Mark + Utf16LE(QStringLiteral("a") + QChar(0) + u"b\r\n" + QChar(0xD800) + u"c\r\n" + QChar(0xDC00) + u"\r\n𐐀\r\n"),
+        QByteArray("a\r\n\r\nb\rc\nc\n"),
+        QByteArray("\xEF\xBB\xBF a\r\nb \r\n"),
+        QByteArray(),
+        Mark,
+    };
+    for (const QByteArray& B : Cases)
+        EXPECT_EQ(DecodeAddressList(B), ByLineList(B, AddressListMaxCount)) << B.toHex().toStdString();
+
+    QString Long;
+    for (int I = 0; I < 3000; ++I) {
+        const QString U = QStringLiteral("http://h%1.example/").arg(I % 1000);
+        Long += (I % 7 == 0 ? U.toUpper() : U) + u"\r\n";
+    }
+    const QByteArray LongBytes = Mark + Utf16LE(Long);
+    const QStringList Read = DecodeAddressList(LongBytes, 5000);
+    EXPECT_EQ(Read, ByLineList(LongBytes, 5000));
+    EXPECT_EQ(Read.size(), 1000 + 429);
+    EXPECT_EQ(DecodeAddressList(LongBytes, 1200), Read.mid(0, 1200));
 }
 
 // A listed address moves to the top without growing the list; "about:blank" and empty text are
