@@ -210,7 +210,6 @@ void TDownloadForm::Attach(QWebEngineDownloadRequest* Request)
     connect(Request, &QWebEngineDownloadRequest::receivedBytesChanged, this, &TDownloadForm::RequestProgress);
     connect(Request, &QWebEngineDownloadRequest::totalBytesChanged, this, &TDownloadForm::RequestProgress);
     connect(Request, &QWebEngineDownloadRequest::stateChanged, this, &TDownloadForm::RequestStateChanged);
-    FStarted = true;
     Request->accept();
     // A request can end inside accept (an answer already failed).
     if (FRequest && FRequest->isFinished())
@@ -229,10 +228,10 @@ bool TDownloadForm::Resume(QWebEngineDownloadRequest* Request)
 
 void TDownloadForm::Chosen(const QString& Path)
 {
-    if (FDone && FResult != DownloadResult::Ok) {
-        // The transfer failed while the question was open; the window shows why.
+    // The transfer failed while the question was open; the window shows why. (It cannot have
+    // ended well: a complete file waits for the answer.)
+    if (FDone)
         return;
-    }
     if (!QFileInfo::exists(Path)) {
         Go(Path, false);
         return;
