@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QRandomGenerator>
 #include <QThread>
 #include <QTimer>
 
@@ -133,11 +132,7 @@ public:
             return;
         }
         const QFileInfo Info(Target);
-        do {
-            Temp = Info.absoluteDir().filePath(
-                BoundFileName(Info.fileName(), MaxFileNameBytes - 12) +
-                u".%1.part"_s.arg(QRandomGenerator::global()->generate() & 0xFFFFFF, 6, 16, QLatin1Char('0')));
-        } while (QFileInfo::exists(Temp));
+        Temp = Info.absoluteDir().filePath(PartFileName(Info.absolutePath(), Info.fileName()));
         File = std::make_unique<TFileStream>(Temp, fmCreate);
     }
     // Ends the file: in place when Ok, else as if the transfer never ran. Answers the result.
