@@ -15,7 +15,6 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QScreen>
 #include <QUrl>
 #include <QWebEngineDownloadRequest>
@@ -79,18 +78,6 @@ int32_t InterruptResult(QWebEngineDownloadRequest::DownloadInterruptReason Reaso
 // Room left for the suffix the engine adds to the name while it writes (".download", and a
 // counter when that name is taken).
 constexpr int EngineSuffixBytes = 24;
-
-// A name in Folder made from Target that does not exist yet; with the engine's suffix it stays
-// within the length a file name may have.
-QString TemporaryName(const QString& Folder, const QString& Target)
-{
-    for (;;) {
-        const QString Suffix = u".%1.part"_s.arg(QRandomGenerator::global()->generate() & 0xFFFFFF, 6, 16, QLatin1Char('0'));
-        const QString Name = BoundFileName(Target, MaxFileNameBytes - EngineSuffixBytes - int(Suffix.size())) + Suffix;
-        if (!QFileInfo::exists(QDir(Folder).filePath(Name)))
-            return Name;
-    }
-}
 
 }  // namespace
 
@@ -181,7 +168,7 @@ void TDownloadForm::Start(QWebEngineDownloadRequest* Request)
     // The engine drops a request that is not accepted before this handler returns, and the
     // questions are answered later: the transfer starts now under a temporary name in the
     // download folder, and the answer moves or removes that file.
-    FTempPath = QDir(Folder).filePath(TemporaryName(Folder, Name.isEmpty() ? u"download"_s : Name));
+    FTempPath = QDir(Folder).filePath(PartFileName(Folder, Name.isEmpty() ? u"download"_s : Name, EngineSuffixBytes));
     Attach(Request);
     if (!FOwner.AskWhereToSave()) {
         Chosen(Name.isEmpty() ? QDir(Folder).filePath(u"download"_s) : Proposed);
@@ -210,7 +197,6 @@ void TDownloadForm::Attach(QWebEngineDownloadRequest* Request)
     connect(Request, &QWebEngineDownloadRequest::receivedBytesChanged, this, &TDownloadForm::RequestProgress);
     connect(Request, &QWebEngineDownloadRequest::totalBytesChanged, this, &TDownloadForm::RequestProgress);
     connect(Request, &QWebEngineDownloadRequest::stateChanged, this, &TDownloadForm::RequestStateChanged);
-    FStarted = true;
     Request->accept();
     // A request can end inside accept (an answer already failed).
     if (FRequest && FRequest->isFinished())
@@ -229,10 +215,10 @@ bool TDownloadForm::Resume(QWebEngineDownloadRequest* Request)
 
 void TDownloadForm::Chosen(const QString& Path)
 {
-    if (FDone && FResult != DownloadResult::Ok) {
-        // The transfer failed while the question was open; the window shows why.
+    // The transfer failed while the question was open; the window shows why. (It cannot have
+    // ended well: a complete file waits for the answer.)
+    if (FDone)
         return;
-    }
     if (!QFileInfo::exists(Path)) {
         Go(Path, false);
         return;

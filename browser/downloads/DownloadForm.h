@@ -83,7 +83,6 @@ private:
     int64_t FDataStart = -1;
     int FRefreshes = 0;
     bool FReplace = false;
-    bool FStarted = false;
     bool FChosen = false;   // the questions are answered: FFileName is where the file goes
     bool FRefused = false;
     uint32_t FRequestId = 0;

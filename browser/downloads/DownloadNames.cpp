@@ -1,5 +1,8 @@
 #include "browser/downloads/DownloadNames.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -152,4 +155,15 @@ QString SafeDownloadName(const QString& Name)
         ++Lead;
     R.remove(0, Lead);
     return BoundFileName(R);
+}
+
+QString PartFileName(const QString& Folder, const QString& Name, int Reserve)
+{
+    for (;;) {
+        const QString Suffix =
+            QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate() & 0xFFFFFF, 6, 16, QLatin1Char('0'));
+        const QString Part = BoundFileName(Name, MaxFileNameBytes - Reserve - int(Suffix.size())) + Suffix;
+        if (!QFileInfo::exists(QDir(Folder).filePath(Part)))
+            return Part;
+    }
 }

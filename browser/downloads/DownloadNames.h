@@ -27,3 +27,7 @@ QString SafeDownloadName(const QString& Name);
 // Cuts Name to at most MaxBytes bytes of UTF-8 without splitting a character, keeping an
 // extension of up to 32 characters at its end.
 QString BoundFileName(const QString& Name, int MaxBytes = MaxFileNameBytes);
+
+// A name in Folder, made from Name, that no file there has yet: Name bounded, then ".", six
+// random hex digits and ".part"; the whole leaves Reserve bytes of MaxFileNameBytes unused.
+QString PartFileName(const QString& Folder, const QString& Name, int Reserve = 0);

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QRandomGenerator>
 #include <QThread>
 #include <QTimer>
 
@@ -88,8 +87,11 @@ public:
     QString Temp;
     QByteArray Memory;
     std::atomic<int64_t> Written{0};
+    // Set once everything above is decided, so that the main thread, seeing it, sees them.
     std::atomic<bool> Opened{false};
     std::atomic<bool> Refused{false};  // a failure status: the body is dropped
+    // Called on the worker thread after bytes have been written.
+    std::function<void()> OnWritten;
 
     int32_t Read(void*, int32_t) override { return 0; }
     int64_t Seek(int64_t, int) override { return Written.load(); }
@@ -104,11 +106,17 @@ public:
         else
             File->WriteBuffer(Buffer, Count);
         Written += Count;
+        if (OnWritten)
+            OnWritten();
         return Count;
     }
     void Open()
     {
+        Decide();
         Opened = true;
+    }
+    void Decide()
+    {
         const int Status = HTTP->ResultCode;
         if (HTTPStatusResult(Status) != DownloadResult::Ok) {
             Refused = true;
@@ -124,11 +132,7 @@ public:
             return;
         }
         const QFileInfo Info(Target);
-        do {
-            Temp = Info.absoluteDir().filePath(
-                BoundFileName(Info.fileName(), MaxFileNameBytes - 12) +
-                u".%1.part"_s.arg(QRandomGenerator::global()->generate() & 0xFFFFFF, 6, 16, QLatin1Char('0')));
-        } while (QFileInfo::exists(Temp));
+        Temp = Info.absoluteDir().filePath(PartFileName(Info.absolutePath(), Info.fileName()));
         File = std::make_unique<TFileStream>(Temp, fmCreate);
     }
     // Ends the file: in place when Ok, else as if the transfer never ran. Answers the result.
@@ -220,11 +224,10 @@ public:
             const int64_t Length = H->Headers.GetValue(u"Content-Length"_s).trimmed().toLongLong();
             QMetaObject::invokeMethod(this, [this, Status, Fields, Length] { Response(Status, Fields, Length); }, Qt::QueuedConnection);
         };
-        FHTTP.OnReceive = [this](qsizetype) {
-            // One report waiting on the main thread at a time.
-            if (!FReportPending.exchange(true))
-                QMetaObject::invokeMethod(this, [this] { Progress(); }, Qt::QueuedConnection);
-        };
+        // A block from the peer may hold the answer's head and the first bytes of its body:
+        // the report it asks for can run before the body starts, so every write asks again.
+        FHTTP.OnReceive = [this](qsizetype) { AskReport(); };
+        FSink.OnWritten = [this] { AskReport(); };
         const QByteArray Method = FOwner.Method == TIEDownload::Post ? "POST" : "GET";
         const QByteArray URL = FURL.toUtf8();
         FWorker.reset(QThread::create([this, Method, URL] {
@@ -245,6 +248,12 @@ public:
 
 private:
     int64_t Now() const { return FOwner.Clock ? FOwner.Clock() : FSteady.elapsed(); }
+    // From the worker thread: one report waiting on the main thread at a time.
+    void AskReport()
+    {
+        if (!FReportPending.exchange(true))
+            QMetaObject::invokeMethod(this, [this] { Progress(); }, Qt::QueuedConnection);
+    }
     void Response(int Status, const QString& Fields, int64_t Length)
     {
         FStatus = Status;

@@ -78,7 +78,7 @@ void TMainPages::SetZoomText(const QString& Text)
     if (Text == FZoomText)
         return;
     FZoomText = Text;
-    FStatusBar->update();
+    // The status bar repaints its zoom panel on the signal.
     Q_EMIT ZoomChanged();
 }
 

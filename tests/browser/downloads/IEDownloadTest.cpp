@@ -96,6 +96,14 @@ private:
         } else if (Path == "/stall") {
             C.Send("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 2000\r\n\r\n" + Data.left(500));
             C.WaitClose();
+        } else if (Path == "/stall-long-head") {
+            // A head long enough that reading it takes the client a while, sent in one block
+            // with the first body bytes; then nothing more.
+            QByteArray Fields;
+            for (int I = 0; I < 1200; ++I)
+                Fields += "X-Filler-" + QByteArray::number(I) + ": " + QByteArray(24, 'f') + "\r\n";
+            C.Send("HTTP/1.1 200 OK\r\nConnection: close\r\n" + Fields + "Content-Length: 2000\r\n\r\n" + Data.left(500));
+            C.WaitClose();
         }
     }
     TTestServer FServer;
@@ -250,19 +258,26 @@ TEST(IEDownloadTest, MemoryPostAndTheResumeQuestion)
 }
 
 // A stalled transfer ends by its time-out, a cancelled one by the cancel; neither leaves a file.
+// The cancel comes from the first report of body bytes, so that report must come also when the
+// first body bytes arrive in one block with a head that takes a while to read (the report that
+// block asks for runs before the body has started).
 TEST(IEDownloadTest, TimeOutAndCancelLeaveNoFile)
 {
     TRangeServer Server;
-    for (const bool Cancel : {false, true}) {
-        QTemporaryDir Folder;
-        const QString File = Folder.filePath(u"stalled.bin"_s);
-        TIEDownload D;
-        D.TimeOut = Cancel ? 0 : 300;
-        const TRun R = RunDownload(D, Server.URL("/stall"), File, [&] {
-            if (Cancel)
-                D.Cancel();
-        });
-        EXPECT_EQ(R.Result, Cancel ? DownloadResult::Abort : DownloadResult::ConnectionTimeout);
-        EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
-    }
+    for (const char* Path : {"/stall", "/stall-long-head"})
+        for (const bool Cancel : {false, true}) {
+            QTemporaryDir Folder;
+            const QString File = Folder.filePath(u"stalled.bin"_s);
+            TIEDownload D;
+            D.TimeOut = Cancel ? 0 : 300;
+            const TRun R = RunDownload(D, Server.URL(Path), File, [&] {
+                if (Cancel)
+                    D.Cancel();
+            });
+            EXPECT_EQ(R.Result, Cancel ? DownloadResult::Abort : DownloadResult::ConnectionTimeout) << Path;
+            if (Cancel) {
+                EXPECT_FALSE(R.Progress.empty()) << Path << ": the body's bytes were never reported";
+            }
+            EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList()) << Path;
+        }
 }

@@ -111,9 +111,11 @@ bool LoadAndWait(TEmbeddedWB& B, const QString& URL)
 bool NavigateAndWaitForLoadOf(TEmbeddedWB& B, const QUrl& URL, bool& Ok)
 {
     bool Ended = false;
+    QStringList Seen;  // every load change while waiting, for the message when none matches
     // Listening before the navigation starts, so an end that comes quickly is not missed.
     const QMetaObject::Connection C =
         QObject::connect(B.page(), &QWebEnginePage::loadingChanged, [&](const QWebEngineLoadingInfo& Info) {
+            Seen.append(QStringLiteral("%1 %2 %3").arg(Info.url().toString()).arg(int(Info.status())).arg(Info.errorCode()));
             if (Info.url() != URL || Info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
                 return;
             Ended = true;
@@ -122,6 +124,9 @@ bool NavigateAndWaitForLoadOf(TEmbeddedWB& B, const QUrl& URL, bool& Ok)
     B.NavigateTo(URL.toString());
     const bool Done = WaitUntil([&] { return Ended; });
     QObject::disconnect(C);
+    if (!Done)
+        ADD_FAILURE() << "no end of " << URL.toString().toStdString() << "; seen: " << Seen.join(u" | ").toStdString()
+                      << "; the page is at " << B.url().toString().toStdString();
     return Done;
 }
 
@@ -381,13 +386,21 @@ TEST(EmbeddedWBTest, PageRequestsFollowTheSwitches)
     B.SetDownloadOptions(0);
     ASSERT_TRUE(Sentinel(B, "/sentinel", [&] { return Server.Count("/sentinel") == 1; }));
     EXPECT_EQ(Server.Count("/page"), 1);
+    // The reload counts once it has ended: its script may run well before that.
+    bool Reloaded = false;
+    B.OnDocumentComplete = [&](TEmbeddedWB*, const QUrl& Done, bool) {
+        Reloaded = Reloaded || Done == QUrl(Server.URL("/page"));
+    };
     B.UpdateOnChange = true;
     B.SetSecurities(AllBrowserSecurities & ~SecurityBit(bsDownloadImage));
-    ASSERT_TRUE(WaitUntil([&] { return Server.Count("/page") == 2 && B.DocumentTitle() == QLatin1String("ran"); }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Reloaded && Server.Count("/page") == 2 && B.DocumentTitle() == QLatin1String("ran"); }));
+    B.OnDocumentComplete = nullptr;
     EXPECT_EQ(Server.Count("/i.gif"), 0);
     EXPECT_FALSE(Server.HeadOf("/s.js").toLower().contains("no-cache"));
 
-    // The reload may still be completing: only the end of the offline load counts.
+    // Only once the reload has ended: a refused navigation that starts while another load is
+    // still running gets no load of its own from the engine, so its end would never come.
     TEmbeddedWB::SetGlobalOffline(true);
     const auto Online = qScopeGuard([] { TEmbeddedWB::SetGlobalOffline(false); });
     bool Ok = true;
