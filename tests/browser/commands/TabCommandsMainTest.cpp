@@ -70,6 +70,10 @@ protected:
                          [this, B](const QUrl& U) { Seen[B].append(u"url "_qs + U.toString()); });
         QObject::connect(P, &QWebEnginePage::titleChanged, P,
                          [this, B](const QString& T) { Seen[B].append(u"title "_qs + T); });
+        QObject::connect(P, &QWebEnginePage::renderProcessTerminated, P,
+                         [this, B](QWebEnginePage::RenderProcessTerminationStatus S, int Code) {
+                             Seen[B].append(u"renderer ended (%1, %2)"_qs.arg(int(S)).arg(Code));
+                         });
     }
     std::string Note(TEmbeddedWB* B)
     {
