@@ -81,7 +81,8 @@ protected:
         for (const QByteArray& R : Server.Requests.Items())
             Requests.append(QString::fromLatin1(R));
         return QString(u"page: \""_qs + B->DocumentTitle() + u"\" "_qs + B->url().toString() +
-                (B->page()->isLoading() ? u" loading"_qs : QString()) + u"; told: "_qs + Seen[B].join(u", "_qs) +
+                (B->page()->isLoading() ? u" loading"_qs : QString()) +
+                u" (renderer pid %1)"_qs.arg(B->page()->renderProcessPid()) + u"; told: "_qs + Seen[B].join(u", "_qs) +
                 u"; the server saw: "_qs + Requests.join(u' '))
             .toStdString();
     }
