@@ -72,14 +72,17 @@ void TMainPages::RequestPageStates(TEmbeddedWB* Browser, const QUrl& URL, bool V
     // The links of the top document only: its feeds, and its favicon.
     if (URL.toString().left(4).toLower() != QLatin1String("http") || URL.toString() != Address)
         return;
-    // The document's icon link, else the site's /favicon.ico.
-    FindDocumentLinks(Browser, [this, Page = Browser, Address](const TDocumentLinks& Links) {
+    // The document's icon link, else the site's /favicon.ico. The links come on a later turn:
+    // a document that ended while working offline asks for no icon, also when the switch is
+    // back online by the time its links are there.
+    const bool Offline = TEmbeddedWB::IsGlobalOffline();
+    FindDocumentLinks(Browser, [this, Page = Browser, Address, Offline](const TDocumentLinks& Links) {
         // The answer comes only while the page is there.
         TBrowserStates* S = BrowserStatesOf(Page);
         if (!S || !S->HasInternalObjects() || Page->LocationURL() != Address)
             return;
         S->Feeds = Links.Feeds;
-        if (!Options()->Bookmark->GetBoolean(OptionIndex::Bookmark::DownloadFavIcon))
+        if (Offline || !Options()->Bookmark->GetBoolean(OptionIndex::Bookmark::DownloadFavIcon))
             return;
         const QString Icon = FavIconAddress(Links.FavIconURL, Address);
         if (!Icon.isEmpty())

@@ -59,7 +59,36 @@ protected:
     }
     QString ActiveTitle() { return Main->Pages().ActiveBrowser() ? Main->Pages().ActiveBrowser()->DocumentTitle() : QString(); }
 
+    // Keeps what the page told from now on, for a failure's message.
+    void Watch(TEmbeddedWB* B)
+    {
+        QWebEnginePage* P = B->page();
+        QObject::connect(P, &QWebEnginePage::loadStarted, P, [this, B] { Seen[B].append(u"started"_qs); });
+        QObject::connect(P, &QWebEnginePage::loadFinished, P,
+                         [this, B](bool Ok) { Seen[B].append(Ok ? u"finished"_qs : u"failed"_qs); });
+        QObject::connect(P, &QWebEnginePage::urlChanged, P,
+                         [this, B](const QUrl& U) { Seen[B].append(u"url "_qs + U.toString()); });
+        QObject::connect(P, &QWebEnginePage::titleChanged, P,
+                         [this, B](const QString& T) { Seen[B].append(u"title "_qs + T); });
+        QObject::connect(P, &QWebEnginePage::renderProcessTerminated, P,
+                         [this, B](QWebEnginePage::RenderProcessTerminationStatus S, int Code) {
+                             Seen[B].append(u"renderer ended (%1, %2)"_qs.arg(int(S)).arg(Code));
+                         });
+    }
+    std::string Note(TEmbeddedWB* B)
+    {
+        QStringList Requests;
+        for (const QByteArray& R : Server.Requests.Items())
+            Requests.append(QString::fromLatin1(R));
+        return QString(u"page: \""_qs + B->DocumentTitle() + u"\" "_qs + B->url().toString() +
+                (B->page()->isLoading() ? u" loading"_qs : QString()) +
+                u" (renderer pid %1)"_qs.arg(B->page()->renderProcessPid()) + u"; told: "_qs + Seen[B].join(u", "_qs) +
+                u"; the server saw: "_qs + Requests.join(u' '))
+            .toStdString();
+    }
+
     TPageServer Server;
+    std::map<TEmbeddedWB*, QStringList> Seen;
     std::unique_ptr<TformMain> Main;
     TMainTabCommands* Commands = nullptr;
     QStringList Asked;
@@ -157,11 +186,15 @@ TEST_F(TabCommandsMainTest, ReopenTheClosedPageAndThePageLimit)
     TBrowserRecentryList* Closed = Main->Stores().RecentryList();
     ASSERT_TRUE(Closed);
     TEmbeddedWB* Keep = Main->Pages().OpenURL(Server.URL("/z"), nullptr, true);
-    ASSERT_TRUE(Loaded(*Main, Keep, QStringLiteral("z")));
+    ASSERT_TRUE(Keep);
+    Watch(Keep);
+    ASSERT_TRUE(Loaded(*Main, Keep, QStringLiteral("z"))) << Note(Keep);
     TEmbeddedWB* B = Main->Pages().OpenURL(Server.URL("/a"), nullptr, true);
-    ASSERT_TRUE(Loaded(*Main, B, QStringLiteral("a")));
+    ASSERT_TRUE(B);
+    Watch(B);
+    ASSERT_TRUE(Loaded(*Main, B, QStringLiteral("a"))) << Note(B) << " (the first tab: " << Note(Keep) << ")";
     Main->Pages().NavigateBrowser(B, Server.URL("/b"));
-    ASSERT_TRUE(Loaded(*Main, B, QStringLiteral("b")));
+    ASSERT_TRUE(Loaded(*Main, B, QStringLiteral("b"))) << Note(B);
     ASSERT_EQ(B->history()->count(), 2);
     Main->Pages().CloseBrowserTab(Main->Pages().BrowserTabIndex(B), false);
     ASSERT_EQ(Closed->Count(), 1);

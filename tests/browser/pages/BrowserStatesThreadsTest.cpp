@@ -292,13 +292,28 @@ TEST_F(BrowserStatesWindowTest, OfflineSendsNoFavIconOrPageRankRequest)
     ASSERT_TRUE(WaitUntil([&] { return Server.HeldArrived.load(); }));
     Main->Actions().Action(u"actionBrowserOfflineToggle")->trigger();
     ASSERT_TRUE(TEmbeddedWB::IsGlobalOffline());
+    // Back online the moment the held document has ended: what the program asks for after it
+    // (the document's links come on a later turn) must still go by the switch at its end.
+    bool HeldComplete = false;
+    QObject::connect(&Main->Pages(), &TMainPages::DocumentCompleted, Main.get(), [&](TEmbeddedWB* W) {
+        if (W != B || HeldComplete)
+            return;
+        HeldComplete = true;
+        TEmbeddedWB::SetGlobalOffline(false);
+    });
     Server.Release();
-    ASSERT_TRUE(WaitUntil([&] { return B->DocumentTitle() == QStringLiteral("held") && !B->page()->isLoading(); }));
+    ASSERT_TRUE(WaitUntil([&] {
+        return HeldComplete && B->DocumentTitle() == QStringLiteral("held") && !B->page()->isLoading();
+    }));
     // The requests would have been queued at the document's end; the queue has had its turn
     // when a later page of the window has loaded too.
     TEmbeddedWB::SetGlobalOffline(false);
     TEmbeddedWB* After = Main->Pages().NewBrowser(Server.URL("/p2"));
     ASSERT_TRUE(After && WaitUntil([&] { return After->DocumentTitle() == QStringLiteral("p2") && !After->page()->isLoading(); }));
+    // The later page's own answers have come back: whatever the held page had queued went out
+    // before them.
+    const TBrowserStates* AfterStates = Main->Pages().BrowserStatesOf(After);
+    ASSERT_TRUE(WaitUntil([&] { return !AfterStates->FavIconBytes.isEmpty() && AfterStates->PageRank == 5; }));
     ASSERT_TRUE(WaitUntil([&] {
         return !Server.Requests("GET /search?").empty() && !Server.Requests("GET /favicon.ico ").empty();
     }));

@@ -49,6 +49,11 @@ public:
         FEnv.insert(QStringLiteral("XDG_DATA_HOME"), Root + QStringLiteral("/home/.local/share"));
         FEnv.insert(QStringLiteral("XDG_CONFIG_HOME"), Root + QStringLiteral("/home/.config"));
         FEnv.insert(QStringLiteral("XDG_CACHE_HOME"), Root + QStringLiteral("/home/.cache"));
+        // No session bus, and one that says so at once: without an address the bus library
+        // starts a bus of its own for an X display, forking a helper from a threaded process
+        // (under the address sanitizer that child can hang on a lock another thread held, and
+        // the program with it, in the window's first accessibility call).
+        FEnv.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + Root + QStringLiteral("/runtime/no-bus"));
     }
     ~TProgram()
     {
@@ -198,11 +203,15 @@ TEST(WendlarixProgramTest, XWindowNameIsTheCaption)
         C.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
                QByteArray::number(Body.size()) + "\r\n\r\n" + Body);
     });
-    // A display of the test's own: the server tells its number on a pipe once it is up.
+    // A display of the test's own: the server tells its number on a pipe once it is up. It
+    // never resets: by default the server starts over when its last client leaves, and the
+    // probe below leaving while the program is still connecting would drop the program's
+    // connection with the reset.
     QProcess Display;
     Display.setProcessChannelMode(QProcess::SeparateChannels);
     Display.start(Xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                         QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24")});
+                         QStringLiteral("-noreset"), QStringLiteral("-screen"), QStringLiteral("0"),
+                         QStringLiteral("1024x768x24")});
     const auto Stop = qScopeGuard([&] {
         Display.terminate();
         Display.waitForFinished();
@@ -227,7 +236,10 @@ TEST(WendlarixProgramTest, XWindowNameIsTheCaption)
         Names = QString::fromUtf8(Info.readAllStandardOutput());
         return Names.contains(QStringLiteral("\"Wendlarix - [T]")) || Main->state() == QProcess::NotRunning;
     }, 120000);
-    ASSERT_TRUE(Named && Main->state() == QProcess::Running) << Names.toStdString();
+    ASSERT_TRUE(Named && Main->state() == QProcess::Running)
+        << (Main->state() == QProcess::Running ? "running" : "ended with " + std::to_string(Main->exitCode()))
+        << "; the last windows seen:\n"
+        << Names.toStdString();
     EXPECT_TRUE(Names.contains(QStringLiteral("\"Wendlarix - [T]\""))) << Names.toStdString();
     ::kill(pid_t(Main->processId()), SIGTERM);
     EXPECT_EQ(TProgram::Finish(Main), 0);
