@@ -6,7 +6,6 @@
 #include "platform/DamagedFiles.h"
 
 #include "Common/XMLTrees.h"
-#include "RUV/RuvDateTime.h"
 #include "RUV/RuvStrStream.h"
 
 #include <QSaveFile>
@@ -28,7 +27,6 @@ thread_local int WritingLevel = 0;
 // way), then P's end tag (also when it is empty).
 void WriteElements(TStrStream& Text, const TCustomNode* Root)
 {
-    const TLocalTimeZoneTextScope Zone;
     qsizetype Dropped = 0;
     const auto Log = qScopeGuard([&Dropped] { TXMLWriteTarget::LogDropped(Dropped); });
     auto Put = [&Text, &Dropped](const QString& Line) {

@@ -20,17 +20,27 @@ std::unique_ptr<TimeZoneSource>& SourceSlot()
     return Slot;
 }
 
-// The system's local time now. Asking the system for it reads the zone again each time (a
-// look at /etc/localtime), which costs more than a page visit's record; an offset holds for a
-// whole second at least (zones change theirs on the second), so the offset found for this
-// second serves every later call within it, and a new zone is seen a second later at most.
+// The system's own zone facts (the local time now, the zone's text) ask the system again each
+// time (a look at /etc/localtime), which costs more than a page visit's record or a date
+// written to a file; an offset holds for a whole second at least (zones change theirs on the
+// second), so what was found for this second serves every later call within it, and a new
+// zone is seen a second later at most.
+bool IsSystemSource(const TimeZoneSource& S)
+{
+    return typeid(S) == typeid(TimeZoneSource);
+}
+
+int64_t SecondOf(int64_t Ms)
+{
+    return Ms >= 0 ? Ms / 1000 : (Ms - 999) / 1000;
+}
+
 QDateTime SystemLocalNow()
 {
     thread_local int64_t KnownSecond = std::numeric_limits<int64_t>::min();
     thread_local int KnownOffset = 0;
     const int64_t Ms = QDateTime::currentMSecsSinceEpoch();
-    const int64_t Second = Ms >= 0 ? Ms / 1000 : (Ms - 999) / 1000;
-    if (Second != KnownSecond) {
+    if (const int64_t Second = SecondOf(Ms); Second != KnownSecond) {
         const QDateTime Local = QDateTime::fromMSecsSinceEpoch(Ms, Qt::LocalTime);
         KnownOffset = Local.offsetFromUtc();
         KnownSecond = Second;
@@ -212,24 +222,9 @@ int32_t LocalTimeBias()
 }
 
 namespace {
-thread_local const QString* HeldZoneText = nullptr;
-}
 
-TLocalTimeZoneTextScope::TLocalTimeZoneTextScope() : FPrevious(HeldZoneText), FText(LocalTimeZoneText())
+QString ZoneTextOf(const TimeZoneSource& S)
 {
-    HeldZoneText = &FText;
-}
-
-TLocalTimeZoneTextScope::~TLocalTimeZoneTextScope()
-{
-    HeldZoneText = FPrevious;
-}
-
-QString LocalTimeZoneText()
-{
-    if (HeldZoneText)
-        return *HeldZoneText;
-    const TimeZoneSource& S = CurrentTimeZoneSource();
     const QTimeZone Zone = S.Zone();
     const QDateTime NowUtc = S.CurrentUtc();
     if (HasDaylightRules(Zone, NowUtc)) {
@@ -243,6 +238,22 @@ QString LocalTimeZoneText()
            QStringLiteral("%1%2").arg(A / 60, 2, 10, QChar(u'0')).arg(A % 60, 2, 10, QChar(u'0'));
 }
 
+}  // namespace
+
+QString LocalTimeZoneText()
+{
+    const TimeZoneSource& S = CurrentTimeZoneSource();
+    if (!IsSystemSource(S))
+        return ZoneTextOf(S);
+    thread_local int64_t KnownSecond = std::numeric_limits<int64_t>::min();
+    thread_local QString KnownText;
+    if (const int64_t Second = SecondOf(QDateTime::currentMSecsSinceEpoch()); Second != KnownSecond) {
+        KnownText = ZoneTextOf(S);
+        KnownSecond = Second;
+    }
+    return KnownText;
+}
+
 TDateTime UTCToLocalTime(TDateTime Value)
 {
     return Value - LocalTimeBias() / 1440.0;
@@ -254,7 +265,7 @@ TDateTime Now()
     // The system's own source: the system's local clock answers at once, where building the
     // zone's rules for the conversion costs many times the rest on every call (a page visit,
     // a history record). A source put in its place is asked for its zone and its time.
-    const QDateTime Local = typeid(S) == typeid(TimeZoneSource) ? SystemLocalNow()
+    const QDateTime Local = IsSystemSource(S) ? SystemLocalNow()
                                                                : S.CurrentUtc().toTimeZone(S.Zone());
     const QDate D = Local.date();
     const QTime T = Local.time();

@@ -32,20 +32,6 @@ int32_t LocalTimeBias();
 // The zone's name for the time now (standard or daylight) where the zone has daylight rules,
 // else the offset as "+0900" / "-0500".
 QString LocalTimeZoneText();
-// While one lives, LocalTimeZoneText on this thread answers the text it had when the scope was
-// made: a writer that stamps a zone on many dates (a file being saved) looks the zone up once,
-// where each look-up asks the system again, and every date of one file gets the same zone.
-class TLocalTimeZoneTextScope {
-public:
-    TLocalTimeZoneTextScope();
-    ~TLocalTimeZoneTextScope();
-    TLocalTimeZoneTextScope(const TLocalTimeZoneTextScope&) = delete;
-    TLocalTimeZoneTextScope& operator=(const TLocalTimeZoneTextScope&) = delete;
-
-private:
-    const QString* FPrevious;
-    QString FText;
-};
 TDateTime UTCToLocalTime(TDateTime Value);
 // The current local date and time.
 TDateTime Now();
