@@ -3,26 +3,14 @@
 #include "platform/Classes.h"
 #include "platform/WideStrings.h"
 
+#include "support/StoreTesting.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray Utf16(const QString& Text)
-{
-    QByteArray B("\xFF\xFE", 2);
-    B.append(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
-    return B;
-}
-
-void Write(const QString& Path, const QByteArray& Bytes)
-{
-    QFile F(Path);
-    ASSERT_TRUE(F.open(QIODevice::WriteOnly)) << Path.toStdString();
-    F.write(Bytes);
-}
 
 QByteArray Read(const QString& Path)
 {
@@ -34,7 +22,7 @@ QByteArray Read(const QString& Path)
 
 TEST(DamagedFiles, TextDamageTellsWholeTextFromDamagedBytes)
 {
-    const QByteArray List = Utf16(QStringLiteral("http://a.example/\r\n広告\r\n"));
+    const QByteArray List = Utf16File(QStringLiteral("http://a.example/\r\n広告\r\n"));
     QByteArray Random(512, '\0');
     for (int I = 0; I < Random.size(); ++I)
         Random[I] = char((I * 197 + 89) % 251);
@@ -53,9 +41,9 @@ TEST(DamagedFiles, TextDamageTellsWholeTextFromDamagedBytes)
         {"cut at an odd byte", List.left(List.size() - 1), true},
         {"cut inside a line", List.left(List.size() - 6), true},
         {"ASCII cut inside a line", QByteArray("a\nb"), true},
-        {"NUL inside UTF-16", Utf16(QStringLiteral("a")) + QByteArray("\0\0\r\0\n\0", 6), true},
+        {"NUL inside UTF-16", Utf16File(QStringLiteral("a")) + QByteArray("\0\0\r\0\n\0", 6), true},
         {"NUL inside bytes", QByteArray("a\0b\n", 4), true},
-        {"lone surrogate", Utf16(QString(QChar(0xD800)) + QStringLiteral("\r\n")), true},
+        {"lone surrogate", Utf16File(QString(QChar(0xD800)) + QStringLiteral("\r\n")), true},
         {"UTF-8 mark then other bytes", QByteArray("\xEF\xBB\xBF\xFF\xFE\n"), true},
         {"random bytes", Random, true},
     };
@@ -69,8 +57,8 @@ TEST(DamagedFiles, DamagedFileIsKeptOnceBeforeTheSave)
 {
     QTemporaryDir Dir;
     const QString Name = Dir.filePath(QStringLiteral("List.ini"));
-    const QByteArray Cut = Utf16(QStringLiteral("one\r\ntwo\r\nthr"));
-    Write(Name, Cut);
+    const QByteArray Cut = Utf16File(QStringLiteral("one\r\ntwo\r\nthr"));
+    EXPECT_TRUE(WriteFileBytes(Name, Cut));
     TWideStringList L;
     L.LoadFromFile(Name);
     CheckTextFile(Name);  // as the loader of a side file does
@@ -84,16 +72,16 @@ TEST(DamagedFiles, DamagedFileIsKeptOnceBeforeTheSave)
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files).size(), 2);
 
     // The same damage again (the user put the old file back): no second copy.
-    Write(Name, Cut);
+    EXPECT_TRUE(WriteFileBytes(Name, Cut));
     L.LoadFromFile(Name);
     CheckTextFile(Name);  // as the loader of a side file does
     L.SaveToFile(Name);
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files).size(), 2);
 
     // Other damaged bytes: a copy of their own; a folder in the way is passed over.
-    const QByteArray Nul = Utf16(QStringLiteral("x")) + QByteArray("\0\0\r\0\n\0", 6);
+    const QByteArray Nul = Utf16File(QStringLiteral("x")) + QByteArray("\0\0\r\0\n\0", 6);
     ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("List.ini-2.bad")));
-    Write(Name, Nul);
+    EXPECT_TRUE(WriteFileBytes(Name, Nul));
     L.LoadFromFile(Name);
     CheckTextFile(Name);  // as the loader of a side file does
     L.SaveToFile(Name);
@@ -102,7 +90,7 @@ TEST(DamagedFiles, DamagedFileIsKeptOnceBeforeTheSave)
 
     // Empty: nothing to keep.
     const QString Empty = Dir.filePath(QStringLiteral("Empty.ini"));
-    Write(Empty, QByteArray());
+    EXPECT_TRUE(WriteFileBytes(Empty, QByteArray()));
     NoteDamagedFile(Empty, QStringLiteral("test"));
     EXPECT_TRUE(KeepDamagedFile(Empty).isEmpty());
     EXPECT_FALSE(QFile::exists(Empty + QStringLiteral(".bad")));
@@ -113,10 +101,10 @@ TEST(DamagedFiles, SaveWithoutACopyLeavesTheFile)
 {
     QTemporaryDir Dir;
     const QString Name = Dir.filePath(QStringLiteral("List.ini"));
-    const QByteArray Cut = Utf16(QStringLiteral("one\r\ntw"));
-    Write(Name, Cut);
+    const QByteArray Cut = Utf16File(QStringLiteral("one\r\ntw"));
+    EXPECT_TRUE(WriteFileBytes(Name, Cut));
     for (int I = 1; I <= 100; ++I)
-        Write(I == 1 ? Name + QStringLiteral(".bad") : Name + QStringLiteral("-%1.bad").arg(I), "other");
+        EXPECT_TRUE(WriteFileBytes(I == 1 ? Name + QStringLiteral(".bad") : Name + QStringLiteral("-%1.bad").arg(I), "other"));
     TWideStringList L;
     L.LoadFromFile(Name);
     CheckTextFile(Name);  // as the loader of a side file does

@@ -3,6 +3,8 @@
 #include "platform/Classes.h"
 #include "platform/DamagedFiles.h"
 
+#include "support/StoreTesting.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,24 +23,10 @@ namespace {
 const char* const SideFileNames[] = {"StartupURL.ini", "ExceptKillPopup.ini", "SecurityGroup.ini", "IgnoreTitle.ini",
                                      "IgnoreURL.ini",  "ProxyList.ini",       "UserAgent.ini",     "Forms.dat"};
 
-void Write(const QString& Path, const QByteArray& Bytes)
-{
-    QFile F(Path);
-    ASSERT_TRUE(F.open(QIODevice::WriteOnly)) << Path.toStdString();
-    F.write(Bytes);
-}
-
 QByteArray Read(const QString& Path)
 {
     QFile F(Path);
     return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray("<unreadable>");
-}
-
-QByteArray Utf16(const QString& Text)
-{
-    QByteArray B("\xFF\xFE", 2);
-    B.append(reinterpret_cast<const char*>(Text.utf16()), Text.size() * 2);
-    return B;
 }
 
 // A data folder and a folder of shipped defaults; the summary does not ask the desktop.
@@ -89,12 +77,12 @@ struct TNoDacOverride {
 TEST(WendlarixOptionsFilesTest, OnlyOptionsFileThenEverySideFileIsWritten)
 {
     TFolders F;
-    Write(F.Data + u"Wendlarix.ini"_qs, "[Browser]\r\nMaxBrowserCount=7\r\n");
-    Write(F.Defaults + u"IgnoreTitle.ini$"_qs, Utf16(u"広告\r\n"_qs));
-    Write(F.Defaults + u"UserAgent.ini$"_qs, "b\r\nA\r\nc\r\n");
-    Write(F.Defaults + u"ExceptKillPopup.ini"_qs, Utf16(u"b.example\r\nA.example\r\na.EXAMPLE\r\n"_qs));
-    Write(F.Defaults + u"SecurityGroup.ini$"_qs, "Title=Safe\r\nHint=no script\r\nOptions=Java, sound, Foo\r\n");
-    Write(F.Defaults + u"ProxyList.ini$"_qs, Utf16(u"[Proxy]\r\nCount=1\r\nProxy0_Title=社内\r\nProxy0_HTTP=p\r\nHTTPPort=8080\r\n"_qs));
+    EXPECT_TRUE(WriteFileBytes(F.Data + u"Wendlarix.ini"_qs, "[Browser]\r\nMaxBrowserCount=7\r\n"));
+    EXPECT_TRUE(WriteFileBytes(F.Defaults + u"IgnoreTitle.ini$"_qs, Utf16File(u"広告\r\n"_qs)));
+    EXPECT_TRUE(WriteFileBytes(F.Defaults + u"UserAgent.ini$"_qs, "b\r\nA\r\nc\r\n"));
+    EXPECT_TRUE(WriteFileBytes(F.Defaults + u"ExceptKillPopup.ini"_qs, Utf16File(u"b.example\r\nA.example\r\na.EXAMPLE\r\n"_qs)));
+    EXPECT_TRUE(WriteFileBytes(F.Defaults + u"SecurityGroup.ini$"_qs, "Title=Safe\r\nHint=no script\r\nOptions=Java, sound, Foo\r\n"));
+    EXPECT_TRUE(WriteFileBytes(F.Defaults + u"ProxyList.ini$"_qs, Utf16File(u"[Proxy]\r\nCount=1\r\nProxy0_Title=社内\r\nProxy0_HTTP=p\r\nHTTPPort=8080\r\n"_qs)));
 
     TWendlarixOptions O;
     F.Prepare(O);
@@ -111,10 +99,10 @@ TEST(WendlarixOptionsFilesTest, OnlyOptionsFileThenEverySideFileIsWritten)
     O.SaveToFile(F.Data + u"Wendlarix.ini"_qs);
     for (const char* Name : SideFileNames)
         EXPECT_TRUE(QFile::exists(F.Data + QString::fromLatin1(Name))) << Name;
-    EXPECT_EQ(Read(F.Data + u"UserAgent.ini"_qs), Utf16(u"A\r\nb\r\nc\r\n"_qs));
+    EXPECT_EQ(Read(F.Data + u"UserAgent.ini"_qs), Utf16File(u"A\r\nb\r\nc\r\n"_qs));
     EXPECT_EQ(Read(F.Data + u"StartupURL.ini"_qs), QByteArray("\xFF\xFE", 2));
-    EXPECT_EQ(Read(F.Data + u"SecurityGroup.ini"_qs), Utf16(u"Title=Safe\r\nHint=no script\r\nOptions=Java, Sound\r\n"_qs));
-    EXPECT_TRUE(Read(F.Data + u"ProxyList.ini"_qs).startsWith(Utf16(u"[Proxy]\r\n  Count=1\r\n"_qs)));
+    EXPECT_EQ(Read(F.Data + u"SecurityGroup.ini"_qs), Utf16File(u"Title=Safe\r\nHint=no script\r\nOptions=Java, Sound\r\n"_qs));
+    EXPECT_TRUE(Read(F.Data + u"ProxyList.ini"_qs).startsWith(Utf16File(u"[Proxy]\r\n  Count=1\r\n"_qs)));
     EXPECT_TRUE(Read(F.Data + u"Forms.dat"_qs).startsWith(QByteArray("WFD\x0C\x03", 5)));
     // What the user typed into forms is readable by the user alone, also after the next save.
     for (int Save = 0; Save < 2; ++Save) {
@@ -127,7 +115,7 @@ TEST(WendlarixOptionsFilesTest, OnlyOptionsFileThenEverySideFileIsWritten)
     EXPECT_EQ(Read(F.Defaults + u"UserAgent.ini$"_qs), QByteArray("b\r\nA\r\nc\r\n"));
 
     // From now on the data folder's copies are read.
-    Write(F.Data + u"UserAgent.ini"_qs, Utf16(u"own\r\n"_qs));
+    EXPECT_TRUE(WriteFileBytes(F.Data + u"UserAgent.ini"_qs, Utf16File(u"own\r\n"_qs)));
     TWendlarixOptions Again;
     F.Prepare(Again);
     Again.LoadFromFile(F.Data + u"Wendlarix.ini"_qs);
@@ -141,9 +129,9 @@ TEST(WendlarixOptionsFilesTest, UnreadableSideFileIsNotOverwritten)
 {
     TFolders F;
     const QString Ignore = F.Data + u"IgnoreURL.ini"_qs;
-    const QByteArray Kept = Utf16(u"http://keep.example/\r\n"_qs);
-    Write(Ignore, Kept);
-    Write(F.Data + u"IgnoreTitle.ini"_qs, Utf16(u"old\r\n"_qs));
+    const QByteArray Kept = Utf16File(u"http://keep.example/\r\n"_qs);
+    EXPECT_TRUE(WriteFileBytes(Ignore, Kept));
+    EXPECT_TRUE(WriteFileBytes(F.Data + u"IgnoreTitle.ini"_qs, Utf16File(u"old\r\n"_qs)));
     ASSERT_EQ(::chmod(QFile::encodeName(Ignore).constData(), 0), 0);
     auto Restore = qScopeGuard([&] { ::chmod(QFile::encodeName(Ignore).constData(), 0600); });
 
@@ -160,7 +148,7 @@ TEST(WendlarixOptionsFilesTest, UnreadableSideFileIsNotOverwritten)
     Restore.dismiss();
     ::chmod(QFile::encodeName(Ignore).constData(), 0600);
     EXPECT_EQ(Read(Ignore), Kept);
-    EXPECT_EQ(Read(F.Data + u"IgnoreTitle.ini"_qs), Utf16(u"old\r\nnew\r\n"_qs));
+    EXPECT_EQ(Read(F.Data + u"IgnoreTitle.ini"_qs), Utf16File(u"old\r\nnew\r\n"_qs));
     EXPECT_TRUE(QFile::exists(F.Data + u"Wendlarix.ini"_qs));
 }
 
@@ -170,8 +158,8 @@ TEST(WendlarixOptionsFilesTest, UnreadableOptionsFileStillLoadsSideFiles)
 {
     TFolders F;
     const QString Options = F.Data + u"Wendlarix.ini"_qs;
-    Write(Options, "[Browser]\r\nMaxBrowserCount=7\r\n");
-    Write(F.Data + u"IgnoreURL.ini"_qs, Utf16(u"http://keep.example/\r\n"_qs));
+    EXPECT_TRUE(WriteFileBytes(Options, "[Browser]\r\nMaxBrowserCount=7\r\n"));
+    EXPECT_TRUE(WriteFileBytes(F.Data + u"IgnoreURL.ini"_qs, Utf16File(u"http://keep.example/\r\n"_qs)));
     ASSERT_EQ(::chmod(QFile::encodeName(Options).constData(), 0), 0);
     auto Restore = qScopeGuard([&] { ::chmod(QFile::encodeName(Options).constData(), 0600); });
     TWendlarixOptions O;
@@ -226,7 +214,7 @@ TEST(WendlarixOptionsFilesTest, DamagedFormsFileLosesNothing)
     for (const Case& K : Cases) {
         TFolders F;
         const QString Forms = F.Data + u"Forms.dat"_qs;
-        Write(Forms, K.Bytes);
+        EXPECT_TRUE(WriteFileBytes(Forms, K.Bytes));
         TWendlarixOptions O;
         F.Prepare(O);
         O.LoadFromFile(F.Data + u"Wendlarix.ini"_qs);
@@ -264,8 +252,8 @@ TEST(WendlarixOptionsFilesTest, DamagedSideFileIsKeptAsideBeforeTheNextSave)
 {
     // The files as a session with entries in every list leaves them.
     TFolders Seed;
-    Write(Seed.Defaults + u"SecurityGroup.ini$"_qs, "Title=Safe\r\nHint=no script\r\nOptions=Java, sound\r\n");
-    Write(Seed.Defaults + u"ProxyList.ini$"_qs, Utf16(u"[Proxy]\r\nCount=1\r\nProxy0_Title=社内\r\nProxy0_HTTP=p:8080\r\n"_qs));
+    EXPECT_TRUE(WriteFileBytes(Seed.Defaults + u"SecurityGroup.ini$"_qs, "Title=Safe\r\nHint=no script\r\nOptions=Java, sound\r\n"));
+    EXPECT_TRUE(WriteFileBytes(Seed.Defaults + u"ProxyList.ini$"_qs, Utf16File(u"[Proxy]\r\nCount=1\r\nProxy0_Title=社内\r\nProxy0_HTTP=p:8080\r\n"_qs)));
     {
         TWendlarixOptions O;
         Seed.Prepare(O);
@@ -309,7 +297,7 @@ TEST(WendlarixOptionsFilesTest, DamagedSideFileIsKeptAsideBeforeTheNextSave)
             const QString File = F.Data + Name;
             const QByteArray Damaged = D.Apply(Good);
             QFile::remove(File);
-            Write(File, Damaged);
+            EXPECT_TRUE(WriteFileBytes(File, Damaged));
             // The log names a damaged file once per load, however many layers read it.
             static QStringList* Noted = nullptr;
             QStringList NotedLines;
@@ -357,10 +345,10 @@ TEST(WendlarixOptionsFilesTest, MouseActionsHighlightsAndProxySelection)
     Tab->setObjectName(u"actionBrowserTabBack"_qs);
     auto* NotAction = new QObject(&Window);
     NotAction->setObjectName(u"menuFile"_qs);
-    Write(F.Data + u"Wendlarix.ini"_qs,
+    EXPECT_TRUE(WriteFileBytes(F.Data + u"Wendlarix.ini"_qs,
           "[Browser.Mouse.Actions]\r\nmaWheelClick=menuFile\r\nma4thClick=actionBrowserTabBack\r\n"
-          "[Browser]\r\nProxySameAsInternetOption=False\r\n<BrowserHighlight>\r\n");
-    Write(F.Data + u"ProxyList.ini"_qs, Utf16(u"[Proxy]\r\nCount=1\r\nCurrent=社内\r\nProxy0_Title=社内\r\nProxy0_HTTP=p:1\r\n"_qs));
+          "[Browser]\r\nProxySameAsInternetOption=False\r\n<BrowserHighlight>\r\n"));
+    EXPECT_TRUE(WriteFileBytes(F.Data + u"ProxyList.ini"_qs, Utf16File(u"[Proxy]\r\nCount=1\r\nCurrent=社内\r\nProxy0_Title=社内\r\nProxy0_HTTP=p:1\r\n"_qs)));
     std::vector<QString> Applied;
     SetProcessProxy = [&](const TProxySettings& S) { Applied.push_back(S.Text); };
     auto Reset = qScopeGuard([] { SetProcessProxy = ApplyProcessProxy; });
