@@ -453,6 +453,10 @@ public:
     virtual void DeleteChildren(TCustomNode* Node);
     virtual void LoadFromXMLString(const QString& S);
     virtual void LoadFromXMLStream(TStream* Stream);
+    // LoadFromXMLStream for a store's own file: a document cut short is not refused, every
+    // element that closed before the cut is loaded and one cut open is left out with what it
+    // holds. False when it was cut short (what was read then is only a part of the file).
+    bool LoadClosedElementsFromXMLStream(TStream* Stream);
     virtual void LoadFromXMLFile(const QString& FileName);
     virtual void DetachAll();
     virtual void LoadFromFile(const QString& FileName);
@@ -535,6 +539,9 @@ private:
     // holding exactly Nodes; the first exception is raised again at the end.
     void ReplaceTopLevel(const TCustomNodeArray& Nodes);
 
+    // Set while LoadClosedElementsFromXMLStream runs, and whether it met a document cut short.
+    bool FKeepClosedElements = false;
+    bool FCutShort = false;
     TNodeCompare FSortCompare = nullptr;
     TCustomNode* FPendingNode = nullptr;
     TTreeChangeKind FPendingKind = ckNone;

@@ -243,6 +243,7 @@ void TCustomTree::SaveToFile(const QString& FileName)
     const qint64 Size = qint64(Data.Size());
     if (File.write(reinterpret_cast<const char*>(Data.Memory()), Size) != Size || !File.commit())
         throw EWriteError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, File.errorString()));
+    NoteFileWritten(FileName);
 }
 
 void TCustomTree::LoadFromFile(const QString& FileName)

@@ -10,6 +10,7 @@
 
 #include <QSaveFile>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -205,6 +206,7 @@ void TCustomTree::SaveToXMLFile(const QString& FileName)
     }
     if (!File.commit())
         throw CannotCreate();
+    NoteFileWritten(FileName);
 }
 
 QString TCustomTree::SaveToXMLString()
@@ -235,9 +237,12 @@ void TCustomTree::LoadFromXMLStream(TStream* Stream)
     // A root element that never closes is a file cut short: what was read is only a part of
     // it, and a save of that part would write it over the whole file. (Reading stops at the
     // root's end tag, so an element still open at the end lies inside it.)
-    if (!Element->Empty() && XML->EndedOpen())
-        RaiseErrorDetail(QStringLiteral("LoadFromXMLStream"), QStringLiteral("Root element not closed"),
-                         GetRootTagName());
+    if (!Element->Empty() && XML->EndedOpen()) {
+        if (!FKeepClosedElements)
+            RaiseErrorDetail(QStringLiteral("LoadFromXMLStream"), QStringLiteral("Root element not closed"),
+                             GetRootTagName());
+        FCutShort = true;
+    }
 
     // The nodes are built beside the current ones and take their place only when every one of
     // them has loaded, so a failure (a node class, a list hook) leaves the tree as it was and a
@@ -275,6 +280,8 @@ void TCustomTree::LoadFromXMLStream(TStream* Stream)
             TXMLNode* E = F.Element->XMLChildren(F.Next++);
             if (!LookupTag(E->Name()))
                 continue;  // unknown elements are skipped with everything inside them
+            if (FKeepClosedElements && XML->LeftOpen(E))
+                continue;  // cut open: what it holds is not all there
             // No deeper than the savers write (frame k holds a node of level k + 1, the root
             // counting as one).
             if (int(Stack.size()) >= MaxTreeDepth)
@@ -313,6 +320,14 @@ void TCustomTree::LoadFromXMLStream(TStream* Stream)
     const int Count = Root()->ChildCount();
     for (int I = 0; I < Count && I < Root()->ChildCount(); ++I)
         Changed(Root()->Children(I), ckChildAdded);
+}
+
+bool TCustomTree::LoadClosedElementsFromXMLStream(TStream* Stream)
+{
+    const QScopedValueRollback<bool> Keep(FKeepClosedElements, true);
+    FCutShort = false;
+    LoadFromXMLStream(Stream);
+    return !FCutShort;
 }
 
 void TCustomTree::LoadFromXMLFile(const QString& FileName)

@@ -437,6 +437,7 @@ void TXMLTree::LoadFromStream(TStream* Stream)
     const QString SyntaxError = QStringLiteral("Syntax Error");
     Clear();
     FEndedOpen = false;
+    FLeftOpen.clear();
 
     // An encoding that no charset code stands for (ISO-8859-1, windows-1252, ISO-2022-JP, ...)
     // is read by its declared name through the system's converter.
@@ -552,6 +553,7 @@ void TXMLTree::LoadFromStream(TStream* Stream)
     FEndedOpen = Current != XMLRoot();
     while (Current != XMLRoot()) {
         TXMLNode* Done = Current;
+        FLeftOpen.insert(Done);
         Current = Current->XMLParent();
         Complete(Done);
     }

@@ -150,6 +150,9 @@ public:
     // True when the last LoadFromStream met the end of the stream with elements still open (a
     // document cut short, or one that never closes them).
     bool EndedOpen() const { return FEndedOpen; }
+    // Node was one of those still open when the last LoadFromStream ended (compared by
+    // identity only: the handlers may have freed it since).
+    bool LeftOpen(const TXMLNode* Node) const { return FLeftOpen.contains(Node); }
 
     // Writes the elements back as markup, one TAB per level, in the charset the document's own
     // declaration names. With Node, only Node and its subtree are written.
@@ -174,4 +177,5 @@ protected:
 
 private:
     bool FEndedOpen = false;
+    QSet<const TXMLNode*> FLeftOpen;
 };

@@ -60,6 +60,7 @@ void SaveFile(const QString& FileName, TMemoryStream& Data)
     const QByteArray Bytes = Data.Bytes();
     if (File.write(Bytes) != Bytes.size() || !File.commit())
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, File.errorString()));
+    NoteFileWritten(FileName);
 }
 
 }  // namespace RuvListDetail

@@ -216,6 +216,7 @@ void WriteFileAtomically(const QString& FileName, const QByteArray& Data)
     QSaveFile File(FileName);
     if (!File.open(QIODevice::WriteOnly) || File.write(Data) != Data.size() || !File.commit())
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, File.errorString()));
+    NoteFileWritten(FileName);
 }
 
 // ---------------------------------------------------------------------------------------------

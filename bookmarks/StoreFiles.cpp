@@ -46,6 +46,7 @@ void TStoreFile::Save(const QString& FileName, const QByteArray& Bytes)
     QSaveFile File(FileName);
     if (!File.open(QIODevice::WriteOnly) || File.write(Bytes) != Bytes.size() || !File.commit())
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, File.errorString()));
+    NoteFileWritten(FileName);
     if (FDamagedFile == Full)
         FDamagedFile.clear();
 }
@@ -57,9 +58,9 @@ bool TStoreFile::LoadXMLTree(TCustomTree* Tree, const QString& FileName)
     const bool Read = Load(FileName, [Tree, &Bytes](TStream* S) {
         Bytes.LoadFromStream(S);
         Bytes.SetPosition(0);
-        // A file cut short is refused whole (the tree raises), like the bookmark files.
-        Tree->LoadFromXMLStream(&Bytes);
-        return true;
+        // A file cut short keeps the elements that closed before the cut (so what was read is
+        // what is written back); it did not read whole all the same.
+        return Tree->LoadClosedElementsFromXMLStream(&Bytes);
     });
     // The reader passes over what is no text (a NUL, bytes of no character set): such a file
     // is kept aside before the next save all the same.

@@ -30,7 +30,7 @@ public:
     void Save(const QString& FileName, const QByteArray& Bytes);
 
     // A tree's XML form: the tree is emptied, then loaded; a file the reader refuses leaves it
-    // empty. Saved through Save.
+    // empty, one cut short keeps the elements that closed before the cut. Saved through Save.
     bool LoadXMLTree(TCustomTree* Tree, const QString& FileName);
     void SaveXMLTree(TCustomTree* Tree, const QString& FileName);
     // A record list with its own stream form (LoadFromStream / SaveToStream) that tells whether

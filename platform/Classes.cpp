@@ -1,4 +1,5 @@
 #include "platform/Classes.h"
+#include "platform/DamagedFiles.h"
 
 #include <QFile>
 #include <algorithm>
@@ -161,6 +162,9 @@ TFileStream::TFileStream(const QString& FileName, uint16_t Mode) : FFileName(Fil
             ::close(FHandle);
             FHandle = -1;
             errno = EISDIR;
+        } else if ((Mode & 3) == fmOpenRead) {
+            // What is read here is what a later save of the file may write over.
+            NoteFileReadFrom(FileName, St);
         }
     }
     if (FHandle < 0)

@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QStringDecoder>
+#include <sys/stat.h>
 
 namespace {
 
@@ -21,7 +22,8 @@ constexpr qint64 MaxCheckedTextSize = 64 << 20;
 
 struct TNotes {
     QMutex Lock;
-    QHash<QString, QString> Why;  // absolute path -> reason
+    QHash<QString, QString> Why;         // absolute path -> reason
+    QHash<QString, TFileIdentity> Seen;  // absolute path -> as last read or written
 };
 
 TNotes& Notes()
@@ -32,10 +34,10 @@ TNotes& Notes()
 
 QString Absolute(const QString& FileName) { return QFileInfo(FileName).absoluteFilePath(); }
 
-// The name of copy I (from 1) of Full.
-QString CopyName(const QString& Full, int I)
+// The name of copy I (from 1) of Full with Suffix (".bad", ".theirs").
+QString CopyName(const QString& Full, int I, const QString& Suffix = QStringLiteral(".bad"))
 {
-    return I == 1 ? Full + QStringLiteral(".bad") : Full + QStringLiteral("-%1.bad").arg(I);
+    return I == 1 ? QString(Full + Suffix) : QString(Full + QStringLiteral("-%1").arg(I) + Suffix);
 }
 
 bool NameFree(const QString& Name)
@@ -84,7 +86,101 @@ QString ByteTextDamage(QByteArrayView Body, bool Utf8Only)
     return QString();
 }
 
+TFileIdentity IdentityOf(const struct stat& St)
+{
+    TFileIdentity I;
+    I.Known = I.Exists = true;
+    I.Device = uint64_t(St.st_dev);
+    I.Inode = uint64_t(St.st_ino);
+    I.Size = int64_t(St.st_size);
+    I.ModifiedNs = int64_t(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
+    I.ChangedNs = int64_t(St.st_ctim.tv_sec) * 1000000000 + St.st_ctim.tv_nsec;
+    return I;
+}
+
+void NoteSeen(const QString& Full, const TFileIdentity& Identity)
+{
+    TNotes& N = Notes();
+    const QMutexLocker Locker(&N.Lock);
+    N.Seen.insert(Full, Identity);
+}
+
+// Copies the bytes of Full to the first free name of its copies with Suffix. Empty when a copy
+// of these bytes is there already. Raises EFCreateError when no copy can be made.
+QString CopyAside(const QString& Full, const QString& Suffix)
+{
+    QFile Source(Full);
+    if (!Source.open(QIODevice::ReadOnly))
+        throw EFCreateError(QStringLiteral("Cannot keep a copy of \"%1\". %2").arg(Full, Source.errorString()));
+    const QByteArray Bytes = Source.readAll();
+    Source.close();
+    QString Copy;
+    for (int I = 1; I <= MaxDamagedCopies; ++I) {
+        const QString Name = CopyName(Full, I, Suffix);
+        const QFileInfo C(Name);
+        if (NameFree(Name)) {
+            Copy = Name;
+            break;
+        }
+        // Kept once: a copy of these very bytes is there already.
+        QFile Old(Name);
+        if (C.isFile() && !C.isSymLink() && C.size() == Bytes.size() && Old.open(QIODevice::ReadOnly) &&
+            Old.readAll() == Bytes)
+            return QString();
+    }
+    if (Copy.isEmpty() || !QFile::copy(Full, Copy))
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\".").arg(Copy.isEmpty() ? Full + Suffix : Copy));
+    return Copy;
+}
+
 }  // namespace
+
+TFileIdentity FileIdentityOf(const QString& FileName)
+{
+    struct stat St {};
+    if (::stat(QFile::encodeName(FileName).constData(), &St) != 0 || !S_ISREG(St.st_mode)) {
+        TFileIdentity None;
+        None.Known = true;
+        return None;
+    }
+    return IdentityOf(St);
+}
+
+TFileIdentity NotedFileIdentity(const QString& FileName)
+{
+    TNotes& N = Notes();
+    const QMutexLocker Locker(&N.Lock);
+    return N.Seen.value(Absolute(FileName));
+}
+
+void NoteFileRead(const QString& FileName)
+{
+    NoteSeen(Absolute(FileName), FileIdentityOf(FileName));
+}
+
+void NoteFileReadFrom(const QString& FileName, const struct stat& Status)
+{
+    if (S_ISREG(Status.st_mode))
+        NoteSeen(Absolute(FileName), IdentityOf(Status));
+}
+
+void NoteFileWritten(const QString& FileName)
+{
+    NoteSeen(Absolute(FileName), FileIdentityOf(FileName));
+}
+
+QString KeepOutsideVersion(const QString& FileName, const QString& Why)
+{
+    const QString Full = Absolute(FileName);
+    const QFileInfo Info(Full);
+    if (!Info.isFile() || Info.isSymLink())
+        return QString();
+    const QString Copy = CopyAside(Full, QStringLiteral(".theirs"));
+    if (!Copy.isEmpty())
+        qCWarning(lcDamagedFiles).noquote() << "the version of another program kept as" << Copy
+                                            << QStringLiteral("before it is written over (%1)").arg(Why);
+    return Copy;
+}
 
 QString TextFileDamage(const QByteArray& Bytes)
 {
@@ -137,13 +233,26 @@ QString KeepDamagedFile(const QString& FileName)
     const QString Full = Absolute(FileName);
     TNotes& N = Notes();
     QString Why;
+    bool Damaged = false;
+    TFileIdentity Seen;
     {
         const QMutexLocker Locker(&N.Lock);
-        const auto It = N.Why.constFind(Full);
-        if (It == N.Why.constEnd())
-            return QString();
-        Why = It.value();
+        Damaged = N.Why.contains(Full);
+        Why = N.Why.value(Full);
+        // The writer notes its own file once it is in place; one that does not is not checked
+        // against a file it wrote itself.
+        Seen = N.Seen.take(Full);
     }
+    if (Seen.Known && Seen != FileIdentityOf(Full)) {
+        try {
+            KeepOutsideVersion(Full, QStringLiteral("changed since this program read or wrote it"));
+        } catch (...) {
+            NoteSeen(Full, Seen);
+            throw;
+        }
+    }
+    if (!Damaged)
+        return QString();
     auto Forget = [&] {
         const QMutexLocker Locker(&N.Lock);
         N.Why.remove(Full);
@@ -154,30 +263,9 @@ QString KeepDamagedFile(const QString& FileName)
         Forget();
         return QString();
     }
-    QFile Source(Full);
-    if (!Source.open(QIODevice::ReadOnly))
-        throw EFCreateError(QStringLiteral("Cannot keep a copy of \"%1\". %2").arg(Full, Source.errorString()));
-    const QByteArray Bytes = Source.readAll();
-    Source.close();
-    QString Copy;
-    for (int I = 1; I <= MaxDamagedCopies; ++I) {
-        const QString Name = CopyName(Full, I);
-        const QFileInfo C(Name);
-        if (NameFree(Name)) {
-            Copy = Name;
-            break;
-        }
-        // Kept once: a copy of these very bytes is there already.
-        QFile Old(Name);
-        if (C.isFile() && !C.isSymLink() && C.size() == Bytes.size() && Old.open(QIODevice::ReadOnly) &&
-            Old.readAll() == Bytes) {
-            Forget();
-            return QString();
-        }
-    }
-    if (Copy.isEmpty() || !QFile::copy(Full, Copy))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\".").arg(Copy.isEmpty() ? Full + QStringLiteral(".bad") : Copy));
-    qCWarning(lcDamagedFiles).noquote() << "damaged file kept as" << Copy << QStringLiteral("before it is written over (%1)").arg(Why);
+    const QString Copy = CopyAside(Full, QStringLiteral(".bad"));
+    if (!Copy.isEmpty())
+        qCWarning(lcDamagedFiles).noquote() << "damaged file kept as" << Copy << QStringLiteral("before it is written over (%1)").arg(Why);
     Forget();
     return Copy;
 }

@@ -9,9 +9,43 @@
 // a line in the log naming the copy; when the copy cannot be made the save raises and the file
 // stays as it is. An empty file needs no copy. The notes last for the process; a save that kept
 // its copy clears the note.
+//
+// The same saves keep what another program wrote. Opening a file to read it notes the file as
+// it was then (device, inode, size and times): TFileStream does this for every file it reads,
+// other readers call NoteFileRead, and the writers call NoteFileWritten once their file is in
+// place. When the file a save is about to replace is no longer the one this process last read or
+// wrote (another program changed, replaced or created it since), KeepDamagedFile first copies
+// it aside as "<name>.theirs" (or "<name>-2.theirs" and so on) with a line in the log, so no store
+// writes over bytes it did not read. A file this process never looked at is not checked.
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
+
+struct stat;
+
+// A file as a save compares it: absent, or its device, inode, size and times.
+struct TFileIdentity {
+    bool Known = false;   // taken at all
+    bool Exists = false;  // a file was there
+    uint64_t Device = 0, Inode = 0;
+    int64_t Size = 0, ModifiedNs = 0, ChangedNs = 0;
+    bool operator==(const TFileIdentity&) const = default;
+};
+// FileName as it is now (Known; Exists only when it is there).
+TFileIdentity FileIdentityOf(const QString& FileName);
+// The identity noted for FileName by the last read or write of this process (not Known: none).
+TFileIdentity NotedFileIdentity(const QString& FileName);
+// A reader of FileName took it in as it is now (or found none there).
+void NoteFileRead(const QString& FileName);
+// The same from the status of the descriptor the reader holds open.
+void NoteFileReadFrom(const QString& FileName, const struct stat& Status);
+// A writer put FileName in place.
+void NoteFileWritten(const QString& FileName);
+// Copies FileName, when it is a file, aside as "<name>.theirs" (the next free number when that
+// name holds other bytes; nothing when a copy of these bytes is there) and logs it with Why.
+// Answers the copy's path, or empty. Raises EFCreateError when the copy cannot be made.
+QString KeepOutsideVersion(const QString& FileName, const QString& Why);
 
 // Why Bytes, the whole of a text file as read, look damaged; empty when they look whole. A text
 // the program writes ends with a line break, holds no NUL and decodes without a fault, in
@@ -29,8 +63,9 @@ bool CheckTextFile(const QString& FileName);
 bool IsNotedDamaged(const QString& FileName);
 
 // Before a save over FileName: copies a noted, non-empty file aside (see above) and clears the
-// note. Answers the copy's path, or empty when no copy was needed or one with the same bytes
-// was there already. Raises EFCreateError naming the copy when it cannot be made.
+// note; a file that changed since this process read or wrote it is copied as "<name>.theirs"
+// first. Answers the ".bad" copy's path, or empty when no copy was needed or one with the same
+// bytes was there already. Raises EFCreateError naming the copy when it cannot be made.
 QString KeepDamagedFile(const QString& FileName);
 
 // For a reader that starts afresh: moves the damaged FileName (readable or not) to the first

@@ -468,6 +468,7 @@ void TWideStringList::SaveToFile(const QString& FileName) const
     F.write(reinterpret_cast<const char*>(T.utf16()), T.size() * 2);
     if (!F.commit())
         throw EWriteError(QStringLiteral("Stream write error"));
+    NoteFileWritten(FileName);
 }
 
 void TWideStringList::SaveToStream(TStream* Stream) const

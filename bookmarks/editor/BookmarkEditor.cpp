@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QFileInfo>
@@ -611,8 +612,7 @@ bool TformBookmarkEdit::SaveBookmarks(bool SaveAs)
     }
     QString Error;
     if (SaveAs) {
-        const QString Name = QFileDialog::getSaveFileName(this, QString(), QFileInfo(FFileName).absolutePath(),
-                                                          QStringLiteral("XML Bookmark Exchange Language (*.xml)"));
+        const QString Name = AskXBELSaveFileName(this, QFileInfo(FFileName).absolutePath());
         if (Name.isEmpty())
             return false;
         // The new name is the file from now on: later saves write it.
@@ -627,11 +627,32 @@ bool TformBookmarkEdit::SaveBookmarks(bool SaveAs)
         FFileName = Name;
     } else if (!FHost->SaveBookmarkFile(Error)) {
         FHost->ShowStatusMessage(Error, 3000);
+        TellSaveFailure(Error);
         return false;
     }
+    FSaveFailureTold.clear();
     MarkSaved(true);
     FHost->ShowStatusMessage(QStringLiteral("ブックマークを保存しました"), 3000);
     return true;
+}
+
+void TformBookmarkEdit::TellSaveFailure(const QString& Error)
+{
+    // The timer tries again every ten seconds: a box each time would be in the way, so each
+    // kind of failure (its text names the file and the reason) is told once, without waiting.
+    if (Error == FSaveFailureTold)
+        return;
+    FSaveFailureTold = Error;
+    auto* Box = new QMessageBox(QMessageBox::Warning, QStringLiteral("ブックマーク"),
+                                QStringLiteral("ブックマークを保存できませんでした。このセッションの変更はまだ保存されていません。\n\n%1\n\n"
+                                               "書き込めるようになるまで保存を続けて試みます。別の名前で保存することもできます。")
+                                    .arg(Error),
+                                QMessageBox::Ok, this);
+    Box->setObjectName(QStringLiteral("SaveFailureBox"));
+    Box->setTextFormat(Qt::PlainText);
+    Box->setAttribute(Qt::WA_DeleteOnClose);
+    Box->setModal(false);
+    Box->show();
 }
 
 bool TformBookmarkEdit::AskSaveElsewhere(const QString& FileName)
@@ -654,11 +675,30 @@ void TformBookmarkEdit::LoadFromFile()
 {
     if (!FHost)
         return;
-    // The edits of the current file are written before another one is chosen; a file that
-    // cannot be written keeps the editor where it is. One that could not be read at start is
-    // never written: the host's switch offers another file for the session's bookmarks.
-    if (!FHost->BookmarkFileUnreadable() && !SaveBookmarks(false))
-        return;
+    // The edits of the current file are written before another one is chosen; when the file
+    // cannot be written the user may leave them and open another one all the same. One that
+    // could not be read at start is never written: the host's switch offers another file for
+    // the session's bookmarks.
+    bool DropUnsaved = false;
+    if (!FHost->BookmarkFileUnreadable() && (IsModified() || FHost->WindowBookmarksModified())) {
+        QString Error;
+        if (FHost->SaveBookmarkFile(Error)) {
+            FSaveFailureTold.clear();
+            MarkSaved(true);
+        } else {
+            // A file that cannot be written does not hold the editor to it: the user may leave
+            // the unsaved changes and open another file.
+            QMessageBox Box(QMessageBox::Warning, QStringLiteral("ブックマークファイルを開く"),
+                            QStringLiteral("ブックマークを保存できませんでした。\n%1\n\n変更を保存せずに別のファイルを開きますか？").arg(Error),
+                            QMessageBox::Yes | QMessageBox::No, this);
+            Box.setTextFormat(Qt::PlainText);
+            Box.setDefaultButton(QMessageBox::No);
+            const QPointer<TformBookmarkEdit> Self(this);
+            if (Box.exec() != QMessageBox::Yes || !Self)
+                return;
+            DropUnsaved = true;
+        }
+    }
     TRuvOpenDialog OpenDialog(this);
     OpenDialog.Filter = QStringLiteral("XML Bookmark Exchange Language(*.xml)|*.xml|Netscape Bookmark Format(*.htm)|*.htm");
     if (!FFileName.isEmpty())
@@ -676,8 +716,28 @@ void TformBookmarkEdit::LoadFromFile()
         Box.exec();
         return;
     }
+    // The changes the user chose to leave go only once another file is chosen.
+    if (DropUnsaved) {
+        MarkSaved(true);
+        FHost->DropWindowBookmarkChanges();
+    }
     // The window loads the file and binds this editor to its tree again.
     FHost->LoadBookmarkFile(OpenDialog.FileName);
+}
+
+QString AskXBELSaveFileName(QWidget* Parent, const QString& Dir)
+{
+    QFileDialog Dialog(Parent, QString(), Dir, QStringLiteral("XML Bookmark Exchange Language (*.xml)"));
+    Dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // Added before the dialog asks whether to replace an existing file, so it asks about the
+    // file that is written.
+    Dialog.setDefaultSuffix(QStringLiteral("xml"));
+    if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
+        return QString();
+    QString Name = Dialog.selectedFiles().constFirst();
+    if (QFileInfo(Name).suffix().toLower() != QLatin1String("xml"))
+        Name += QStringLiteral(".xml");
+    return Name;
 }
 
 bool IsNetscapeBookmarkFile(const QString& FileName)
@@ -736,10 +796,14 @@ void TformBookmarkEdit::NewText(TBaseBookmarkNode* Node, int Column, const QStri
     TBaseBookmarkNode* Target = TBookmarkOperation_Edit::EditTarget(Node);
     if (!FManager || !Target || Column > 1)
         return;
-    const QString Value = DecodeHTMLEntities(Text);
     auto* Item = dynamic_cast<TBookmarkItemNode*>(Target);
     if (Column == 1 && !Item)
         return;
+    // The edit starts with the shown text, which is the stored one undecoded: an edit that
+    // leaves it as it was changes nothing (decoding it would turn "&amp;" into "&").
+    if (Text == CellText(Node, Column < 0 ? 0 : Column))
+        return;
+    const QString Value = DecodeHTMLEntities(Text);
     if ((Column == 1 ? Item->Href : Target->GetCaption()) == Value)
         return;
     (new TBookmarkOperation_Edit(FManager.get()))->RecordAndPush(Target);

@@ -234,6 +234,9 @@ private:
     QString FFileName;
     bool FDirty = false;
     bool FUnreadableTold = false;
+    // The last save failure the user was told of in a box; each kind is told once.
+    QString FSaveFailureTold;
+    void TellSaveFailure(const QString& Error);
     bool FShowingRow = false;
     QStringList FTitleFailures;
     // Bits 1 << kind of the special folders (0 menu, 2 link bar) that nodes left during the
@@ -266,5 +269,9 @@ bool ReadDroppedLinkBytes(const QByteArray& MozURL, const QByteArray& Html, cons
 // Whether FileName is a Netscape bookmark file (by its name or its first line), which the
 // editor does not open.
 bool IsNetscapeBookmarkFile(const QString& FileName);
+// The save dialog of a bookmark file, which offers XBEL only: the chosen name gets the ".xml"
+// of that filter when it has another extension or none, so the file is written as XBEL (the
+// extension decides the form). Empty when the dialog was cancelled.
+QString AskXBELSaveFileName(QWidget* Parent, const QString& Dir);
 // A freedesktop link entry for a bookmark: every value on one line.
 QByteArray DesktopLinkEntry(const QString& Name, const QString& URL);

@@ -23,6 +23,10 @@ public:
     // The bookmark file could not be read at start, so this session's bookmarks cannot be
     // saved there.
     virtual bool BookmarkFileUnreadable() const { return false; }
+    // The window's own changes of the tree that no save has written yet (visits), beside the
+    // editor's; and their end when the user drops the session's changes.
+    virtual bool WindowBookmarksModified() const { return false; }
+    virtual void DropWindowBookmarkChanges() {}
     // Makes FileName the browser's bookmark file, the editor bound to its tree afresh (an empty
     // undo history). A file that cannot be read leaves the current one, and raises.
     virtual void LoadBookmarkFile(const QString& FileName) = 0;

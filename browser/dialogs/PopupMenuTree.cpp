@@ -206,6 +206,7 @@ bool LoadMenuFile(const QString& FileName, TMenuItemNode& Root, const TActionLoo
         qCWarning(lcMenus).noquote() << "menu file not read:" << FileName;
         return false;
     }
+    NoteFileRead(FileName);
     ReadMenuFile(F.readAll(), Root, Find);
     return true;
 }
@@ -216,6 +217,7 @@ void SaveMenuFile(const QString& FileName, const TMenuItemNode& Root)
     QSaveFile F(FileName);
     if (!F.open(QIODevice::WriteOnly) || F.write(WriteMenuFile(Root)) < 0 || !F.commit())
         throw Exception(QStringLiteral("%1 を保存できません: %2").arg(FileName, F.errorString()));
+    NoteFileWritten(FileName);
 }
 
 // ---- menus

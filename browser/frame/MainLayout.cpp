@@ -175,10 +175,10 @@ void TMainLayout::SaveLayout(TWendlarixOptions* Options)
     T->WriteBool(SVerticalStyle, FPanels.VerticalStyle());
     T->WriteBool(SSplitter1AlignRight, FSideBar.RightSide());
 
-    if (TSearchEngineTree* Engines = FMain.Stores().SearchEngineTree()) {
+    // Without an engine to name, the one named last is kept for a later session that has it.
+    if (TSearchEngineTree* Engines = FMain.Stores().SearchEngineTree(); Engines && Options->CurrentSearchEngine) {
         QString Path;
-        if (Options->CurrentSearchEngine)
-            Engines->GetNodePath(Options->CurrentSearchEngine, Path);
+        Engines->GetNodePath(Options->CurrentSearchEngine, Path);
         Options->Browser->SetString(OptionIndex::Browser::LastSearchEngine, Path);
     }
 }

@@ -138,6 +138,7 @@ void TShortCutManager::LoadFromFile(const QString& FileName)
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, F.errorString()));
     if (F.size() > 4 * 1024 * 1024)
         throw EFOpenError(QStringLiteral("File \"%1\" is too large for a shortcut table").arg(FileName));
+    NoteFileRead(FileName);
     LoadFromBytes(F.readAll());
 }
 
@@ -172,6 +173,7 @@ void TShortCutManager::SaveToFile(const QString& FileName) const
     const QByteArray Bytes = SaveToBytes();
     if (!F.open(QIODevice::WriteOnly) || F.write(Bytes) != Bytes.size() || !F.commit())
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, F.errorString()));
+    NoteFileWritten(FileName);
 }
 
 bool TShortCutManager::Modified() const

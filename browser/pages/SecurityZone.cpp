@@ -105,6 +105,8 @@ void TIESecurityZone::Save() const
     S.setValue(SFirstParty, QString::number(FFirst));
     S.setValue(SThirdParty, QString::number(FThird));
     S.sync();
+    if (S.status() == QSettings::NoError)
+        NoteFileWritten(FFileName);
 }
 
 TCookiePolicy TIESecurityZone::Policy() const

@@ -9,6 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcMain, "wendlarix.main")
 
@@ -43,6 +48,14 @@ void CopyDefaultWhenMissing(const QString& Target, const QString& DefaultName)
         return;
     if (!QFile::copy(Source, Target))
         qCWarning(lcMain).noquote() << "cannot copy" << Source << "to" << Target;
+}
+
+bool HasSearchEngine(TSearchEngineTree& Tree)
+{
+    for (int I = 0; I < Tree.Count(); ++I)
+        if (dynamic_cast<TSearchEngineNode*>(Tree.Nodes(I)))
+            return true;
+    return false;
 }
 
 // Loads FileName into Store when the file exists. What cannot be read is logged and the store
@@ -97,9 +110,15 @@ void TMainStores::CreateSearchEngines()
     if (Data.isEmpty())
         return;
     QString FileName = Data + SSearchEngine;
+    const QString Shipped = DefaultFilesDir() + SSearchEngine + u'$';
     if (!QFileInfo(FileName).isFile())
-        FileName = DefaultFilesDir() + SSearchEngine + u'$';
+        FileName = Shipped;
     LoadStore(*FSearchEngineTree, FileName);
+    // A damaged file keeps the engines it still holds; one that holds none gives way to the
+    // shipped engines (its bytes are kept as ".bad" before the close writes the file).
+    if (FileName != Shipped && FSearchEngineTree->StoreFile().Damaged() && !HasSearchEngine(*FSearchEngineTree))
+        RunStoreStep(QStringLiteral("no shipped search engines: ") + Shipped,
+                     [&] { FSearchEngineTree->LoadFromXMLFile(Shipped); });
 }
 
 void TMainStores::CreateHistoryLists()
@@ -160,11 +179,15 @@ void TMainStores::OpenBookmarks()
     if (Name.isEmpty())
         Name = SDefaultBookmark;
     FBookmarkFile = QFileInfo(Name).isRelative() ? Data + Name : Name;
+    FBookmarkSeen = FileIdentityOf(FBookmarkFile);
     if (!QFileInfo(FBookmarkFile).isFile())
         return;
     // The menu reads the file by the same extension rule and keeps its tree when reading fails.
     const bool Loaded = RunStoreStep(QStringLiteral("bookmarks not loaded: ") + FBookmarkFile,
                                      [&] { FBookmarkMenu->LoadFromFile(FBookmarkFile); });
+    // The file as its reader opened it.
+    if (const TFileIdentity Read = NotedFileIdentity(FBookmarkFile); Read.Known)
+        FBookmarkSeen = Read;
     if (Loaded) {
         // An XML file that the reader took in spite of bytes that are no text is kept aside
         // before the next save (the copy of the first save of a run goes with the run after).
@@ -207,7 +230,26 @@ void TMainStores::LoadSearchText()
 
 // --- close
 
+bool TMainStores::BookmarkFileChangedOutside() const
+{
+    if (!BookmarkTree() || FBookmarkFile.isEmpty() || !FBookmarkSeen.Known)
+        return false;
+    // A file that is gone holds nothing to lose: the next save writes it anew.
+    const TFileIdentity Now = FileIdentityOf(FBookmarkFile);
+    return Now.Exists && Now != FBookmarkSeen;
+}
+
 bool TMainStores::SaveBookmarkFile(QString& Error)
+{
+    return WriteBookmarkFile(Error, false);
+}
+
+bool TMainStores::SaveBookmarkFileOverOutside(QString& Error)
+{
+    return WriteBookmarkFile(Error, true);
+}
+
+bool TMainStores::WriteBookmarkFile(QString& Error, bool OverOutside)
 {
     TBookmarkMenuTree* Tree = BookmarkTree();
     if (!Tree || FBookmarkFile.isEmpty())
@@ -218,8 +260,16 @@ bool TMainStores::SaveBookmarkFile(QString& Error)
         qCWarning(lcMain).noquote() << "bookmarks not saved: the file could not be read at start:" << FBookmarkFile;
         return false;
     }
+    // What another program wrote is not written over unseen: the user decides.
+    if (BookmarkFileChangedOutside() && !OverOutside) {
+        Error = QStringLiteral("ブックマークファイル %1 は他のプログラムによって変更されているため、上書きしていません。").arg(FBookmarkFile);
+        qCWarning(lcMain).noquote() << "bookmarks not saved: the file was changed by another program:" << FBookmarkFile;
+        return false;
+    }
     try {
         QDir().mkpath(QFileInfo(FBookmarkFile).absolutePath());
+        if (OverOutside)
+            KeepOutsideVersion(FBookmarkFile, QStringLiteral("the user keeps this session's bookmarks"));
         // The first save of a run over an existing file keeps its old bytes as "<name>.bak", as
         // the bookmark menu's save does: the user's file may be in another encoding or form.
         if (!FBookmarkBackedUp) {
@@ -230,12 +280,14 @@ bool TMainStores::SaveBookmarkFile(QString& Error)
             Tree->SaveToXMLFile(FBookmarkFile);
         else
             Tree->SaveToFile(FBookmarkFile);
+        FBookmarkSeen = FileIdentityOf(FBookmarkFile);
         FBookmarksModified = false;
         return true;
     } catch (const std::exception& E) {
-        Error = StoreErrorMessage(E);
+        const QFileInfo Info(FBookmarkFile);
+        Error = WriteFailureText(FBookmarkFile, Info.exists() ? Info.size() : 0, StoreErrorMessage(E));
+        qCWarning(lcMain).noquote() << "bookmarks not saved:" << FBookmarkFile << ":" << StoreErrorMessage(E);
     }
-    qCWarning(lcMain).noquote() << "bookmarks not saved:" << FBookmarkFile << ":" << Error;
     return false;
 }
 
@@ -244,13 +296,17 @@ bool TMainStores::SaveBookmarkFileAs(const QString& FileName, QString& Error)
     const QString OldFile = FBookmarkFile;
     const bool OldFailed = FBookmarkLoadFailed;
     const bool OldBackedUp = FBookmarkBackedUp;
+    const TFileIdentity OldSeen = FBookmarkSeen;
     FBookmarkFile = FileName;
     FBookmarkLoadFailed = false;
     FBookmarkBackedUp = false;
+    // The user chose this file in the save dialog, which asked before replacing it.
+    FBookmarkSeen = FileIdentityOf(FileName);
     if (!SaveBookmarkFile(Error)) {
         FBookmarkFile = OldFile;
         FBookmarkLoadFailed = OldFailed;
         FBookmarkBackedUp = OldBackedUp;
+        FBookmarkSeen = OldSeen;
         return false;
     }
     if (FOptions)
@@ -299,4 +355,35 @@ void TMainStores::FreeGroupTrees()
 {
     FOpenPagesTree.reset();
     FGroupsTree.reset();
+}
+
+QString WriteFailureText(const QString& FileName, int64_t Size, const QString& Fallback)
+{
+    const QString Folder = QFileInfo(FileName).absolutePath();
+    int Error = 0;
+    QByteArray Probe = QFile::encodeName(Folder + QStringLiteral("/.wlx-probe-XXXXXX"));
+    const int Fd = ::mkstemp(Probe.data());
+    if (Fd < 0) {
+        Error = errno;
+    } else {
+        // A full disk still takes a new name: the room for the file is what fails.
+        const int Taken = ::posix_fallocate(Fd, 0, std::max<int64_t>(Size, 4096));
+        if (Taken != 0 && Taken != EOPNOTSUPP && Taken != EINVAL)
+            Error = Taken;
+        ::close(Fd);
+        ::unlink(Probe.constData());
+    }
+    QString Why;
+    switch (Error) {
+    case 0: return QStringLiteral("%1 に書き込めませんでした（%2）").arg(FileName, Fallback);
+    case EACCES:
+    case EPERM: Why = QStringLiteral("フォルダ %1 に書き込む権限がありません").arg(Folder); break;
+    case EROFS: Why = QStringLiteral("フォルダ %1 は読み取り専用のファイルシステムにあります").arg(Folder); break;
+    case ENOSPC:
+    case EDQUOT: Why = QStringLiteral("ディスクの空き容量が足りません"); break;
+    case ENOENT:
+    case ENOTDIR: Why = QStringLiteral("フォルダ %1 がありません").arg(Folder); break;
+    default: Why = QStringLiteral("%1 に書き込めません").arg(Folder); break;
+    }
+    return QStringLiteral("%1 に書き込めませんでした: %2（%3）").arg(FileName, Why, QString::fromLocal8Bit(std::strerror(Error)));
 }

@@ -10,6 +10,7 @@
 #include "bookmarks/BrowserGroups.h"
 #include "bookmarks/HistoryLists.h"
 #include "bookmarks/SearchTexts.h"
+#include "platform/DamagedFiles.h"
 #include "settings/WendlarixOptions.h"
 
 #include <QString>
@@ -74,12 +75,22 @@ public:
     // OpenBookmarks.
     bool BookmarksModified() const { return FBookmarksModified; }
     void SetBookmarksModified() { FBookmarksModified = true; }
+    // The user chose to drop this session's unsaved bookmark changes (a switch to another file).
+    void ClearBookmarksModified() { FBookmarksModified = false; }
+    // Another program changed, replaced or created the bookmark file since this session last
+    // read or wrote it (one it removed is written anew). SaveBookmarkFile does not write over it
+    // then.
+    bool BookmarkFileChangedOutside() const;
 
     // --- close steps
-    // Writes the bookmark file; false with Error when it could not be written, or when it could
-    // not be read at start (it is then never written over). Nothing to write (no tree, no file)
-    // answers true.
+    // Writes the bookmark file; false with Error (in Japanese, with the system's reason) when it
+    // could not be written, when it could not be read at start (it is then never written over),
+    // or when another program changed it since (see BookmarkFileChangedOutside). Nothing to
+    // write (no tree, no file) answers true.
     bool SaveBookmarkFile(QString& Error);
+    // The same over a file that another program changed: its version is kept beside it as
+    // "<name>.theirs" first.
+    bool SaveBookmarkFileOverOutside(QString& Error);
     // The bookmark file could not be read at start: the tree is this session's, not the file's.
     bool BookmarkFileUnreadable() const { return FBookmarkLoadFailed; }
     // Writes the tree to FileName, which becomes the bookmark file (and the option naming it);
@@ -109,4 +120,13 @@ private:
     bool FBookmarkLoadFailed = false;
     bool FBookmarkBackedUp = false;
     bool FBookmarksModified = false;
+    // The bookmark file as this session last read or wrote it.
+    TFileIdentity FBookmarkSeen;
+
+    bool WriteBookmarkFile(QString& Error, bool OverOutside);
 };
+
+// Why FileName cannot be written, in Japanese, with the system's own words: the folder is tried
+// (a file created, room for Size bytes taken) to learn the reason. Fallback when the folder
+// takes a file all the same.
+QString WriteFailureText(const QString& FileName, int64_t Size, const QString& Fallback);

@@ -11,7 +11,6 @@
 #include "platform/ImageList.h"
 #include "platform/WideStrings.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
@@ -47,6 +46,8 @@ public:
         return FMain.Stores().SaveBookmarkFileAs(FileName, Error);
     }
     bool BookmarkFileUnreadable() const override { return FMain.Stores().BookmarkFileUnreadable(); }
+    bool WindowBookmarksModified() const override { return FMain.Stores().BookmarksModified(); }
+    void DropWindowBookmarkChanges() override { FMain.Stores().ClearBookmarksModified(); }
     void LoadBookmarkFile(const QString& FileName) override
     {
         if (TMainMenus* Menus = FMain.Menus())
@@ -187,8 +188,7 @@ bool OfferBookmarksElsewhere(TformMain& Main, bool Closing)
         return false;
     if (TformBookmarkEdit* Editor = BookmarkEditorOf(Main); Editor && Editor->Tree())
         return Editor->SaveBookmarks(true);
-    const QString Name = QFileDialog::getSaveFileName(&Main, QString(), QFileInfo(Stores.BookmarkFileName()).absolutePath(),
-                                                      QStringLiteral("XML Bookmark Exchange Language (*.xml)"));
+    const QString Name = AskXBELSaveFileName(&Main, QFileInfo(Stores.BookmarkFileName()).absolutePath());
     QString Error;
     return !Name.isEmpty() && Stores.SaveBookmarkFileAs(Name, Error);
 }

@@ -340,6 +340,18 @@ void TformMain::Terminate()
 bool TformMain::SaveBookmarkFile()
 {
     QString Error;
+    // What another program wrote stays when this session has nothing to add to it; otherwise
+    // the user decides, and a session that ends without asking keeps the other version beside.
+    if (FStores->BookmarkFileChangedOutside()) {
+        if (!BookmarksUnsaved())
+            return true;
+        if (!FTerminating && !ResolveBookmarkFileConflict(*this, true) && !FTerminating)
+            return false;
+        if (!BookmarksUnsaved() || !FStores->BookmarkFileChangedOutside())
+            return true;
+        FStores->SaveBookmarkFileOverOutside(Error);
+        return true;
+    }
     if (FStores->SaveBookmarkFile(Error) || FTerminating)
         return true;
     if (FStores->BookmarkFileUnreadable())

@@ -391,9 +391,10 @@ void TMainMenus::LoadBookmarkFile(const QString& FileName)
     TWendlarixOptions* O = FWindow.MainOptions();
     if (!O || FileName.trimmed().isEmpty())
         return;
-    // The edits of the current file are not dropped by the switch.
+    // The edits of the current file are not dropped by the switch (a file with none is left as
+    // it is: another program may have written it).
     QString Error;
-    if (!Stores.SaveBookmarkFile(Error)) {
+    if (FWindow.BookmarksUnsaved() && !Stores.SaveBookmarkFile(Error)) {
         if (!Stores.BookmarkFileUnreadable())
             throw Exception(QStringLiteral("ブックマークファイル %1 を保存できませんでした。\n%2").arg(Stores.BookmarkFileName(), Error));
         // A file that could not be read at start is left as it is; this session's bookmarks

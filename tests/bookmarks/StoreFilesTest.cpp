@@ -154,6 +154,15 @@ TEST(StoreFiles, CutOffXMLStoresAreIncompleteAndKept)
             ASSERT_TRUE(WriteFileBytes(Name, Cut));
             EXPECT_FALSE(C.Load(Name, Entries, Damaged, Title));
             EXPECT_TRUE(Damaged);
+            // What stands before the cut is read, each entry whole, so that the save writes it
+            // back (the cut bytes kept as ".bad" beside it).
+            if (Part >= 0.5) {
+                EXPECT_GT(Entries, 0);
+            }
+            EXPECT_LT(Entries, 30);
+            if (Entries > 0) {
+                EXPECT_TRUE(Title.startsWith(QStringLiteral("entry"))) << Title.toStdString();
+            }
         }
     }
 }

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -114,4 +116,64 @@ TEST(DamagedFiles, SaveWithoutACopyLeavesTheFile)
     QFile::remove(Name + QStringLiteral("-100.bad"));
     L.SaveToFile(Name);
     EXPECT_EQ(Read(Name + QStringLiteral("-100.bad")), Cut);
+}
+
+// A save over a file that another program changed since this process read or wrote it keeps
+// the other program's bytes beside it as "<name>.theirs" (numbered like the damaged copies,
+// each version once); a file the process read or wrote itself and nobody touched gets no copy.
+TEST(DamagedFiles, FileChangedSinceItWasReadIsKeptBesideBeforeTheSave)
+{
+    const QByteArray Theirs = Utf16File(QStringLiteral("theirs\r\n"));
+    const struct {
+        const char* Name;
+        // What the other program does between the read (or the first save) and the save.
+        std::function<bool(const QString& File)> Change;
+        bool Kept;
+    } Cases[] = {
+        {"rewritten in place", [&](const QString& F) { return WriteFileBytes(F, Theirs); }, true},
+        {"replaced by a rename",
+         [&](const QString& F) { return WriteFileBytes(F + QStringLiteral(".new"), Theirs) && ::rename(QFile::encodeName(F + ".new"), QFile::encodeName(F)) == 0; },
+         true},
+        {"removed", [](const QString& F) { return QFile::remove(F); }, false},
+        {"left alone", [](const QString&) { return true; }, false},
+    };
+    for (const bool AfterOwnSave : {false, true}) {
+        for (const auto& C : Cases) {
+            SCOPED_TRACE(C.Name);
+            SCOPED_TRACE(AfterOwnSave);
+            QTemporaryDir Dir;
+            const QString Name = Dir.filePath(QStringLiteral("List.ini"));
+            ASSERT_TRUE(WriteFileBytes(Name, Utf16File(QStringLiteral("mine\r\n"))));
+            TWideStringList L;
+            L.LoadFromFile(Name);
+            L.Add(QStringLiteral("more"));
+            if (AfterOwnSave)
+                L.SaveToFile(Name);
+            ASSERT_TRUE(C.Change(Name));
+            L.SaveToFile(Name);
+            EXPECT_EQ(QFile::exists(Name + QStringLiteral(".theirs")), C.Kept);
+            if (C.Kept) {
+                EXPECT_EQ(Read(Name + QStringLiteral(".theirs")), Theirs);
+            }
+            EXPECT_NE(Read(Name), Theirs);
+            // The save's own file is what the process knows from now on: no copy of it.
+            L.SaveToFile(Name);
+            EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files).size(), C.Kept ? 2 : 1);
+        }
+    }
+
+    // A file the loader found missing, created by another program before the save; and a second
+    // other version of a file kept once already gets a copy of its own.
+    QTemporaryDir Dir;
+    const QString Name = Dir.filePath(QStringLiteral("Other.ini"));
+    TWideStringList L;
+    NoteFileRead(Name);
+    ASSERT_TRUE(WriteFileBytes(Name, Theirs));
+    L.SaveToFile(Name);
+    EXPECT_EQ(Read(Name + QStringLiteral(".theirs")), Theirs);
+    const QByteArray Second = Utf16File(QStringLiteral("second\r\n"));
+    ASSERT_TRUE(WriteFileBytes(Name, Second));
+    L.SaveToFile(Name);
+    EXPECT_EQ(Read(Name + QStringLiteral(".theirs")), Theirs);
+    EXPECT_EQ(Read(Name + QStringLiteral("-2.theirs")), Second);
 }

@@ -19,6 +19,7 @@
 #include "browser/window/MainServiceOps.h"
 #include "controls/MsgDlg.h"
 #include "platform/AppException.h"
+#include "support/BookmarkFiles.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
 #include "support/MenuItems.h"
@@ -26,6 +27,9 @@
 #include "support/WhenShown.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -35,24 +39,13 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <cerrno>
+#include <cstring>
+#include <sys/fsuid.h>
 
 namespace {
 
 class MainBookmarkEditorTest : public MainWindowFixture {};
-
-// Whether the bookmark file, read whole, holds a bookmark captioned Caption.
-bool FileHolds(const QString& FileName, const QString& Caption)
-{
-    try {
-        auto Tree = TCustomTree::New<TBookmarkMenuTree>();
-        Tree->LoadFromXMLFile(FileName);
-        for (TBaseBookmarkNode* N = Tree->GetFirstNode(); N; N = Tree->GetNextNode(N))
-            if (N->GetCaption() == Caption)
-                return true;
-    } catch (const std::exception&) {
-    }
-    return false;
-}
 
 // An XBEL file with one top-level folder Folder holding the bookmark Item.
 QByteArray XBEL(const char* Folder, const char* Item)
@@ -148,7 +141,7 @@ TEST_F(MainBookmarkEditorTest, DockedBoundAddsThePageAndSavesRenames)
     EXPECT_FALSE(Main->MainOptions()->Confirm->GetBoolean(OptionIndex::Confirm::DeleteBookmark));
 
     Editor->RenameBookmark(Item, QStringLiteral("new name"));
-    EXPECT_TRUE(WaitUntil([&] { return FileHolds(File, QStringLiteral("new name")) && !Editor->IsModified(); }));
+    EXPECT_TRUE(WaitUntil([&] { return BookmarkFileHolds(File, QStringLiteral("new name")) && !Editor->IsModified(); }));
     Main->Terminate();
 }
 
@@ -184,7 +177,7 @@ TEST_F(MainBookmarkEditorTest, AnotherFileOpensInTheEditorAndADamagedOneIsLeftAl
 
         OpenFromEditor(Editor, Second);
         EXPECT_TRUE(Errors.isEmpty()) << Errors.join(u'\n').toStdString();
-        EXPECT_TRUE(FileHolds(First, QStringLiteral("renamed")));
+        EXPECT_TRUE(BookmarkFileHolds(First, QStringLiteral("renamed")));
         EXPECT_EQ(Main->BookmarkFileName(), Second);
         EXPECT_EQ(Main->MainOptions()->Bookmark->GetString(OptionIndex::Bookmark::FileName), Second);
         EXPECT_EQ(Editor->Tree(), Main->BookmarkTree());
@@ -204,7 +197,7 @@ TEST_F(MainBookmarkEditorTest, AnotherFileOpensInTheEditorAndADamagedOneIsLeftAl
         EXPECT_TRUE(Errors.front().contains(Damaged)) << Errors.front().toStdString();
         EXPECT_EQ(Main->BookmarkFileName(), Second);
         EXPECT_EQ(Editor->Tree(), Main->BookmarkTree());
-        EXPECT_TRUE(FileHolds(Second, QStringLiteral("kept")));
+        EXPECT_TRUE(BookmarkFileHolds(Second, QStringLiteral("kept")));
         EXPECT_EQ(ItemTexts(M->BookmarkFileHistoryMenu()), QStringList{QStringLiteral("&0 ") + First});
 
         // The first file again, from the history menu.
@@ -221,7 +214,7 @@ TEST_F(MainBookmarkEditorTest, AnotherFileOpensInTheEditorAndADamagedOneIsLeftAl
         EXPECT_TRUE(Main->close());
     }
     EXPECT_EQ(ReadFileBytes(Damaged), DamagedBytes);
-    EXPECT_TRUE(FileHolds(First, QStringLiteral("renamed")));
+    EXPECT_TRUE(BookmarkFileHolds(First, QStringLiteral("renamed")));
     EXPECT_EQ(Errors.size(), 1);
 }
 
@@ -335,7 +328,7 @@ TEST_F(MainBookmarkEditorTest, UnreadableFileIsToldAtTheFirstSaveAndAtCloseWithA
         EXPECT_TRUE(Main->close());
     }
     EXPECT_EQ(ReadFileBytes(File), Damaged);
-    EXPECT_TRUE(FileHolds(Elsewhere, QStringLiteral("of this session")));
+    EXPECT_TRUE(BookmarkFileHolds(Elsewhere, QStringLiteral("of this session")));
     auto Again = NewWindow();
     Again->show();
     ASSERT_TRUE(Again->ActivateInitDone());
@@ -364,7 +357,7 @@ TEST_F(MainBookmarkEditorTest, SaveAsMakesTheNewFileTheBookmarkFile)
         static_cast<QDialog&>(Dialog).accept();
     });
     Editor->Action(QStringLiteral("actionBookmarkSaveAs"))->trigger();
-    EXPECT_TRUE(FileHolds(New, QStringLiteral("before")));
+    EXPECT_TRUE(BookmarkFileHolds(New, QStringLiteral("before")));
     EXPECT_FALSE(Editor->IsModified());
     EXPECT_EQ(Editor->FileName(), New);
     EXPECT_EQ(Main->BookmarkFileName(), New);
@@ -372,7 +365,7 @@ TEST_F(MainBookmarkEditorTest, SaveAsMakesTheNewFileTheBookmarkFile)
 
     Editor->AddBookmark(QStringLiteral("after"), QStringLiteral("http://127.0.0.1:1/a"));
     ASSERT_TRUE(Editor->SaveBookmarks(false));
-    EXPECT_TRUE(FileHolds(New, QStringLiteral("after")));
+    EXPECT_TRUE(BookmarkFileHolds(New, QStringLiteral("after")));
     EXPECT_EQ(ReadFileBytes(Old), OldBytes);
     Main->Terminate();
 }
@@ -637,10 +630,156 @@ TEST_F(MainBookmarkEditorTest, SwitchingAwayFromAnUnreadableFileOffersAnotherFil
             }
     });
     Main->Menus()->LoadBookmarkFile(Other);
-    EXPECT_TRUE(FileHolds(Elsewhere, QStringLiteral("of this session")));
+    EXPECT_TRUE(BookmarkFileHolds(Elsewhere, QStringLiteral("of this session")));
     EXPECT_EQ(ReadFileBytes(File), Damaged);
     EXPECT_EQ(Main->BookmarkFileName(), Other);
     ASSERT_TRUE(WaitUntil([&] { return Editor->Tree() && Editor->Tree() == Main->BookmarkTree(); }));
     EXPECT_EQ(TopRows(Editor), QStringList{QStringLiteral("O")});
+    Main->Terminate();
+}
+
+// F2 and then Enter with nothing typed, in the caption and the address column, changes nothing:
+// a caption "A &amp; B" (fetched titles are kept undecoded) stays, nothing is left to save,
+// and the file the window wrote is byte for byte what it was after the close.
+TEST_F(MainBookmarkEditorTest, InPlaceEditLeftAsItWasChangesNothing)
+{
+    TDataFolder D;
+    const QString File = D.Data + QStringLiteral("Bookmark.xml");
+    ASSERT_TRUE(WriteFileBytes(File, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\"><folder><title>F</title>"
+                                     "<bookmark href=\"http://127.0.0.1:1/?a=1&amp;amp;b=2\"><title>A &amp;amp; B</title>"
+                                     "</bookmark></folder></xbel>\n"));
+    // The first session writes the file in the window's own form.
+    {
+        auto First = NewWindow();
+        First->show();
+        ASSERT_TRUE(First->ActivateInitDone());
+        First->Terminate();
+    }
+    const QByteArray Before = ReadFileBytes(File);
+    auto Main = NewWindow();
+    TformBookmarkEdit* Editor = ActiveWindowsEditor(*Main);
+    ASSERT_NE(Editor, nullptr);
+    auto* Folder = Main->BookmarkTree()->GetRootNode()->Children(0);
+    Editor->vtBookmark->setExpanded(Editor->RowOf(Folder), true);
+    auto* Item = static_cast<TBookmarkItemNode*>(Folder->Children(0));
+    ASSERT_EQ(Item->GetCaption(), QStringLiteral("A &amp; B"));
+    for (const int Column : {0, 1}) {
+        SCOPED_TRACE(Column);
+        Editor->vtBookmark->setFocus(Qt::OtherFocusReason);
+        Editor->vtBookmark->setCurrentIndex(Editor->RowOf(Item).siblingAtColumn(Column));
+        ASSERT_TRUE(WaitUntil([&] { return Editor->vtBookmark->hasFocus(); }));
+        QTest::keyClick(Editor->vtBookmark, Qt::Key_F2);
+        ASSERT_TRUE(WaitUntil([&] { return Editor->vtBookmark->IsEditing(); }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(WaitUntil([&] { return !Editor->vtBookmark->IsEditing(); }));
+    }
+    EXPECT_EQ(Item->GetCaption(), QStringLiteral("A &amp; B"));
+    EXPECT_EQ(Item->Href, QStringLiteral("http://127.0.0.1:1/?a=1&amp;b=2"));
+    EXPECT_FALSE(Editor->IsModified());
+    EXPECT_FALSE(Main->BookmarksUnsaved());
+    Main->Terminate();
+    EXPECT_EQ(ReadFileBytes(File), Before);
+}
+
+// 名前を付けて保存 with a name typed without an extension (or another one) writes an XBEL file
+// with the ".xml" of the dialog's only filter, and that file is the bookmark file from then on.
+TEST_F(MainBookmarkEditorTest, SaveAsWithoutTheExtensionWritesXBEL)
+{
+    TDataFolder D;
+    ASSERT_TRUE(WriteFileBytes(D.Data + QStringLiteral("Bookmark.xml"), XBEL("F", "item")));
+    auto Main = NewWindow();
+    TformBookmarkEdit* Editor = BoundBookmarkEditor(*Main);
+    ASSERT_NE(Editor, nullptr);
+    const struct {
+        const char* Typed;
+        const char* Written;
+    } Cases[] = {{"name", "name.xml"}, {"backup.dat", "backup.dat.xml"}, {"Upper.XML", "Upper.XML"}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Typed);
+        Editor->AddBookmark(QString::fromLatin1(C.Typed), QStringLiteral("http://127.0.0.1:1/n"));
+        WhenShown<QFileDialog>([&](QFileDialog& Dialog) {
+            Dialog.selectFile(D.Data + QLatin1String(C.Typed));
+            static_cast<QDialog&>(Dialog).accept();
+        });
+        Editor->Action(QStringLiteral("actionBookmarkSaveAs"))->trigger();
+        const QString Written = D.Data + QLatin1String(C.Written);
+        EXPECT_TRUE(ReadFileBytes(Written).startsWith("\xFF\xFE<\0?\0x\0m\0l\0"));
+        EXPECT_TRUE(BookmarkFileHolds(Written, QString::fromLatin1(C.Typed)));
+        EXPECT_EQ(Main->BookmarkFileName(), Written);
+        if (QLatin1String(C.Typed) != QLatin1String(C.Written)) {
+            EXPECT_FALSE(QFileInfo::exists(D.Data + QLatin1String(C.Typed)));
+        }
+    }
+    Main->Terminate();
+}
+
+// A bookmark file in a folder that cannot be written: the timer's save tells in Japanese what
+// was not saved and why, with the system's own reason, once for that kind of failure however
+// often it tries again; and ブックマークファイルを開く still opens another file, once the user
+// agrees to leave the unsaved changes. (The tests run as root, whom no mode stops: the save
+// runs with the file-system identity of an ordinary user while the folder is read-only.)
+TEST_F(MainBookmarkEditorTest, SaveIntoAReadOnlyFolderSaysWhyOnceAndAnotherFileStillOpens)
+{
+    TDataFolder D;
+    QTemporaryDir Shared(QDir::tempPath() + QStringLiteral("/wlx-readonly-XXXXXX"));
+    ASSERT_TRUE(Shared.isValid());
+    const QString File = Shared.filePath(QStringLiteral("Bookmark.xml"));
+    const QString Other = Shared.filePath(QStringLiteral("Other.xml"));
+    ASSERT_TRUE(WriteFileBytes(File, XBEL("F", "item")));
+    ASSERT_TRUE(WriteFileBytes(Other, XBEL("Other folder", "other item")));
+    ASSERT_TRUE(WriteFileBytes(D.Data + QStringLiteral("Wendlarix.ini"), "[Bookmark]\r\nFileName=" + File.toUtf8() + "\r\n"));
+    auto Main = NewWindow();
+    bool Moving = false;
+    int Ticks = 0;
+    Main->SetClockSeconds([&] { return Moving ? (Ticks++ % 6) * 10 : 5; });
+    TformBookmarkEdit* Editor = BoundBookmarkEditor(*Main);
+    ASSERT_NE(Editor, nullptr);
+    ASSERT_EQ(Main->BookmarkFileName(), File);
+    const QByteArray Before = ReadFileBytes(File);
+    Editor->RenameBookmark(Main->BookmarkTree()->GetRootNode()->Children(0), QStringLiteral("renamed"));
+
+    ASSERT_TRUE(QFile::setPermissions(Shared.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    const uid_t Root = ::setfsuid(65534);
+    auto Back = qScopeGuard([&] {
+        ::setfsuid(Root);
+        QFile::setPermissions(Shared.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    Moving = true;
+    const auto Boxes = [&] { return Editor->findChildren<QMessageBox*>(QStringLiteral("SaveFailureBox")); };
+    ASSERT_TRUE(WaitUntil([&] { return !Boxes().isEmpty() && Boxes().front()->isVisible(); }, 20000));
+    const QString Told = Boxes().front()->text();
+    EXPECT_TRUE(Told.contains(QStringLiteral("ブックマークを保存できませんでした"))) << Told.toStdString();
+    EXPECT_TRUE(Told.contains(QStringLiteral("書き込む権限がありません"))) << Told.toStdString();
+    EXPECT_TRUE(Told.contains(QString::fromLocal8Bit(std::strerror(EACCES)))) << Told.toStdString();
+    EXPECT_TRUE(Told.contains(File)) << Told.toStdString();
+    EXPECT_FALSE(Told.contains(QStringLiteral("Cannot create"))) << Told.toStdString();
+    EXPECT_TRUE(Main->StatusBar()->StatusText().contains(QStringLiteral("権限がありません")));
+    // Told once: later slots fail the same way without another box.
+    const int Later = Ticks + 15;
+    ASSERT_TRUE(WaitUntil([&] { return Ticks >= Later; }, 30000));
+    EXPECT_EQ(Boxes().size(), 1);
+    EXPECT_TRUE(Main->BookmarksUnsaved());
+    EXPECT_EQ(ReadFileBytes(File), Before);
+    Boxes().front()->close();
+
+    // The file cannot be written, and the user leaves the change to open another file.
+    QString Asked;
+    WhenShown<QMessageBox>([&](QMessageBox& Box) {
+        Asked = Box.text();
+        WhenShown<QFileDialog>([&](QFileDialog& Dialog) {
+            Dialog.selectFile(Other);
+            static_cast<QDialog&>(Dialog).accept();
+        });
+        Box.button(QMessageBox::Yes)->click();
+    });
+    Editor->Action(QStringLiteral("actionBookmarkLoadFromFile"))->trigger();
+    EXPECT_TRUE(Asked.contains(QStringLiteral("保存せずに別のファイルを開きますか"))) << Asked.toStdString();
+    EXPECT_EQ(Main->BookmarkFileName(), Other);
+    ASSERT_TRUE(WaitUntil([&] { return Editor->Tree() == Main->BookmarkTree(); }));
+    EXPECT_EQ(TopRows(Editor), QStringList{QStringLiteral("Other folder")});
+    Back.dismiss();
+    ::setfsuid(Root);
+    QFile::setPermissions(Shared.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(ReadFileBytes(File), Before);
     Main->Terminate();
 }

@@ -1,11 +1,18 @@
 // The running window saves the bookmark file by itself once its bookmarks changed: a visit to a
 // bookmarked address is in the file before the window closes.
 #include "bookmarks/BookmarkTrees.h"
+#include "bookmarks/editor/TreeOperations.h"
+#include "browser/frame/MainStatusBar.h"
+#include "support/BookmarkFiles.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
 #include "support/StoreTesting.h"
+#include "support/WhenShown.h"
 
+#include <QAbstractButton>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 
 namespace {
 
@@ -26,6 +33,22 @@ bool ReadVisit(const QString& FileName, TDateTime& Visited, int& Count)
     } catch (const std::exception&) {
     }
     return false;
+}
+
+QByteArray XBELWith(const QStringList& Captions)
+{
+    QByteArray X = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\">";
+    for (const QString& C : Captions)
+        X += "<bookmark href=\"http://127.0.0.1:1/" + C.toUtf8() + "\"><title>" + C.toUtf8() + "</title></bookmark>";
+    return X + "</xbel>\n";
+}
+
+QAbstractButton* ButtonStarting(QMessageBox& Box, const QString& Text)
+{
+    for (QAbstractButton* B : Box.buttons())
+        if (B->text().startsWith(Text))
+            return B;
+    return nullptr;
 }
 
 }  // namespace
@@ -57,4 +80,111 @@ TEST_F(MainBookmarkSaveTest, VisitedBookmarkIsSavedByTheHousekeepingTimer)
     EXPECT_EQ(ReadFileBytes(File + QStringLiteral(".bak")), Users);
     EXPECT_FALSE(Main->Stores().BookmarksModified());
     Main->Terminate();
+}
+
+// Another program writes the bookmark file while this session holds a rename it has not saved:
+// the timer's save does not write over it, and the user is asked once, on a later turn, what
+// becomes of the two versions. Each answer loses nothing the user did not choose to drop.
+TEST_F(MainBookmarkSaveTest, FileChangedOutsideIsNotWrittenOverAndTheUserIsAsked)
+{
+    const struct {
+        const char* Answer;
+        bool FileHoldsMine, FileHoldsTheirs, TheirsBeside;
+    } Cases[] = {
+        {"このセッションの内容で上書き", true, false, true},
+        {"ディスクのファイルを読み込む", false, true, false},
+        {"別の名前で保存", false, true, false},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Answer);
+        TDataFolder D;
+        const QString File = D.Data + QStringLiteral("Bookmark.xml");
+        const QString Elsewhere = D.Data + QStringLiteral("Elsewhere.xml");
+        ASSERT_TRUE(WriteFileBytes(File, XBELWith({QStringLiteral("mine")})));
+        auto Main = std::make_unique<TformMain>(Profile, QStringList(), nullptr, QStringLiteral("wlx-test-bmconflict.appinst"));
+        // No save slot comes until the clock moves on.
+        bool Moving = false;
+        int Ticks = 0;
+        Main->SetClockSeconds([&] { return Moving ? (Ticks++ % 6) * 10 : 5; });
+        TformBookmarkEdit* Editor = BoundBookmarkEditor(*Main);
+        ASSERT_NE(Editor, nullptr);
+        Editor->RenameBookmark(Main->BookmarkTree()->GetFirstNode(), QStringLiteral("renamed"));
+        ASSERT_TRUE(Main->BookmarksUnsaved());
+
+        const QByteArray Theirs = XBELWith({QStringLiteral("mine"), QStringLiteral("outside")});
+        ASSERT_TRUE(WriteFileBytes(File, Theirs));
+        int Asked = 0;
+        bool KeptWhileAsked = false;
+        WhenShown<QMessageBox>([&](QMessageBox& Box) {
+            ++Asked;
+            KeptWhileAsked = ReadFileBytes(File) == Theirs;
+            QAbstractButton* B = ButtonStarting(Box, QString::fromUtf8(C.Answer));
+            ASSERT_NE(B, nullptr);
+            if (QString::fromUtf8(C.Answer).startsWith(QStringLiteral("別の名前"))) {
+                WhenShown<QFileDialog>([&](QFileDialog& Dialog) {
+                    Dialog.selectFile(Elsewhere);
+                    static_cast<QDialog&>(Dialog).accept();
+                });
+            }
+            B->click();
+        });
+        Moving = true;
+        ASSERT_TRUE(WaitUntil([&] { return Asked == 1 && !Main->BookmarksUnsaved(); }, 20000));
+        EXPECT_TRUE(KeptWhileAsked);
+        // Asked once: more ticks pass without a second question.
+        const int Later = Ticks + 3;
+        ASSERT_TRUE(WaitUntil([&] { return Ticks >= Later; }, 20000));
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(Asked, 1);
+
+        EXPECT_EQ(BookmarkFileHolds(File, QStringLiteral("renamed")), C.FileHoldsMine);
+        EXPECT_EQ(BookmarkFileHolds(File, QStringLiteral("outside")), C.FileHoldsTheirs);
+        EXPECT_EQ(ReadFileBytes(File + QStringLiteral(".theirs")) == Theirs, C.TheirsBeside);
+        if (QString::fromUtf8(C.Answer).startsWith(QStringLiteral("別の名前"))) {
+            EXPECT_TRUE(BookmarkFileHolds(Elsewhere, QStringLiteral("renamed")));
+            EXPECT_EQ(Main->BookmarkFileName(), Elsewhere);
+        }
+        if (QString::fromUtf8(C.Answer).startsWith(QStringLiteral("ディスク"))) {
+            // The tree is the other program's now, and the editor's undo history ended.
+            ASSERT_TRUE(WaitUntil([&] { return Editor->Tree() == Main->BookmarkTree(); }));
+            EXPECT_FALSE(Editor->Manager()->CanUndo());
+            EXPECT_TRUE(Main->StatusBar()->StatusText().contains(QStringLiteral("読み込み直しました"))) << Main->StatusBar()->StatusText().toStdString();
+        }
+        Main->Terminate();
+        // The close does not write over what the user chose to keep either.
+        EXPECT_EQ(BookmarkFileHolds(File, QStringLiteral("outside")), C.FileHoldsTheirs);
+    }
+}
+
+// With nothing unsaved in this session, a bookmark file another program changed is read again:
+// the window shows the other program's bookmarks, the editor's undo history ends with a line
+// saying so, and nothing is kept beside the file: nothing of the other program was written over.
+TEST_F(MainBookmarkSaveTest, FileChangedOutsideWithNothingUnsavedIsReadAgain)
+{
+    TDataFolder D;
+    const QString File = D.Data + QStringLiteral("Bookmark.xml");
+    ASSERT_TRUE(WriteFileBytes(File, XBELWith({QStringLiteral("mine")})));
+    auto Main = std::make_unique<TformMain>(Profile, QStringList(), nullptr, QStringLiteral("wlx-test-bmreread.appinst"));
+    int Ticks = 0;
+    Main->SetClockSeconds([&] { return (Ticks++ % 6) * 10; });
+    TformBookmarkEdit* Editor = BoundBookmarkEditor(*Main);
+    ASSERT_NE(Editor, nullptr);
+    // An edit saved by the timer leaves an undo history.
+    Editor->RenameBookmark(Main->BookmarkTree()->GetFirstNode(), QStringLiteral("renamed"));
+    ASSERT_TRUE(WaitUntil([&] { return !Main->BookmarksUnsaved() && BookmarkFileHolds(File, QStringLiteral("renamed")); }, 20000));
+    ASSERT_TRUE(Editor->Manager()->CanUndo());
+
+    const QByteArray Theirs = XBELWith({QStringLiteral("outside")});
+    ASSERT_TRUE(WriteFileBytes(File, Theirs));
+    ASSERT_TRUE(WaitUntil([&] {
+        TBaseBookmarkNode* First = Main->BookmarkTree() ? Main->BookmarkTree()->GetFirstNode() : nullptr;
+        return First && First->GetCaption() == QStringLiteral("outside");
+    }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return Editor->Tree() == Main->BookmarkTree(); }));
+    EXPECT_FALSE(Editor->Manager()->CanUndo());
+    EXPECT_TRUE(Main->StatusBar()->StatusText().contains(QStringLiteral("元に戻す履歴は消去されました")));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    Main->Terminate();
+    EXPECT_TRUE(BookmarkFileHolds(File, QStringLiteral("outside")));
+    EXPECT_FALSE(QFileInfo::exists(File + QStringLiteral(".theirs")));
 }

@@ -2,6 +2,7 @@
 // the page limit.
 #include "browser/window/Main.h"
 
+#include "bookmarks/SearchEngines.h"
 #include "browser/frame/MainStatusBar.h"
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/window/MainOptionIndexes.h"
@@ -186,5 +187,105 @@ TEST_F(MainLifecycleTest, TerminationWhileACloseQuestionIsOpenSavesEverything)
         EXPECT_EQ(Asked, 1);
         for (const char* Name : {"Wendlarix.ini", "SearchEngine.xml", "LastWnd.xml", "History.dat"})
             EXPECT_TRUE(QFileInfo::exists(D.Data + QLatin1String(Name))) << Name;
+    }
+}
+
+namespace {
+
+QStringList EngineTitles(TSearchEngineTree& Tree)
+{
+    QStringList Titles;
+    for (int I = 0; I < Tree.Count(); ++I)
+        if (auto* E = dynamic_cast<TSearchEngineNode*>(Tree.Nodes(I)))
+            Titles << E->Title;
+    return Titles;
+}
+
+QString CurrentEngineTitle(TformMain& Main)
+{
+    auto* E = dynamic_cast<TSearchEngineNode*>(Main.MainOptions()->CurrentSearchEngine);
+    return E ? E->Title : QString();
+}
+
+}  // namespace
+
+// SearchEngine.xml cut at half or three quarters still holds engines: the window uses them, the
+// engine chosen last stays chosen when it is among them, and the close writes back what was
+// read (the cut bytes kept as ".bad"). A file with no engine to read gives the shipped engines.
+TEST_F(MainLifecycleTest, SearchEnginesOfADamagedFileAreKept)
+{
+    for (const double Part : {0.5, 0.75, 0.0}) {
+        SCOPED_TRACE(Part);
+        TDataFolder D;
+        const QString File = D.Data + QStringLiteral("SearchEngine.xml");
+        QStringList Shipped;
+        QString Chosen, Last;
+        {
+            auto Main = NewWindowWith({});
+            Main->show();
+            ASSERT_TRUE(Main->ActivateInitDone());
+            TSearchEngineTree* Engines = Main->Stores().SearchEngineTree();
+            Shipped = EngineTitles(*Engines);
+            ASSERT_GE(Shipped.size(), 4);
+            Main->MainOptions()->CurrentSearchEngine = Engines->Nodes(2);
+            Chosen = CurrentEngineTitle(*Main);
+            Main->Terminate();
+            Last = Main->MainOptions()->Browser->GetString(OptionIndex::Browser::LastSearchEngine);
+        }
+        ASSERT_FALSE(Last.isEmpty());
+        const QByteArray Whole = ReadFileBytes(File);
+        const QByteArray Damaged = Part > 0 ? Whole.left(qsizetype(Whole.size() * Part) & ~qsizetype(1)) : ForeignXML;
+        ASSERT_TRUE(WriteFileBytes(File, Damaged));
+        QStringList Read;
+        {
+            auto Main = NewWindowWith({});
+            Main->show();
+            ASSERT_TRUE(Main->ActivateInitDone());
+            Read = EngineTitles(*Main->Stores().SearchEngineTree());
+            if (Part > 0) {
+                EXPECT_GT(Read.size(), 2);
+                EXPECT_LT(Read.size(), Shipped.size());
+                EXPECT_EQ(Read, Shipped.mid(0, Read.size()));
+            } else {
+                EXPECT_EQ(Read, Shipped);
+            }
+            EXPECT_EQ(CurrentEngineTitle(*Main), Chosen);
+            EXPECT_EQ(Main->MainOptions()->Browser->GetString(OptionIndex::Browser::LastSearchEngine), Last);
+            Main->Terminate();
+            EXPECT_EQ(Main->MainOptions()->Browser->GetString(OptionIndex::Browser::LastSearchEngine), Last);
+        }
+        EXPECT_EQ(ReadFileBytes(File + QStringLiteral(".bad")), Damaged);
+        auto Saved = TCustomTree::New<TSearchEngineTree>();
+        EXPECT_TRUE(Saved->Load(File));
+        EXPECT_EQ(EngineTitles(*Saved), Read);
+    }
+}
+
+// A store that another program rewrote while the window ran is not written over unseen: the
+// close keeps the other program's bytes beside the store's new file as "<name>.theirs".
+TEST_F(MainLifecycleTest, StoresChangedByAnotherProgramWhileRunningAreKeptBeside)
+{
+    TDataFolder D;
+    {
+        auto First = NewWindowWith({});
+        First->show();
+        ASSERT_TRUE(First->ActivateInitDone());
+        First->Terminate();
+    }
+    const char* Names[] = {"Wendlarix.ini", "SearchEngine.xml", "SearchText.xml", "Groups.xml",
+                           "History.dat",   "Recentry.xml",     "StartupURL.ini", "Toolbar.ini"};
+    for (const char* Name : Names)
+        ASSERT_TRUE(QFileInfo::exists(D.Data + QLatin1String(Name))) << Name;
+    auto Main = NewWindowWith({});
+    Main->show();
+    ASSERT_TRUE(Main->ActivateInitDone());
+    for (const char* Name : Names)
+        ASSERT_TRUE(WriteFileBytes(D.Data + QLatin1String(Name), ReadFileBytes(D.Data + QLatin1String(Name)) + "\n"));
+    Main->Terminate();
+    for (const char* Name : Names) {
+        SCOPED_TRACE(Name);
+        const QByteArray Theirs = ReadFileBytes(D.Data + QLatin1String(Name) + ".theirs");
+        EXPECT_FALSE(Theirs.isEmpty());
+        EXPECT_TRUE(Theirs.endsWith("\n"));
     }
 }

@@ -1,7 +1,9 @@
 #include "browser/window/WendlarixProgram.h"
 
 #include "RUV/RuvSysInfo.h"
+#include "bookmarks/SearchEngines.h"
 #include "settings/SelectDataPathForm.h"
+#include "support/StoreTesting.h"
 #include "support/TestServer.h"
 #include "support/WaitUntil.h"
 
@@ -23,6 +25,7 @@
 #include <QTimer>
 #include <QWebEngineProfile>
 
+#include <atomic>
 #include <csignal>
 
 namespace {
@@ -472,4 +475,52 @@ TEST(WendlarixProgramTest, FirstStartWritesOnlyTheChosenFolderAndKeepsSecondStar
     for (const char* Name : {"Wendlarix.ini", "LastWnd.xml", "QtWebEngine"})
         EXPECT_TRUE(QFileInfo::exists(Data + QLatin1String(Name))) << Name;
     EXPECT_EQ(Program.Tree(QStringLiteral("home/.local/share")).join(u'\n').toStdString(), "");
+}
+
+// The real program on a SearchEngine.xml cut in half, ended by SIGTERM: it writes back the
+// engines the cut file still held, and keeps the cut bytes beside them.
+TEST(WendlarixProgramTest, SearchEnginesCutInHalfSurviveAStartAndSigterm)
+{
+    std::atomic<int> Pages{0};
+    TTestServer Server([&](TTestConn& C) {
+        const QByteArray Head = C.ReadHead();
+        if (Head.isEmpty())
+            return;
+        if (!Head.split(' ').value(1).contains("favicon"))
+            ++Pages;
+        const QByteArray Body = "<html><head><title>t</title></head><body></body></html>";
+        C.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+               QByteArray::number(Body.size()) + "\r\n\r\n" + Body);
+    });
+    TProgram Program;
+    const QString File = Program.Data() + QStringLiteral("SearchEngine.xml");
+    QStringList Titles;
+    {
+        auto T = TCustomTree::New<TSearchEngineTree>();
+        for (int I = 0; I < 12; ++I) {
+            T->CurrentClassID = TSearchEngineNode::EngineClassID;
+            auto* E = static_cast<TSearchEngineNode*>(T->TCustomTree::AddChild(nullptr));
+            E->Title = QStringLiteral("engine %1").arg(I);
+            E->First = QStringLiteral("http://127.0.0.1:1/?q=");
+            Titles << E->Title;
+        }
+        T->Save(File);
+    }
+    const QByteArray Whole = ReadFileBytes(File);
+    const QByteArray Cut = Whole.left(Whole.size() / 2 & ~qsizetype(1));
+    ASSERT_TRUE(WriteFileBytes(File, Cut));
+
+    QProcess* P = Program.Start({QString::fromLatin1(Server.Base()) + QStringLiteral("/up")});
+    ASSERT_TRUE(WaitUntil([&] { return Pages.load() >= 1; }));
+    ::kill(pid_t(P->processId()), SIGTERM);
+    EXPECT_EQ(TProgram::Finish(P), 0);
+    EXPECT_EQ(ReadFileBytes(File + QStringLiteral(".bad")), Cut);
+    auto Saved = TCustomTree::New<TSearchEngineTree>();
+    EXPECT_TRUE(Saved->Load(File));
+    QStringList Kept;
+    for (int I = 0; I < Saved->Count(); ++I)
+        if (auto* E = dynamic_cast<TSearchEngineNode*>(Saved->Nodes(I)))
+            Kept << E->Title;
+    EXPECT_GE(Kept.size(), 4);
+    EXPECT_EQ(Kept, Titles.mid(0, Kept.size()));
 }
