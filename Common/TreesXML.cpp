@@ -225,7 +225,14 @@ QString TCustomTree::SaveToXMLString()
 void TCustomTree::LoadFromXMLStream(TStream* Stream)
 {
     auto XML = TCustomTree::New<TXMLTree>();
-    XML->LoadFromStream(Stream);
+    try {
+        XML->LoadFromStream(Stream);
+    } catch (const Exception&) {
+        // A store's own file keeps what stands before the fault (a cut inside a tag).
+        if (!FKeepClosedElements)
+            throw;
+        FCutShort = true;
+    }
 
     // The parser lower-cases element names, so the root is looked for in lower case too.
     const QString RootName = GetRootTagName().toLower();

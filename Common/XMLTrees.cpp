@@ -485,6 +485,12 @@ void TXMLTree::LoadFromStream(TStream* Stream)
     };
     auto EndsWhite = [](const QString& S) { return !S.isEmpty() && S.back().unicode() <= u' '; };
     auto StartsWhite = [](const QString& S) { return !S.isEmpty() && S.front().unicode() <= u' '; };
+    // A fault ends the read where it stands: the elements still open there did not close.
+    auto Open = qScopeGuard([&] {
+        FEndedOpen = Current != XMLRoot();
+        for (TXMLNode* N = Current; N && N != XMLRoot(); N = N->XMLParent())
+            FLeftOpen.insert(N);
+    });
     for (; Tokens.Next(); ++Index) {
         const TTagData& T = *Tokens.TagData();
         const QString Before = std::exchange(PrevRaw, Tokens.Text());
@@ -549,6 +555,7 @@ void TXMLTree::LoadFromStream(TStream* Stream)
         }
         }
     }
+    Open.dismiss();
     // Elements left open at the end of the stream are taken as they are.
     FEndedOpen = Current != XMLRoot();
     while (Current != XMLRoot()) {

@@ -257,7 +257,7 @@ void TBrowserHistoryList::ImportFromXMLStream(TStream* Stream)
         return;
     const TDateTime NowTime = Now();
     std::vector<std::unique_ptr<TBrowserHistoryRec>> Read;
-    for (TXMLNode* E : ChildElements(Document)) {
+    for (TXMLNode* E : ClosedChildElements(XML.get(), Document)) {
         auto R = std::make_unique<TBrowserHistoryRec>();
         try {
             R->LastVisit = ParseDate(E->TagData()->GetAttribute(QStringLiteral("lastVisit")));

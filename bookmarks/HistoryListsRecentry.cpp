@@ -51,7 +51,7 @@ void TBrowserRecentryList::LoadFromStream(TStream* Stream)
     TXMLNode* Document = ReadXMLDocument(Stream, XML.get(), Complete);
     if (!Document)
         return;
-    const std::vector<TXMLNode*> Items = ChildElements(Document);
+    const std::vector<TXMLNode*> Items = ClosedChildElements(XML.get(), Document);
     const size_t Take = std::min(Items.size(), size_t(FMaxCount));
     for (size_t I = 0; I < Take; ++I) {
         TXMLNode* E = Items[I];

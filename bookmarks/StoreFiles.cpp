@@ -117,6 +117,13 @@ std::vector<TXMLNode*> ChildElements(const TXMLNode* Node)
     return Result;
 }
 
+std::vector<TXMLNode*> ClosedChildElements(const TXMLTree* XML, const TXMLNode* Node)
+{
+    std::vector<TXMLNode*> Result = ChildElements(Node);
+    std::erase_if(Result, [XML](const TXMLNode* E) { return XML->LeftOpen(E); });
+    return Result;
+}
+
 QString ElementText(const TXMLNode* Element)
 {
     const TTagData* T = Element->TagData();

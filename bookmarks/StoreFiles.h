@@ -69,6 +69,9 @@ private:
 TXMLNode* ReadXMLDocument(TStream* Stream, TXMLTree* XML, bool& Complete);
 // The element children of Node (start tags only, in document order).
 std::vector<TXMLNode*> ChildElements(const TXMLNode* Node);
+// The same without an element that XML's last read left open (one a file cut short broke off:
+// what it holds is not all there).
+std::vector<TXMLNode*> ClosedChildElements(const TXMLTree* XML, const TXMLNode* Node);
 // The text content of Element with its character references decoded; empty for an empty-element
 // tag (whose text is what follows it).
 QString ElementText(const TXMLNode* Element);

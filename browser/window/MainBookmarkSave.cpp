@@ -12,7 +12,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QScopedValueRollback>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace {
@@ -52,7 +52,8 @@ void ReadBookmarkFileAgain(TformMain& Main)
         Menus->LoadBookmarkFile(File);
     } catch (const std::exception& E) {
         // Still being written, or not a bookmark file: the session keeps its tree.
-        qCWarning(lcMain).noquote() << "the bookmark file changed by another program cannot be read:" << File;
+        qCWarning(lcMain).noquote() << "the bookmark file changed by another program cannot be read:" << File << ":"
+                                    << StoreErrorMessage(E);
         ShowStatus(Main, QStringLiteral("ブックマークファイル %1 が他のプログラムによって変更されましたが、読み込めませんでした").arg(File));
         return;
     }
@@ -98,10 +99,8 @@ void CheckBookmarkFileOnDisk(TformMain& Main)
     // Asked on a turn of its own, not inside the timer's tick.
     QPointer<TformMain> Window(&Main);
     QTimer::singleShot(0, Watch, [Window, Watch] {
-        if (!Window || !Window->Stores().BookmarkFileChangedOutside())
-            return;
-        const QScopedValueRollback<bool> Asking(Watch->Asking, true);
-        ResolveBookmarkFileConflict(*Window, false);
+        if (Window && !Watch->Asking && Window->Stores().BookmarkFileChangedOutside())
+            ResolveBookmarkFileConflict(*Window, false);
     });
 }
 
@@ -109,6 +108,13 @@ bool ResolveBookmarkFileConflict(TformMain& Main, bool Closing)
 {
     TMainStores& Stores = Main.Stores();
     const QString File = Stores.BookmarkFileName();
+    // One question at a time: the timer's look waits while this one is open.
+    const QPointer<TBookmarkFileWatch> Watch(WatchOf(Main));
+    Watch->Asking = true;
+    const auto Asked = qScopeGuard([Watch] {
+        if (Watch)
+            Watch->Asking = false;
+    });
     QMessageBox Box(QMessageBox::Warning, QStringLiteral("ブックマーク"),
                     QStringLiteral("ブックマークファイル %1 は、このセッションが読み込んだ後に他のプログラムによって変更されました。"
                                    "このセッションのブックマークにも保存していない変更があります。\n\n"
@@ -127,9 +133,9 @@ bool ResolveBookmarkFileConflict(TformMain& Main, bool Closing)
                                .arg(File));
     Box.setDefaultButton(Elsewhere);
     Box.setEscapeButton(Later);
+    const QPointer<TformMain> Window(&Main);
     Box.exec();
     QAbstractButton* Chosen = Box.clickedButton();
-    QPointer<TformMain> Window(&Main);
     if (!Window || !Chosen || Chosen == Later)
         return false;
     if (Chosen == Theirs) {
@@ -145,7 +151,8 @@ bool ResolveBookmarkFileConflict(TformMain& Main, bool Closing)
         QString Error;
         return !Name.isEmpty() && Stores.SaveBookmarkFileAs(Name, Error);
     }
-    (void)Mine;
+    if (Chosen != Mine)
+        return false;
     QString Error;
     if (!Stores.SaveBookmarkFileOverOutside(Error)) {
         QMessageBox Failed(QMessageBox::Warning, QStringLiteral("ブックマーク"),

@@ -688,8 +688,10 @@ TEST_F(BookmarkEditorTest, AddingAtTheFocusAndFromTheWindow)
     EXPECT_EQ(Host.Messages.back(), QStringLiteral("ブックマークを保存しました"));
 }
 
-// Opening another file saves the current one before the dialog shows; the chosen file goes to
-// the window, a cancelled dialog hands over nothing, and a failed save shows no dialog at all.
+// Opening another file saves the current one's changes before the dialog shows (a file with
+// none is left as it is); the chosen file goes to the window, a cancelled dialog hands over
+// nothing. When the changes cannot be saved the user is told why and may leave them to open
+// another file all the same; No keeps the editor with them.
 TEST_F(BookmarkEditorTest, OpeningAnotherFileSavesFirstThenHandsTheChoiceToTheWindow)
 {
     QTemporaryDir Dir;
@@ -706,6 +708,13 @@ TEST_F(BookmarkEditorTest, OpeningAnotherFileSavesFirstThenHandsTheChoiceToTheWi
         Dialog.reject();
     });
     Open->trigger();
+    EXPECT_EQ(SavesWhenShown, 0);
+    Editor->AddBookmark(QStringLiteral("new"), QStringLiteral("http://127.0.0.1:1/n"));
+    WhenShown<QFileDialog>([&](QFileDialog& Dialog) {
+        SavesWhenShown = Host.Saves;
+        Dialog.reject();
+    });
+    Open->trigger();
     EXPECT_EQ(SavesWhenShown, 1);
     EXPECT_TRUE(Host.Loaded.isEmpty());
 
@@ -717,10 +726,27 @@ TEST_F(BookmarkEditorTest, OpeningAnotherFileSavesFirstThenHandsTheChoiceToTheWi
     EXPECT_EQ(Host.Loaded, QStringList{Other});
 
     Host.SaveOk = false;
-    Open->trigger();  // would wait for the dialog if it showed
-    EXPECT_EQ(Host.Saves, 3);
-    EXPECT_EQ(Host.Loaded, QStringList{Other});
-    EXPECT_EQ(Host.Messages.back(), QStringLiteral("disk full"));
+    for (const bool Leave : {false, true}) {
+        SCOPED_TRACE(Leave);
+        Host.Loaded.clear();
+        Editor->AddBookmark(QStringLiteral("unsaved"), QStringLiteral("http://127.0.0.1:1/u"));
+        QString Asked;
+        WhenShown<QMessageBox>([&](QMessageBox& Box) {
+            Asked = Box.text();
+            if (Leave) {
+                WhenShown<QFileDialog>([&](QFileDialog& Dialog) {
+                    Dialog.selectFile(Other);
+                    static_cast<QDialog&>(Dialog).accept();
+                });
+            }
+            Box.button(Leave ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        Open->trigger();
+        EXPECT_TRUE(Asked.contains(QStringLiteral("disk full"))) << Asked.toStdString();
+        EXPECT_TRUE(Asked.contains(QStringLiteral("保存せずに別のファイルを開きますか"))) << Asked.toStdString();
+        EXPECT_EQ(Host.Loaded, Leave ? QStringList{Other} : QStringList());
+        EXPECT_EQ(Editor->IsModified(), !Leave);
+    }
 }
 
 TEST_F(BookmarkEditorTest, ColumnFitSharesTheSpareWidth)

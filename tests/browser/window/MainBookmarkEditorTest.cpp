@@ -645,9 +645,9 @@ TEST_F(MainBookmarkEditorTest, InPlaceEditLeftAsItWasChangesNothing)
 {
     TDataFolder D;
     const QString File = D.Data + QStringLiteral("Bookmark.xml");
-    ASSERT_TRUE(WriteFileBytes(File, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\"><folder><title>F</title>"
+    ASSERT_TRUE(WriteFileBytes(File, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\">"
                                      "<bookmark href=\"http://127.0.0.1:1/?a=1&amp;amp;b=2\"><title>A &amp;amp; B</title>"
-                                     "</bookmark></folder></xbel>\n"));
+                                     "</bookmark></xbel>\n"));
     // The first session writes the file in the window's own form.
     {
         auto First = NewWindow();
@@ -659,9 +659,7 @@ TEST_F(MainBookmarkEditorTest, InPlaceEditLeftAsItWasChangesNothing)
     auto Main = NewWindow();
     TformBookmarkEdit* Editor = ActiveWindowsEditor(*Main);
     ASSERT_NE(Editor, nullptr);
-    auto* Folder = Main->BookmarkTree()->GetRootNode()->Children(0);
-    Editor->vtBookmark->setExpanded(Editor->RowOf(Folder), true);
-    auto* Item = static_cast<TBookmarkItemNode*>(Folder->Children(0));
+    auto* Item = static_cast<TBookmarkItemNode*>(Main->BookmarkTree()->GetRootNode()->Children(0));
     ASSERT_EQ(Item->GetCaption(), QStringLiteral("A &amp; B"));
     for (const int Column : {0, 1}) {
         SCOPED_TRACE(Column);
@@ -736,7 +734,7 @@ TEST_F(MainBookmarkEditorTest, SaveIntoAReadOnlyFolderSaysWhyOnceAndAnotherFileS
     ASSERT_NE(Editor, nullptr);
     ASSERT_EQ(Main->BookmarkFileName(), File);
     const QByteArray Before = ReadFileBytes(File);
-    Editor->RenameBookmark(Main->BookmarkTree()->GetRootNode()->Children(0), QStringLiteral("renamed"));
+    Editor->RenameBookmark(static_cast<TBaseBookmarkNode*>(Main->BookmarkTree()->GetRootNode()->Children(0)), QStringLiteral("renamed"));
 
     ASSERT_TRUE(QFile::setPermissions(Shared.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
     const uid_t Root = ::setfsuid(65534);
