@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QTest>
 #include <QMenu>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTemporaryDir>

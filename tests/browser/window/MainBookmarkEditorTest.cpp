@@ -719,7 +719,8 @@ TEST_F(MainBookmarkEditorTest, SaveAsWithoutTheExtensionWritesXBEL)
 TEST_F(MainBookmarkEditorTest, SaveIntoAReadOnlyFolderSaysWhyOnceAndAnotherFileStillOpens)
 {
     TDataFolder D;
-    QTemporaryDir Shared(QDir::tempPath() + QStringLiteral("/wlx-readonly-XXXXXX"));
+    // Outside the suite's own temporary folder, which only root may enter.
+    QTemporaryDir Shared(QStringLiteral("/tmp/wlx-readonly-XXXXXX"));
     ASSERT_TRUE(Shared.isValid());
     const QString File = Shared.filePath(QStringLiteral("Bookmark.xml"));
     const QString Other = Shared.filePath(QStringLiteral("Other.xml"));
@@ -736,6 +737,8 @@ TEST_F(MainBookmarkEditorTest, SaveIntoAReadOnlyFolderSaysWhyOnceAndAnotherFileS
     const QByteArray Before = ReadFileBytes(File);
     Editor->RenameBookmark(static_cast<TBaseBookmarkNode*>(Main->BookmarkTree()->GetRootNode()->Children(0)), QStringLiteral("renamed"));
 
+    for (const QString& F : {File, Other})
+        ASSERT_TRUE(QFile::setPermissions(F, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
     ASSERT_TRUE(QFile::setPermissions(Shared.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
     const uid_t Root = ::setfsuid(65534);
     auto Back = qScopeGuard([&] {
@@ -757,8 +760,13 @@ TEST_F(MainBookmarkEditorTest, SaveIntoAReadOnlyFolderSaysWhyOnceAndAnotherFileS
     ASSERT_TRUE(WaitUntil([&] { return Ticks >= Later; }, 30000));
     EXPECT_EQ(Boxes().size(), 1);
     EXPECT_TRUE(Main->BookmarksUnsaved());
-    EXPECT_EQ(ReadFileBytes(File), Before);
     Boxes().front()->close();
+    Back.dismiss();
+    ::setfsuid(Root);
+    QFile::setPermissions(Shared.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(ReadFileBytes(File), Before);
+    // Still no save from here on, root or not: a folder stands where the save keeps its copy.
+    ASSERT_TRUE(QDir().mkdir(File + QStringLiteral(".bak")));
 
     // The file cannot be written, and the user leaves the change to open another file.
     QString Asked;
@@ -775,9 +783,6 @@ TEST_F(MainBookmarkEditorTest, SaveIntoAReadOnlyFolderSaysWhyOnceAndAnotherFileS
     EXPECT_EQ(Main->BookmarkFileName(), Other);
     ASSERT_TRUE(WaitUntil([&] { return Editor->Tree() == Main->BookmarkTree(); }));
     EXPECT_EQ(TopRows(Editor), QStringList{QStringLiteral("Other folder")});
-    Back.dismiss();
-    ::setfsuid(Root);
-    QFile::setPermissions(Shared.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(ReadFileBytes(File), Before);
     Main->Terminate();
 }

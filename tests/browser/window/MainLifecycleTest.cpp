@@ -217,6 +217,7 @@ TEST_F(MainLifecycleTest, SearchEnginesOfADamagedFileAreKept)
     for (const double Part : {0.5, 0.75, 0.0}) {
         SCOPED_TRACE(Part);
         TDataFolder D;
+        ASSERT_TRUE(QFile::copy(QStringLiteral(WLX_SHIPPED_DEFAULTS "/SearchEngine.xml$"), D.Defaults + QStringLiteral("SearchEngine.xml$")));
         const QString File = D.Data + QStringLiteral("SearchEngine.xml");
         QStringList Shipped;
         QString Chosen, Last;
