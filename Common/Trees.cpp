@@ -37,6 +37,39 @@ void StableSortNodes(QList<TCustomNode*>& Items, TLess Less)
     std::copy(Sorted.begin(), Sorted.end(), Items.begin());
 }
 
+// StableSortNodes by the nodes' keys first: the keys are taken out once into an array beside
+// each node's place, that array is sorted (the place breaks ties, which keeps the sort stable),
+// the nodes are put in the keys' order in one pass, and only runs of nodes with equal keys are
+// sorted further by the compare.
+template <class TLess>
+void SortNodesByKey(QList<TCustomNode*>& Items, TNodeSortKey Key, bool Descending, TLess Less)
+{
+    struct TKeyed {
+        int64_t Key;
+        int32_t Place;
+    };
+    std::vector<TKeyed> Keys;
+    Keys.reserve(size_t(Items.size()));
+    for (qsizetype I = 0; I < Items.size(); ++I)
+        Keys.push_back({Key(Items[I]), int32_t(I)});
+    std::sort(Keys.begin(), Keys.end(), [Descending](const TKeyed& A, const TKeyed& B) {
+        if (A.Key != B.Key)
+            return Descending ? A.Key > B.Key : A.Key < B.Key;
+        return A.Place < B.Place;
+    });
+    std::vector<TCustomNode*> Sorted;
+    Sorted.reserve(Keys.size());
+    for (const TKeyed& K : Keys)
+        Sorted.push_back(Items[K.Place]);
+    for (size_t Start = 0, End; Start < Keys.size(); Start = End) {
+        for (End = Start + 1; End < Keys.size() && Keys[End].Key == Keys[Start].Key;)
+            ++End;
+        if (End - Start > 1)
+            std::stable_sort(Sorted.begin() + qsizetype(Start), Sorted.begin() + qsizetype(End), Less);
+    }
+    std::copy(Sorted.begin(), Sorted.end(), Items.begin());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -172,7 +205,7 @@ void TCustomNodeList::Assign(const TCustomNodeList& List)
         InsertRaw(Count(), Node);
 }
 
-void TCustomNodeList::SetNodeCompare(TNodeCompare NodeCompare, bool Descending)
+void TCustomNodeList::SetNodeCompare(TNodeCompare NodeCompare, bool Descending, TNodeSortKey Key)
 {
     // The list's own compare is set while it is empty (nothing to sort), then the nodes are
     // sorted stably with the plain function.
@@ -180,11 +213,14 @@ void TCustomNodeList::SetNodeCompare(TNodeCompare NodeCompare, bool Descending)
     Items.swap(FItems);
     try {
         SetCompare(NodeCompare ? TCompare(NodeCompare) : TCompare(), Descending);
-        if (NodeCompare)
-            StableSortNodes(Items, [NodeCompare, Descending](const TCustomNode* A, const TCustomNode* B) {
-                const int C = NodeCompare(A, B);
-                return Descending ? C > 0 : C < 0;
-            });
+        const auto Less = [NodeCompare, Descending](const TCustomNode* A, const TCustomNode* B) {
+            const int C = NodeCompare(A, B);
+            return Descending ? C > 0 : C < 0;
+        };
+        if (NodeCompare && Key && Items.size() > 1)
+            SortNodesByKey(Items, Key, Descending, Less);
+        else if (NodeCompare)
+            StableSortNodes(Items, Less);
     } catch (...) {
         FItems.swap(Items);
         throw;
@@ -879,11 +915,12 @@ void TCustomTree::GetNodes(TCustomNode* Node, TCustomNodeArray& List, bool Child
 // ---------------------------------------------------------------------------------------------
 // Sorting
 
-void TCustomTree::SetSort(TNodeCompare Compare, bool Descending)
+void TCustomTree::SetSort(TNodeCompare Compare, bool Descending, TNodeSortKey Key)
 {
     if (Compare == FSortCompare && Descending == FSortDescending)
         return;
     FSortCompare = Compare;
+    FSortKey = Compare ? Key : nullptr;
     FSortDescending = Descending;
     // Every child list, empty ones too (they keep the order for the nodes added later), each
     // sorted before its children are visited: a sort moves nodes only within their list. No
@@ -899,7 +936,7 @@ void TCustomTree::SetSort(TNodeCompare Compare, bool Descending)
     while (!Lists.empty()) {
         TCustomNodeList* L = Lists.back();
         Lists.pop_back();
-        L->SetNodeCompare(Compare, Descending);
+        L->SetNodeCompare(Compare, Descending, FSortKey);
         for (TCustomNode* N : L->List())
             if (TCustomNodeList* Own = N->ChildList())
                 Lists.push_back(Own);

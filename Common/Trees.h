@@ -171,6 +171,12 @@ constexpr int MaxTreeDepth = 1000;
 int SubtreeLevels(const TCustomNode* Node);
 // Sort compare of a tree: negative, 0 or positive.
 using TNodeCompare = int (*)(const TCustomNode* Node1, const TCustomNode* Node2);
+// A number that a compare may come with: nodes whose numbers differ compare as their numbers
+// do, nodes with the same number are left to the compare. A sort of a child list takes the
+// number out of each node once and sorts the numbers (a contiguous array), reading the nodes
+// again only where numbers are equal: an exact key (the compare orders by it alone) sorts
+// without reading a node twice; one number for every node sorts by the compare alone.
+using TNodeSortKey = int64_t (*)(const TCustomNode* Node);
 
 // ---------------------------------------------------------------------------------------------
 // Child list: a sorted list that does not own its nodes. Every notification (added, extracted,
@@ -188,8 +194,9 @@ public:
 
     bool Sorted() const { return bool(Compare()); }
     // Sets the order (absent: unsorted, the order stays) and re-sorts; nodes that compare equal
-    // keep their order.
-    void SetNodeCompare(TNodeCompare NodeCompare, bool Descending);
+    // keep their order. Key, when given, is the compare's number (see TNodeSortKey) that the
+    // re-sort orders by first.
+    void SetNodeCompare(TNodeCompare NodeCompare, bool Descending, TNodeSortKey Key = nullptr);
 
     // Index of Node by identity, -1 when it is not in the list.
     int IndexOfNode(const TCustomNode* Node) const;
@@ -410,6 +417,7 @@ public:
 
     TCustomNode* Root() const { return FRoot.get(); }
     TNodeCompare SortCompare() const { return FSortCompare; }
+    TNodeSortKey SortKey() const { return FSortKey; }
     bool SortDescending() const { return FSortDescending; }
     int UpdateCount() const { return FUpdateCount; }
     bool CacheDirty() const { return FCacheDirty; }
@@ -494,7 +502,8 @@ public:
     void GetNodes(TCustomNode* Node, TCustomNodeArray& List, bool ChildrenOnly);
 
     // ---- Sorting
-    void SetSort(TNodeCompare Compare, bool Descending);
+    // Key, when given, must agree with Compare (see TNodeSortKey); it only speeds the sort.
+    void SetSort(TNodeCompare Compare, bool Descending, TNodeSortKey Key = nullptr);
     void SetSortCompare(TNodeCompare Compare);
 
     // ---- Change reporting
@@ -536,6 +545,7 @@ private:
     void ReplaceTopLevel(const TCustomNodeArray& Nodes);
 
     TNodeCompare FSortCompare = nullptr;
+    TNodeSortKey FSortKey = nullptr;
     TCustomNode* FPendingNode = nullptr;
     TTreeChangeKind FPendingKind = ckNone;
     bool FCacheDirty = false;
