@@ -171,11 +171,10 @@ constexpr int MaxTreeDepth = 1000;
 int SubtreeLevels(const TCustomNode* Node);
 // Sort compare of a tree: negative, 0 or positive.
 using TNodeCompare = int (*)(const TCustomNode* Node1, const TCustomNode* Node2);
-// A number that a compare may come with: nodes whose numbers differ compare as their numbers
-// do, nodes with the same number are left to the compare. A sort of a child list takes the
-// number out of each node once and sorts the numbers (a contiguous array), reading the nodes
-// again only where numbers are equal: an exact key (the compare orders by it alone) sorts
-// without reading a node twice; one number for every node sorts by the compare alone.
+// A number that a compare may come with, the compare's key: nodes compare as their numbers do
+// (equal numbers, equal nodes). A sort of a child list takes the number out of each node once
+// and sorts the numbers with the nodes' places (a contiguous array), then puts the nodes in
+// that order in one pass, reading no node twice and calling no compare.
 using TNodeSortKey = int64_t (*)(const TCustomNode* Node);
 
 // ---------------------------------------------------------------------------------------------
@@ -195,8 +194,10 @@ public:
     bool Sorted() const { return bool(Compare()); }
     // Sets the order (absent: unsorted, the order stays) and re-sorts; nodes that compare equal
     // keep their order. Key, when given, is the compare's number (see TNodeSortKey) that the
-    // re-sort orders by first.
-    void SetNodeCompare(TNodeCompare NodeCompare, bool Descending, TNodeSortKey Key = nullptr);
+    // re-sort orders by; then ChildLists, when given, receives the child lists of the nodes
+    // (those that have one), read in the same pass as the numbers.
+    void SetNodeCompare(TNodeCompare NodeCompare, bool Descending, TNodeSortKey Key = nullptr,
+                        std::vector<TCustomNodeList*>* ChildLists = nullptr);
 
     // Index of Node by identity, -1 when it is not in the list.
     int IndexOfNode(const TCustomNode* Node) const;
@@ -502,7 +503,8 @@ public:
     void GetNodes(TCustomNode* Node, TCustomNodeArray& List, bool ChildrenOnly);
 
     // ---- Sorting
-    // Key, when given, must agree with Compare (see TNodeSortKey); it only speeds the sort.
+    // Key, when given, must order the nodes as Compare does (see TNodeSortKey); it only speeds
+    // the sort, and Compare still places nodes added later.
     void SetSort(TNodeCompare Compare, bool Descending, TNodeSortKey Key = nullptr);
     void SetSortCompare(TNodeCompare Compare);
 

@@ -11,7 +11,7 @@ under the table, so nothing goes missing silently. The first line gives the date
 load average before and after the run, its processor count and the repetitions.
 
     bench/ratios.py [--bench build-bench/wlx_bench] [--repetitions 3] [--filter REGEX]
-                    [--json saved.json] [--save out.json]
+                    [--json saved.json] [--save out.json] [--clock real|cpu]
 
 --filter is handed to --benchmark_filter (a baseline is not run unless the filter takes it too).
 With --json nothing runs; the file is the output of an earlier --save (or of
@@ -154,8 +154,9 @@ def base_name(run):
     return "/".join(p for p in parts if ":" not in p and p not in ("real_time", "manual_time"))
 
 
-def collect(results):
-    """name -> list of (repetition index, wall ms, counters, error) for single runs."""
+def collect(results, clock="real_time"):
+    """name -> list of (repetition index, ms, counters, error) for single runs; ms is the wall
+    time, or with clock "cpu_time" the processor time of the benchmark's thread."""
     runs, order = {}, []
     for r in results:
         if r.get("run_type", "iteration") != "iteration":
@@ -164,7 +165,7 @@ def collect(results):
         if name not in runs:
             runs[name] = []
             order.append(name)
-        ms = float(r.get("real_time", 0.0)) * UNIT_MS.get(r.get("time_unit", "ns"), 1e-6)
+        ms = float(r.get(clock, 0.0)) * UNIT_MS.get(r.get("time_unit", "ns"), 1e-6)
         error = r.get("error_message") if r.get("error_occurred") else None
         runs[name].append((int(r.get("repetition_index", len(runs[name]))), ms, r, error))
     return runs, order
@@ -281,6 +282,12 @@ def main():
     ap.add_argument("--filter", default="")
     ap.add_argument("--json", help="read this saved output instead of running")
     ap.add_argument("--save", help="keep the run's JSON output here")
+    # On a machine with many more jobs than processors the wall time of a benchmark is mostly
+    # the time it waits for a processor; the processor time of its thread stays near what a
+    # quiet machine measures. It says nothing of work done by other threads or processes (the
+    # HTTP server, the engine, curl), so those rows read wrong with it: use it for the others.
+    ap.add_argument("--clock", choices=["real", "cpu"], default="real",
+                    help="the time compared: wall (real, the default) or the benchmark thread's processor time")
     args = ap.parse_args()
 
     if args.json:
@@ -310,11 +317,11 @@ def main():
                 json.dump(data, f)
         if rc != 0:
             print("ratios.py: wlx_bench ended with %d; the table shows what it reported" % rc, file=sys.stderr)
-    runs, order = collect(data.get("benchmarks", []))
+    runs, order = collect(data.get("benchmarks", []), args.clock + "_time")
     if head:
-        print("%s, load average %s before and %s after (1, 5, 15 min), %s processors, %s repetitions\n" % (
+        print("%s, load average %s before and %s after (1, 5, 15 min), %s processors, %s repetitions, %s\n" % (
             head.get("date"), head.get("load_before"), head.get("load_after"), head.get("cpus"),
-            head.get("repetitions")))
+            head.get("repetitions"), "wall time" if args.clock == "real" else "processor time of the benchmark's thread"))
     print(table(runs, order))
 
 

@@ -706,95 +706,77 @@ TEST(TreeSort, LongListsSortStablyAndARaisingCompareLosesNoNode)
     }
 }
 
-// A sort whose compare comes with a number orders by the numbers first and by the compare where
-// they are equal: whatever the number tells (the key itself, a coarser part of it, nothing), every
-// list comes out as a stable sort by the compare alone would put it, in both directions, also
-// after the other order and with keys at the ends of their range. A compare that raises within a
-// run of equal numbers leaves every node in the list.
-int64_t ExactKey(const TCustomNode* N)
+// A sort whose compare comes with its key orders the keys taken out of the nodes: every list
+// comes out as a stable sort by the compare alone would put it, in both directions, starting from
+// the other order or from the order of arrival, with keys at the ends of their range, and the
+// child lists of nested nodes are sorted too.
+int64_t KeyOfNode(const TCustomNode* N)
 {
     return static_cast<const TKeyNode*>(N)->Key;
 }
-int64_t CoarseKey(const TCustomNode* N)
-{
-    return static_cast<const TKeyNode*>(N)->Key / 64;  // towards zero: never against the key's order
-}
-int64_t NoKey(const TCustomNode*)
-{
-    return 0;
-}
 
-TEST(TreeSort, NumbersOfTheCompareGiveTheOrderOfTheCompareAlone)
+TEST(TreeSort, KeyOfTheCompareGivesTheOrderOfTheCompareAlone)
 {
     struct TCase {
         const char* Name;
-        TNodeSortKey Key;
         int Count;
         int32_t (*KeyAt)(int I);
     };
     const TCase Cases[] = {
-        {"exact, distinct keys", &ExactKey, 3000, [](int I) { return int32_t((I * 7919) % 3001) - 1500; }},
-        {"exact, few keys", &ExactKey, 1000, [](int I) { return int32_t((I * 7919) % 13); }},
-        {"exact, the ends of the range", &ExactKey, 40,
-         [](int I) { return I % 3 == 0 ? INT32_MIN + I : I % 3 == 1 ? INT32_MAX - I : I % 5; }},
-        {"exact, already in order", &ExactKey, 500, [](int I) { return int32_t(I / 3); }},
-        {"coarse, runs decided by the compare", &CoarseKey, 2000, [](int I) { return int32_t((I * 104729) % 4099) - 2049; }},
-        {"one number for all", &NoKey, 700, [](int I) { return int32_t((I * 31) % 97); }},
-        {"one node", &ExactKey, 1, [](int) { return int32_t(5); }},
-        {"two equal nodes", &ExactKey, 2, [](int) { return int32_t(5); }},
+        {"distinct keys", 3000, [](int I) { return int32_t((I * 7919) % 3001) - 1500; }},
+        {"few keys, long runs of equal ones", 1000, [](int I) { return int32_t((I * 7919) % 13); }},
+        {"the ends of the range", 40, [](int I) { return I % 3 == 0 ? INT32_MIN + I : I % 3 == 1 ? INT32_MAX - I : I % 5; }},
+        {"already in order", 500, [](int I) { return int32_t(I / 3); }},
+        {"one key for all", 300, [](int) { return int32_t(7); }},
+        {"one node", 1, [](int) { return int32_t(5); }},
+    };
+    const auto LessFor = [](bool Descending) {
+        return [Descending](const TCustomNode* A, const TCustomNode* B) {
+            const int R = CompareKeys(A, B);
+            return Descending ? R > 0 : R < 0;
+        };
     };
     for (const TCase& C : Cases) {
         for (const bool Descending : {false, true}) {
             SCOPED_TRACE(::testing::Message() << C.Name << (Descending ? " descending" : " ascending"));
             auto Tree = TKeyTree::New<TKeyTree>();
-            std::vector<TCustomNode*> Expected;
+            // Half of the nodes under a folder of their own, which sorts as well.
+            TKeyNode* Folder = AddKey(*Tree, nullptr, 0, "folder");
+            std::vector<TCustomNode*> Top{Folder}, Inner;
             for (int I = 0; I < C.Count; ++I) {
-                auto* N = static_cast<TKeyNode*>(Tree->AddChild(nullptr));
+                const bool In = I % 2 == 1;
+                auto* N = static_cast<TKeyNode*>(Tree->AddChild(In ? Folder : nullptr));
                 N->Key = C.KeyAt(I);
-                Expected.push_back(N);
+                (In ? Inner : Top).push_back(N);
             }
-            // The other order first, so the sort starts from a sorted list (as a click on a
-            // column header after another does), then from the order of arrival again.
-            Tree->SetSort(&CompareKeys, !Descending, C.Key);
-            Tree->SetSort(nullptr, false);
-            const QList<TCustomNode*>& Start = Tree->Root()->ChildList()->List();
-            std::vector<TCustomNode*> From(Start.begin(), Start.end());
-            std::stable_sort(From.begin(), From.end(), [Descending](const TCustomNode* A, const TCustomNode* B) {
-                const int R = CompareKeys(A, B);
-                return Descending ? R > 0 : R < 0;
-            });
-            Tree->SetSort(&CompareKeys, Descending, C.Key);
-            EXPECT_EQ(Tree->SortKey(), C.Key);
-            const QList<TCustomNode*>& Sorted = Tree->Root()->ChildList()->List();
-            EXPECT_TRUE(std::equal(Sorted.begin(), Sorted.end(), From.begin(), From.end()));
+            const auto Check = [&](const char* Step) {
+                for (auto* Expected : {&Top, &Inner}) {
+                    const QList<TCustomNode*>& Sorted =
+                        (Expected == &Top ? Tree->Root() : static_cast<TCustomNode*>(Folder))->ChildList()->List();
+                    EXPECT_TRUE(std::equal(Sorted.begin(), Sorted.end(), Expected->begin(), Expected->end())) << Step;
+                }
+            };
+            // From the order of arrival.
+            std::stable_sort(Top.begin(), Top.end(), LessFor(Descending));
+            std::stable_sort(Inner.begin(), Inner.end(), LessFor(Descending));
+            Tree->SetSort(&CompareKeys, Descending, &KeyOfNode);
+            EXPECT_EQ(Tree->SortKey(), &KeyOfNode);
+            Check("from arrival");
+            // From the other order, as a second click on a column header sorts.
+            Tree->SetSort(&CompareKeys, !Descending, &KeyOfNode);
+            std::stable_sort(Top.begin(), Top.end(), LessFor(!Descending));
+            std::stable_sort(Inner.begin(), Inner.end(), LessFor(!Descending));
+            Check("the other way");
+            Tree->SetSort(&CompareKeys, Descending, &KeyOfNode);
+            std::stable_sort(Top.begin(), Top.end(), LessFor(Descending));
+            std::stable_sort(Inner.begin(), Inner.end(), LessFor(Descending));
+            Check("back");
             // A node added later goes to its place by the compare.
             auto* Late = static_cast<TKeyNode*>(Tree->AddChild(nullptr));
             Late->Key = 0;
-            Tree->SetSort(nullptr, false);
-            Tree->SetSort(&CompareKeys, Descending, C.Key);
-            EXPECT_TRUE(std::is_sorted(Sorted.begin(), Sorted.end(), [Descending](const TCustomNode* A, const TCustomNode* B) {
-                const int R = CompareKeys(A, B);
-                return Descending ? R > 0 : R < 0;
-            }));
-
-            // A raise in a run of equal numbers: the list still holds each node once.
-            Tree->SetSort(nullptr, false);
-            Compared = 0;
-            RaiseAfter = C.Key == &ExactKey ? -1 : 3;
-            bool Raised = false;
-            try {
-                Tree->SetSort(&CompareKeysOrRaise, Descending, C.Key);
-            } catch (const Exception&) {
-                Raised = true;
-            }
-            RaiseAfter = -1;
-            if (C.Key != &ExactKey && C.Count > 8)
-                EXPECT_TRUE(Raised);
-            Expected.push_back(Late);
-            const QList<TCustomNode*>& After = Tree->Root()->ChildList()->List();
-            EXPECT_EQ(std::set<TCustomNode*>(After.begin(), After.end()),
-                      std::set<TCustomNode*>(Expected.begin(), Expected.end()));
-            EXPECT_EQ(After.size(), qsizetype(Expected.size()));
+            const QList<TCustomNode*>& All = Tree->Root()->ChildList()->List();
+            EXPECT_TRUE(std::is_sorted(All.begin(), All.end(), LessFor(Descending)));
+            EXPECT_EQ(All.size(), qsizetype(Top.size()) + 1);
         }
     }
 }
