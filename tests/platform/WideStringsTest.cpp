@@ -110,7 +110,7 @@ TEST(DecodeTextBytes, LoneSurrogatesBecomeReplacementsAtEveryPlace)
         }
         return T;
     };
-    const auto Utf16 = [](const QString& T) {
+    const auto Utf16 = [](const QString& T) -> QByteArray {
         return QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(T.utf16()), T.size() * 2);
     };
     const QString Base = QStringLiteral("abcdefghijkl");
