@@ -37,6 +37,53 @@ void StableSortNodes(QList<TCustomNode*>& Items, TLess Less)
     std::copy(Sorted.begin(), Sorted.end(), Items.begin());
 }
 
+// How many nodes ahead a pass over a list asks for a node's memory.
+constexpr qsizetype NodePrefetchDistance = 12;
+
+void PrefetchNode(const QList<TCustomNode*>& Items, qsizetype I)
+{
+    if (I < Items.size()) {
+        const char* P = reinterpret_cast<const char*>(Items[I]);
+        __builtin_prefetch(P);
+        __builtin_prefetch(P + 64);
+    }
+}
+
+// StableSortNodes by the nodes' keys: the keys are taken out once into an array beside each
+// node's place, that array is sorted (the place breaks ties, which keeps the sort stable), and
+// the nodes are put in the keys' order in one pass. The child lists of the nodes go to
+// ChildLists (when given) from the same read of each node.
+void SortNodesByKey(QList<TCustomNode*>& Items, TNodeSortKey Key, bool Descending,
+                    std::vector<TCustomNodeList*>* ChildLists)
+{
+    struct TKeyed {
+        int64_t Key;
+        int32_t Place;
+    };
+    std::vector<TKeyed> Keys;
+    Keys.reserve(size_t(Items.size()));
+    // The nodes lie wherever they were made, in no order the list knows of: each is asked for
+    // ahead of its turn (its first two cache lines, where a node's own fields begin), so the
+    // reads of many nodes overlap instead of waiting for memory one by one.
+    for (qsizetype I = 0; I < Items.size(); ++I) {
+        PrefetchNode(Items, I + NodePrefetchDistance);
+        Keys.push_back({Key(Items[I]), int32_t(I)});
+        if (ChildLists)
+            if (TCustomNodeList* Own = Items[I]->ChildList())
+                ChildLists->push_back(Own);
+    }
+    std::sort(Keys.begin(), Keys.end(), [Descending](const TKeyed& A, const TKeyed& B) {
+        if (A.Key != B.Key)
+            return Descending ? A.Key > B.Key : A.Key < B.Key;
+        return A.Place < B.Place;
+    });
+    std::vector<TCustomNode*> Sorted;
+    Sorted.reserve(Keys.size());
+    for (const TKeyed& K : Keys)
+        Sorted.push_back(Items[K.Place]);
+    std::copy(Sorted.begin(), Sorted.end(), Items.begin());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -172,7 +219,8 @@ void TCustomNodeList::Assign(const TCustomNodeList& List)
         InsertRaw(Count(), Node);
 }
 
-void TCustomNodeList::SetNodeCompare(TNodeCompare NodeCompare, bool Descending)
+void TCustomNodeList::SetNodeCompare(TNodeCompare NodeCompare, bool Descending, TNodeSortKey Key,
+                                     std::vector<TCustomNodeList*>* ChildLists)
 {
     // The list's own compare is set while it is empty (nothing to sort), then the nodes are
     // sorted stably with the plain function.
@@ -180,11 +228,14 @@ void TCustomNodeList::SetNodeCompare(TNodeCompare NodeCompare, bool Descending)
     Items.swap(FItems);
     try {
         SetCompare(NodeCompare ? TCompare(NodeCompare) : TCompare(), Descending);
-        if (NodeCompare)
-            StableSortNodes(Items, [NodeCompare, Descending](const TCustomNode* A, const TCustomNode* B) {
-                const int C = NodeCompare(A, B);
-                return Descending ? C > 0 : C < 0;
-            });
+        const auto Less = [NodeCompare, Descending](const TCustomNode* A, const TCustomNode* B) {
+            const int C = NodeCompare(A, B);
+            return Descending ? C > 0 : C < 0;
+        };
+        if (NodeCompare && Key)
+            SortNodesByKey(Items, Key, Descending, ChildLists);
+        else if (NodeCompare)
+            StableSortNodes(Items, Less);
     } catch (...) {
         FItems.swap(Items);
         throw;
@@ -879,11 +930,12 @@ void TCustomTree::GetNodes(TCustomNode* Node, TCustomNodeArray& List, bool Child
 // ---------------------------------------------------------------------------------------------
 // Sorting
 
-void TCustomTree::SetSort(TNodeCompare Compare, bool Descending)
+void TCustomTree::SetSort(TNodeCompare Compare, bool Descending, TNodeSortKey Key)
 {
     if (Compare == FSortCompare && Descending == FSortDescending)
         return;
     FSortCompare = Compare;
+    FSortKey = Compare ? Key : nullptr;
     FSortDescending = Descending;
     // Every child list, empty ones too (they keep the order for the nodes added later), each
     // sorted before its children are visited: a sort moves nodes only within their list. No
@@ -899,10 +951,18 @@ void TCustomTree::SetSort(TNodeCompare Compare, bool Descending)
     while (!Lists.empty()) {
         TCustomNodeList* L = Lists.back();
         Lists.pop_back();
+        if (Compare && FSortKey) {
+            // The child lists come from the pass that reads the nodes' keys.
+            L->SetNodeCompare(Compare, Descending, FSortKey, &Lists);
+            continue;
+        }
         L->SetNodeCompare(Compare, Descending);
-        for (TCustomNode* N : L->List())
-            if (TCustomNodeList* Own = N->ChildList())
+        const QList<TCustomNode*>& Nodes = L->List();
+        for (qsizetype I = 0; I < Nodes.size(); ++I) {
+            PrefetchNode(Nodes, I + NodePrefetchDistance);
+            if (TCustomNodeList* Own = Nodes[I]->ChildList())
                 Lists.push_back(Own);
+        }
     }
 }
 

@@ -171,6 +171,11 @@ constexpr int MaxTreeDepth = 1000;
 int SubtreeLevels(const TCustomNode* Node);
 // Sort compare of a tree: negative, 0 or positive.
 using TNodeCompare = int (*)(const TCustomNode* Node1, const TCustomNode* Node2);
+// A number that a compare may come with, the compare's key: nodes compare as their numbers do
+// (equal numbers, equal nodes). A sort of a child list takes the number out of each node once
+// and sorts the numbers with the nodes' places (a contiguous array), then puts the nodes in
+// that order in one pass, reading no node twice and calling no compare.
+using TNodeSortKey = int64_t (*)(const TCustomNode* Node);
 
 // ---------------------------------------------------------------------------------------------
 // Child list: a sorted list that does not own its nodes. Every notification (added, extracted,
@@ -188,8 +193,11 @@ public:
 
     bool Sorted() const { return bool(Compare()); }
     // Sets the order (absent: unsorted, the order stays) and re-sorts; nodes that compare equal
-    // keep their order.
-    void SetNodeCompare(TNodeCompare NodeCompare, bool Descending);
+    // keep their order. Key, when given, is the compare's number (see TNodeSortKey) that the
+    // re-sort orders by; then ChildLists, when given, receives the child lists of the nodes
+    // (those that have one), read in the same pass as the numbers.
+    void SetNodeCompare(TNodeCompare NodeCompare, bool Descending, TNodeSortKey Key = nullptr,
+                        std::vector<TCustomNodeList*>* ChildLists = nullptr);
 
     // Index of Node by identity, -1 when it is not in the list.
     int IndexOfNode(const TCustomNode* Node) const;
@@ -410,6 +418,7 @@ public:
 
     TCustomNode* Root() const { return FRoot.get(); }
     TNodeCompare SortCompare() const { return FSortCompare; }
+    TNodeSortKey SortKey() const { return FSortKey; }
     bool SortDescending() const { return FSortDescending; }
     int UpdateCount() const { return FUpdateCount; }
     bool CacheDirty() const { return FCacheDirty; }
@@ -498,7 +507,9 @@ public:
     void GetNodes(TCustomNode* Node, TCustomNodeArray& List, bool ChildrenOnly);
 
     // ---- Sorting
-    void SetSort(TNodeCompare Compare, bool Descending);
+    // Key, when given, must order the nodes as Compare does (see TNodeSortKey); it only speeds
+    // the sort, and Compare still places nodes added later.
+    void SetSort(TNodeCompare Compare, bool Descending, TNodeSortKey Key = nullptr);
     void SetSortCompare(TNodeCompare Compare);
 
     // ---- Change reporting
@@ -543,6 +554,7 @@ private:
     bool FKeepClosedElements = false;
     bool FCutShort = false;
     TNodeCompare FSortCompare = nullptr;
+    TNodeSortKey FSortKey = nullptr;
     TCustomNode* FPendingNode = nullptr;
     TTreeChangeKind FPendingKind = ckNone;
     bool FCacheDirty = false;

@@ -223,7 +223,7 @@ TMoveResult TCustomTree::MoveTo(TCustomNode* Source, TCustomNode* Target, TNodeA
                 ForgetPending(N);
                 if (TCustomNodeList* L = N->ChildList()) {
                     L->NotifyTree = DestTree;
-                    L->SetNodeCompare(DestTree->FSortCompare, DestTree->FSortDescending);
+                    L->SetNodeCompare(DestTree->FSortCompare, DestTree->FSortDescending, DestTree->FSortKey);
                 }
             }
         }

@@ -35,19 +35,17 @@ int64_t SecondOf(int64_t Ms)
     return Ms >= 0 ? Ms / 1000 : (Ms - 999) / 1000;
 }
 
-QDateTime SystemLocalNow()
+// Milliseconds since 1970-01-01 of the local clock now.
+int64_t SystemLocalMSecs()
 {
     thread_local int64_t KnownSecond = std::numeric_limits<int64_t>::min();
     thread_local int KnownOffset = 0;
     const int64_t Ms = QDateTime::currentMSecsSinceEpoch();
     if (const int64_t Second = SecondOf(Ms); Second != KnownSecond) {
-        const QDateTime Local = QDateTime::fromMSecsSinceEpoch(Ms, Qt::LocalTime);
-        KnownOffset = Local.offsetFromUtc();
+        KnownOffset = QDateTime::fromMSecsSinceEpoch(Ms, Qt::LocalTime).offsetFromUtc();
         KnownSecond = Second;
-        return Local;
     }
-    // The local fields of that instant, carried by a time without a zone's rules.
-    return QDateTime::fromMSecsSinceEpoch(Ms + int64_t(KnownOffset) * 1000, Qt::UTC);
+    return Ms + int64_t(KnownOffset) * 1000;
 }
 
 // The offset from UTC in seconds in force now.
@@ -264,9 +262,15 @@ TDateTime Now()
     const TimeZoneSource& S = CurrentTimeZoneSource();
     // The system's own source: the system's local clock answers at once, where building the
     // zone's rules for the conversion costs many times the rest on every call (a page visit,
-    // a history record). A source put in its place is asked for its zone and its time.
-    const QDateTime Local = IsSystemSource(S) ? SystemLocalNow()
-                                                               : S.CurrentUtc().toTimeZone(S.Zone());
+    // a history record), and its milliseconds are the day and the time of day as they stand
+    // (day 25569 is 1970-01-01): the same sum as the encoding below makes. A source put in its
+    // place is asked for its zone and its time.
+    if (IsSystemSource(S)) {
+        const int64_t Local = SystemLocalMSecs();
+        const int64_t Day = Local >= 0 ? Local / MSecsPerDay : (Local - MSecsPerDay + 1) / MSecsPerDay;
+        return double(Day + 25569) + double(Local - Day * MSecsPerDay) / double(MSecsPerDay);
+    }
+    const QDateTime Local = S.CurrentUtc().toTimeZone(S.Zone());
     const QDate D = Local.date();
     const QTime T = Local.time();
     return EncodeDate(D.year(), D.month(), D.day()) + EncodeTime(T.hour(), T.minute(), T.second(), T.msec());

@@ -1,8 +1,11 @@
 // Fetching a 20 MB body from a loopback server through the program's HTTP client, plain and
-// gzip-encoded, beside curl fetching the same URL in the same run. curl writes the body to
-// /dev/null, so the client's body goes to a stream that drops it too: both sides do the same work.
-// The plain fetch into a memory stream (BM_HTTPClientPlainToMemory) shows what keeping the body
-// costs on top: growing 20 MB of fresh memory, page by page.
+// gzip-encoded, beside libcurl fetching the same URL in the same process and the same run. Both
+// sides start a new connection for each fetch, decode the gzip body, and hand the body to a sink
+// that drops it (libcurl's write callback, a stream that only counts for the client), so both do
+// the same work; no process start is timed on either side. The plain fetch into a memory stream
+// (BM_HTTPClientPlainToMemory) shows what keeping the body costs on top: growing 20 MB of fresh
+// memory, page by page. Without libcurl's headers (libcurl4-openssl-dev) the curl rows are left
+// out.
 #include "support/Deflate.h"
 #include "net/HTTPSend.h"
 #include "support/TestServer.h"
@@ -10,8 +13,11 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <QProcess>
 #include <QRandomGenerator>
+
+#ifdef WLX_BENCH_LIBCURL
+#include <curl/curl.h>
+#endif
 
 #include <algorithm>
 
@@ -53,7 +59,7 @@ TBenchServer& Server()
     return S;
 }
 
-// A stream that counts what is written to it and keeps nothing, as /dev/null does for curl.
+// A stream that counts what is written to it and keeps nothing, as libcurl's sink does.
 class TDiscardStream : public TStream {
 public:
     int32_t Read(void*, int32_t) override { return 0; }
@@ -87,36 +93,55 @@ void FetchWithClient(benchmark::State& State, const char* Path)
     State.SetBytesProcessed(int64_t(State.iterations()) * BodySize);
 }
 
+#ifdef WLX_BENCH_LIBCURL
+size_t CurlSink(char*, size_t Size, size_t Count, void* Total)
+{
+    *static_cast<int64_t*>(Total) += int64_t(Size * Count);
+    return Size * Count;
+}
+
 void FetchWithCurl(benchmark::State& State, const char* Path, bool Compressed)
 {
     TBenchServer& S = Server();
-    const QString Url = QString::fromLatin1(S.Server.Base() + Path);
+    const QByteArray Url = S.Server.Base() + Path;
+    curl_global_init(CURL_GLOBAL_DEFAULT);
     for (auto _ : State) {
-        QProcess P;
-        QStringList Args{QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                         QStringLiteral("-w"), QStringLiteral("%{size_download}")};
+        CURL* C = curl_easy_init();
+        int64_t Total = 0;
+        curl_easy_setopt(C, CURLOPT_URL, Url.constData());
+        curl_easy_setopt(C, CURLOPT_WRITEFUNCTION, &CurlSink);
+        curl_easy_setopt(C, CURLOPT_WRITEDATA, &Total);
+        curl_easy_setopt(C, CURLOPT_NOSIGNAL, 1L);
         if (Compressed)
-            Args << QStringLiteral("--compressed");
-        Args << Url;
-        P.start(QStringLiteral("curl"), Args);
-        if (!P.waitForFinished(60000) || P.exitCode() != 0) {
-            State.SkipWithError("curl failed");
+            curl_easy_setopt(C, CURLOPT_ACCEPT_ENCODING, "gzip");
+        const CURLcode R = curl_easy_perform(C);
+        long Code = 0;
+        curl_easy_getinfo(C, CURLINFO_RESPONSE_CODE, &Code);
+        curl_easy_cleanup(C);
+        if (R != CURLE_OK || Code != 200 || Total != BodySize) {
+            State.SkipWithError("libcurl's fetch failed");
             break;
         }
+        benchmark::DoNotOptimize(Total);
     }
     State.SetBytesProcessed(int64_t(State.iterations()) * BodySize);
 }
+#endif
 
 void BM_HTTPClientPlain(benchmark::State& State) { FetchWithClient<TDiscardStream>(State, "/plain"); }
 void BM_HTTPClientPlainToMemory(benchmark::State& State) { FetchWithClient<TMemoryStream>(State, "/plain"); }
-void BM_CurlPlain(benchmark::State& State) { FetchWithCurl(State, "/plain", false); }
 void BM_HTTPClientGzip(benchmark::State& State) { FetchWithClient<TDiscardStream>(State, "/gz"); }
+#ifdef WLX_BENCH_LIBCURL
+void BM_CurlPlain(benchmark::State& State) { FetchWithCurl(State, "/plain", false); }
 void BM_CurlGzip(benchmark::State& State) { FetchWithCurl(State, "/gz", true); }
+#endif
 
 }  // namespace
 
 BENCHMARK(BM_HTTPClientPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HTTPClientPlainToMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CurlPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HTTPClientGzip)->Unit(benchmark::kMillisecond)->UseRealTime();
+#ifdef WLX_BENCH_LIBCURL
+BENCHMARK(BM_CurlPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CurlGzip)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif

@@ -1,9 +1,11 @@
-// The history list at the size of a long-used browser: AddVisit of 10,000 and of 100,000
-// distinct addresses in random order, beside a QMap keyed by the case-folded address as the baseline; and History.dat
-// of those records saved and loaded, beside QDataStream writing and reading the same fields.
-// Each reports operations (records) per second.
+// The history list at the size of a long-used browser and beyond: AddVisit of 10,000, 100,000
+// and 1,000,000 distinct addresses in random order, beside a QMap keyed by the case-folded
+// address as the baseline (each visit takes the time of the same clock as ours, and fills the
+// same record); and History.dat of 100,000 records saved and loaded, beside QDataStream writing
+// and reading the same fields. Each reports operations (records) per second.
 
 #include "bookmarks/HistoryLists.h"
+#include "RUV/RuvDateTime.h"
 #include "support/StoreTesting.h"
 
 #include <QDataStream>
@@ -61,7 +63,7 @@ void BM_HistoryAddVisit(benchmark::State& State)
     }
     State.SetItemsProcessed(State.iterations() * Count);
 }
-BENCHMARK(BM_HistoryAddVisit)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryAddVisit)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_HistoryAddVisitBaselineQMap(benchmark::State& State)
 {
@@ -70,16 +72,19 @@ void BM_HistoryAddVisitBaselineQMap(benchmark::State& State)
     for (auto _ : State) {
         QMap<QString, TBrowserHistoryRec> M;
         for (const QString& U : Addresses(Count)) {
+            const TDateTime T = Now();
             TBrowserHistoryRec& R = M[U.toCaseFolded()];
             R.Title = QStringLiteral("ページの題名");
             R.URL = U;
-            ++R.VisitCount;
+            if (R.VisitCount++ == 0)
+                R.FirstVisit = T;
+            R.LastVisit = T;
         }
         benchmark::DoNotOptimize(M);
     }
     State.SetItemsProcessed(State.iterations() * Count);
 }
-BENCHMARK(BM_HistoryAddVisitBaselineQMap)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryAddVisitBaselineQMap)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_HistorySaveLoad(benchmark::State& State)
 {

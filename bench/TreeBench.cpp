@@ -1,5 +1,5 @@
 // Tree framework: building a tree of 200,000 nodes, saving and loading it through the binary
-// stream, and sorting the children of a node with 10,000 and with 100,000 children. Each is set beside a plain
+// stream, and sorting the children of a node with 10,000, 100,000 and 1,000,000 children. Each is set beside a plain
 // std::vector of structs doing the same work on the same data (same field encoding, same memory
 // stream), so the figures show what the framework costs on top.
 
@@ -50,6 +50,12 @@ int CompareKeys(const TCustomNode* A, const TCustomNode* B)
 {
     const int32_t KA = static_cast<const TBenchNode*>(A)->Key, KB = static_cast<const TBenchNode*>(B)->Key;
     return KA < KB ? -1 : KA > KB ? 1 : 0;
+}
+
+// The compare's number: the key itself, so the sort never reads a node twice.
+int64_t KeyOf(const TCustomNode* N)
+{
+    return static_cast<const TBenchNode*>(N)->Key;
 }
 
 // The baseline's record: what a node record carries.
@@ -227,12 +233,28 @@ void BM_TreeSortChildren(benchmark::State& State)
     for (auto _ : State) {
         // Alternating the direction makes every round a full re-sort.
         Descending = !Descending;
+        Tree->SetSort(&CompareKeys, Descending, &KeyOf);
+        benchmark::DoNotOptimize(Parent->Children(0));
+    }
+    State.SetItemsProcessed(State.iterations() * State.range(0));
+}
+BENCHMARK(BM_TreeSortChildren)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The same sort with the compare alone (a tree whose compare comes with no number): every
+// compare reads two nodes.
+void BM_TreeSortChildrenByCompare(benchmark::State& State)
+{
+    TCustomNode* Parent = nullptr;
+    const auto Tree = SortTree(int(State.range(0)), Parent);
+    bool Descending = false;
+    for (auto _ : State) {
+        Descending = !Descending;
         Tree->SetSort(&CompareKeys, Descending);
         benchmark::DoNotOptimize(Parent->Children(0));
     }
     State.SetItemsProcessed(State.iterations() * State.range(0));
 }
-BENCHMARK(BM_TreeSortChildren)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeSortChildrenByCompare)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // The floor of any sort of a tree's children with the tree's own compare: the same nodes, made the
 // same way, sorted as a plain vector of their pointers by std::stable_sort with the same compare
@@ -255,7 +277,7 @@ void BM_NodePointerSort(benchmark::State& State)
     }
     State.SetItemsProcessed(State.iterations() * State.range(0));
 }
-BENCHMARK(BM_NodePointerSort)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NodePointerSort)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_PlainSort(benchmark::State& State)
 {
@@ -274,7 +296,7 @@ void BM_PlainSort(benchmark::State& State)
     }
     State.SetItemsProcessed(State.iterations() * State.range(0));
 }
-BENCHMARK(BM_PlainSort)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSort)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // The same sort as the tree's, done by the plain library on plain records: the records live
 // each in an allocation of its own of a node's size, made in order as the nodes are, the vector holds pointers
@@ -307,6 +329,6 @@ void BM_PlainPointerStableSort(benchmark::State& State)
     }
     State.SetItemsProcessed(State.iterations() * State.range(0));
 }
-BENCHMARK(BM_PlainPointerStableSort)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainPointerStableSort)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

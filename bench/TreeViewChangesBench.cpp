@@ -1,9 +1,9 @@
-// Changes of a tree that a view shows, at 2,000, 16,000 and 100,000 top-level rows: sorting
-// them (the order reversed every iteration, so each one really moves every row), and N/5
-// inserts at the front, one at a time. Each ends with the view laid out and its first page
-// painted. Beside each, a QStandardItemModel in a plain QTreeView doing the same: sort() of the
-// model, insertRow(0) of a new item. The counts per change stay flat on both sides: the figures
-// grow with N only by what moving N pointers costs.
+// Changes of a tree that a view shows, at 2,000, 10,000, 16,000 and 100,000 top-level rows (the
+// sort also at 1,000,000): sorting them (the order reversed every iteration, so each one really
+// moves every row), and N/5 inserts at the front, one at a time. Each ends with the view laid
+// out and its first page painted. Beside each, a QStandardItemModel in a plain QTreeView doing
+// the same: sort() of the model, insertRow(0) of a new item. The counts per change stay flat on
+// both sides: the figures grow with N only by what moving N pointers costs.
 
 #include "Common/TreeObjects.h"
 #include "platform/VirtualTree.h"
@@ -192,8 +192,8 @@ void BM_TreeViewFrontInserts(benchmark::State& State)
     State.counters["inserts"] = Inserts;
 }
 
-BENCHMARK_TEMPLATE(BM_TreeViewSort, TOurs)->Arg(2000)->Arg(10000)->Arg(16000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_TreeViewSort, TBaseline)->Arg(2000)->Arg(10000)->Arg(16000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_TreeViewSort, TOurs)->Arg(2000)->Arg(10000)->Arg(16000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_TreeViewSort, TBaseline)->Arg(2000)->Arg(10000)->Arg(16000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_TreeViewFrontInserts, TOurs)->Arg(2000)->Arg(10000)->Arg(16000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_TreeViewFrontInserts, TBaseline)->Arg(2000)->Arg(10000)->Arg(16000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

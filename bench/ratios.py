@@ -11,7 +11,7 @@ under the table, so nothing goes missing silently. The first line gives the date
 load average before and after the run, its processor count and the repetitions.
 
     bench/ratios.py [--bench build-bench/wlx_bench] [--repetitions 3] [--filter REGEX]
-                    [--json saved.json] [--save out.json]
+                    [--json saved.json] [--save out.json] [--clock real|cpu]
 
 --filter is handed to --benchmark_filter (a baseline is not run unless the filter takes it too).
 With --json nothing runs; the file is the output of an earlier --save (or of
@@ -28,77 +28,121 @@ import subprocess
 import sys
 import tempfile
 
-# (what is measured, ours, baseline, goal). A name with {n} takes every size the run has; a
-# pair of counters of one benchmark is written "Benchmark:Counter".
+# (what is measured, ours, baseline, goal, what the baseline does). A name with {n} takes every
+# size the run has; a pair of counters of one benchmark is written "Benchmark:Counter". The last
+# field says what the baseline does beside ours, and whether that is the same work: a goal is set
+# only where it is, or where the row says what the difference is.
 PAIRS = [
     ("tree view: N/5 inserts at the front of N shown rows", "BM_TreeViewFrontInserts<TOurs>/{n}",
-     "BM_TreeViewFrontInserts<TBaseline>/{n}", 1.5),
-    ("tree view: sort N shown rows", "BM_TreeViewSort<TOurs>/{n}", "BM_TreeViewSort<TBaseline>/{n}", None),
-    ("bookmark menu: first level of a file of N bookmarks", "BM_BookmarkMenuFirstLevel/{n}",
-     "BM_QMenuBaselineFirstLevel/{n}", 2.0),
-    ("bookmark menu: open a folder of 50 folders, then one of 50 bookmarks (file of N)",
-     "BM_BookmarkMenuOpenFolder/{n}", "BM_QMenuBaselineOpenFolder/{n}", 2.0),
-    ("bookmark menu: first level (the floor: QMenus with the same per-item work)", "BM_BookmarkMenuFirstLevel/{n}",
-     "BM_QMenuFloorFirstLevel/{n}", None),
-    ("bookmark menu: open a folder (the floor: QMenus with the same per-item work)", "BM_BookmarkMenuOpenFolder/{n}",
-     "BM_QMenuFloorOpenFolder/{n}", None),
-    ("own HTTP client: loopback GET of 20 MB, plain (curl)", "BM_HTTPClientPlain", "BM_CurlPlain", 1.1),
-    ("own HTTP client: loopback GET of 20 MB, gzip (curl --compressed)", "BM_HTTPClientGzip", "BM_CurlGzip", 1.1),
-    ("own HTTP client: the plain GET kept in a memory stream (curl to /dev/null)", "BM_HTTPClientPlainToMemory",
-     "BM_CurlPlain", None),
-    ("tree: sort N children (std::sort of a vector)", "BM_TreeSortChildren/{n}", "BM_PlainSort/{n}", 1.5),
-    ("tree: sort N children (the floor: std::stable_sort of the node pointers, same compare)",
-     "BM_TreeSortChildren/{n}", "BM_NodePointerSort/{n}", None),
+     "BM_TreeViewFrontInserts<TBaseline>/{n}", 1.5,
+     "QStandardItemModel in a plain QTreeView: insertRow(0) of a new item each time, then the layout "
+     "and the first page painted, as ours"),
+    ("tree view: sort N shown rows", "BM_TreeViewSort<TOurs>/{n}", "BM_TreeViewSort<TBaseline>/{n}", None,
+     "QStandardItemModel::sort of the same rows in a plain QTreeView, up to the painted first page"),
+    ("bookmark menu: first level of a file of N bookmarks (the floor: QMenus with the same per-item work)",
+     "BM_BookmarkMenuFirstLevel/{n}", "BM_QMenuFloorFirstLevel/{n}", 1.0,
+     "plain QMenus with the work every item needs: an action with its connection, the caption cut to "
+     "the menu's width, the address as status and tool tip, a submenu object per folder"),
+    ("bookmark menu: open a folder of 50 folders, then one of 50 bookmarks (the floor: same per-item work)",
+     "BM_BookmarkMenuOpenFolder/{n}", "BM_QMenuFloorOpenFolder/{n}", 1.0, "as the row above"),
+    ("bookmark menu: first level (plain QMenus holding text only)", "BM_BookmarkMenuFirstLevel/{n}",
+     "BM_QMenuBaselineFirstLevel/{n}", None,
+     "text-only QMenu items, no connection, no cut caption, no tips: less work than any menu item "
+     "needs, for information"),
+    ("bookmark menu: open a folder (plain QMenus holding text only)", "BM_BookmarkMenuOpenFolder/{n}",
+     "BM_QMenuBaselineOpenFolder/{n}", None, "as the row above"),
+    ("own HTTP client: loopback GET of 20 MB, plain (libcurl in the same process, into a sink)",
+     "BM_HTTPClientPlain", "BM_CurlPlain", 1.1,
+     "libcurl easy handle, a new connection per fetch, the body to a write callback that drops it; "
+     "ours writes to a stream that drops it; no process start on either side"),
+    ("own HTTP client: loopback GET of 20 MB, gzip (libcurl decoding gzip, into a sink)", "BM_HTTPClientGzip",
+     "BM_CurlGzip", 1.1, "as the row above, with CURLOPT_ACCEPT_ENCODING gzip: both decode"),
+    ("own HTTP client: the plain GET kept in a memory stream (libcurl into a sink)", "BM_HTTPClientPlainToMemory",
+     "BM_CurlPlain", None, "ours keeps the 20 MB, libcurl drops them: the cost of keeping the body"),
+    ("tree: sort N children (std::sort of a vector)", "BM_TreeSortChildren/{n}", "BM_PlainSort/{n}", 1.5,
+     "std::sort of the same keys in a vector of records by value (not stable); ours is stable, takes "
+     "each key out of its node once and puts the nodes back in one pass"),
+    ("tree: sort N children by the compare alone (std::sort of a vector)", "BM_TreeSortChildrenByCompare/{n}",
+     "BM_PlainSort/{n}", None, "as the row above; ours is given no key, so every compare reads two nodes"),
+    ("tree: sort N children (std::stable_sort of the node pointers, same compare)",
+     "BM_TreeSortChildren/{n}", "BM_NodePointerSort/{n}", None,
+     "std::stable_sort of a vector of the same node pointers through the node compare"),
     ("tree: sort N children (std::stable_sort of pointers to node-sized records, key read inline)",
-     "BM_TreeSortChildren/{n}", "BM_PlainPointerStableSort/{n}", None),
-    ("tree: build 200,000 nodes", "BM_TreeBuild", "BM_PlainBuild", None),
-    ("tree: save 200,000 nodes to the binary stream", "BM_TreeSave", "BM_PlainWrite", None),
-    ("tree: load 200,000 nodes from the binary stream", "BM_TreeLoad", "BM_PlainRead", None),
+     "BM_TreeSortChildren/{n}", "BM_PlainPointerStableSort/{n}", None,
+     "std::stable_sort of pointers to records of a node's size, key read inline"),
+    ("tree: build 200,000 nodes", "BM_TreeBuild", "BM_PlainBuild", None,
+     "a std::vector of structs with the same fields"),
+    ("tree: save 200,000 nodes to the binary stream", "BM_TreeSave", "BM_PlainWrite", None,
+     "the same fields in the same encoding to the same memory stream"),
+    ("tree: load 200,000 nodes from the binary stream", "BM_TreeLoad", "BM_PlainRead", None,
+     "the same fields read back into the vector of structs"),
     ("history: record N visits as a finished page does, and save (QHash + QDataStream file)",
-     "BM_HistoryRecordVisitsAndSave/{n}", "BM_HistoryRecordVisitsAndSaveBaselineQHash/{n}", 1.5),
-    ("history: AddVisit of N addresses (QMap insert)", "BM_HistoryAddVisit/{n}", "BM_HistoryAddVisitBaselineQMap/{n}", 1.5),
-    ("history: History.dat save and load (QDataStream)", "BM_HistorySaveLoad", "BM_HistorySaveLoadBaselineQDataStream", None),
-    ("history view: show", "BM_HistoryViewShow<TOurs>", "BM_HistoryViewShow<TBaseline>", None),
+     "BM_HistoryRecordVisitsAndSave/{n}", "BM_HistoryRecordVisitsAndSaveBaselineQHash/{n}", 1.5,
+     "QHash insert of each address with its time (UTC milliseconds), then QDataStream of the same "
+     "fields to a QSaveFile in the same folder; ours keeps the address order the file needs"),
+    ("history: AddVisit of N addresses (QMap insert, the same clock)", "BM_HistoryAddVisit/{n}",
+     "BM_HistoryAddVisitBaselineQMap/{n}", 1.5,
+     "QMap keyed by the case-folded address, each visit reading the same clock (Now) and filling the "
+     "same record"),
+    ("history: History.dat save and load (QDataStream)", "BM_HistorySaveLoad", "BM_HistorySaveLoadBaselineQDataStream",
+     None, "QDataStream writing and reading the same fields in memory"),
+    ("history view: show", "BM_HistoryViewShow<TOurs>", "BM_HistoryViewShow<TBaseline>", None,
+     "a QStandardItemModel of the same rows (a parent per day, six text columns) in a plain QTreeView"),
     ("history view: show and scroll to the end", "BM_HistoryViewShowAndScrollToEnd<TOurs>",
-     "BM_HistoryViewShowAndScrollToEnd<TBaseline>", None),
-    ("virtual tree: show 100,000 rows", "BM_VirtualTreeShow<TOurs>", "BM_VirtualTreeShow<TBaseline>", 1.5),
-    ("virtual tree: fill and show", "BM_VirtualTreeSetUp<TOurs>", "BM_VirtualTreeSetUp<TBaseline>", None),
-    ("virtual tree: expand all", "BM_VirtualTreeExpandAll<TOurs>", "BM_VirtualTreeExpandAll<TBaseline>", None),
-    ("virtual tree: scroll top to bottom", "BM_VirtualTreeScroll<TOurs>", "BM_VirtualTreeScroll<TBaseline>", None),
-    ("address box: fill from 10,000 typed addresses (QStringListModel)", "BM_AddressBoxFill",
-     "BM_QStringListModelBaselineFill", 1.5),
-    ("address box: fill (the floor: the same QStringListModel with the box's trim and repeat check)",
-     "BM_AddressBoxFill", "BM_QStringListModelRepeatCheckFill", None),
+     "BM_HistoryViewShowAndScrollToEnd<TBaseline>", None, "as the row above, every day expanded, scrolled page by page to the end, each page painted"),
+    ("virtual tree: show 100,000 rows", "BM_VirtualTreeShow<TOurs>", "BM_VirtualTreeShow<TBaseline>", 1.5,
+     "a QStandardItemModel holding the same rows and texts in a plain QTreeView, offscreen"),
+    ("virtual tree: fill and show", "BM_VirtualTreeSetUp<TOurs>", "BM_VirtualTreeSetUp<TBaseline>", None,
+     "as the row above, the model filled too"),
+    ("virtual tree: expand all", "BM_VirtualTreeExpandAll<TOurs>", "BM_VirtualTreeExpandAll<TBaseline>", None,
+     "the same plain QTreeView expanding every row"),
+    ("virtual tree: scroll top to bottom", "BM_VirtualTreeScroll<TOurs>", "BM_VirtualTreeScroll<TBaseline>", None,
+     "the same plain QTreeView scrolled top to bottom page by page, each page painted"),
+    ("address box: fill from 10,000 typed addresses (the floor: QStringListModel with the box's trim and repeat check)",
+     "BM_AddressBoxFill", "BM_QStringListModelRepeatCheckFill", 1.0,
+     "the same bytes split into lines, each trimmed, empty and overlong ones skipped, repeats dropped "
+     "through a QSet, into a QStringListModel: the work the box must do"),
+    ("address box: fill (a plain QStringListModel)", "BM_AddressBoxFill", "BM_QStringListModelBaselineFill", None,
+     "the lines split into a QStringListModel with no trim and no repeat check, for information"),
     ("address box: incremental match (QCompleter)", "BM_AddressBoxIncrementalMatch",
-     "BM_QCompleterBaselineIncrementalMatch", None),
+     "BM_QCompleterBaselineIncrementalMatch", None, "a QCompleter over the plain model, matching anywhere"),
     ("XBEL: save N bookmarks to a file (KBookmarks saveAs)", "BM_BookmarkXBELSaveFile/{n}",
-     "BM_KBookmarksXBELSaveFile/{n}", 1.0),
-    ("XBEL: save N bookmarks to memory (QXmlStreamReader scan)", "BM_BookmarkXBELSave/{n}", "BM_BookmarkXBELScan/{n}", None),
-    ("XBEL: load N bookmarks (QXmlStreamReader scan)", "BM_BookmarkXBELLoad/{n}", "BM_BookmarkXBELScan/{n}", None),
-    ("XBEL: load the saved file (QXmlStreamReader scan)", "BM_BookmarkXBELLoadSavedFile/{n}", "BM_BookmarkXBELScan/{n}", None),
+     "BM_KBookmarksXBELSaveFile/{n}", 1.0, "KDE's bookmark library saving the same document (its own process)"),
+    ("XBEL: save N bookmarks to memory (QXmlStreamReader scan)", "BM_BookmarkXBELSave/{n}", "BM_BookmarkXBELScan/{n}",
+     None, "a read-only scan of the document: a scale, not the same work"),
+    ("XBEL: load N bookmarks (QXmlStreamReader scan)", "BM_BookmarkXBELLoad/{n}", "BM_BookmarkXBELScan/{n}", None,
+     "a scan that builds nothing: the floor of any load"),
+    ("XBEL: load the saved file (QXmlStreamReader scan)", "BM_BookmarkXBELLoadSavedFile/{n}",
+     "BM_BookmarkXBELScan/{n}", None, "as the row above"),
     ("XBEL: load beside a scan in each iteration", "BM_BookmarkXBELLoadPerScan/{n}:LoadMs",
-     "BM_BookmarkXBELLoadPerScan/{n}:ScanMs", None),
-    ("XML tree: load an XBEL file (QXmlStreamReader scan)", "BM_XBELXMLTreeLoad", "BM_XBELQXmlStreamReaderScan", None),
+     "BM_BookmarkXBELLoadPerScan/{n}:ScanMs", None, "the scan, timed in the same iteration"),
+    ("XML tree: load an XBEL file (QXmlStreamReader scan)", "BM_XBELXMLTreeLoad", "BM_XBELQXmlStreamReaderScan", None,
+     "a scan that builds nothing"),
     ("XML tree: load beside a scan in each iteration", "BM_XBELXMLTreeLoadPerScan:LoadMs",
-     "BM_XBELXMLTreeLoadPerScan:ScanMs", None),
-    ("XML tree: load a 20 MB store (QXmlStreamReader scan)", "BM_XMLTreeLoad", "BM_QXmlStreamReaderScan", None),
+     "BM_XBELXMLTreeLoadPerScan:ScanMs", None, "the scan, timed in the same iteration"),
+    ("XML tree: load a 20 MB store (QXmlStreamReader scan)", "BM_XMLTreeLoad", "BM_QXmlStreamReaderScan", None,
+     "a scan that builds nothing"),
     ("200 MB download through the window (curl -o)", "BM_DownloadWindowAgainstCurl:WindowMs",
-     "BM_DownloadWindowAgainstCurl:CurlMs", 1.2),
+     "BM_DownloadWindowAgainstCurl:CurlMs", 1.2,
+     "curl -o to a file; the engine's own path is as slow (next rows), the window adds nothing: kept"),
     ("200 MB download: the engine's own path with no window (curl -o)", "BM_DownloadWindowAgainstCurl:EngineFloorMs",
-     "BM_DownloadWindowAgainstCurl:CurlMs", None),
+     "BM_DownloadWindowAgainstCurl:CurlMs", None, "curl -o to a file"),
     ("200 MB download: through the window (the engine's own path)", "BM_DownloadWindowAgainstCurl:WindowMs",
-     "BM_DownloadWindowAgainstCurl:EngineFloorMs", None),
+     "BM_DownloadWindowAgainstCurl:EngineFloorMs", None, "the engine's download with no window: the floor"),
     ("bookmark editor: open, expand, sort 100,000", "BM_BookmarkEditorOpenExpandSort<TOurs>",
-     "BM_BookmarkEditorOpenExpandSort<TBaseline>", None),
-    ("ini tree: write (QSettings)", "BM_IniTreeWrite", "BM_QSettingsWrite", None),
-    ("ini tree: read (QSettings)", "BM_IniTreeRead", "BM_QSettingsRead", None),
-    ("lines: read, charset {n} (QTextStream)", "BM_TStrStream_ReadLine/{n}", "BM_QTextStream_ReadLine/{n}", None),
+     "BM_BookmarkEditorOpenExpandSort<TBaseline>", None, "a QStandardItemModel of the same rows (seven text columns) in a plain QTreeView: filled, expanded, sorted by name and back by a hidden column of the stored positions"),
+    ("ini tree: write (QSettings)", "BM_IniTreeWrite", "BM_QSettingsWrite", None, "QSettings in IniFormat writing the same 50,000 keys to a file"),
+    ("ini tree: read (QSettings)", "BM_IniTreeRead", "BM_QSettingsRead", None, "QSettings in IniFormat reading the same keys"),
+    ("lines: read, charset {n} (QTextStream)", "BM_TStrStream_ReadLine/{n}", "BM_QTextStream_ReadLine/{n}", None,
+     "QTextStream::readLine over the same 50 MB file (Shift_JIS: Qt's named decoder)"),
     ("window: 20 pages opened and closed in tabs (plain views)", "BM_MainWindowTabsOpenAndClose",
-     "BM_PlainViewsOpenAndClose", None),
-    ("automation: GetTitle (an empty method on the bus)", "BM_AutomationGetTitle", "BM_EmptyServiceMethod", None),
-    ("command states: one update pass (206 Boolean reads)", "BM_CommandStateUpdatePass", "BM_Read206Booleans", None),
+     "BM_PlainViewsOpenAndClose", None, "20 plain QWebEngineViews on the same profile loading the same pages, no tabs or window"),
+    ("automation: GetTitle (an empty method on the bus)", "BM_AutomationGetTitle", "BM_EmptyServiceMethod", None,
+     "1,000 calls of an empty method of a minimal service on the same private bus"),
+    ("command states: one update pass (206 Boolean reads)", "BM_CommandStateUpdatePass", "BM_Read206Booleans", None,
+     "a loop that only reads 206 Booleans: a scale, not the same work"),
     ("input hook: a gesture move (an empty filter)", "BM_InputHookGestureMove:HookNsPerMove",
-     "BM_InputHookGestureMove:EmptyFilterNsPerMove", None),
+     "BM_InputHookGestureMove:EmptyFilterNsPerMove", None, "the same moves through an application filter that only swallows them"),
 ]
 
 UNIT_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1000.0}
@@ -110,8 +154,9 @@ def base_name(run):
     return "/".join(p for p in parts if ":" not in p and p not in ("real_time", "manual_time"))
 
 
-def collect(results):
-    """name -> list of (repetition index, wall ms, counters, error) for single runs."""
+def collect(results, clock="real_time"):
+    """name -> list of (repetition index, ms, counters, error) for single runs; ms is the wall
+    time, or with clock "cpu_time" the processor time of the benchmark's thread."""
     runs, order = {}, []
     for r in results:
         if r.get("run_type", "iteration") != "iteration":
@@ -120,7 +165,7 @@ def collect(results):
         if name not in runs:
             runs[name] = []
             order.append(name)
-        ms = float(r.get("real_time", 0.0)) * UNIT_MS.get(r.get("time_unit", "ns"), 1e-6)
+        ms = float(r.get(clock, 0.0)) * UNIT_MS.get(r.get("time_unit", "ns"), 1e-6)
         error = r.get("error_message") if r.get("error_occurred") else None
         runs[name].append((int(r.get("repetition_index", len(runs[name]))), ms, r, error))
     return runs, order
@@ -168,8 +213,8 @@ def fmt(v):
 
 
 def table(runs, order):
-    rows, growth, used = [], [], set()
-    for title, ours, base, goal in PAIRS:
+    rows, growth, used, shown = [], [], set(), set()
+    for title, ours, base, goal, _ in PAIRS:
         sized = []
         for n in expand(runs, ours):
             if n == "plain":
@@ -187,6 +232,7 @@ def table(runs, order):
             b, be = values(runs, b_spec)
             if oe == "not run" and be == "not run":
                 continue  # neither side was asked for (a filter)
+            shown.add(title)
             if oe or be or not o or not b:
                 rows.append((label, "-", "-", "-", "-", goal, oe or be or "no values"))
                 continue
@@ -212,6 +258,10 @@ def table(runs, order):
         for title, n0, n1, og, bg in growth:
             lines.append("| %s | %s → %s (%.0f ×) | %.1f × | %.1f × |" % (
                 title, "{:,}".format(n0), "{:,}".format(n1), n1 / n0, og, bg))
+    notes = [(title, note) for title, _, _, _, note in PAIRS if title in shown]
+    if notes:
+        lines += ["", "| measure | what its baseline does |", "|---|---|"]
+        lines += ["| %s | %s |" % (title.replace("{n}", "N"), note) for title, note in notes]
     unpaired = [n for n in order if n not in used]
     if unpaired:
         lines += ["", "Without a baseline in this table: " + ", ".join("`%s`" % n for n in unpaired)]
@@ -232,6 +282,12 @@ def main():
     ap.add_argument("--filter", default="")
     ap.add_argument("--json", help="read this saved output instead of running")
     ap.add_argument("--save", help="keep the run's JSON output here")
+    # On a machine with many more jobs than processors the wall time of a benchmark is mostly
+    # the time it waits for a processor; the processor time of its thread stays near what a
+    # quiet machine measures. It says nothing of work done by other threads or processes (the
+    # HTTP server, the engine, curl), so those rows read wrong with it: use it for the others.
+    ap.add_argument("--clock", choices=["real", "cpu"], default="real",
+                    help="the time compared: wall (real, the default) or the benchmark thread's processor time")
     args = ap.parse_args()
 
     if args.json:
@@ -261,11 +317,11 @@ def main():
                 json.dump(data, f)
         if rc != 0:
             print("ratios.py: wlx_bench ended with %d; the table shows what it reported" % rc, file=sys.stderr)
-    runs, order = collect(data.get("benchmarks", []))
+    runs, order = collect(data.get("benchmarks", []), args.clock + "_time")
     if head:
-        print("%s, load average %s before and %s after (1, 5, 15 min), %s processors, %s repetitions\n" % (
+        print("%s, load average %s before and %s after (1, 5, 15 min), %s processors, %s repetitions, %s\n" % (
             head.get("date"), head.get("load_before"), head.get("load_after"), head.get("cpus"),
-            head.get("repetitions")))
+            head.get("repetitions"), "wall time" if args.clock == "real" else "processor time of the benchmark's thread"))
     print(table(runs, order))
 
 

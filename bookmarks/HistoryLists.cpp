@@ -95,10 +95,29 @@ TBrowserHistoryList::TPlace TBrowserHistoryList::FindInBlocks(const QString& URL
     const auto& Block = FBlocks[P.Block];
     P.Found = RuvListDetail::SearchLeftmost(
         int(Block.size()), [&](int I) { return CompareHistoryURL(Block[size_t(I)]->URL, URL); }, P.Offset);
-    P.Index = P.Offset;
-    for (size_t I = 0; I < P.Block; ++I)
-        P.Index += int(FBlocks[I].size());
+    P.Index = RecordsBefore(P.Block) + P.Offset;
     return P;
+}
+
+int TBrowserHistoryList::RecordsBefore(size_t Block) const
+{
+    int Sum = 0;
+    for (size_t I = Block; I > 0; I &= I - 1)
+        Sum += FBlockSizes[I - 1];
+    return Sum;
+}
+
+void TBrowserHistoryList::CountBlocks()
+{
+    // Each element takes its block's size and hands its sum on to the one element above it
+    // that covers it too: linear in the number of blocks.
+    const size_t N = FBlocks.size();
+    FBlockSizes.assign(N, 0);
+    for (size_t I = 1; I <= N; ++I) {
+        FBlockSizes[I - 1] += int(FBlocks[I - 1].size());
+        if (const size_t Up = I + (I & (~I + 1)); Up <= N)
+            FBlockSizes[Up - 1] += FBlockSizes[I - 1];
+    }
 }
 
 void TBrowserHistoryList::CutIntoBlocks()
@@ -110,6 +129,7 @@ void TBrowserHistoryList::CutIntoBlocks()
         FBlocks.emplace_back(FItems.begin() + I, FItems.begin() + std::min(I + Half, FItems.size()));
     if (FBlocks.empty())
         FBlocks.emplace_back();
+    CountBlocks();
     FItems.clear();
     FUnsettled = true;
 }
@@ -125,6 +145,7 @@ void TBrowserHistoryList::SettleItems()
         Out = std::copy(Block.begin(), Block.end(), Out);
     FItems.swap(Joined);
     FBlocks.clear();
+    FBlockSizes.clear();
     FUnsettled = false;
 }
 
@@ -164,9 +185,15 @@ int TBrowserHistoryList::AddVisit(std::unique_ptr<TBrowserHistoryRec> Record)
     Block.insert(Block.begin() + P.Offset, Added);
     Record.release();
     if (Block.size() > HistoryBlockSize) {
+        // Once in HistoryBlockSize / 2 inserts at least: the blocks after it move up one place
+        // and their sizes are counted again, a step linear in the number of blocks.
         std::vector<TBrowserHistoryRec*> Back(Block.begin() + qsizetype(Block.size() / 2), Block.end());
         Block.resize(Block.size() / 2);
         FBlocks.insert(FBlocks.begin() + qsizetype(P.Block) + 1, std::move(Back));
+        CountBlocks();
+    } else {
+        for (size_t I = P.Block + 1; I <= FBlockSizes.size(); I += I & (~I + 1))
+            ++FBlockSizes[I - 1];
     }
     DoNotify(Added, lnAdded);
     if (OnAdd)

@@ -106,9 +106,18 @@ private:
     // Puts Records (in file order) into the emptied list: sorted, the first of each address.
     void AddLoaded(std::vector<std::unique_ptr<TBrowserHistoryRec>>& Records);
 
+    // The number of records before Block: a sum over the Fenwick tree of the block sizes.
+    int RecordsBefore(size_t Block) const;
+    // Makes FBlockSizes anew from FBlocks (after a block was cut in two).
+    void CountBlocks();
+
     // While FUnsettled: every record, in address order, in blocks of at most HistoryBlockSize
     // (none empty unless it is the only one); FItems is empty then.
     std::vector<std::vector<TBrowserHistoryRec*>> FBlocks;
+    // The sizes of FBlocks as a Fenwick tree (element I covers the blocks I - (I & -I) to I - 1,
+    // counted from 1), so an insert finds its index in the whole list in a few steps instead of
+    // adding up the sizes of every block before it.
+    std::vector<int> FBlockSizes;
 
     bool FLoadComplete = true;
     TStoreFile FStore;

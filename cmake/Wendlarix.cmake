@@ -267,6 +267,12 @@ function(wlx_bench)
   add_executable(wlx_bench ${srcs})
   target_link_libraries(wlx_bench PRIVATE ${WLX_LIBS} benchmark::benchmark)
   target_include_directories(wlx_bench PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  # The HTTP benchmark's peer: libcurl in the benchmark's own process (scripts/deps.sh bench).
+  find_package(CURL QUIET)
+  if(CURL_FOUND)
+    target_link_libraries(wlx_bench PRIVATE CURL::libcurl)
+    target_compile_definitions(wlx_bench PRIVATE WLX_BENCH_LIBCURL)
+  endif()
   # The figures come from a release build; the sanitizer build only sees that it compiles.
   if(WLX_SANITIZE)
     target_compile_options(wlx_bench PRIVATE -O0)

@@ -6,6 +6,8 @@
 
 #include <QSaveFile>
 
+#include <cstring>
+
 namespace {
 const QString SListIndexError = QStringLiteral("List index out of bounds (%1)");
 const QString SDuplicateString = QStringLiteral("String list does not allow duplicates");
@@ -434,7 +436,18 @@ QString DecodeTextBytes(const QByteArray& Data)
     // through a plain pointer; only a lone surrogate is written.
     Text.remove(QChar(0));
     const QChar* Units = Text.constData();
-    for (qsizetype I = 0; I < Text.size(); ++I) {
+    const qsizetype N = Text.size();
+    for (qsizetype I = 0; I < N; ++I) {
+        // Passed over four units at a time while none of them is a surrogate (D800-DFFF): a lane
+        // of V is zero exactly for a surrogate, and the test is true when any lane is zero.
+        for (uint64_t W; I + 4 <= N; I += 4) {
+            std::memcpy(&W, Units + I, sizeof W);
+            const uint64_t V = (W & 0xF800F800F800F800ull) ^ 0xD800D800D800D800ull;
+            if ((V - 0x0001000100010001ull) & ~V & 0x8000800080008000ull)
+                break;
+        }
+        if (I >= N)
+            break;
         if (!Units[I].isSurrogate())
             continue;
         if (Units[I].isHighSurrogate() && I + 1 < Text.size() && Units[I + 1].isLowSurrogate())

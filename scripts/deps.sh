@@ -18,8 +18,9 @@ WLX_PACKAGES=(
 # Optional groups, installed only when asked for by name: `wlx_install_deps bench` adds the
 # programs the start-up benchmark runs beside Wendlarix (Falkon hands a second start over to
 # the running one through the session bus, which the benchmark starts for each run), and KDE's
-# bookmark library that the XBEL save benchmark runs beside its own (bench/kbookmarks).
-WLX_BENCH_PACKAGES=(falkon dbus-daemon libkf5bookmarks-dev)
+# bookmark library that the XBEL save benchmark runs beside its own (bench/kbookmarks), and
+# libcurl, which the HTTP benchmark runs in its own process beside the program's client.
+WLX_BENCH_PACKAGES=(falkon dbus-daemon libkf5bookmarks-dev libcurl4-openssl-dev)
 
 wlx_install_deps() {
   local missing=() p wanted=("${WLX_PACKAGES[@]}") group

@@ -1,9 +1,12 @@
 // The floor of the start-up benchmark: the least a Qt program does to show pages in tabs. One
-// window with a QTabWidget of plain QWebEngineViews on the default profile, one tab per address
-// of the command line. A second start with the same runtime folder hands its addresses to the
+// window with a QTabWidget of plain QWebEngineViews, one tab per address of the command line, on
+// a named profile that keeps its storage and cache on disk in the user's data folder, as
+// Wendlarix's profile does (Qt's default profile keeps nothing on disk, and starts faster). A second start with the same runtime folder hands its addresses to the
 // running one over a local socket and ends, as the browsers' own hand-off does.
 #include <QApplication>
 #include <QDir>
+#include <QStandardPaths>
+#include <QWebEngineProfile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMainWindow>
@@ -38,14 +41,14 @@ bool HandOff(const QStringList& Addresses)
 
 class TPlainWindow : public QMainWindow {
 public:
-    TPlainWindow()
+    explicit TPlainWindow(QWebEngineProfile* Profile) : FProfile(Profile)
     {
         setCentralWidget(FTabs);
         resize(1024, 768);
     }
     void Open(const QString& Address)
     {
-        auto* View = new QWebEngineView(FTabs);
+        auto* View = new QWebEngineView(FProfile, FTabs);
         const int Tab = FTabs->addTab(View, Address);
         connect(View, &QWebEngineView::titleChanged, FTabs, [this, View](const QString& Title) {
             FTabs->setTabText(FTabs->indexOf(View), Title);
@@ -55,6 +58,7 @@ public:
     }
 
 private:
+    QWebEngineProfile* FProfile;
     QTabWidget* FTabs = new QTabWidget(this);
 };
 
@@ -67,7 +71,12 @@ int main(int argc, char** argv)
     if (HandOff(Addresses))
         return 0;
 
-    TPlainWindow Window;
+    // Outlives the window and its pages.
+    QWebEngineProfile Profile(QStringLiteral("PlainViews"));
+    const QString Data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    Profile.setPersistentStoragePath(Data + QStringLiteral("/QtWebEngine"));
+    Profile.setCachePath(Data + QStringLiteral("/QtWebEngine/Cache"));
+    TPlainWindow Window(&Profile);
     QLocalServer::removeServer(ServerName());
     QLocalServer Server;
     if (!Server.listen(ServerName()))

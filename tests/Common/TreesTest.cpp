@@ -706,6 +706,81 @@ TEST(TreeSort, LongListsSortStablyAndARaisingCompareLosesNoNode)
     }
 }
 
+// A sort whose compare comes with its key orders the keys taken out of the nodes: every list
+// comes out as a stable sort by the compare alone would put it, in both directions, starting from
+// the other order or from the order of arrival, with keys at the ends of their range, and the
+// child lists of nested nodes are sorted too.
+int64_t KeyOfNode(const TCustomNode* N)
+{
+    return static_cast<const TKeyNode*>(N)->Key;
+}
+
+TEST(TreeSort, KeyOfTheCompareGivesTheOrderOfTheCompareAlone)
+{
+    struct TCase {
+        const char* Name;
+        int Count;
+        int32_t (*KeyAt)(int I);
+    };
+    const TCase Cases[] = {
+        {"distinct keys", 3000, [](int I) { return int32_t((I * 7919) % 3001) - 1500; }},
+        {"few keys, long runs of equal ones", 1000, [](int I) { return int32_t((I * 7919) % 13); }},
+        {"the ends of the range", 40, [](int I) { return I % 3 == 0 ? INT32_MIN + I : I % 3 == 1 ? INT32_MAX - I : I % 5; }},
+        {"already in order", 500, [](int I) { return int32_t(I / 3); }},
+        {"one key for all", 300, [](int) { return int32_t(7); }},
+        {"one node", 1, [](int) { return int32_t(5); }},
+    };
+    const auto LessFor = [](bool Descending) {
+        return [Descending](const TCustomNode* A, const TCustomNode* B) {
+            const int R = CompareKeys(A, B);
+            return Descending ? R > 0 : R < 0;
+        };
+    };
+    for (const TCase& C : Cases) {
+        for (const bool Descending : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << C.Name << (Descending ? " descending" : " ascending"));
+            auto Tree = TKeyTree::New<TKeyTree>();
+            // Half of the nodes under a folder of their own, which sorts as well.
+            TKeyNode* Folder = AddKey(*Tree, nullptr, 0, "folder");
+            std::vector<TCustomNode*> Top{Folder}, Inner;
+            for (int I = 0; I < C.Count; ++I) {
+                const bool In = I % 2 == 1;
+                auto* N = static_cast<TKeyNode*>(Tree->AddChild(In ? Folder : nullptr));
+                N->Key = C.KeyAt(I);
+                (In ? Inner : Top).push_back(N);
+            }
+            const auto Check = [&](const char* Step) {
+                for (auto* Expected : {&Top, &Inner}) {
+                    const QList<TCustomNode*>& Sorted =
+                        (Expected == &Top ? Tree->Root() : static_cast<TCustomNode*>(Folder))->ChildList()->List();
+                    EXPECT_TRUE(std::equal(Sorted.begin(), Sorted.end(), Expected->begin(), Expected->end())) << Step;
+                }
+            };
+            // From the order of arrival.
+            std::stable_sort(Top.begin(), Top.end(), LessFor(Descending));
+            std::stable_sort(Inner.begin(), Inner.end(), LessFor(Descending));
+            Tree->SetSort(&CompareKeys, Descending, &KeyOfNode);
+            EXPECT_EQ(Tree->SortKey(), &KeyOfNode);
+            Check("from arrival");
+            // From the other order, as a second click on a column header sorts.
+            Tree->SetSort(&CompareKeys, !Descending, &KeyOfNode);
+            std::stable_sort(Top.begin(), Top.end(), LessFor(!Descending));
+            std::stable_sort(Inner.begin(), Inner.end(), LessFor(!Descending));
+            Check("the other way");
+            Tree->SetSort(&CompareKeys, Descending, &KeyOfNode);
+            std::stable_sort(Top.begin(), Top.end(), LessFor(Descending));
+            std::stable_sort(Inner.begin(), Inner.end(), LessFor(Descending));
+            Check("back");
+            // A node added later goes to its place by the compare.
+            auto* Late = static_cast<TKeyNode*>(Tree->AddChild(nullptr));
+            Late->Key = 0;
+            const QList<TCustomNode*>& All = Tree->Root()->ChildList()->List();
+            EXPECT_TRUE(std::is_sorted(All.begin(), All.end(), LessFor(Descending)));
+            EXPECT_EQ(All.size(), qsizetype(Top.size()) + 1);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Binary stream
 

@@ -421,6 +421,52 @@ TEST(HistoryList, ReadsByPositionStayInOrderBetweenVisits)
     EXPECT_TRUE(std::is_sorted(Saved.begin(), Saved.end(), Less));
 }
 
+// A long run of visits with no read between them cuts the list into many blocks and cuts those
+// again: the index each visit answers is the one of a plain ordered list, whether the address is
+// new or known (in another letter case too), at the front, the end or between blocks.
+TEST(HistoryList, EveryVisitOfALongRunAnswersItsIndex)
+{
+    FixedClock Clock(StoreTestUtc());
+    const auto Less = [](const QString& A, const QString& B) { return CompareHistoryURL(A, B) < 0; };
+    std::mt19937 Random(62);
+    const auto Pick = [&](int N) { return int(std::uniform_int_distribution<int>(0, N - 1)(Random)); };
+    TBrowserHistoryList L;
+    std::vector<QString> Model;
+    // First a short settled list, then the run: mostly new addresses in random order, now and
+    // then the first or last address so far, or a known one spelled in capitals.
+    for (int I = 0; I < 20; ++I) {
+        const QString U = QStringLiteral("http://start.example/%1").arg(I);
+        L.AddVisit(Visit(u"t"_qs, U));
+        Model.insert(std::upper_bound(Model.begin(), Model.end(), U, Less), U);
+    }
+    ASSERT_EQ(L.Count(), 20);
+    for (int Step = 0; Step < 12000; ++Step) {
+        QString U;
+        switch (Pick(8)) {
+        case 0:
+            U = Model[size_t(Pick(int(Model.size())))].toUpper();
+            break;
+        case 1:
+            U = QStringLiteral("http://0%1.example/").arg(12000 - Step, 5, 10, QLatin1Char('0'));
+            break;
+        case 2:
+            U = QStringLiteral("http://~%1.example/").arg(Step, 5, 10, QLatin1Char('0'));
+            break;
+        default:
+            U = QStringLiteral("http://host%1.example/%2").arg(Pick(50)).arg(Pick(1000000));
+        }
+        const auto Place = std::lower_bound(Model.begin(), Model.end(), U, Less);
+        const bool Known = Place != Model.end() && CompareHistoryURL(*Place, U) == 0;
+        const int Expected = int(Place - Model.begin());
+        if (!Known)
+            Model.insert(Place, U);
+        ASSERT_EQ(L.AddVisit(Visit(u"t"_qs, U)), Expected) << Step << " " << U.toStdString();
+    }
+    ASSERT_EQ(L.Count(), int(Model.size()));
+    for (int I = 0; I < L.Count(); ++I)
+        ASSERT_EQ(CompareHistoryURL(L.GetItem(I)->URL, Model[size_t(I)]), 0) << I;
+}
+
 // A record that never went into the list by position still leaves it as every other one does:
 // when the list is cleared and when it is destroyed.
 TEST(HistoryList, WaitingRecordsLeaveWithTheList)

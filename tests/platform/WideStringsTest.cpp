@@ -93,3 +93,40 @@ TEST(WideStringList, FileWithoutBomReadsUtf8WhenItIsUtf8)
         F.close();
     }
 }
+
+// A lone surrogate becomes U+FFFD and a pair stays, wherever it lies among the units: the text
+// is passed over several units at a time, so each place within such a step and across two of
+// them is tried, beside a plain unit-by-unit model.
+TEST(DecodeTextBytes, LoneSurrogatesBecomeReplacementsAtEveryPlace)
+{
+    const auto Model = [](QString T) {
+        for (qsizetype I = 0; I < T.size(); ++I) {
+            if (!T[I].isSurrogate())
+                continue;
+            if (T[I].isHighSurrogate() && I + 1 < T.size() && T[I + 1].isLowSurrogate())
+                ++I;
+            else
+                T[I] = QChar::ReplacementCharacter;
+        }
+        return T;
+    };
+    const auto Utf16 = [](const QString& T) -> QByteArray {
+        return QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(T.utf16()), T.size() * 2);
+    };
+    const QString Base = QStringLiteral("abcdefghijkl");
+    const std::vector<std::pair<const char*, QString>> Inserts = {
+        {"lone high", QString(QChar(0xD83D))},
+        {"lone low", QString(QChar(0xDE00))},
+        {"pair", QString::fromUcs4(U"\U0001F600", 1)},
+        {"low then high", QString(QChar(0xDE00)) + QChar(0xD83D)},
+        {"two pairs", QString::fromUcs4(U"\U0001F600\U0001F601", 2)},
+        {"D7FF and E000 are no surrogates", QString(QChar(0xD7FF)) + QChar(0xE000)},
+    };
+    for (const auto& [Name, Insert] : Inserts)
+        for (qsizetype At = 0; At <= Base.size(); ++At) {
+            const QString Text = QString(Base).insert(At, Insert);
+            EXPECT_EQ(DecodeTextBytes(Utf16(Text)), Model(Text)) << Name << " at " << At;
+        }
+    // At the very end, alone.
+    EXPECT_EQ(DecodeTextBytes(Utf16(QString(QChar(0xD83D)))), QString(QChar::ReplacementCharacter));
+}
