@@ -10,7 +10,6 @@
 #include "support/WhenShown.h"
 
 #include <QCheckBox>
-#include <QProcess>
 
 using namespace Trasklet;
 using namespace Trasklet::Netscape;
@@ -210,20 +209,7 @@ TEST_F(NetscapePlugin, TheWindowAndTheCommandLineReportItsOutcome)
 
     // The program itself, without a display: 147 and the reason for the bad file, 0 for the
     // good one.
-    const QString Exe = F.Dir + QStringLiteral("trasklet");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(WLX_TRASKLET_EXE), Exe));
-    const auto Run = [&](const QStringList& Args, QByteArray& Err) {
-        QProcess P;
-        QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-        for (const char* Name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-            Env.remove(QString::fromLatin1(Name));
-        Env.insert(QStringLiteral("XDG_CONFIG_HOME"), F.Dir + QStringLiteral("config"));
-        P.setProcessEnvironment(Env);
-        P.start(Exe, Args);
-        EXPECT_TRUE(P.waitForFinished(120000));
-        Err = P.readAllStandardError();
-        return P.exitStatus() == QProcess::NormalExit ? P.exitCode() : -1;
-    };
+    const auto Run = [&](const QStringList& Args, QByteArray& Err) { return RunTrasklet(F, Args, Err); };
     QByteArray Err;
     EXPECT_EQ(Run({QStringLiteral("-x"), QStringLiteral("netscape"), Page, F.Dir + QStringLiteral("cli")}, Err), 147);
     EXPECT_TRUE(QString::fromUtf8(Err).contains(Page + QStringLiteral(" は変換できません"))) << Err.toStdString();
