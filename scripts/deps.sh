@@ -19,7 +19,7 @@ WLX_PACKAGES=(
 # programs the start-up benchmark runs beside Wendlarix (Falkon hands a second start over to
 # the running one through the session bus, which the benchmark starts for each run), and KDE's
 # bookmark library that the XBEL save benchmark runs beside its own (bench/kbookmarks).
-WLX_BENCH_PACKAGES=(falkon dbus-daemon libkf5bookmarks-dev)
+WLX_BENCH_PACKAGES=(falkon dbus-daemon libkf5bookmarks-dev keditbookmarks)
 
 wlx_install_deps() {
   local missing=() p wanted=("${WLX_PACKAGES[@]}") group

@@ -107,11 +107,14 @@ QString WriteErrorText(const QSaveFile& File, int Errno)
 bool WriteOutput(TOutputFile& O, const TBookmarkFile& Tree, bool ToXBEL, QString& Error)
 {
     errno = 0;
+    // The buffer is flushed here and its result checked: a commit does not tell of a write
+    // that failed in its flush (a full disk gave an empty file and a success).
     const bool Ok = O.File->open(QIODevice::WriteOnly)
                     && (ToXBEL ? WriteXBEL(Tree, O.File.get()) : O.File->write(WriteNetscapeHTML(Tree)) >= 0)
-                    && O.File->error() == QFileDevice::NoError;
+                    && O.File->flush() && O.File->error() == QFileDevice::NoError;
+    const int Errno = errno;
     if (!Ok)
-        Error = QStringLiteral("出力ファイル %1 を書けません: %2").arg(O.File->fileName(), WriteErrorText(*O.File, errno));
+        Error = QStringLiteral("出力ファイル %1 を書けません: %2").arg(O.File->fileName(), WriteErrorText(*O.File, Errno));
     return Ok;
 }
 
@@ -182,8 +185,10 @@ char16_t* Convert(const char16_t* Input, const char16_t* Output, bool ToXBEL)
     }
     for (TOutputFile& O : Outputs) {
         errno = 0;
-        if (!O.File->commit())
-            return Failure(QStringLiteral("出力ファイル %1 を書けません: %2").arg(O.File->fileName(), WriteErrorText(*O.File, errno)));
+        if (!O.File->commit()) {
+            const int Errno = errno;
+            return Failure(QStringLiteral("出力ファイル %1 を書けません: %2").arg(O.File->fileName(), WriteErrorText(*O.File, Errno)));
+        }
     }
     QString Message = QStringLiteral("%1 個のファイルを変換しました (ブックマーク %2 件、フォルダ %3 個、区切り線 %4 本)")
                           .arg(Outputs.size())

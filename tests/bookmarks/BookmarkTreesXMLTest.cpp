@@ -198,8 +198,8 @@ TEST(BookmarkXBELRoundTrip, EveryNodeKindSurvivesAndTheSecondSaveIsEqual)
     auto* F = static_cast<TBookmarkFolderNode*>(V->GetNode(0));
     EXPECT_EQ(F->GetCaption(), QStringLiteral("フォルダ & <1>"));
     EXPECT_EQ(F->Added, EncodeDate(2004, 5, 1) + EncodeTime(1, 2, 3, 0));
-    EXPECT_EQ(V->GetNode(1)->Added, 0);
-    EXPECT_EQ(V->GetNode(6)->Added, 0);
+    EXPECT_EQ(V->GetBookmarkNode(1)->Added, 0);
+    EXPECT_EQ(V->GetBookmarkNode(6)->Added, 0);
     EXPECT_EQ(V->GetRootNode()->GetSpecialFolder(2), F);
     EXPECT_FALSE(static_cast<TBookmarkFolderNode*>(V->GetNode(1))->Expanded);
     auto* I = static_cast<TBookmarkItemNode*>(V->GetNode(2));

@@ -79,7 +79,8 @@ TEST_F(NetscapePeers, AnOutputFolderThatIsTheInputsFolderThroughALinkIsRefusedAn
             SCOPED_TRACE(std::string(Out) + " " + Name);
             const TConvertOutcome O = Convert(Page, {In}, F.Dir + QLatin1String(Out));
             EXPECT_EQ(O.Kind, TConvertOutcome::Failed);
-            EXPECT_TRUE(O.Message.contains(QStringLiteral("%1%2/%3 は入力ファイル %4 と同じです").arg(F.Dir, QLatin1String(Out), QLatin1String(Name), In)))
+            EXPECT_TRUE(O.Message.contains(QStringLiteral("%1/%2 は入力ファイル %3 と同じです")
+                                               .arg(QDir::cleanPath(F.Dir + QLatin1String(Out)), QLatin1String(Name), In)))
                 << O.Message.toStdString();
             EXPECT_EQ(F.Read(QStringLiteral("same/b.xml")), Html);
             EXPECT_EQ(F.Read(QStringLiteral("same/c.html")), Xbel);
@@ -101,30 +102,45 @@ TEST_F(NetscapePeers, AnOutputFolderThatIsTheInputsFolderThroughALinkIsRefusedAn
 
 TEST_F(NetscapePeers, TheXBELThatKDEEditedIsReadWithTheBookmarkItAdded)
 {
-    // The plug-in's XBEL of toolbar-export.html as an earlier version wrote it, opened in KDE's
-    // bookmark library, a bookmark added and saved: KDE wrote the bookmark's icon as
-    // <bookmark:icon> and declared no prefix for it.
-    const QByteArray Kde = FixtureBytes("kde-edited.xml");
-    ASSERT_TRUE(Kde.contains("<bookmark:icon name=\"applications-internet\"/>"));
-    ASSERT_FALSE(Kde.contains("xmlns:bookmark"));
-    const TBookmarkFile File = Read(ReadXBEL, Kde);
-    ASSERT_EQ(File.Root.Children.size(), 3u);
-    EXPECT_EQ(DumpItems(File.Root).section(u'\n', -2, -2),
-              QStringLiteral("B Added in KDE <https://kde-added.example/> "
-                             "freedesktop_metadata=<bookmark:icon name=\"applications-internet\"/>"));
-    EXPECT_EQ(CountItems(File.Root), (TItemCounts{5, 2, 1}));
+    // The plug-in's XBEL of toolbar-export.html, a bookmark added in KDE: through its library
+    // and in its editor (keditbookmarks) to the XBEL an earlier version of the plug-in wrote,
+    // which declared no prefixes, and in the editor to the XBEL written now. KDE writes the
+    // bookmark's icon as <bookmark:icon> and declares no prefix for it.
+    struct Case {
+        const char* Fixture;
+        QString Added;
+        bool Declared;
+    };
+    const Case Cases[] = {
+        {"kde-edited.xml", QStringLiteral("B Added in KDE <https://kde-added.example/> "
+                                          "freedesktop_metadata=<bookmark:icon name=\"applications-internet\"/>"), false},
+        {"keditbookmarks-edited-old.xml", QStringLiteral("B Added in keditbookmarks <https://kedit.example/> "
+                                                         "freedesktop_metadata=<bookmark:icon name=\"www\"/>"), false},
+        {"keditbookmarks-edited.xml", QStringLiteral("B Added in keditbookmarks <https://kedit.example/> "
+                                                     "freedesktop_metadata=<bookmark:icon name=\"www\"/>"), true},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Fixture);
+        const QByteArray Kde = FixtureBytes(C.Fixture);
+        ASSERT_TRUE(Kde.contains("<bookmark:icon name="));
+        ASSERT_EQ(Kde.contains("xmlns:bookmark"), C.Declared);
+        const TBookmarkFile File = Read(ReadXBEL, Kde);
+        EXPECT_TRUE(DumpItems(File.Root).split(u'\n').contains(C.Added)) << DumpItems(File.Root).toStdString();
+        EXPECT_EQ(CountItems(File.Root), (TItemCounts{5, 2, 1}));
 
-    // Through the plug-in to HTML, and back to XBEL that declares the prefix and holds the icon.
-    const QByteArray Html = Converted(cpFromXBEL, "kde-edited.xml", QStringLiteral("kde-edited.xml"));
-    EXPECT_TRUE(Html.contains("<DT><A HREF=\"https://kde-added.example/\"")) << Html.toStdString();
-    const QString HtmlFile = F.Write(QStringLiteral("again.html"), Html);
-    ASSERT_EQ(Convert(cpToXBEL, {HtmlFile}).Kind, TConvertOutcome::Done);
-    const QByteArray Again = F.Read(QStringLiteral("out/again.xml"));
-    EXPECT_TRUE(Again.contains("xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"")) << Again.toStdString();
-    EXPECT_TRUE(Again.contains("<metadata owner=\"http://freedesktop.org\">\n"
-                               "        <bookmark:icon name=\"applications-internet\"/>"))
-        << Again.toStdString();
-    EXPECT_EQ(DumpFile(Read(ReadXBEL, Again)), DumpFile(File));
+        // Through the plug-in to HTML with that bookmark and the toolbar folder, and back to
+        // XBEL that declares the prefix and holds the icon.
+        const QByteArray Html = Converted(cpFromXBEL, C.Fixture, QStringLiteral("kde.xml"));
+        const QByteArray Link = "<DT><A HREF=\"" + C.Added.section(u'<', 1).section(u'>', 0, 0).toUtf8() + '"';
+        EXPECT_TRUE(Html.contains(Link)) << Html.toStdString();
+        EXPECT_EQ(Html.count("PERSONAL_TOOLBAR_FOLDER=\"true\""), 1) << Html.toStdString();
+        const QString HtmlFile = F.Write(QStringLiteral("again.html"), Html);
+        ASSERT_EQ(Convert(cpToXBEL, {HtmlFile}).Kind, TConvertOutcome::Done);
+        const QByteArray Again = F.Read(QStringLiteral("out/again.xml"));
+        EXPECT_TRUE(Again.contains("xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"")) << Again.toStdString();
+        EXPECT_TRUE(Again.contains("<metadata owner=\"http://freedesktop.org\">\n        <bookmark:icon name=")) << Again.toStdString();
+        EXPECT_EQ(DumpFile(Read(ReadXBEL, Again)), DumpFile(File));
+    }
 }
 
 TEST_F(NetscapePeers, TitleAndH1TheToolbarFolderAndGLibsGroupsComeBack)

@@ -157,8 +157,9 @@ inline int RunTrasklet(TProgramFolder& F, const QStringList& Args, QByteArray& E
                        const std::function<void()>& Setup = {})
 {
     const QString Exe = F.Dir + QStringLiteral("trasklet");
-    if (!QFile::exists(Exe))
+    if (!QFile::exists(Exe)) {
         EXPECT_TRUE(QFile::copy(QStringLiteral(WLX_TRASKLET_EXE), Exe));
+    }
     QProcess P;
     QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
     for (const char* Name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
