@@ -78,13 +78,14 @@ QString DateAttr(const QString& Name, TDateTime Value, const QString& Text)
     return u' ' + Name + QStringLiteral("=\"") + Written + u'"';
 }
 
-// A date read from the file, and its text when it holds a fraction of a second (which the
-// date form written here does not).
+// A date read from the file, and its text when the date form written here would say it
+// otherwise: a fraction of a second, or a time in UTC ("Z", as GLib, KDE and Trasklet write
+// it), which is read as the time written and would come back with the local offset.
 TDateTime ReadDateKeeping(const QString& Text, QString& Kept)
 {
-    const qsizetype T = Text.indexOf(u'T');
-    Kept = T >= 0 && Text.indexOf(u'.', T) >= 0 ? Text : QString();
-    return ReadDate(Text);
+    const TDateTime Value = ReadDate(Text);
+    Kept = Value != 0 && DateTimeToISOText(idkISO8601, Value) != Text ? Text : QString();
+    return Value;
 }
 
 QString KeywordIds(const TIntArray& Ids)

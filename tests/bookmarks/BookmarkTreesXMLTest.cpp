@@ -600,7 +600,7 @@ TEST(BookmarkXBELOtherPrograms, AliasesMetadataAndTheRootTitleAreKept)
     auto T = LoadXML(Doc);
     Check(T.get());
     const QByteArray Saved = SaveXML(T.get());
-    const QString Text = AsText(Saved);
+    const QString Text = FileText(Saved);
     EXPECT_TRUE(Text.contains(QStringLiteral("<title>Exported bookmarks</title>"))) << Text.toStdString();
     EXPECT_TRUE(Text.contains(QStringLiteral("xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"")));
     EXPECT_TRUE(Text.contains(QStringLiteral("<alias ref=\"1\" />"))) << Text.toStdString();
@@ -617,7 +617,7 @@ TEST(BookmarkXBELOtherPrograms, AliasesMetadataAndTheRootTitleAreKept)
 
     // A title the user gave the root since wins over the file's.
     T->GetRootNode()->SetCaption(QStringLiteral("Mine"));
-    EXPECT_TRUE(AsText(SaveXML(T.get())).contains(QStringLiteral("<title>Mine</title>")));
+    EXPECT_TRUE(FileText(SaveXML(T.get())).contains(QStringLiteral("<title>Mine</title>")));
 }
 
 // What the desktop's bookmark libraries write comes back at the save: the root element's own
@@ -690,8 +690,8 @@ QStringList StrictStartTags(const QString& Text)
 
 // A file Trasklet converted (UTF-8, undated bookmarks, dated folders, a toolbar folder) and
 // files KDE's bookmark library wrote (a root without a title; metadata with an undeclared
-// prefix) come back from a load and a save with nothing invented: in UTF-8 without a
-// byte-order mark, as GLib (which reads no UTF-16) and KDE read it.
+// prefix) come back from a load and a save with nothing invented and the dates as they were
+// written: in UTF-8 without a byte-order mark, as GLib (which reads no UTF-16) and KDE read it.
 TEST(BookmarkXBELOtherPrograms, OpeningAndSavingAConvertedFileAddsNothing)
 {
     ZoneScope Zone;
@@ -710,11 +710,11 @@ TEST(BookmarkXBELOtherPrograms, OpeningAndSavingAConvertedFileAddsNothing)
             Dated << Tag.section(u' ', 0, 0) + u' '
                          + QStringList(Tag.split(u' ').filter(QRegularExpression(QStringLiteral("^(href|added)=")))).join(u' ');
     EXPECT_EQ(Dated, (QStringList{
-                         QStringLiteral("folder added=2023-11-15T07:13:20+0900"),
-                         QStringLiteral("bookmark href=https://www.debian.org/ added=2023-11-15T07:15:00+0900"),
+                         QStringLiteral("folder added=2023-11-14T22:13:20Z"),
+                         QStringLiteral("bookmark href=https://www.debian.org/ added=2023-11-14T22:15:00Z"),
                          QStringLiteral("bookmark href=https://ja.wikipedia.org/"),
-                         QStringLiteral("folder added=2023-11-15T07:23:20+0900"),
-                         QStringLiteral("bookmark href=https://www.qt.io/ added=2023-11-15T07:26:40+0900"),
+                         QStringLiteral("folder added=2023-11-14T22:23:20Z"),
+                         QStringLiteral("bookmark href=https://www.qt.io/ added=2023-11-14T22:26:40Z"),
                          QStringLiteral("bookmark href=https://kde.org/"),
                      }))
         << Tags.join(u'\n').toStdString();
@@ -730,8 +730,8 @@ TEST(BookmarkXBELOtherPrograms, OpeningAndSavingAConvertedFileAddsNothing)
         const QStringList KTags = StrictStartTags(Text);
         EXPECT_FALSE(KTags.last().startsWith(u"error")) << KTags.join(u'\n').toStdString();
         EXPECT_EQ(KTags.count(QStringLiteral("title")), PeerFile(Name).count("<title>"));
-        EXPECT_TRUE(KTags.first().contains(QStringLiteral("xmlns:bookmark=http://www.freedesktop.org/standards/desktop-bookmarks")))
-            << KTags.first().toStdString();
+        EXPECT_EQ(Text.count(QStringLiteral("xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"")), 1)
+            << Text.toStdString();
     }
 }
 

@@ -139,7 +139,7 @@ TEST_F(NetscapePlugin, BadInputFailsNamingTheFileAndItsReasonAndWritesNothing)
     const QString Html = F.Write(QStringLiteral("same.html"), FixtureBytes("falkon-export.html"));
     TConvertOutcome O = Convert(cpToXBEL, {Html, SameName}, F.Dir);
     EXPECT_EQ(O.Kind, TConvertOutcome::Failed);
-    EXPECT_TRUE(O.Message.contains(QStringLiteral("入力ファイルと同じです"))) << O.Message.toStdString();
+    EXPECT_TRUE(O.Message.contains(QStringLiteral("%1 は入力ファイル %1 と同じです").arg(SameName))) << O.Message.toStdString();
     EXPECT_EQ(F.Read(QStringLiteral("same.xml")), FixtureBytes("glib-bookmarks.xbel"));
 
     // A folder where the output file would go: the file cannot be written, and the other
