@@ -21,20 +21,8 @@ using namespace Trasklet::Netscape;
 
 namespace {
 
-class NetscapePeers : public ::testing::Test {
+class NetscapePeers : public TShippedPluginTest {
 protected:
-    void SetUp() override
-    {
-        Plugin = AddShippedPlugin(F);
-        QDir().mkpath(F.Dir + QStringLiteral("out"));
-    }
-
-    TConvertOutcome Convert(int Page, const QStringList& Inputs, const QString& Out = QString())
-    {
-        return ConvertWithPlugin(Page, Plugin, InputTextOf(Inputs), Out.isEmpty() ? F.Dir + QStringLiteral("out") : Out,
-                                 F.Dir);
-    }
-
     // Converts Fixture (its bytes written as Name) and answers the output's bytes.
     QByteArray Converted(int Page, const char* Fixture, const QString& Name)
     {
@@ -44,9 +32,6 @@ protected:
         return F.Read(QStringLiteral("out/") + QFileInfo(In).completeBaseName()
                       + (Page == cpToXBEL ? QStringLiteral(".xml") : QStringLiteral(".html")));
     }
-
-    TProgramFolder F;
-    QString Plugin;
 };
 
 TBookmarkFile Read(TTreeReader Reader, const QByteArray& Bytes)

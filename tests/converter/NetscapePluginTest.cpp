@@ -16,28 +16,13 @@ using namespace Trasklet::Netscape;
 
 namespace {
 
-class NetscapePlugin : public ::testing::Test {
+class NetscapePlugin : public TShippedPluginTest {
 protected:
-    void SetUp() override
-    {
-        Plugin = AddShippedPlugin(F);
-        QDir().mkpath(F.Dir + QStringLiteral("out"));
-    }
-
-    TConvertOutcome Convert(int Page, const QStringList& Inputs, const QString& Out = QString())
-    {
-        return ConvertWithPlugin(Page, Plugin, InputTextOf(Inputs), Out.isEmpty() ? F.Dir + QStringLiteral("out") : Out,
-                                 F.Dir);
-    }
-
     // The files of a folder, temporary ones included.
     static QStringList FilesIn(const QString& Dir)
     {
         return QDir(Dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
     }
-
-    TProgramFolder F;
-    QString Plugin;
 };
 
 TBookmarkFile HtmlTree(const QByteArray& Bytes)

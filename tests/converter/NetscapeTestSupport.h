@@ -4,6 +4,9 @@
 
 #include "converter/plugins/NetscapeBookmarks.h"
 
+#include "converter/BatchMode.h"
+#include "converter/PluginHost.h"
+
 #include "converter/ConverterTestSupport.h"
 
 #include <QProcess>
@@ -173,3 +176,23 @@ inline int RunTrasklet(TProgramFolder& F, const QStringList& Args, QByteArray& E
     Err = P.readAllStandardError();
     return P.exitStatus() == QProcess::NormalExit ? P.exitCode() : -1;
 }
+
+// The shipped plug-in in a program folder of its own, with an output folder "out" in it.
+class TShippedPluginTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Plugin = AddShippedPlugin(F);
+        QDir().mkpath(F.Dir + QStringLiteral("out"));
+    }
+
+    // Converts Inputs through the plug-in into Out (default: the "out" folder).
+    Trasklet::TConvertOutcome Convert(int Page, const QStringList& Inputs, const QString& Out = QString())
+    {
+        return Trasklet::ConvertWithPlugin(Page, Plugin, Trasklet::InputTextOf(Inputs),
+                                           Out.isEmpty() ? F.Dir + QStringLiteral("out") : Out, F.Dir);
+    }
+
+    TProgramFolder F;
+    QString Plugin;
+};
