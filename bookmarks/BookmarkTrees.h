@@ -176,6 +176,8 @@ public:
     // what it was when that file was read.
     QString FileTitle;
     QString CaptionAtLoad;
+    // Set once a file was read: its title (none for a file that had none) is then written.
+    bool TitleRead = false;
     // The attributes of the file's root element besides its version (as " name=\"...\""
     // items): the namespace declarations the kept metadata may use, and other programs' own.
     QString FileNamespaces;

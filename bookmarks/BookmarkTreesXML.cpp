@@ -78,13 +78,14 @@ QString DateAttr(const QString& Name, TDateTime Value, const QString& Text)
     return u' ' + Name + QStringLiteral("=\"") + Written + u'"';
 }
 
-// A date read from the file, and its text when it holds a fraction of a second (which the
-// date form written here does not).
+// A date read from the file, and its text when the date form written here would say it
+// otherwise: a fraction of a second, or a time in UTC ("Z", as GLib, KDE and Trasklet write
+// it), which is read as the time written and would come back with the local offset.
 TDateTime ReadDateKeeping(const QString& Text, QString& Kept)
 {
-    const qsizetype T = Text.indexOf(u'T');
-    Kept = T >= 0 && Text.indexOf(u'.', T) >= 0 ? Text : QString();
-    return ReadDate(Text);
+    const TDateTime Value = ReadDate(Text);
+    Kept = Value != 0 && DateTimeToISOText(idkISO8601, Value) != Text ? Text : QString();
+    return Value;
 }
 
 QString KeywordIds(const TIntArray& Ids)
@@ -216,7 +217,11 @@ QString TBookmarkFolderNode::FolderMetadata() const
 
 QString TBookmarkFolderNode::GetXMLAttributes() const
 {
-    return Expanded ? QStringLiteral("folded=\"no\"") : QString();
+    QString A = Expanded ? QStringLiteral("folded=\"no\"") : QString();
+    // A folder's date is kept as XBEL has it (other programs write it, and read it back).
+    if (Added > 0)
+        A += DateAttr(QStringLiteral("added"), Added, AddedText).mid(A.isEmpty() ? 1 : 0);
+    return A;
 }
 
 QString TBookmarkFolderNode::GetXMLContent() const
@@ -227,7 +232,32 @@ QString TBookmarkFolderNode::GetXMLContent() const
 
 QString TBookmarkRootNode::GetXMLAttributes() const
 {
-    return QStringLiteral("version=\"1.0\"") + FileNamespaces;
+    // Other programs' metadata kept in the tree may use the prefixes of their vocabularies
+    // without the file having declared them (KDE writes such files); the declarations are
+    // added, as GLib and KDE write them, so that readers that check them take the file.
+    static const std::pair<QLatin1String, QLatin1String> Known[] = {
+        {QLatin1String("bookmark"), QLatin1String("http://www.freedesktop.org/standards/desktop-bookmarks")},
+        {QLatin1String("mime"), QLatin1String("http://www.freedesktop.org/standards/shared-mime-info")},
+        {QLatin1String("kdepriv"), QLatin1String("http://www.kde.org/kdepriv")},
+    };
+    QString Declarations;
+    for (const auto& [Prefix, Uri] : Known) {
+        const QString Use = u'<' + Prefix + u':';
+        if (FileNamespaces.contains(QStringLiteral("xmlns:") + Prefix + u'='))
+            continue;
+        const std::function<bool(const TBaseBookmarkNode*)> Uses = [&](const TBaseBookmarkNode* N) {
+            for (const QString& M : N->ForeignInfo)
+                if (M.contains(Use))
+                    return true;
+            for (int I = 0; I < N->ChildCount(); ++I)
+                if (const TBaseBookmarkNode* C = N->GetBookmarkChild(I); C && Uses(C))
+                    return true;
+            return false;
+        };
+        if (Uses(this))
+            Declarations += QStringLiteral(" xmlns:") + Prefix + QStringLiteral("=\"") + Uri + u'"';
+    }
+    return QStringLiteral("version=\"1.0\"") + FileNamespaces + Declarations;
 }
 
 QString TBookmarkRootNode::GetXMLContent() const
@@ -241,7 +271,8 @@ QString TBookmarkRootNode::GetXMLContent() const
                    QStringLiteral("\" />");
         Info << Block;
     }
-    const QString Title = !FileTitle.isEmpty() && GetCaption() == CaptionAtLoad ? FileTitle : GetCaption();
+    // A file's title is written back as the file had it, none for a file that had none.
+    const QString Title = TitleRead && GetCaption() == CaptionAtLoad ? FileTitle : GetCaption();
     return ContentLines(Title, Info);
 }
 
@@ -300,7 +331,12 @@ QString TBookmarkAliasNode::GetXMLContent() const
 
 void TBookmarkMenuTree::WriteXMLHeader(TStrStream* TextStream)
 {
-    TBaseMenuTree::WriteXMLHeader(TextStream);
+    // UTF-8 goes without a byte-order mark, as GLib and KDE write it: GLib refuses a file that
+    // begins with one.
+    if (TextStream->Charset() == csUTF8)
+        TextStream->WriteXMLDeclaration(QStringLiteral("1.0"));
+    else
+        TBaseMenuTree::WriteXMLHeader(TextStream);
     TextStream->WriteLine(QStringLiteral("<?xml-stylesheet type=\"text/xsl\" href=\"xbel-1.0.xsl\"?>"));
     TextStream->WriteLine(QStringLiteral("<!-- <?xml-stylesheet type=\"text/xsl\" href=\"basic_xbel.xsl\"?> -->"));
     TextStream->WriteLine(QStringLiteral(
@@ -319,8 +355,10 @@ void TBookmarkMenuTree::SaveToXMLStream(TStream* Stream)
 
 void TBaseBookmarkNode::LoadFromXML(TXMLTree*, TXMLNode* Element)
 {
-    if (const QString A = Attribute(Element, QStringLiteral("added")); !A.isEmpty())
-        Added = ReadDateKeeping(A, AddedText);
+    // A node the file gives no date has none: the time of the reading is no date of it, and a
+    // save would write it into the file as one.
+    const QString A = Attribute(Element, QStringLiteral("added"));
+    Added = A.isEmpty() ? 0 : ReadDateKeeping(A, AddedText);
     SetCaption(ElementText(FirstChild(Element, QStringLiteral("title"))));
     if (TXMLNode* M = FirstMetadata(Element))
         if (const QString C = Attribute(M, QStringLiteral("bgColor")); !C.isEmpty()) {
@@ -373,6 +411,7 @@ void TBookmarkRootNode::LoadFromXML(TXMLTree*, TXMLNode* Element)
     // written back.
     FKeywordTree->Clear();
     FileTitle = ElementText(FirstChild(Element, QStringLiteral("title")));
+    TitleRead = true;
     CaptionAtLoad = GetCaption();
     ForeignInfo = ForeignInfoOf(Element);
     FileNamespaces.clear();
@@ -532,6 +571,8 @@ void TBookmarkMenuTree::LoadFromXMLStream(TStream* Stream)
         bool LateContent = false;  // rNode: content arrived after LoadFromXML ran
     };
     TBookmarkRootNode* R = GetRootNode();
+    // A file that came in UTF-8 goes back in UTF-8 (GLib reads no other), any other in UTF-16.
+    const TStrCharset FileCharset = SniffCharset(Stream);
     const std::array<TBookmarkFolderNode*, 3> OldSpecial = R->FSpecial;
     R->FSpecial = {};
     QScopedValueRollback<std::optional<TDateTime>> Clock(TBaseBookmarkNode::LoadTime(), Now());
@@ -642,6 +683,7 @@ void TBookmarkMenuTree::LoadFromXMLStream(TStream* Stream)
         if (FolderMarks[size_t(Kind)])
             R->FSpecial[size_t(Kind)] = FolderMarks[size_t(Kind)];
     XML.reset();
+    Charset = FileCharset == csUTF8 ? csUTF8 : csUTF16LE;
     R->ChildList()->AddAll(Top);
     SetCacheDirty();
     ResolveFileRefs();

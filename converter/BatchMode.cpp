@@ -99,6 +99,10 @@ int RunHiddenBatch(const TCommandLine& Line, const QString& ProgramDir,
     const int Code = BatchCodeOf(Outcome, bcDone);
     if (Code == bcPluginFailed)
         Err << QStringLiteral("trasklet: ") << Outcome.Message << Qt::endl;
+    // The exit codes have none for a conversion done with a warning: it ends with 0, and the
+    // warning is told here.
+    for (const QString& W : Outcome.Warnings)
+        Err << QStringLiteral("trasklet: warning: ") << W << Qt::endl;
     if (Code != bcDone)
         return Code;
     // What the window would store on its close after this run.
@@ -132,7 +136,8 @@ QString HelpText()
         "Switches may be given in any case.\n"
         "\n"
         "Exit status (result code modulo 256):\n"
-        "    0  (0)    conversion done, or the window was closed\n"
+        "    0  (0)    conversion done (a warning, such as for an input that seems cut short,\n"
+        "              goes to stderr), or the window was closed\n"
         "   44  (300)  no plug-in of that name for that direction\n"
         "  145  (401)  the output folder is not valid\n"
         "  146  (402)  the plug-in performed no conversion\n"

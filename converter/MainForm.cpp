@@ -458,7 +458,11 @@ void TformMain::Convert(int Page)
     editOutput[Page]->setText(Outcome.Output);
     switch (Outcome.Kind) {
     case TConvertOutcome::Done:
-        MessageBox(QMessageBox::Information, QStringLiteral("変換しました"), Outcome.Message, QMessageBox::Ok);
+        if (Outcome.Warnings.isEmpty())
+            MessageBox(QMessageBox::Information, QStringLiteral("変換しました"), Outcome.Message, QMessageBox::Ok);
+        else
+            MessageBox(QMessageBox::Warning, QStringLiteral("変換しました"),
+                       Outcome.Warnings.join(u'\n') + QStringLiteral("\n\n") + Outcome.Message, QMessageBox::Ok);
         break;
     case TConvertOutcome::NoResult:
         MessageBox(QMessageBox::Information, QStringLiteral("Dovetrask"), Outcome.Message, QMessageBox::Ok);

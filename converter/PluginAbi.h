@@ -33,6 +33,12 @@
  *                      conversion failed and the text is the reason (a missing input file,
  *                      an output folder that cannot be written). Trasklet then reports a
  *                      failure (exit status 147 from the command line), not a success.
+ *   ConvertWarnings    optional. Called right after a conversion that returned a text and did
+ *                      not fail: NULL, or what the user should know of a conversion that was
+ *                      done all the same (an input file that seems cut short, and what was read
+ *                      of it), one warning per line, freed like the result. Trasklet shows it
+ *                      with the result in the window and writes each line to stderr from the
+ *                      command line, where the exit status stays 0.
  *   GetPluginVersionInfo  optional. "Key=Value" lines (separated like the information text)
  *                      with the keys ProductName, FileVersion (four numbers, "1.0.1.0"),
  *                      CompanyName and FileDescription. The list shows
@@ -61,6 +67,7 @@ typedef char16_t* (*TGetPluginVersionInfoFunc)(void);
 typedef const unsigned char* (*TGetPluginIconFunc)(size_t* Size);
 typedef void (*TFreeStringFunc)(char16_t* Text);
 typedef int (*TConvertFailedFunc)(void);
+typedef char16_t* (*TConvertWarningsFunc)(void);
 
 #define TRASKLET_PLUGIN_SUFFIX ".bcp"
 #define TRASKLET_EXPORT_GET_PLUGIN_INFO "GetPluginInfo"
@@ -70,6 +77,7 @@ typedef int (*TConvertFailedFunc)(void);
 #define TRASKLET_EXPORT_GET_PLUGIN_ICON "GetPluginIcon"
 #define TRASKLET_EXPORT_FREE_STRING "FreeString"
 #define TRASKLET_EXPORT_CONVERT_FAILED "ConvertFailed"
+#define TRASKLET_EXPORT_CONVERT_WARNINGS "ConvertWarnings"
 
 #ifdef __cplusplus
 }

@@ -339,6 +339,11 @@ TConvertOutcome ConvertWithPlugin(int Page, const QString& FileName, const QStri
         Result = Lib.TakeString(Convert(Input, Output));
         auto Failed = reinterpret_cast<TConvertFailedFunc>(Lib.Symbol(TRASKLET_EXPORT_CONVERT_FAILED));
         ReportedFailure = !Result.isNull() && Failed && Failed() != 0;
+        auto Warnings = reinterpret_cast<TConvertWarningsFunc>(Lib.Symbol(TRASKLET_EXPORT_CONVERT_WARNINGS));
+        if (!Result.isNull() && !ReportedFailure && Warnings)
+            for (const QString& W : SplitInfoLines(Lib.TakeString(Warnings())))
+                if (!W.isEmpty())
+                    Outcome.Warnings << W;
     } catch (const std::exception& E) {
         Outcome.Kind = TConvertOutcome::Failed;
         Outcome.Message = QStringLiteral("プラグイン %1 の変換でエラーが発生しました: %2")

@@ -117,6 +117,8 @@ struct TConvertOutcome {
     TKind Kind = Done;
     // Done: the plug-in's message; otherwise the text shown for the failure.
     QString Message;
+    // Done: what the plug-in warned of (ConvertWarnings), one warning per line; else empty.
+    QStringList Warnings;
     // The normalised output folder, ending in "/": what the output box shows afterwards.
     QString Output;
 };

@@ -2,7 +2,8 @@
 // What both readers of the shipped conversion plug-in promise of a tree they read: either
 // writer's file reads back with as many bookmarks, folders and separators, and what is read
 // back is written again the same (nothing changes on the way; what a format cannot hold is
-// left out or replaced the first time already).
+// left out or replaced the first time already), and the HTML written is never taken for a file
+// cut short.
 
 #include "converter/plugins/NetscapeBookmarks.h"
 #include "fuzz/FuzzSupport.h"
@@ -21,8 +22,11 @@ inline void FuzzWritersReadBack(const Trasklet::Netscape::TBookmarkFile& File)
     if (WriteXBEL(Back) != Xbel)
         FuzzFault("XBEL read back is written otherwise");
 
-    if (!ReadNetscapeHTML(WriteNetscapeHTML(File), Back, Error))
+    QString Warning;
+    if (!ReadNetscapeHTML(WriteNetscapeHTML(File), Back, Error, Warning))
         FuzzFault(qPrintable(QStringLiteral("written HTML does not read: ") + Error));
+    if (!Warning.isEmpty())
+        FuzzFault(qPrintable(QStringLiteral("written HTML reads as cut short: ") + Warning));
     if (!(CountItems(Back.Root) == Counts))
         FuzzFault("HTML lost items");
     // HTML marks no end of a description, so the reader drops the blanks at its ends; from

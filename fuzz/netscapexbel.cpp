@@ -1,5 +1,6 @@
 // XBEL read by Trasklet's shipped plug-in (UTF-8, UTF-16 with its byte-order mark, other
-// programs' metadata): the whole input is the file. Any input is read or refused with a reason;
+// programs' metadata, prefixes their files use without declaring them, GLib's groups and the
+// markup kept of its other metadata): the whole input is the file. Any input is read or refused with a reason;
 // what was read must make HTML and XBEL that read back with the same items and are written
 // again the same.
 

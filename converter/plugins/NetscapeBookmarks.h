@@ -26,7 +26,10 @@ enum class TItemKind : uint8_t { Folder, Bookmark, Separator };
 // file, names in lower case ("personal_toolbar_folder", "shortcuturl", "icon", "icon_uri",
 // "tags", "last_charset", a date that is no number ...). XBEL keeps them as the attributes of
 // a metadata element of the plug-in's own owner, so programs that keep other owners' metadata
-// (Wendlarix, KDE) hand them back.
+// (Wendlarix, KDE) hand them back. A few stand for what XBEL has a place of its own for: the
+// toolbar folder's mark (also written as Wendlarix's and KDE's marks), "tags" (GLib's groups)
+// and "freedesktop_metadata" (the rest of GLib's and KDE's metadata, as markup). The root's
+// "document_title" is the TITLE of an HTML file whose H1 (the root's title) says otherwise.
 using TExtraAttributes = QList<QPair<QString, QString>>;
 
 struct TItem {
@@ -73,6 +76,9 @@ TItemCounts CountItems(const TItem& Root);
 // charset that a META tag names (Shift_JIS and EUC-JP through iconv); without either, UTF-8
 // when the bytes are UTF-8, else Shift_JIS.
 bool ReadNetscapeHTML(const QByteArray& Bytes, TBookmarkFile& File, QString& Error);
+// The same, and Warning says (or is empty when not) that the file ends inside a tag or with a
+// folder's list still open: it was read as far as it goes, but is most likely cut short.
+bool ReadNetscapeHTML(const QByteArray& Bytes, TBookmarkFile& File, QString& Error, QString& Warning);
 // XBEL in any encoding XML allows (UTF-8, UTF-16 with its byte-order mark ...).
 bool ReadXBEL(const QByteArray& Bytes, TBookmarkFile& File, QString& Error);
 

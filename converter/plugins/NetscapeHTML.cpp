@@ -147,9 +147,10 @@ bool IsTagNameChar(QChar C)
 }
 
 // The attributes of a tag from P (after its name) to its ">"; P ends after the ">", or at the
-// end of the text when the tag is not closed.
-TExtraAttributes ParseHtmlAttributes(const QString& S, qsizetype& P)
+// end of the text when the tag is not closed, and then Open is set.
+TExtraAttributes ParseHtmlAttributes(const QString& S, qsizetype& P, bool& Open)
 {
+    Open = true;
     TExtraAttributes Attrs;
     const qsizetype N = S.size();
     auto Add = [&](QString Name, QString Value) {
@@ -165,6 +166,7 @@ TExtraAttributes ParseHtmlAttributes(const QString& S, qsizetype& P)
             break;
         if (S[P] == u'>') {
             ++P;
+            Open = false;
             break;
         }
         const qsizetype NameStart = P;
@@ -237,6 +239,22 @@ void TakeDate(TExtraAttributes& Attrs, const char16_t* Name, std::optional<int64
         }
 }
 
+// The root's attribute for the document's TITLE where it differs from its H1 (the root's
+// title); no attribute of an H1 has this name.
+const QString& DocumentTitleName()
+{
+    static const QString Name = QStringLiteral("document_title");
+    return Name;
+}
+
+bool HasAttribute(const TExtraAttributes& Attrs, const QString& Name)
+{
+    for (const auto& A : Attrs)
+        if (A.first == Name)
+            return true;
+    return false;
+}
+
 QString TakeAttribute(TExtraAttributes& Attrs, const char16_t* Name)
 {
     for (qsizetype I = 0; I < Attrs.size(); ++I)
@@ -260,8 +278,12 @@ public:
         EndCapture(false);
         if (Root().Title.isEmpty())
             Root().Title = FDocumentTitle;
+        else if (!FDocumentTitle.isEmpty() && FDocumentTitle != Root().Title && !HasAttribute(Root().Extra, DocumentTitleName()))
+            Root().Extra.append({DocumentTitleName(), FDocumentTitle});  // TITLE "Bookmarks", H1 "Bookmarks Menu"
     }
     bool SawList() const { return FLists > 0; }
+    // A list still open: the file ends inside a folder (or the list of the whole file).
+    bool ListOpen() const { return FStack.size() > 1 || FStack.back().HeadlessLists > 0; }
 
 private:
     enum TCapture { cNone, cH1, cTitle, cHeading, cLink, cDesc };
@@ -488,6 +510,12 @@ void WriteHtmlItems(QString& Out, const TItem& Folder, int Level)
 
 bool ReadNetscapeHTML(const QByteArray& Bytes, TBookmarkFile& File, QString& Error)
 {
+    QString Warning;
+    return ReadNetscapeHTML(Bytes, File, Error, Warning);
+}
+
+bool ReadNetscapeHTML(const QByteArray& Bytes, TBookmarkFile& File, QString& Error, QString& Warning)
+{
     if (Bytes.size() > MaxFileSize) {
         Error = QStringLiteral("ファイルが大きすぎます (%1 MiB まで)").arg(MaxFileSize / 1024 / 1024);
         return false;
@@ -502,6 +530,7 @@ bool ReadNetscapeHTML(const QByteArray& Bytes, TBookmarkFile& File, QString& Err
     THtmlTreeBuilder Builder(Result.Root);
     const qsizetype N = S.size();
     qsizetype P = 0;
+    bool CutInTag = false;  // the text ends inside a tag, comment or declaration
     while (P < N) {
         const qsizetype Lt = S.indexOf(u'<', P);
         if (Lt < 0) {
@@ -512,11 +541,13 @@ bool ReadNetscapeHTML(const QByteArray& Bytes, TBookmarkFile& File, QString& Err
         P = Lt;
         if (QStringView(S).mid(P, 4) == u"<!--") {
             const qsizetype End = S.indexOf(QLatin1String("-->"), P + 4);
+            CutInTag |= End < 0;
             P = End < 0 ? N : End + 3;
             continue;
         }
         if (P + 1 < N && (S[P + 1] == u'!' || S[P + 1] == u'?')) {
             const qsizetype End = S.indexOf(u'>', P);
+            CutInTag |= End < 0;
             P = End < 0 ? N : End + 1;
             continue;
         }
@@ -530,12 +561,15 @@ bool ReadNetscapeHTML(const QByteArray& Bytes, TBookmarkFile& File, QString& Err
         while (Q < N && IsTagNameChar(S[Q]))
             ++Q;
         if (Q == NameStart) {  // "<" that opens no tag is text
+            CutInTag |= Q == N;   // unless the text ends there
             Builder.Text(QStringView(S).mid(P, 1));
             ++P;
             continue;
         }
         T.Name = S.mid(NameStart, Q - NameStart).toLower();
-        T.Attributes = ParseHtmlAttributes(S, Q);
+        bool Open = false;
+        T.Attributes = ParseHtmlAttributes(S, Q, Open);
+        CutInTag |= Open;
         P = Q;
         if (!Builder.Tag(T, Error))
             return false;
@@ -545,6 +579,14 @@ bool ReadNetscapeHTML(const QByteArray& Bytes, TBookmarkFile& File, QString& Err
         Error = QStringLiteral("ブックマークの HTML ではありません (ブックマークの一覧 <DL> がありません)");
         return false;
     }
+    // Real exports are sloppy and are read as far as they go, but one that ends inside a tag or
+    // with a list still open was most likely cut short: whoever converts it hears so.
+    if (CutInTag)
+        Warning = QStringLiteral("ファイルがタグの途中で終わっています");
+    else if (Builder.ListOpen())
+        Warning = QStringLiteral("ファイルがフォルダの一覧の途中で終わっています (閉じていない <DL> があります)");
+    else
+        Warning.clear();
     File = std::move(Result);
     return true;
 }
@@ -555,8 +597,14 @@ QByteArray WriteNetscapeHTML(const TBookmarkFile& File)
     const QString& Title = Root.Title;
     QString Out = QStringLiteral("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
                                  "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n");
-    Out += QLatin1String("<TITLE>") + HtmlEscape(Title, false) + QLatin1String("</TITLE>\n<H1");
-    WriteHtmlExtra(Out, Root.Extra);
+    QString DocumentTitle = Title;
+    for (const auto& A : Root.Extra)
+        if (A.first == DocumentTitleName())
+            DocumentTitle = A.second;
+    Out += QLatin1String("<TITLE>") + HtmlEscape(DocumentTitle, false) + QLatin1String("</TITLE>\n<H1");
+    for (const auto& A : Root.Extra)
+        if (A.first != DocumentTitleName())
+            WriteHtmlAttribute(Out, A.first, A.second);
     Out += u'>' + HtmlEscape(Title, false) + QLatin1String("</H1>\n");
     if (!Root.Desc.isEmpty())
         Out += QLatin1String("<DD>") + HtmlEscape(Root.Desc, false) + u'\n';

@@ -14,6 +14,9 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -25,8 +28,10 @@ namespace {
 
 using namespace Trasklet::Netscape;
 
-// Whether the conversion of this load failed; asked through ConvertFailed right after it.
+// Whether the conversion of this load failed, and what it warns of; asked through
+// ConvertFailed and ConvertWarnings right after it.
 bool PluginFailed = false;
+QStringList PluginWarnings;
 
 char16_t* AllocText(const QString& S)
 {
@@ -89,19 +94,49 @@ struct TOutputFile {
     std::unique_ptr<QSaveFile> File;
 };
 
+// Why a file could not be written: the system's reason where the file has none of its own
+// (a full disk is no "Unknown error").
+QString WriteErrorText(const QSaveFile& File, int Errno)
+{
+    if (Errno != 0 && (File.error() == QFileDevice::NoError || File.error() == QFileDevice::UnspecifiedError
+                       || File.errorString() == u"Unknown error"))
+        return QString::fromLocal8Bit(std::strerror(Errno));
+    return File.errorString();
+}
+
 bool WriteOutput(TOutputFile& O, const TBookmarkFile& Tree, bool ToXBEL, QString& Error)
 {
+    errno = 0;
+    // The buffer is flushed here and its result checked: a commit does not tell of a write
+    // that failed in its flush (a full disk gave an empty file and a success).
     const bool Ok = O.File->open(QIODevice::WriteOnly)
                     && (ToXBEL ? WriteXBEL(Tree, O.File.get()) : O.File->write(WriteNetscapeHTML(Tree)) >= 0)
-                    && O.File->error() == QFileDevice::NoError;
+                    && O.File->flush() && O.File->error() == QFileDevice::NoError;
+    const int Errno = errno;
     if (!Ok)
-        Error = QStringLiteral("出力ファイル %1 を書けません: %2").arg(O.File->fileName(), O.File->errorString());
+        Error = QStringLiteral("出力ファイル %1 を書けません: %2").arg(O.File->fileName(), WriteErrorText(*O.File, Errno));
     return Ok;
+}
+
+// Whether two paths name one file: the same file once links are resolved, or the same device
+// and inode (a hard link, a folder mounted twice).
+bool SameFile(const QString& A, const QString& B)
+{
+    const QFileInfo FA(A), FB(B);
+    if (FA.absoluteFilePath() == FB.absoluteFilePath())
+        return true;
+    const QString CA = FA.canonicalFilePath();
+    if (!CA.isEmpty() && CA == FB.canonicalFilePath())
+        return true;
+    struct stat SA, SB;
+    return ::stat(QFile::encodeName(A).constData(), &SA) == 0 && ::stat(QFile::encodeName(B).constData(), &SB) == 0
+           && SA.st_dev == SB.st_dev && SA.st_ino == SB.st_ino;
 }
 
 char16_t* Convert(const char16_t* Input, const char16_t* Output, bool ToXBEL)
 {
     PluginFailed = false;
+    PluginWarnings.clear();
     const QStringList Inputs = InputFiles(Input);
     if (Inputs.isEmpty())
         return nullptr;  // nothing to convert
@@ -119,10 +154,17 @@ char16_t* Convert(const char16_t* Input, const char16_t* Output, bool ToXBEL)
         if (!ReadInputFile(Path, Bytes, Error))
             return Failure(Error);
         TBookmarkFile File;
-        if (!(ToXBEL ? ReadNetscapeHTML(Bytes, File, Error) : ReadXBEL(Bytes, File, Error)))
+        QString Warning;
+        if (!(ToXBEL ? ReadNetscapeHTML(Bytes, File, Error, Warning) : ReadXBEL(Bytes, File, Error)))
             return Failure(QStringLiteral("入力ファイル %1 は変換できません: %2").arg(Path, Error));
         Bytes = QByteArray();  // the tree holds what the file said
         const TItemCounts C = CountItems(File.Root);
+        if (!Warning.isEmpty())
+            PluginWarnings << QStringLiteral("入力ファイル %1: %2。読めたのはブックマーク %3 件、フォルダ %4 個、区切り線 %5 本です")
+                                  .arg(Path, Warning)
+                                  .arg(C.Bookmarks)
+                                  .arg(C.Folders)
+                                  .arg(C.Separators);
         Total.Bookmarks += C.Bookmarks;
         Total.Folders += C.Folders;
         Total.Separators += C.Separators;
@@ -130,8 +172,9 @@ char16_t* Convert(const char16_t* Input, const char16_t* Output, bool ToXBEL)
         const QString Target = QDir::cleanPath(Folder + u'/' + QFileInfo(Path).completeBaseName()
                                                + (ToXBEL ? QStringLiteral(".xml") : QStringLiteral(".html")));
         for (const QString& Other : Inputs)
-            if (QFileInfo(Other).absoluteFilePath() == QFileInfo(Target).absoluteFilePath())
-                return Failure(QStringLiteral("出力ファイル %1 は入力ファイルと同じです: 別の出力先を選んでください").arg(Target));
+            if (SameFile(Other, Target))
+                return Failure(QStringLiteral("出力ファイル %1 は入力ファイル %2 と同じです: 別の出力先を選んでください")
+                                   .arg(Target, Other));
         for (const TOutputFile& O : Outputs)
             if (O.File->fileName() == Target)
                 return Failure(QStringLiteral("入力ファイル %1 と %2 はどちらも %3 になります: 別々に変換してください")
@@ -140,9 +183,13 @@ char16_t* Convert(const char16_t* Input, const char16_t* Output, bool ToXBEL)
         if (!WriteOutput(Outputs.back(), File, ToXBEL, Error))
             return Failure(Error);
     }
-    for (TOutputFile& O : Outputs)
-        if (!O.File->commit())
-            return Failure(QStringLiteral("出力ファイル %1 を書けません: %2").arg(O.File->fileName(), O.File->errorString()));
+    for (TOutputFile& O : Outputs) {
+        errno = 0;
+        if (!O.File->commit()) {
+            const int Errno = errno;
+            return Failure(QStringLiteral("出力ファイル %1 を書けません: %2").arg(O.File->fileName(), WriteErrorText(*O.File, Errno)));
+        }
+    }
     QString Message = QStringLiteral("%1 個のファイルを変換しました (ブックマーク %2 件、フォルダ %3 個、区切り線 %4 本)")
                           .arg(Outputs.size())
                           .arg(Total.Bookmarks)
@@ -186,6 +233,11 @@ NETSCAPE_EXPORT void FreeString(char16_t* Text)
 NETSCAPE_EXPORT int ConvertFailed()
 {
     return PluginFailed;
+}
+
+NETSCAPE_EXPORT char16_t* ConvertWarnings()
+{
+    return PluginWarnings.isEmpty() ? nullptr : AllocText(PluginWarnings.join(u'\n'));
 }
 
 NETSCAPE_EXPORT char16_t* ConvertToXBEL(const char16_t* Input, const char16_t* Output)

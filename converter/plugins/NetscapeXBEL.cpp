@@ -17,10 +17,73 @@ namespace {
 // HTML's toolbar folder and icons.
 const QLatin1String WendlarixFolderOwner("http://wendlarix.quendrel.example/folder/info/1.0/");
 const QLatin1String WendlarixBookmarkOwner("http://wendlarix.quendrel.example/bookmark/info/1.0/");
+// The metadata that GLib and KDE write (mime type, groups, applications, icon names).
+const QLatin1String FreedesktopOwner("http://freedesktop.org");
+
+// The prefixes of the freedesktop and KDE vocabularies, declared on the root as GLib and KDE
+// declare them. Their files' metadata is read by these prefixes whether declared or not: KDE
+// adds such metadata to a file whose root declares none and relies on it all the same.
+struct TNamespace {
+    const char* Prefix;
+    const char* Uri;
+};
+const TNamespace KnownNamespaces[] = {
+    {"bookmark", "http://www.freedesktop.org/standards/desktop-bookmarks"},
+    {"mime", "http://www.freedesktop.org/standards/shared-mime-info"},
+    {"kdepriv", "http://www.kde.org/kdepriv"},
+};
+
+// Where the tree keeps what HTML has no place for: GLib's groups are the HTML's TAGS; the rest
+// of the freedesktop metadata goes as markup into an attribute of its own.
+const QString TagsName = QStringLiteral("tags");
+const QString FreedesktopName = QStringLiteral("freedesktop_metadata");
+const QString ToolbarName = QStringLiteral("personal_toolbar_folder");
+
+bool IsKnownQualifiedName(QStringView Name)
+{
+    const qsizetype Colon = Name.indexOf(u':');
+    if (Colon < 0)
+        return !Name.startsWith(u"xml", Qt::CaseInsensitive);
+    if (Name.indexOf(u':', Colon + 1) >= 0)
+        return false;
+    for (const TNamespace& N : KnownNamespaces)
+        if (Name.first(Colon) == QLatin1String(N.Prefix))
+            return true;
+    return false;
+}
+
+bool IsToolbarMark(const TExtraAttributes& Extra)
+{
+    for (const auto& A : Extra)
+        if (A.first == ToolbarName)
+            return A.second.compare(u"true", Qt::CaseInsensitive) == 0;
+    return false;
+}
+
+QString ExtraValue(const TExtraAttributes& Extra, const QString& Name)
+{
+    for (const auto& A : Extra)
+        if (A.first == Name)
+            return A.second;
+    return QString();
+}
 
 // The attribute an alias carries while the file is read, until it is replaced by a copy of its
 // bookmark; no XML or HTML attribute can have this name.
 const QString AliasMark = QStringLiteral("\x01" "alias");
+
+// Text into W with each CR as its reference: XML readers take a CR as it stands in the file
+// (and CR LF) for a LF, and the CR LF of a description from Windows would not read back.
+void WriteCharacters(QXmlStreamWriter& W, QStringView Text)
+{
+    qsizetype From = 0;
+    for (qsizetype Cr = Text.indexOf(u'\r'); Cr >= 0; Cr = Text.indexOf(u'\r', From)) {
+        W.writeCharacters(Text.mid(From, Cr - From).toString());
+        W.writeEntityReference(QStringLiteral("#13"));
+        From = Cr + 1;
+    }
+    W.writeCharacters(Text.mid(From).toString());
+}
 
 bool HasExtra(const TExtraAttributes& Extra, const QString& Name)
 {
@@ -32,12 +95,21 @@ bool HasExtra(const TExtraAttributes& Extra, const QString& Name)
 
 class TXBELTreeReader {
 public:
-    explicit TXBELTreeReader(const QByteArray& Bytes) : FXml(Bytes) {}
+    explicit TXBELTreeReader(const QByteArray& Bytes) : FXml(Bytes)
+    {
+        // Names are read as they are written, prefix and all: a prefix its file does not
+        // declare is no reason to refuse the file (KDE writes such files).
+        FXml.setNamespaceProcessing(false);
+    }
     bool Read(TItem& Root, QString& Error);
 
 private:
-    void ReadItemContent(TItem& Item, int Depth);
+    // Borrowed: marks of other programs that count where the plug-in's own metadata has not
+    // said the same.
+    void ReadItemContent(TItem& Item, int Depth, TExtraAttributes Borrowed = {});
     void ReadInfo(TItem& Item, TExtraAttributes& Borrowed);
+    void ReadFreedesktop(TExtraAttributes& Borrowed);
+    void CopyElement(QXmlStreamWriter& W);
     QString ReadText()
     {
         return FXml.readElementText(QXmlStreamReader::IncludeChildElements);
@@ -57,8 +129,8 @@ bool TXBELTreeReader::Read(TItem& Root, QString& Error)
 {
     while (!FXml.atEnd() && !FXml.isStartElement())
         FXml.readNext();
-    if (!FXml.hasError() && FXml.isStartElement() && FXml.name() != u"xbel") {
-        Error = QStringLiteral("XBEL ではありません (最上位の要素が <%1> です)").arg(FXml.name());
+    if (!FXml.hasError() && FXml.isStartElement() && FXml.qualifiedName() != u"xbel") {
+        Error = QStringLiteral("XBEL ではありません (最上位の要素が <%1> です)").arg(FXml.qualifiedName());
         return false;
     }
     if (!FXml.hasError() && FXml.isStartElement())
@@ -83,11 +155,10 @@ bool TXBELTreeReader::Read(TItem& Root, QString& Error)
 
 // The content of the element just started (xbel, folder or bookmark) up to its end tag; a
 // folder found in it is Depth deep.
-void TXBELTreeReader::ReadItemContent(TItem& Item, int Depth)
+void TXBELTreeReader::ReadItemContent(TItem& Item, int Depth, TExtraAttributes Borrowed)
 {
-    TExtraAttributes Borrowed;
     while (FXml.readNextStartElement()) {
-        const QStringView Name = FXml.name();
+        const QStringView Name = FXml.qualifiedName();
         if (Name == u"title") {
             Item.Title = ReadText();
         } else if (Name == u"desc") {
@@ -105,13 +176,17 @@ void TXBELTreeReader::ReadItemContent(TItem& Item, int Depth)
             Child.Kind = Name == u"folder" ? TItemKind::Folder : TItemKind::Bookmark;
             Child.Added = DateAttribute("added");
             QString Id;
+            TExtraAttributes ChildBorrowed;
+            // KDE's mark of its toolbar folder.
+            if (Child.Kind == TItemKind::Folder && FXml.attributes().value(QLatin1String("toolbar")) == u"yes")
+                ChildBorrowed.append({ToolbarName, QStringLiteral("true")});
             if (Child.Kind == TItemKind::Bookmark) {
                 Child.Href = FXml.attributes().value(QLatin1String("href")).toString();
                 Child.Modified = DateAttribute("modified");
                 Child.Visited = DateAttribute("visited");
                 Id = FXml.attributes().value(QLatin1String("id")).toString();
             }
-            ReadItemContent(Child, Depth + 1);
+            ReadItemContent(Child, Depth + 1, std::move(ChildBorrowed));
             if (FTooDeep || FXml.hasError())
                 return;
             if (!Id.isEmpty() && !FById.contains(Id))
@@ -132,7 +207,6 @@ void TXBELTreeReader::ReadItemContent(TItem& Item, int Depth)
             FXml.skipCurrentElement();  // another vocabulary's element
         }
     }
-    // Wendlarix's marks count where the plug-in's own metadata has not said the same.
     for (auto& A : Borrowed)
         if (!HasExtra(Item.Extra, A.first))
             Item.Extra.append(std::move(A));
@@ -141,22 +215,88 @@ void TXBELTreeReader::ReadItemContent(TItem& Item, int Depth)
 void TXBELTreeReader::ReadInfo(TItem& Item, TExtraAttributes& Borrowed)
 {
     while (FXml.readNextStartElement()) {
-        if (FXml.name() != u"metadata") {
+        if (FXml.qualifiedName() != u"metadata") {
             FXml.skipCurrentElement();
             continue;
         }
         const QXmlStreamAttributes Attrs = FXml.attributes();
         const QStringView Owner = Attrs.value(QLatin1String("owner"));
         if (Owner == OwnMetadataOwner()) {
-            for (const QXmlStreamAttribute& A : Attrs)
-                if (A.name() != u"owner" && A.namespaceUri().isEmpty() && !HasExtra(Item.Extra, A.name().toString()))
-                    Item.Extra.append({A.name().toString(), A.value().toString()});
+            for (const QXmlStreamAttribute& A : Attrs) {
+                const QString Name = A.qualifiedName().toString();
+                if (Name != u"owner" && !Name.contains(u':') && !Name.startsWith(u"xmlns") && !HasExtra(Item.Extra, Name))
+                    Item.Extra.append({Name, A.value().toString()});
+            }
+        } else if (Owner == FreedesktopOwner) {
+            ReadFreedesktop(Borrowed);
+            continue;  // read to its end tag
         } else if (Owner == WendlarixFolderOwner && Attrs.value(QLatin1String("toolbar")) == u"1") {
-            Borrowed.append({QStringLiteral("personal_toolbar_folder"), QStringLiteral("true")});
+            Borrowed.append({ToolbarName, QStringLiteral("true")});
         } else if (Owner == WendlarixBookmarkOwner && !Attrs.value(QLatin1String("icon")).isEmpty()) {
             Borrowed.append({QStringLiteral("icon"), Attrs.value(QLatin1String("icon")).toString()});
         }
         FXml.skipCurrentElement();
+    }
+}
+
+// The content of a freedesktop metadata element, up to its end tag: GLib's groups, and the
+// other elements of the known vocabularies as markup (GLib's mime type and applications, KDE's
+// icon name), so that they come back when the HTML becomes XBEL again.
+void TXBELTreeReader::ReadFreedesktop(TExtraAttributes& Borrowed)
+{
+    QStringList Groups;
+    QString Markup;
+    QXmlStreamWriter W(&Markup);
+    while (FXml.readNextStartElement()) {
+        const QStringView Name = FXml.qualifiedName();
+        if (Name == u"bookmark:groups") {
+            while (FXml.readNextStartElement()) {
+                if (FXml.qualifiedName() != u"bookmark:group") {
+                    FXml.skipCurrentElement();
+                    continue;
+                }
+                const QString Group = FXml.readElementText(QXmlStreamReader::IncludeChildElements);
+                if (!Group.isEmpty())
+                    Groups << Group;
+            }
+        } else if (Name.contains(u':') && IsKnownQualifiedName(Name)) {
+            CopyElement(W);
+        } else {
+            FXml.skipCurrentElement();
+        }
+    }
+    if (!Groups.isEmpty())
+        Borrowed.append({TagsName, Groups.join(u',')});
+    if (!Markup.isEmpty())
+        Borrowed.append({FreedesktopName, Markup});
+}
+
+// The element just started and everything inside it as markup, names as written; what is not
+// of the known vocabularies is left out. Ends at the element's end tag.
+void TXBELTreeReader::CopyElement(QXmlStreamWriter& W)
+{
+    int Depth = 0;
+    for (;;) {
+        if (FXml.isStartElement()) {
+            if (Depth > 0 && !IsKnownQualifiedName(FXml.qualifiedName())) {
+                FXml.skipCurrentElement();
+            } else {
+                ++Depth;
+                W.writeStartElement(FXml.qualifiedName().toString());
+                for (const QXmlStreamAttribute& A : FXml.attributes())
+                    if (IsKnownQualifiedName(A.qualifiedName()))
+                        W.writeAttribute(A.qualifiedName().toString(), A.value().toString());
+            }
+        } else if (FXml.isEndElement()) {
+            W.writeEndElement();
+            if (--Depth == 0)
+                return;
+        } else if (FXml.isCharacters() && !FXml.isWhitespace()) {
+            WriteCharacters(W, FXml.text());
+        }
+        if (FXml.atEnd() || FXml.hasError())
+            return;
+        FXml.readNext();
     }
 }
 
@@ -224,32 +364,104 @@ bool IsXmlAttributeName(const QString& N)
     return true;
 }
 
-// An element of text, left out when there is none that XML can hold. A CR is written as its
-// reference: XML readers take a CR as it stands in the file (and CR LF) for a LF, and the CR LF
-// of a description from Windows would not read back.
+// An element of text, left out when there is none that XML can hold.
 void WriteXmlText(QXmlStreamWriter& W, const QString& Name, const QString& Text)
 {
     const QString Clean = XmlClean(Text);
     if (Clean.isEmpty())
         return;
     W.writeStartElement(Name);
-    qsizetype From = 0;
-    for (qsizetype Cr = Clean.indexOf(u'\r'); Cr >= 0; Cr = Clean.indexOf(u'\r', From)) {
-        W.writeCharacters(Clean.mid(From, Cr - From));
-        W.writeEntityReference(QStringLiteral("#13"));
-        From = Cr + 1;
-    }
-    W.writeCharacters(Clean.mid(From));
+    WriteCharacters(W, Clean);
     W.writeEndElement();
 }
 
-void WriteXBELContent(QXmlStreamWriter& W, const TItem& Item)
+// Markup kept from a freedesktop metadata element, written into W again; with W absent only
+// checked. False when it is no markup of the known vocabularies (an HTML attribute that was
+// edited by hand, say), which is then left out as a whole.
+bool ReplayMarkup(const QString& Markup, QXmlStreamWriter* W)
+{
+    QXmlStreamReader R(QStringLiteral("<r>") + Markup + QStringLiteral("</r>"));
+    R.setNamespaceProcessing(false);
+    R.readNextStartElement();
+    int Depth = 0;
+    while (!R.atEnd()) {
+        R.readNext();
+        if (R.isStartElement()) {
+            // The top-level elements belong to a vocabulary; the ones inside them may be plain.
+            if ((Depth == 0 && !R.qualifiedName().contains(u':')) || !IsKnownQualifiedName(R.qualifiedName()))
+                return false;
+            ++Depth;
+            if (Depth > MaxDepth)
+                return false;
+            if (W)
+                W->writeStartElement(R.qualifiedName().toString());
+            for (const QXmlStreamAttribute& A : R.attributes()) {
+                if (!IsKnownQualifiedName(A.qualifiedName()))
+                    return false;
+                if (W)
+                    W->writeAttribute(A.qualifiedName().toString(), A.value().toString());
+            }
+        } else if (R.isEndElement()) {
+            if (Depth-- == 0)
+                break;  // the wrapper's end
+            if (W)
+                W->writeEndElement();
+        } else if (R.isCharacters() && !R.isWhitespace()) {
+            if (Depth == 0)
+                return false;
+            if (W)
+                WriteCharacters(*W, R.text());
+        }
+    }
+    while (!R.atEnd())
+        R.readNext();  // nothing may follow the wrapper
+    return !R.hasError();
+}
+
+// The freedesktop metadata of an item: the kept markup, then its tags as GLib's groups.
+void WriteFreedesktop(QXmlStreamWriter& W, const TItem& Item)
+{
+    QString Markup = ExtraValue(Item.Extra, FreedesktopName);
+    if (!Markup.isEmpty() && !ReplayMarkup(Markup, nullptr))
+        Markup.clear();
+    QStringList Groups;
+    for (const QString& G : ExtraValue(Item.Extra, TagsName).split(u','))
+        if (const QString Clean = XmlClean(G); !Clean.isEmpty())
+            Groups << Clean;
+    if (Markup.isEmpty() && Groups.isEmpty())
+        return;
+    W.writeStartElement(QStringLiteral("info"));
+    W.writeStartElement(QStringLiteral("metadata"));
+    W.writeAttribute(QStringLiteral("owner"), FreedesktopOwner);
+    if (!Markup.isEmpty())
+        ReplayMarkup(Markup, &W);
+    if (!Groups.isEmpty()) {
+        W.writeStartElement(QStringLiteral("bookmark:groups"));
+        for (const QString& G : Groups)
+            W.writeTextElement(QStringLiteral("bookmark:group"), G);
+        W.writeEndElement();
+    }
+    W.writeEndElement();
+    W.writeEndElement();
+}
+
+// Toolbar: the item is the HTML's toolbar folder, which Wendlarix knows as its link-bar folder
+// by the mark in its own folder metadata (read from the first metadata element only).
+void WriteXBELContent(QXmlStreamWriter& W, const TItem& Item, bool Toolbar = false)
 {
     WriteXmlText(W, QStringLiteral("title"), Item.Title);
     WriteXmlText(W, QStringLiteral("desc"), Item.Desc);
+    if (Toolbar) {
+        W.writeStartElement(QStringLiteral("info"));
+        W.writeStartElement(QStringLiteral("metadata"));
+        W.writeAttribute(QStringLiteral("owner"), WendlarixFolderOwner);
+        W.writeAttribute(QStringLiteral("toolbar"), QStringLiteral("1"));
+        W.writeEndElement();
+        W.writeEndElement();
+    }
     bool Open = false;
     for (const auto& A : Item.Extra) {
-        if (!IsXmlAttributeName(A.first))
+        if (!IsXmlAttributeName(A.first) || A.first == TagsName || A.first == FreedesktopName)
             continue;
         if (!Open) {
             W.writeStartElement(QStringLiteral("info"));
@@ -263,13 +475,17 @@ void WriteXBELContent(QXmlStreamWriter& W, const TItem& Item)
         W.writeEndElement();
         W.writeEndElement();
     }
+    WriteFreedesktop(W, Item);
     for (const TItem& C : Item.Children) {
+        const bool ChildToolbar = C.Kind == TItemKind::Folder && IsToolbarMark(C.Extra);
         switch (C.Kind) {
         case TItemKind::Separator:
             W.writeEmptyElement(QStringLiteral("separator"));
             continue;
         case TItemKind::Folder:
             W.writeStartElement(QStringLiteral("folder"));
+            if (ChildToolbar)
+                W.writeAttribute(QStringLiteral("toolbar"), QStringLiteral("yes"));  // KDE's mark
             if (C.Added)
                 W.writeAttribute(QStringLiteral("added"), XBELDateText(*C.Added));
             break;
@@ -284,7 +500,7 @@ void WriteXBELContent(QXmlStreamWriter& W, const TItem& Item)
                 W.writeAttribute(QStringLiteral("visited"), XBELDateText(*C.Visited));
             break;
         }
-        WriteXBELContent(W, C);
+        WriteXBELContent(W, C, ChildToolbar);
         W.writeEndElement();
     }
 }
@@ -338,6 +554,8 @@ bool WriteXBEL(const TBookmarkFile& File, QIODevice* Device)
                               "\"http://www.python.org/topics/xml/dtds/xbel-1.0.dtd\">"));
     W.writeStartElement(QStringLiteral("xbel"));
     W.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
+    for (const TNamespace& N : KnownNamespaces)
+        W.writeNamespace(QLatin1String(N.Uri), QLatin1String(N.Prefix));
     WriteXBELContent(W, File.Root);
     W.writeEndElement();
     W.writeEndDocument();

@@ -5,6 +5,7 @@
 #include "RUV/RuvHTTP.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
@@ -39,6 +40,12 @@ QString AsText(const QByteArray& Bytes)
 {
     EXPECT_TRUE(Bytes.startsWith("\xFF\xFE"));
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(Bytes.constData() + 2), (Bytes.size() - 2) / 2);
+}
+
+// A saved file as text, UTF-16LE behind a BOM or UTF-8.
+QString FileText(const QByteArray& Bytes)
+{
+    return Bytes.startsWith("\xFF\xFE") ? AsText(Bytes) : QString::fromUtf8(Bytes);
 }
 
 std::unique_ptr<TBookmarkMenuTree> LoadXML(const QByteArray& Bytes)
@@ -79,8 +86,10 @@ std::unique_ptr<TBookmarkMenuTree> FullFixture()
     F->AutoUpdateInterval = 15;
     F->Keywords = {0};
     F->BgColor = 0x00332211;
+    F->Added = EncodeDate(2004, 5, 1) + EncodeTime(1, 2, 3, 0);
     auto* Closed = static_cast<TBookmarkFolderNode*>(T->AddNode(F, amAddChildLast, ntFolder));
     Closed->Expanded = false;
+    Closed->Added = 0;
     Closed->SetCaption(QString());
     auto* I = static_cast<TBookmarkItemNode*>(T->AddNode(F, amAddChildLast, ntItem));
     I->SetCaption(QStringLiteral("日本語のページ"));
@@ -135,7 +144,7 @@ TEST(BookmarkXBELWrite, EveryNodeKindIsByteExact)
         "    <metadata owner=\"http://keywords.quendrel.example/bookmark/1.0/\"\r\n"
         "      keywords=\"旅行:0\r\n\tA&amp;B &quot;&lt;x&gt;&quot;:1\r\n\" />\r\n"
         "  </info>\r\n"
-        "  <folder folded=\"no\">\r\n"
+        "  <folder folded=\"no\" added=\"2004-05-01T01:02:03+0900\">\r\n"
         "    <title>フォルダ &amp; &lt;1&gt;</title>\r\n"
         "    <desc>説明</desc>\r\n"
         "    <info>\r\n"
@@ -180,16 +189,17 @@ TEST(BookmarkXBELRoundTrip, EveryNodeKindSurvivesAndTheSecondSaveIsEqual)
     const QByteArray First = SaveXML(T.get());
     auto U = LoadXML(First);
     const QByteArray Second = SaveXML(U.get());
-    // The one difference: a bookmark read without `added` was added when it was read.
-    const QString Added = QStringLiteral("<bookmark href=\"http://b.example/\" added=\"");
-    EXPECT_FALSE(AsText(First).contains(Added));
-    EXPECT_TRUE(AsText(Second).contains(Added));
+    // Nothing is added on the way: no date for the bookmark that had none, the folder's kept.
+    EXPECT_EQ(AsText(Second), AsText(First));
     auto V = LoadXML(Second);
     EXPECT_EQ(SaveXML(V.get()), Second);
 
     ASSERT_EQ(V->Count(), 7);
     auto* F = static_cast<TBookmarkFolderNode*>(V->GetNode(0));
     EXPECT_EQ(F->GetCaption(), QStringLiteral("フォルダ & <1>"));
+    EXPECT_EQ(F->Added, EncodeDate(2004, 5, 1) + EncodeTime(1, 2, 3, 0));
+    EXPECT_EQ(V->GetBookmarkNode(1)->Added, 0);
+    EXPECT_EQ(V->GetBookmarkNode(6)->Added, 0);
     EXPECT_EQ(V->GetRootNode()->GetSpecialFolder(2), F);
     EXPECT_FALSE(static_cast<TBookmarkFolderNode*>(V->GetNode(1))->Expanded);
     auto* I = static_cast<TBookmarkItemNode*>(V->GetNode(2));
@@ -455,9 +465,9 @@ TEST(BookmarkXBELRead, ContentInAnyPlaceAndUnclosedElements)
     EXPECT_THROW(U->LoadFromXMLStream(&S), EBookmarkMenuTree);
 }
 
-// A file without dates is dated with the time of its load, one time for all of its nodes;
-// a bookmark the user makes afterwards is dated when it is made.
-TEST(BookmarkXBELRead, UndatedNodesTakeTheTimeOfTheLoad)
+// A node the file gives no date stays without one (a save would write the time of the load
+// into the file as its date); a bookmark the user makes afterwards is dated when it is made.
+TEST(BookmarkXBELRead, UndatedNodesStayUndated)
 {
     QString Doc = QStringLiteral("<xbel>");
     for (int F = 0; F < 40; ++F) {
@@ -471,15 +481,14 @@ TEST(BookmarkXBELRead, UndatedNodesTakeTheTimeOfTheLoad)
     auto T = LoadXML(Doc.toUtf8());
     const TDateTime End = Now();
     ASSERT_EQ(T->Count(), 40 * 51 + 1);
-    const TDateTime First = T->GetFirstNode()->Added;
-    EXPECT_GE(First, Start);
-    EXPECT_LE(First, End);
-    int Others = 0;
+    int Dated = 0;
     for (TBaseBookmarkNode* N = T->GetFirstNode(); N; N = T->GetNextNode(N))
-        if (N->Added != First)
-            ++Others;
-    EXPECT_EQ(Others, 1);  // only the dated one
+        if (N->Added != 0)
+            ++Dated;
+    EXPECT_EQ(Dated, 1);  // only the dated one
     EXPECT_LT(T->GetBookmarkNode(T->Count() - 1)->Added, Start);
+    const QByteArray Saved = SaveXML(T.get());
+    EXPECT_EQ(FileText(Saved).count(QStringLiteral(" added=\"")), 1);
 
     // Outside a load every new node asks the clock again.
     const TDateTime Made = T->AddNode(nullptr, amAddChildLast, ntItem)->Added;
@@ -591,7 +600,7 @@ TEST(BookmarkXBELOtherPrograms, AliasesMetadataAndTheRootTitleAreKept)
     auto T = LoadXML(Doc);
     Check(T.get());
     const QByteArray Saved = SaveXML(T.get());
-    const QString Text = AsText(Saved);
+    const QString Text = FileText(Saved);
     EXPECT_TRUE(Text.contains(QStringLiteral("<title>Exported bookmarks</title>"))) << Text.toStdString();
     EXPECT_TRUE(Text.contains(QStringLiteral("xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"")));
     EXPECT_TRUE(Text.contains(QStringLiteral("<alias ref=\"1\" />"))) << Text.toStdString();
@@ -608,7 +617,7 @@ TEST(BookmarkXBELOtherPrograms, AliasesMetadataAndTheRootTitleAreKept)
 
     // A title the user gave the root since wins over the file's.
     T->GetRootNode()->SetCaption(QStringLiteral("Mine"));
-    EXPECT_TRUE(AsText(SaveXML(T.get())).contains(QStringLiteral("<title>Mine</title>")));
+    EXPECT_TRUE(FileText(SaveXML(T.get())).contains(QStringLiteral("<title>Mine</title>")));
 }
 
 // What the desktop's bookmark libraries write comes back at the save: the root element's own
@@ -628,7 +637,7 @@ TEST(BookmarkXBELOtherPrograms, RootAttributesEmptyValuesAndFractionsOfASecondAr
         "</xbel>\n";
     auto T = LoadXML(Doc);
     const QByteArray Saved = SaveXML(T.get());
-    const QString Text = AsText(Saved);
+    const QString Text = FileText(Saved);
     for (const char* Kept : {"dbusName=\"kfilePlaces\"", "xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\"",
                              "<bookmark:icon name=\"\" />", "exec=\"\"", "added=\"2024-01-02T03:04:05.123456Z\"",
                              "modified=\"2024-01-02T03:04:06.5Z\""}) {
@@ -644,9 +653,86 @@ TEST(BookmarkXBELOtherPrograms, RootAttributesEmptyValuesAndFractionsOfASecondAr
     auto* A = Item(T->GetRootNode()->Children(0));
     ASSERT_TRUE(A);
     A->Modified += 1.0;
-    const QString Changed = AsText(SaveXML(T.get()));
+    const QString Changed = FileText(SaveXML(T.get()));
     EXPECT_FALSE(Changed.contains(QStringLiteral("03:04:06.5Z"))) << Changed.toStdString();
     EXPECT_TRUE(Changed.contains(QStringLiteral("added=\"2024-01-02T03:04:05.123456Z\"")));
+}
+
+namespace {
+
+QByteArray PeerFile(const char* Name)
+{
+    QFile F(QStringLiteral(WLX_SOURCE_ROOT "/fuzz/corpus/netscapexbel/") + QLatin1String(Name));
+    EXPECT_TRUE(F.open(QIODevice::ReadOnly)) << Name;
+    return F.readAll();
+}
+
+// The start tags of a document read as a reader with namespaces reads it (as KDE's library
+// does): "name attr=value ..." per element, or the error.
+QStringList StrictStartTags(const QString& Text)
+{
+    QStringList Tags;
+    QXmlStreamReader R(Text);
+    while (!R.atEnd()) {
+        if (R.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        QString T = R.qualifiedName().toString();
+        for (const QXmlStreamAttribute& A : R.attributes())
+            T += u' ' + A.qualifiedName() + u'=' + A.value();
+        Tags << T;
+    }
+    if (R.hasError())
+        Tags << QStringLiteral("error: ") + R.errorString();
+    return Tags;
+}
+
+}  // namespace
+
+// A file Trasklet converted (UTF-8, undated bookmarks, dated folders, a toolbar folder) and
+// files KDE's bookmark library wrote (a root without a title; metadata with an undeclared
+// prefix) come back from a load and a save with nothing invented and the dates as they were
+// written: in UTF-8 without a byte-order mark, as GLib (which reads no UTF-16) and KDE read it.
+TEST(BookmarkXBELOtherPrograms, OpeningAndSavingAConvertedFileAddsNothing)
+{
+    ZoneScope Zone;
+    auto T = LoadXML(PeerFile("trasklet-toolbar-export.xml"));
+    ASSERT_EQ(T->Count(), 7);
+    auto* Toolbar = dynamic_cast<TBookmarkFolderNode*>(T->GetNode(0));
+    ASSERT_TRUE(Toolbar);
+    EXPECT_EQ(Toolbar->GetCaption(), QStringLiteral("Bookmarks Toolbar"));
+    EXPECT_EQ(T->GetRootNode()->GetSpecialFolder(2), Toolbar);  // the link bar
+    const QByteArray Saved = SaveXML(T.get());
+    ASSERT_TRUE(Saved.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n")) << Saved.left(60).toStdString();
+    const QStringList Tags = StrictStartTags(QString::fromUtf8(Saved));
+    QStringList Dated;  // the elements with a date, in order
+    for (const QString& Tag : Tags)
+        if (Tag.startsWith(u"folder") || Tag.startsWith(u"bookmark ") || Tag.startsWith(u"error"))
+            Dated << Tag.section(u' ', 0, 0) + u' '
+                         + QStringList(Tag.split(u' ').filter(QRegularExpression(QStringLiteral("^(href|added)=")))).join(u' ');
+    EXPECT_EQ(Dated, (QStringList{
+                         QStringLiteral("folder added=2023-11-14T22:13:20Z"),
+                         QStringLiteral("bookmark href=https://www.debian.org/ added=2023-11-14T22:15:00Z"),
+                         QStringLiteral("bookmark href=https://ja.wikipedia.org/"),
+                         QStringLiteral("folder added=2023-11-14T22:23:20Z"),
+                         QStringLiteral("bookmark href=https://www.qt.io/ added=2023-11-14T22:26:40Z"),
+                         QStringLiteral("bookmark href=https://kde.org/"),
+                     }))
+        << Tags.join(u'\n').toStdString();
+    EXPECT_EQ(SaveXML(LoadXML(Saved).get()), Saved);
+
+    // KDE's file has no title for the whole collection; KDE-edited XBEL uses bookmark: without
+    // declaring it. Neither gets what it did not hold, and each is declared where it is used.
+    for (const char* Name : {"kde-toolbar.xml", "kde-edited.xml"}) {
+        SCOPED_TRACE(Name);
+        auto K = LoadXML(PeerFile(Name));
+        const QString Text = FileText(SaveXML(K.get()));
+        EXPECT_FALSE(Text.contains(QStringLiteral("新規ブックマーク"))) << Text.toStdString();
+        const QStringList KTags = StrictStartTags(Text);
+        EXPECT_FALSE(KTags.last().startsWith(u"error")) << KTags.join(u'\n').toStdString();
+        EXPECT_EQ(KTags.count(QStringLiteral("title")), PeerFile(Name).count("<title>"));
+        EXPECT_EQ(Text.count(QStringLiteral("xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"")), 1)
+            << Text.toStdString();
+    }
 }
 
 TEST(BookmarkXBELDepth, TheSaveWritesOnlyWhatTheLoadReads)

@@ -41,7 +41,7 @@ TEST(NetscapeHTML, ReadsWhatExportersAndPeopleWrite)
          "<DL><p>\n  <DT><H3 ADD_DATE=\"10\" LAST_MODIFIED=\"11\" PERSONAL_TOOLBAR_FOLDER=\"true\">Bar</H3>\n"
          "  <DD>Folder text\n  <DL><p>\n    <DT><A HREF=\"http://c/\" ADD_DATE=\"1\" LAST_MODIFIED=\"2\">C</A>\n"
          "    <DD>line one\n    line two\n    <HR>\n  </DL><p>\n  <DT><A HREF=\"http://d/\">D</A>\n</DL><p>\n",
-         "# My marks last_modified=5\nF Bar a=10 /Folder text/ last_modified=11 personal_toolbar_folder=true\n"
+         "# My marks last_modified=5 document_title=Bookmarks\nF Bar a=10 /Folder text/ last_modified=11 personal_toolbar_folder=true\n"
          "  B C <http://c/> a=1 m=2 /line one\n    line two/\n  ---\nB D <http://d/>\n"},
         {"character references decoded once, in text and in attributes",
          "<DL><DT><A HREF=\"http://e/?q=&quot;x&quot;&amp;amp;\">&#x65E5;&#26412; caf&eacute; &amp;lt; a&lt;b</A></DL>",
@@ -67,6 +67,67 @@ TEST(NetscapeHTML, ReadsWhatExportersAndPeopleWrite)
     };
     for (const Case& C : Cases)
         EXPECT_EQ(DumpOf(C.Html), C.Dump) << C.Name;
+}
+
+// Exports are sloppy and are read as far as they go; one that ends inside a tag or with a list
+// still open is most likely cut short, and the reader says so.
+TEST(NetscapeHTML, AFileThatEndsInsideATagOrAnOpenListIsReadAndToldAsCut)
+{
+    const QString InTag = QStringLiteral("ファイルがタグの途中で終わっています");
+    const QString InList = QStringLiteral("ファイルがフォルダの一覧の途中で終わっています (閉じていない <DL> があります)");
+    struct Case {
+        const char* Name;
+        QByteArray Html;
+        QString Warning;
+    };
+    const Case Cases[] = {
+        {"whole", "<DL><DT><H3>F</H3><DL><DT><A HREF=\"http://a/\">A</A></DL></DL><p>\n", QString()},
+        {"whole, without the closing P and newline", "<DL><DT><A HREF=\"http://a/\">A</A></DL>", QString()},
+        {"inside a folder's list", "<DL><DT><H3>F</H3><DL><DT><A HREF=\"http://a/\">A</A>\n", InList},
+        {"inside the file's own list", "<DL><DT><A HREF=\"http://a/\">A</A>\n<DT><A HREF=\"http://b/\">B", InList},
+        {"inside a headless list", "<DL><DL><DT><A HREF=\"http://a/\">A</A></DL>", InList},
+        {"inside a start tag", "<DL><DT><A HREF=\"http://a/\">A</A></DL><DT><A HREF=\"http://b/", InTag},
+        {"inside an end tag", "<DL><DT><A HREF=\"http://a/\">A</A></DL", InTag},
+        {"right after a <", "<DL><DT><A HREF=\"http://a/\">A</A></DL><", InTag},
+        {"inside a comment", "<DL><DT><A HREF=\"http://a/\">A</A></DL><!-- the end", InTag},
+    };
+    for (const Case& C : Cases) {
+        TBookmarkFile File;
+        QString Error, Warning = QStringLiteral("stale");
+        EXPECT_TRUE(ReadNetscapeHTML(C.Html, File, Error, Warning)) << C.Name;
+        EXPECT_EQ(Warning, C.Warning) << C.Name;
+        EXPECT_FALSE(File.Root.Children.empty()) << C.Name;
+    }
+    // The exports of real programs are whole; the fixture cut from one is not.
+    for (const char* Whole : {"falkon-export.html", "toolbar-export.html", "euc-jp-meta.html", "utf16-bom.html"}) {
+        TBookmarkFile File;
+        QString Error, Warning;
+        EXPECT_TRUE(ReadNetscapeHTML(FixtureBytes(Whole), File, Error, Warning)) << Whole;
+        EXPECT_TRUE(Warning.isEmpty()) << Whole << ": " << Warning.toStdString();
+    }
+    TBookmarkFile File;
+    QString Error, Warning;
+    EXPECT_TRUE(ReadNetscapeHTML(FixtureBytes("cut-export.html"), File, Error, Warning));
+    EXPECT_EQ(Warning, InList);
+}
+
+// A TITLE that says otherwise than the H1 is kept beside it and written back as the TITLE.
+TEST(NetscapeHTML, ATitleThatDiffersFromTheH1IsKept)
+{
+    const QByteArray Html = FixtureBytes("toolbar-export.html");
+    const TBookmarkFile File = [&] {
+        TBookmarkFile F;
+        QString Error;
+        EXPECT_TRUE(ReadNetscapeHTML(Html, F, Error));
+        return F;
+    }();
+    EXPECT_EQ(DumpFile(File).section(u'\n', 0, 0), QStringLiteral("# Bookmarks Menu document_title=Bookmarks"));
+    const QByteArray Written = WriteNetscapeHTML(File);
+    EXPECT_TRUE(Written.contains("<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks Menu</H1>")) << Written.toStdString();
+    // The same title twice, or none besides the H1, is kept as it was.
+    EXPECT_EQ(DumpOf("<TITLE>Same</TITLE><H1>Same</H1><DL></DL>"), QStringLiteral("# Same\n"));
+    EXPECT_EQ(DumpOf("<TITLE>Only</TITLE><DL></DL>"), QStringLiteral("# Only\n"));
+    EXPECT_EQ(DumpOf("<H1>Heading</H1><DL></DL>"), QStringLiteral("# Heading\n"));
 }
 
 TEST(NetscapeHTML, JapaneseTitlesInEveryCharsetAFileNamesOrUses)

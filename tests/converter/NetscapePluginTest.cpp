@@ -10,35 +10,19 @@
 #include "support/WhenShown.h"
 
 #include <QCheckBox>
-#include <QProcess>
 
 using namespace Trasklet;
 using namespace Trasklet::Netscape;
 
 namespace {
 
-class NetscapePlugin : public ::testing::Test {
+class NetscapePlugin : public TShippedPluginTest {
 protected:
-    void SetUp() override
-    {
-        Plugin = AddShippedPlugin(F);
-        QDir().mkpath(F.Dir + QStringLiteral("out"));
-    }
-
-    TConvertOutcome Convert(int Page, const QStringList& Inputs, const QString& Out = QString())
-    {
-        return ConvertWithPlugin(Page, Plugin, InputTextOf(Inputs), Out.isEmpty() ? F.Dir + QStringLiteral("out") : Out,
-                                 F.Dir);
-    }
-
     // The files of a folder, temporary ones included.
     static QStringList FilesIn(const QString& Dir)
     {
         return QDir(Dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
     }
-
-    TProgramFolder F;
-    QString Plugin;
 };
 
 TBookmarkFile HtmlTree(const QByteArray& Bytes)
@@ -140,7 +124,7 @@ TEST_F(NetscapePlugin, BadInputFailsNamingTheFileAndItsReasonAndWritesNothing)
     const QString Html = F.Write(QStringLiteral("same.html"), FixtureBytes("falkon-export.html"));
     TConvertOutcome O = Convert(cpToXBEL, {Html, SameName}, F.Dir);
     EXPECT_EQ(O.Kind, TConvertOutcome::Failed);
-    EXPECT_TRUE(O.Message.contains(QStringLiteral("入力ファイルと同じです"))) << O.Message.toStdString();
+    EXPECT_TRUE(O.Message.contains(QStringLiteral("%1 は入力ファイル %1 と同じです").arg(SameName))) << O.Message.toStdString();
     EXPECT_EQ(F.Read(QStringLiteral("same.xml")), FixtureBytes("glib-bookmarks.xbel"));
 
     // A folder where the output file would go: the file cannot be written, and the other
@@ -210,20 +194,7 @@ TEST_F(NetscapePlugin, TheWindowAndTheCommandLineReportItsOutcome)
 
     // The program itself, without a display: 147 and the reason for the bad file, 0 for the
     // good one.
-    const QString Exe = F.Dir + QStringLiteral("trasklet");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(WLX_TRASKLET_EXE), Exe));
-    const auto Run = [&](const QStringList& Args, QByteArray& Err) {
-        QProcess P;
-        QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-        for (const char* Name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-            Env.remove(QString::fromLatin1(Name));
-        Env.insert(QStringLiteral("XDG_CONFIG_HOME"), F.Dir + QStringLiteral("config"));
-        P.setProcessEnvironment(Env);
-        P.start(Exe, Args);
-        EXPECT_TRUE(P.waitForFinished(120000));
-        Err = P.readAllStandardError();
-        return P.exitStatus() == QProcess::NormalExit ? P.exitCode() : -1;
-    };
+    const auto Run = [&](const QStringList& Args, QByteArray& Err) { return RunTrasklet(F, Args, Err); };
     QByteArray Err;
     EXPECT_EQ(Run({QStringLiteral("-x"), QStringLiteral("netscape"), Page, F.Dir + QStringLiteral("cli")}, Err), 147);
     EXPECT_TRUE(QString::fromUtf8(Err).contains(Page + QStringLiteral(" は変換できません"))) << Err.toStdString();

@@ -4,8 +4,14 @@
 
 #include "converter/plugins/NetscapeBookmarks.h"
 
+#include "converter/BatchMode.h"
+#include "converter/PluginHost.h"
+
 #include "converter/ConverterTestSupport.h"
 
+#include <QProcess>
+
+#include <functional>
 #include <ostream>
 
 // Failures show the texts, not their code units.
@@ -146,3 +152,47 @@ inline QString AddShippedPlugin(TProgramFolder& F)
     ::chmod(QFile::encodeName(Target).constData(), 0755);
     return Target;
 }
+
+// Runs a copy of trasklet in F's program folder without a display, with its settings in F;
+// Setup runs in the child before the program starts (limits, signals). The exit code, -1
+// when it did not end normally; its stderr in Err.
+inline int RunTrasklet(TProgramFolder& F, const QStringList& Args, QByteArray& Err,
+                       const std::function<void()>& Setup = {})
+{
+    const QString Exe = F.Dir + QStringLiteral("trasklet");
+    if (!QFile::exists(Exe)) {
+        EXPECT_TRUE(QFile::copy(QStringLiteral(WLX_TRASKLET_EXE), Exe));
+    }
+    QProcess P;
+    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+    for (const char* Name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        Env.remove(QString::fromLatin1(Name));
+    Env.insert(QStringLiteral("XDG_CONFIG_HOME"), F.Dir + QStringLiteral("config"));
+    P.setProcessEnvironment(Env);
+    if (Setup)
+        P.setChildProcessModifier(Setup);
+    P.start(Exe, Args);
+    EXPECT_TRUE(P.waitForFinished(120000));
+    Err = P.readAllStandardError();
+    return P.exitStatus() == QProcess::NormalExit ? P.exitCode() : -1;
+}
+
+// The shipped plug-in in a program folder of its own, with an output folder "out" in it.
+class TShippedPluginTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Plugin = AddShippedPlugin(F);
+        QDir().mkpath(F.Dir + QStringLiteral("out"));
+    }
+
+    // Converts Inputs through the plug-in into Out (default: the "out" folder).
+    Trasklet::TConvertOutcome Convert(int Page, const QStringList& Inputs, const QString& Out = QString())
+    {
+        return Trasklet::ConvertWithPlugin(Page, Plugin, Trasklet::InputTextOf(Inputs),
+                                           Out.isEmpty() ? F.Dir + QStringLiteral("out") : Out, F.Dir);
+    }
+
+    TProgramFolder F;
+    QString Plugin;
+};

@@ -21,33 +21,43 @@ QString DumpOf(const QByteArray& Xml)
 TEST(NetscapeXBEL, ReadsTheFilesOfGLibAndKDE)
 {
     // Written by a small program against GLib's GBookmarkFile: dates (one with microseconds),
-    // descriptions, and freedesktop metadata that HTML has no place for.
+    // descriptions, groups (the HTML's TAGS), and the rest of GLib's metadata kept as markup.
     EXPECT_EQ(DumpOf(FixtureBytes("glib-bookmarks.xbel")),
               QStringLiteral("# Recent places /Written through GBookmarkFile/\n"
                              "B GTK docs & API <https://www.gtk.org/docs/> a=1600000000 m=1797489755 v=1600000900 "
-                             "/Reference <manuals>/\n"
+                             "/Reference <manuals>/ freedesktop_metadata=<mime:mime-type type=\"text/html\"/>"
+                             "<bookmark:applications><bookmark:application name=\"gedit\" exec=\"'gedit %u'\" "
+                             "modified=\"2026-12-17T06:42:35.596633Z\" count=\"1\"/></bookmark:applications>\n"
                              "B 報告書 <file:///home/user/%E6%96%87%E6%9B%B8/report.odt> a=1650000000 m=1797489755 "
-                             "v=1650000120\n"
+                             "v=1650000120 tags=Office freedesktop_metadata=<mime:mime-type "
+                             "type=\"application/vnd.oasis.opendocument.text\"/><bookmark:applications>"
+                             "<bookmark:application name=\"libreoffice\" exec=\"'soffice %u'\" "
+                             "modified=\"2026-12-17T06:42:35.596640Z\" count=\"1\"/></bookmark:applications>\n"
                              "B Example \"quoted\" <https://example.org/?a=1&b=2> a=1700000000 m=1797489755 "
-                             "v=1700003600\n"));
+                             "v=1700003600 freedesktop_metadata=<mime:mime-type type=\"text/html\"/>"
+                             "<bookmark:applications><bookmark:application name=\"firefox\" exec=\"'firefox %u'\" "
+                             "modified=\"2026-12-17T06:42:35.596642Z\" count=\"1\"/></bookmark:applications>"
+                             "<bookmark:icon href=\"text-html\" type=\"image/png\"/>\n"));
     // Written by KDE's bookmark editor when it imported the Falkon export: a wrapping folder,
-    // a separator and an empty folder. KDE kept the "&amp;" of one address as text.
+    // a separator and an empty folder, icon names. KDE kept the "&amp;" of one address as text.
     const QString Kde = DumpOf(FixtureBytes("kde-bookmarks.xml"));
+    const QString NoIcon = QStringLiteral(" freedesktop_metadata=<bookmark:icon name=\"\"/>");
     EXPECT_EQ(Kde, QStringLiteral("# \n"
-                                  "F Mozilla Bookmarks\n"
+                                  "F Mozilla Bookmarks freedesktop_metadata=<bookmark:icon name=\"mozilla\"/>\n"
                                   "  F Bookmarks Toolbar\n"
                                   "  F Bookmarks Menu\n"
                                   "  F Unsorted Bookmarks\n"
                                   "    F HTML Import\n"
                                   "      F Reading\n"
-                                  "        B Debian & friends <https://www.debian.org/>\n"
+                                  "        B Debian & friends <https://www.debian.org/>%1\n"
                                   "        ---\n"
-                                  "        B 日本 - ウィキペディア <https://ja.wikipedia.org/wiki/%E6%97%A5%E6%9C%AC>\n"
+                                  "        B 日本 - ウィキペディア <https://ja.wikipedia.org/wiki/%E6%97%A5%E6%9C%AC>%1\n"
                                   "        F Deeper\n"
-                                  "          B Qt \"framework\" <https://www.qt.io/?a=1&amp;b=2>\n"
+                                  "          B Qt \"framework\" <https://www.qt.io/?a=1&amp;b=2>%1\n"
                                   "      F Empty folder\n"
-                                  "      B KDE <https://kde.org/>\n"
-                                  "      B Example <http://example.com/path?q=%20x>\n"))
+                                  "      B KDE <https://kde.org/>%1\n"
+                                  "      B Example <http://example.com/path?q=%20x>%1\n")
+                       .arg(NoIcon))
         << Kde.toStdString();
     // The plug-in's XBEL of an HTML file with a toolbar folder, a keyword and an icon, edited
     // and saved by KDE's bookmark editor: KDE kept the plug-in's metadata.
