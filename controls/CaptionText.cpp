@@ -1,7 +1,9 @@
 #include "controls/CaptionText.h"
 
 #include <QFontMetrics>
+#include <QMessageBox>
 #include <QStyleOptionMenuItem>
+#include <QTextDocument>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -32,6 +34,21 @@ QString ElideCaption(const QString& Text, const QFontMetrics& Metrics, int Lines
     Pieces += Text.mid(From);
     // Wrapped lines fill less than their width: the whole takes somewhat less than Lines.
     return Elide(Pieces, Line * Lines * 3 / 4);
+}
+
+void TCaptionStyle::polish(QWidget* Widget)
+{
+    QProxyStyle::polish(Widget);
+    // A box is polished as it is first shown, before it takes its size from its text.
+    auto* Box = qobject_cast<QMessageBox*>(Widget);
+    if (!Box || Box->textFormat() == Qt::RichText || Box->textFormat() == Qt::MarkdownText
+        || (Box->textFormat() == Qt::AutoText && Qt::mightBeRichText(Box->text())))
+        return;
+    QStringList Lines = Box->text().split(u'\n');
+    for (QString& Line : Lines)
+        Line = ElideCaption(Line, Box->fontMetrics(), 4);
+    if (const QString Text = Lines.join(u'\n'); Text != Box->text())
+        Box->setText(Text);
 }
 
 QSize TCaptionStyle::sizeFromContents(ContentsType Type, const QStyleOption* Option, const QSize& Size,

@@ -17,11 +17,15 @@ int CaptionLineWidth(const QFontMetrics& Metrics);
 // "&"); a line of a message box four.
 QString ElideCaption(const QString& Text, const QFontMetrics& Metrics, int Lines = 1, bool Mnemonics = false);
 
-// The application's style with menu items kept to one caption line: an item is never wider,
-// and its caption (the part before a tab's shortcut) is shortened by ElideCaption when drawn.
+// The application's style with captions kept to their room, by one rule for every menu and
+// every message box: a menu item is never wider than one caption line, its caption (the part
+// before a tab's shortcut) shortened by ElideCaption when drawn; each line of a message box's
+// plain text is shortened to four caption lines as the box is first shown.
 class TCaptionStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
+    using QProxyStyle::polish;
+    void polish(QWidget* Widget) override;
     QSize sizeFromContents(ContentsType Type, const QStyleOption* Option, const QSize& Size,
                            const QWidget* Widget) const override;
     void drawControl(ControlElement Element, const QStyleOption* Option, QPainter* Painter,

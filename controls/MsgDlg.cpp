@@ -1,6 +1,5 @@
 // The check message box on QMessageBox.
 #include "controls/MsgDlg.h"
-#include "controls/CaptionText.h"
 
 #include <QCheckBox>
 #include <QMessageBox>
@@ -28,12 +27,7 @@ int TCheckMessageDialog::Execute()
     Box.setWindowTitle(FTitle);
     // The text often carries outside text (a page title, a file name): never read as markup.
     Box.setTextFormat(Qt::PlainText);
-    // ... and kept to a box's width: a line too long loses its middle, the question after it stays.
-    QStringList Lines;
-    for (const QString& Line : FText)
-        for (const QString& Part : Line.split(QLatin1Char('\n')))
-            Lines.append(ElideCaption(Part, Box.fontMetrics(), 4));
-    Box.setText(Lines.join(QLatin1Char('\n')));
+    Box.setText(FText.join(QLatin1Char('\n')));
     const QMessageBox::Icon Icons[] = {QMessageBox::Warning, QMessageBox::Critical, QMessageBox::Information,
                                        QMessageBox::Question, QMessageBox::NoIcon};
     Box.setIcon(Icons[FDialogType]);
