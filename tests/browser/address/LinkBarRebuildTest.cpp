@@ -126,14 +126,14 @@ TEST_F(LinkBarRebuildTest, WaitsUntilItsMenuHasClosed)
             });
         });
         Watch.start(5);
-        if (C.RightPress)
-            QTest::mousePress(Button, Qt::RightButton, Qt::NoModifier, Button->rect().center());
-        else
-            QTest::mouseClick(Button, Qt::LeftButton, Qt::NoModifier, Button->rect().center());
+        // The left press opens the folder's menu and returns once it has closed; the right
+        // press pops the bar's menu up and returns at once.
+        const Qt::MouseButton Press = C.RightPress ? Qt::RightButton : Qt::LeftButton;
+        QTest::mousePress(Button, Press, Qt::NoModifier, Button->rect().center());
         ASSERT_TRUE(WaitUntil([&] { return Reported && (!Menu || !Menu->isVisible()); }));
         Watch.stop();
-        if (C.RightPress)
-            QTest::mouseRelease(Bar->Toolbar(), Qt::RightButton);
+        // The release goes to the bar: the button may be gone by now.
+        QTest::mouseRelease(Bar->Toolbar(), Press);
         EXPECT_TRUE(MenuStayed);
         EXPECT_TRUE(ButtonStayed);
         // Built again once the menu is gone.
