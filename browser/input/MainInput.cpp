@@ -337,7 +337,8 @@ QAction* TMainInput::ShortCutAction(const QKeyEvent& Key, bool BookmarkEditor) c
         if (Taken)
             return nullptr;
     }
-    for (QAction* A : ActionLists().front())
+    const TActionList Window = ActionLists().front();
+    for (QAction* A : Window)
         if (A && A->isEnabled() && A->shortcut() == Pressed)
             return A;
     return nullptr;
