@@ -40,23 +40,25 @@ private:
 };
 
 const QString SLongTitle = QStringLiteral("Long") + QString(10000, u'x') + QStringLiteral("End");
+// The engine keeps a page title to its first 4096 characters.
+const QString SLongPageTitle = QStringLiteral("Long") + QString(4000, u'x') + QStringLiteral("End");
 
 }  // namespace
 
-// The tab-list menu with a 10,000-character title: it opens beside its button inside the
+// The tab-list menu with a page title of 4,000 characters: it opens beside its button inside the
 // screen, no wider than a caption line and its frame, the caption shortened in its middle;
 // the item still stands for the whole title and chooses its tab.
 TEST_F(LongCaptionsTest, TabListMenuOpensBesideItsButtonAtASaneWidth)
 {
     TPageServer Server;
-    Server.Page("/long", "<title>" + SLongTitle.toUtf8() + "</title>long");
+    Server.Page("/long", "<title>" + SLongPageTitle.toUtf8() + "</title>long");
     Server.Page("/short", "<title>short</title>short");
     auto Main = NewWindow();
     Main->resize(760, 500);
     Main->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
     Main->Pages().OpenURLs(QStringList{Server.URL("/long"), Server.URL("/short")});
-    ASSERT_TRUE(Loaded(*Main, Tab(*Main, 0), SLongTitle));
+    ASSERT_TRUE(Loaded(*Main, Tab(*Main, 0), SLongPageTitle));
     ASSERT_TRUE(Loaded(*Main, Tab(*Main, 1), QStringLiteral("short")));
     Main->Pages().ActivateBrowserTab(1);
     TFlatSpeedButton* List = Main->Frame().TabButtons().Buttons()[3];
@@ -89,7 +91,7 @@ TEST_F(LongCaptionsTest, TabListMenuOpensBesideItsButtonAtASaneWidth)
     const int ButtonLeft = List->mapToGlobal(QPoint(0, 0)).x();
     EXPECT_LE(Shown.left(), ButtonLeft);
     EXPECT_GE(Shown.right() + 3, ButtonLeft) << Shown.x() << "," << Shown.width();
-    EXPECT_EQ(Caption, SLongTitle);
+    EXPECT_EQ(Caption, SLongPageTitle);
     EXPECT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->ActiveIndex() == 0; }, 5000));
     Main->Pages().CloseAllPages();
     Main->Terminate();
