@@ -130,7 +130,7 @@ TEST_F(LongCaptionsTest, DeleteQuestionShowsItsQuestion)
     Editor->DeleteRowOf(Node);
     ASSERT_FALSE(Asked.isEmpty());
     EXPECT_TRUE(Asked.startsWith(QStringLiteral("Longxxx"))) << Asked.left(80).toStdString();
-    EXPECT_TRUE(Asked.contains(QStringLiteral("xxEnd を削除します。\nよろしいですか？"))) << Asked.right(80).toStdString();
+    EXPECT_TRUE(Asked.endsWith(QStringLiteral("xxEnd を削除してもよろしいですか？"))) << Asked.right(80).toStdString();
     EXPECT_LT(Asked.size(), 1000);
     EXPECT_TRUE(Screen.contains(Box)) << Box.x() << "," << Box.width();
     EXPECT_EQ(Main->BookmarkTree()->GetRootNode()->ChildCount(), 1);
