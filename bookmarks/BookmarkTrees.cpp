@@ -191,13 +191,18 @@ void TBookmarkRootNode::Assign(const TCustomNode* Source)
     }
 }
 
+const TCustomNode* TBookmarkRootNode::ShownFolder(int Kind) const
+{
+    return FSpecial[size_t(Kind)] ? static_cast<const TCustomNode*>(FSpecial[size_t(Kind)]) : this;
+}
+
 uint8_t TBookmarkRootNode::BeforeMove(const std::vector<TCustomNode*>& Nodes) const
 {
     uint8_t Flags = 0;
     for (const TCustomNode* N : Nodes) {
-        if (LiesInside(N, FSpecial[0]))
+        if (LiesInside(N, ShownFolder(0)))
             Flags |= 1;
-        if (LiesInside(N, FSpecial[2]))
+        if (LiesInside(N, ShownFolder(2)))
             Flags |= 4;
     }
     return Flags;
@@ -209,9 +214,9 @@ void TBookmarkRootNode::ApplyOperation(uint8_t Kind, const std::vector<TCustomNo
     if (Undo && (Kind == 2 || Kind == 3))
         Kind = Kind == 2 ? 3 : 2;
     for (const TCustomNode* N : Nodes) {
-        if (LiesInside(N, FSpecial[0]))
+        if (LiesInside(N, ShownFolder(0)))
             Flags |= 1;
-        if (LiesInside(N, FSpecial[2]))
+        if (LiesInside(N, ShownFolder(2)))
             Flags |= 4;
         if (Kind == 3 && FSpecial[1] && (FSpecial[1] == N || LiesInside(FSpecial[1], N)))
             Flags |= 2;

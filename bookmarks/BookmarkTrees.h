@@ -154,8 +154,10 @@ public:
     void SetSpecialFolderSilently(int Kind, TBookmarkFolderNode* Folder);
     void ClearSpecialFolders();
 
+    // The folder the menu (0) or the link bar (2) shows: the special folder, else the root.
+    const TCustomNode* ShownFolder(int Kind) const;
     // A move is about to happen: answers bit 1 when a moved node lies inside the menu folder,
-    // bit 4 when inside the toolbar folder.
+    // bit 4 when inside the toolbar folder (the root, for either, when none is set).
     uint8_t BeforeMove(const std::vector<TCustomNode*>& Nodes) const;
     // An edit operation was done or undone (kinds 0 move, 1 edit, 2 add or copy, 3 delete):
     // fires the special-folder events and resets a deleted new-item folder.

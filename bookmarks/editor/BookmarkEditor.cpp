@@ -347,7 +347,7 @@ void TformBookmarkEdit::NodeRemoved(TCustomNode* Parent, TCustomNode* Node)
     ClearMarks();
     // Whether it left the menu folder or the link-bar folder (the root when none is set).
     for (const int Kind : {0, 2}) {
-        const TCustomNode* Folder = FRoot && FRoot->GetSpecialFolder(Kind) ? FRoot->GetSpecialFolder(Kind) : FRoot;
+        const TCustomNode* Folder = FRoot ? FRoot->ShownFolder(Kind) : nullptr;
         for (const TCustomNode* P = Parent; P && Folder; P = P->Parent())
             if (P == Folder)
                 FLeftSpecial |= uint8_t(1u << Kind);

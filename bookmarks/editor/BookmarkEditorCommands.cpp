@@ -36,6 +36,8 @@ struct TActionDef {
     const char16_t* Caption;
     const char* Shortcut;
     uint32_t Tag;
+    // The shortcut table's category (Bookmark (Item) unless given).
+    const char16_t* Category = u"Bookmark (Item)";
 };
 
 // Names, captions, shortcuts and ids as the shortcut tables name them.
@@ -56,21 +58,21 @@ const TActionDef SActions[] = {
     {u"actionBookmarkBookmarkMenu", u"ブックマークメニューに指定(&B)", "", 0x10000000 | 40},
     {u"actionBookmarkNewBookmarkFolder", u"ブックマークフォルダに指定(&N)", "", 0x10000000 | 41},
     {u"actionBookmarkToolbarFolder", u"ツールバーフォルダに指定(&T)", "", 0x10000000 | 42},
-    {u"actionBookmarkOpenSelected", u"選択中のブックマークを開く(&O)", "", 0x10000000 | 43},
-    {u"actionBookmarkOpenExternal", u"外部ブラウザで開く(&E)", "", 46},
-    {u"actionBookmarkOutline", u"アウトライン(&O)", "Alt+O", 0x10000000},
-    {u"actionSetupKeyword", u"キーワードエディタ(&K)...", "", 0x10000000},
-    {u"actionBookmarkLoadFromFile", u"ブックマークファイルを開く(&O)...", "", 0x10000000},
-    {u"actionBookmarkSaveToFile", u"上書き保存(&S)", "", 0x10000000},
-    {u"actionBookmarkSaveAs", u"名前を付けて保存(&A)...", "", 0x10000000},
-    {u"actionBookmarkCreateShortCut", u"ショートカットを作成(&S)...", "", 0x10000000},
-    {u"actionBookmarkDownload", u"ダウンロード(&D)...", "", 0x10000000},
+    {u"actionBookmarkOpenSelected", u"選択中のブックマークを開く(&O)", "", 0x10000000 | 43, u"Open"},
+    {u"actionBookmarkOpenExternal", u"外部ブラウザで開く(&E)", "", 46, u"Open"},
+    {u"actionBookmarkOutline", u"アウトライン(&O)", "Alt+O", 0x10000000, u"Bookmark (View)"},
+    {u"actionSetupKeyword", u"キーワードエディタ(&K)...", "", 0x10000000, u"Bookmark (View)"},
+    {u"actionBookmarkLoadFromFile", u"ブックマークファイルを開く(&O)...", "", 0x10000000, u"Bookmark (File)"},
+    {u"actionBookmarkSaveToFile", u"上書き保存(&S)", "", 0x10000000, u"Bookmark (File)"},
+    {u"actionBookmarkSaveAs", u"名前を付けて保存(&A)...", "", 0x10000000, u"Bookmark (File)"},
+    {u"actionBookmarkCreateShortCut", u"ショートカットを作成(&S)...", "", 0x10000000, u"Bookmark (File)"},
+    {u"actionBookmarkDownload", u"ダウンロード(&D)...", "", 0x10000000, u"Bookmark (Download)"},
     {u"actionBookmarkFind", u"検索(&F)...", "Ctrl+F", 0x10000000},
     {u"actionBookmarkFindNext", u"次を検索(&N)", "Ctrl+G", 0x10000000},
     {u"actionBookmarkFindPrevious", u"前を検索(&P)", "Ctrl+Shift+G", 0x10000000},
-    {u"actionBookmarkGetTitle", u"タイトルを取得(&E)", "", 0x10000000},
-    {u"actionBookmarkDownloadTitle", u"タイトルの更新(&T)", "", 0x10000000},
-    {u"actionBookmarkFileProperty", u"ブックマークのプロパティ(&P)...", "", 0x10000000},
+    {u"actionBookmarkGetTitle", u"タイトルを取得(&E)", "", 0x10000000, u"Bookmark (File)"},
+    {u"actionBookmarkDownloadTitle", u"タイトルの更新(&T)", "", 0x10000000, u"Bookmark (Download)"},
+    {u"actionBookmarkFileProperty", u"ブックマークのプロパティ(&P)...", "", 0x10000000, u"Bookmark (File)"},
 };
 
 struct TToggleCaption {
@@ -111,6 +113,9 @@ void TformBookmarkEdit::BuildActions()
         auto* A = new QAction(Str(D.Caption), this);
         A->setObjectName(Str(D.Name));
         A->setData(uint(D.Tag));
+        // What the window's shortcut tables read of a command that is not the window's own.
+        A->setProperty("Tag", uint(D.Tag));
+        A->setProperty("Category", Str(D.Category));
         if (D.Shortcut[0])
             A->setShortcut(QKeySequence(QString::fromLatin1(D.Shortcut)));
         // The keys work while the focus is inside the editor, not in the rest of the window.

@@ -196,9 +196,35 @@ void TMainLinkBar::WatchTree()
     }
 }
 
+QMenu* TMainLinkBar::OpenMenu() const
+{
+    auto* Popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    for (const QWidget* W = Popup; W; W = W->parentWidget())
+        if (W == toolbarLink || W == pmenuLinkBar)
+            return Popup;
+    return nullptr;
+}
+
 void TMainLinkBar::RebuildLinkBar()
 {
     FRebuildPending = false;
+    // The buttons go with the rebuild, and with them the menu open on one of them (or the node
+    // the right-click menu was opened for): under an open menu of the bar the rebuild waits
+    // until that menu closes. A submenu closing alone leaves its parent open, which is then
+    // waited for in turn.
+    if (QMenu* Open = OpenMenu()) {
+        if (FWaitFor != Open) {
+            FWaitFor = Open;
+            connect(
+                Open, &QMenu::aboutToHide, this,
+                [this] {
+                    FWaitFor = nullptr;
+                    QTimer::singleShot(0, this, [this] { GuardedCall([&] { RebuildLinkBar(); }); });
+                },
+                Qt::SingleShotConnection);
+        }
+        return;
+    }
     toolbarLink->setUpdatesEnabled(false);
     const auto Restore = qScopeGuard([this] { toolbarLink->setUpdatesEnabled(true); });
     ClearLinkBar();

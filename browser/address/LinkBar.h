@@ -8,6 +8,7 @@
 // its own commands, so they are undoable and its view stays true.
 
 #include <QObject>
+#include <QPointer>
 
 class QAction;
 class QIcon;
@@ -34,6 +35,7 @@ public:
     // The bookmark buttons, in order (the label not counted).
     QList<QToolButton*> Buttons() const;
 
+    // While a menu of the bar is open the rebuild waits for it to close, then runs.
     void RebuildLinkBar();
     // Whether the buttons and their folder menus show the bookmarks' pictures (favicons or the
     // bookmark images); the buttons follow at once.
@@ -53,6 +55,8 @@ private:
     // The editor bound to the window's tree, which changes Node; absent without one.
     TformBookmarkEdit* EditorOf(TBaseBookmarkNode* Node) const;
     void FillFolderMenu(QMenu* Menu, TCustomNode* Folder);
+    // The bar's menu that shows now (a folder's menu, one of its submenus, or pmenuLinkBar).
+    QMenu* OpenMenu() const;
     void WatchTree();
     QIcon ImageOf(TCustomNode* Node) const;
 
@@ -63,6 +67,8 @@ private:
     QAction* pitemLinkBarOpenExternal = nullptr;
     TCustomNode* FPopupNode = nullptr;
     bool FRebuildPending = false;
+    // The open menu whose closing a waiting rebuild follows.
+    QPointer<QMenu> FWaitFor;
     bool FShowImages = true;
     // The root whose folder events already rebuild the bar (only compared, never used).
     const void* FWatchedRoot = nullptr;

@@ -23,7 +23,6 @@
 #include <QJsonDocument>
 #include <QMenu>
 #include <QPointer>
-#include <QScreen>
 #include <QWebEngineHistory>
 #include <QWebEngineScript>
 #include <QWidget>
@@ -274,8 +273,6 @@ void btnTabControlPagesClick(TformMain& Main, QMenu& Menu, QWidget* Button)
             Window->Pages().TabStrip()->SetActiveIndex(Index);
     });
     const QPoint At = Button ? Button->mapToGlobal(Button->rect().bottomLeft()) : QCursor::pos();
-    if (QScreen* Screen = Button ? Button->screen() : QGuiApplication::primaryScreen())
-        Menu.setMaximumWidth(Screen->geometry().width() / 2);
     Menu.exec(At);
     // The items go once the choice has run.
     QMetaObject::invokeMethod(&Menu, [M = QPointer<QMenu>(&Menu)] {

@@ -10,7 +10,9 @@
 #include "platform/AppException.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QStatusTipEvent>
 
@@ -52,8 +54,17 @@ void TMainWindowCommands::actionOpenNewBrowserExecute()
 void TMainWindowCommands::FocusControl(const QString& Name)
 {
     // A control the window does not have yet is left alone.
-    if (QWidget* Control = FMain.ThemeControl(Name); Control && Control->isVisible())
-        Control->setFocus(Qt::ShortcutFocusReason);
+    QWidget* Control = FMain.ThemeControl(Name);
+    if (!Control || !Control->isVisible())
+        return;
+    Control->setFocus(Qt::ShortcutFocusReason);
+    // A box selects its text when the focus comes in; one that had the focus already does so
+    // too, so what is typed next replaces the text rather than joining it.
+    auto* Edit = qobject_cast<QLineEdit*>(Control);
+    if (auto* Combo = qobject_cast<QComboBox*>(Control))
+        Edit = Combo->lineEdit();
+    if (Edit)
+        Edit->selectAll();
 }
 
 void TMainWindowCommands::actionFocusAddressBarExecute()

@@ -1,7 +1,7 @@
 #pragma once
 // The results of the in-page search in the side bar ("検索結果"): one caption row per searched
-// word with its hits below. The window has no in-page search yet, so the view stays empty until
-// one gives it a tree.
+// word with its hits below. The page-search commands (actionBrowserDocFind and its next and
+// previous) give the view the active page's results; a page never searched shows none.
 
 #include <QObject>
 #include <QString>

@@ -324,9 +324,21 @@ QAction* TMainInput::ShortCutAction(const QKeyEvent& Key, bool BookmarkEditor) c
     if (K == Qt::Key_Backtab)
         K = Qt::Key_Tab;
     const QKeySequence Pressed(QKeyCombination(M, K));
-    const TActionList List = BookmarkEditor && formBookmarkEdit() ? formBookmarkEdit()->actionsBookmark()
-                                                                  : ActionLists().front();
-    for (QAction* A : List)
+    // In the docked bookmark editor its own keys come first, a key it has greyed included (Alt+S
+    // stays its separator); the window's other keys (Alt+K, Ctrl+W) work there as anywhere.
+    if (IBookmarkEditForm* Editor = BookmarkEditor ? formBookmarkEdit() : nullptr) {
+        bool Taken = false;
+        for (QAction* A : Editor->actionsBookmark())
+            if (A && A->shortcut() == Pressed) {
+                if (A->isEnabled())
+                    return A;
+                Taken = true;
+            }
+        if (Taken)
+            return nullptr;
+    }
+    const TActionList Window = ActionLists().front();
+    for (QAction* A : Window)
         if (A && A->isEnabled() && A->shortcut() == Pressed)
             return A;
     return nullptr;

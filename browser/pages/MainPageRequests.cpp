@@ -103,7 +103,7 @@ void TMainPages::BrowserStatesFavIconChange(TBrowserStates* States)
     // opened, so the icon alone is set here.
     bool Changed = false, OnLinkBar = false;
     TBookmarkRootNode* Root = Tree->GetRootNode();
-    const TBookmarkFolderNode* LinkFolder = Root ? Root->GetSpecialFolder(2) : nullptr;
+    const TCustomNode* LinkFolder = Root ? Root->ShownFolder(2) : nullptr;
     for (TBaseBookmarkNode* N = Tree->GetFirstNode(); N; N = Tree->GetNextNode(N)) {
         if (N->GetNodeType() != ntItem)
             continue;

@@ -224,6 +224,10 @@ void TMainMenus::CreateToolMenus()
         if (const QString Why = ScriptCannotRunReason(Node->FindData.FileName); !Why.isEmpty()) {
             Item->setToolTip(Why);
             Item->setStatusTip(Why);
+            // A menu shows its items' hints only when told to (the item stands in it by now).
+            for (QObject* Shown : Item->associatedObjects())
+                if (auto* Menu = qobject_cast<QMenu*>(Shown))
+                    Menu->setToolTipsVisible(true);
         }
     };
 }

@@ -8,6 +8,7 @@
 #include "browser/window/Main.h"
 #include "browser/window/MainTexts.h"
 #include "browser/window/PrivacyCleanup.h"
+#include "controls/CaptionText.h"
 #include "platform/AppException.h"
 #include "platform/InstanceIpc.h"
 #include "settings/DataModule.h"
@@ -110,7 +111,7 @@ std::unique_ptr<QWebEngineProfile> CreateEngineProfile(const QString& DataPath, 
 namespace {
 
 // Tool tips: shown after 1.5 s, again after 0.5 s when moving between items.
-class THintStyle : public QProxyStyle {
+class THintStyle : public TCaptionStyle {
 public:
     int styleHint(StyleHint Hint, const QStyleOption* Option, const QWidget* Widget,
                   QStyleHintReturn* ReturnData) const override
@@ -119,7 +120,7 @@ public:
             return 1500;
         if (Hint == SH_ToolTip_FallAsleepDelay)
             return 500;
-        return QProxyStyle::styleHint(Hint, Option, Widget, ReturnData);
+        return TCaptionStyle::styleHint(Hint, Option, Widget, ReturnData);
     }
 };
 
@@ -196,6 +197,11 @@ int RefuseUnknownOptions(const TWendlarixCommandLine& Line)
 
 }  // namespace
 
+QStyle* NewWendlarixStyle()
+{
+    return new THintStyle;
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 // The web engine's own library keeps objects of its threads until the process ends; the leak
 // check at exit reports them against it, and so are the font cache blocks it has fontconfig
@@ -247,7 +253,7 @@ int RunWendlarix(const QStringList& Args, const QString& ProgPath)
     if (!PlatformSupported())
         return 0;
 
-    qApp->setStyle(new THintStyle);
+    qApp->setStyle(NewWendlarixStyle());
     // Chooses the data folder; a cancelled choice ends the program here. Nothing is written
     // before it (the runtime folder's lock and socket aside).
     TDataModule1 DataModule;

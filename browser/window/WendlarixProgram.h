@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QStyle;
 class QWebEngineProfile;
 
 // Arguments as a second start hands them over: one that names an existing file or folder
@@ -30,6 +31,10 @@ QString WendlarixUsage();
 // left anywhere else.
 std::unique_ptr<QWebEngineProfile> CreateEngineProfile(const QString& DataPath,
                                                        const QString& Name = QStringLiteral("Wendlarix"));
+
+// The program's style: its tool-tip timing, and menus whose long captions are shortened to a
+// sane width (the application takes it over).
+QStyle* NewWendlarixStyle();
 
 // The whole program: exit code 0 when it ran, printed its usage or handed its arguments over,
 // SecondStartFailedExitCode when a running instance did not take them, 2 for an unknown option.

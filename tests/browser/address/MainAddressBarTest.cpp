@@ -264,6 +264,45 @@ TEST_F(MainAddressBarTest, SameAddressAgainShowsItsTitleOnTheTab)
     Main->Terminate();
 }
 
+// Alt+D and Alt+S select the whole text of their box each time, the second time too, when the
+// focus is there already: what is typed next replaces the text, and Enter loads only that.
+TEST_F(MainAddressBarTest, AltDAgainSelectsTheAddressSoTypingReplacesIt)
+{
+    TPageServer Server;
+    Server.Page("/b", PageBody("b"));
+    Server.Page("/c", PageBody("c"));
+    TDataFolder D;
+    auto Main = ActiveWindow();
+    TEmbeddedWB* B = Main->Pages().OpenURL(Server.URL("/b"), nullptr, true);
+    ASSERT_TRUE(Loaded(*Main, B, QStringLiteral("b")));
+    TIEAddress* Box = Bar(*Main).AddressBox();
+    ASSERT_TRUE(WaitUntil([&] { return Box->currentText() == Server.URL("/b"); }));
+
+    WindowKey(*Main, Qt::Key_D, Qt::AltModifier);
+    ASSERT_TRUE(WaitUntil([&] { return Box->lineEdit()->hasFocus(); }));
+    // The caret put at the end, as a click would leave it: the second Alt+D selects again.
+    Box->lineEdit()->end(false);
+    WindowKey(*Main, Qt::Key_D, Qt::AltModifier);
+    EXPECT_EQ(Box->lineEdit()->selectedText(), Server.URL("/b"));
+    WindowType(*Main, Server.URL("/c"));
+    EXPECT_EQ(Box->currentText(), Server.URL("/c"));
+    WindowKey(*Main, Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return Server.Count("/c") == 1; }, 15000));
+    for (const QByteArray& Target : Server.Requests.Items())
+        EXPECT_FALSE(Target.contains("127.0.0.1")) << Target.toStdString();
+
+    QLineEdit* Search = Bar(*Main).SearchBox();
+    Search->setText(QStringLiteral("old words"));
+    WindowKey(*Main, Qt::Key_S, Qt::AltModifier);
+    ASSERT_TRUE(WaitUntil([&] { return Search->hasFocus(); }));
+    Search->end(false);
+    WindowKey(*Main, Qt::Key_S, Qt::AltModifier);
+    WindowType(*Main, QStringLiteral("new"));
+    EXPECT_EQ(Search->text(), QStringLiteral("new"));
+    Main->Pages().CloseAllPages();
+    Main->Terminate();
+}
+
 // Ctrl+Shift+Enter in the address box goes to the typed address while a page is shown; from the
 // page the same keys run the highlight, their shortcut.
 TEST_F(MainAddressBarTest, CtrlShiftEnterInTheAddressBoxGoes)

@@ -62,6 +62,37 @@ bool IsGestureText(const QString& Text)
 
 class DefaultShortcutsTest : public MainWindowFixture {};
 
+// Collects what the shortcut tables log while it lives.
+class TShortcutLog {
+public:
+    TShortcutLog()
+    {
+        Current() = this;
+        FPrevious = qInstallMessageHandler(&TShortcutLog::Handler);
+    }
+    ~TShortcutLog()
+    {
+        qInstallMessageHandler(FPrevious);
+        Current() = nullptr;
+    }
+    QStringList Lines;
+
+private:
+    static TShortcutLog*& Current()
+    {
+        static TShortcutLog* L = nullptr;
+        return L;
+    }
+    static void Handler(QtMsgType Type, const QMessageLogContext& Context, const QString& Msg)
+    {
+        if (Current() && Context.category && QByteArray(Context.category) == "wendlarix.shortcuts")
+            Current()->Lines << Msg;
+        else if (Current() && Current()->FPrevious)
+            Current()->FPrevious(Type, Context, Msg);
+    }
+    QtMessageHandler FPrevious = nullptr;
+};
+
 }  // namespace
 
 // A first start with an empty data folder finds the shipped table beside the program and leaves
@@ -163,8 +194,8 @@ TEST(DefaultShortcutTable, ShippedTableReadsAsTheTableForm)
         ++ItemsOfCategory;
     }
     EXPECT_FALSE(InCategory) << "the last category has no closing empty line";
-    // The main window's 147 editable commands and the bookmark editor's 31.
-    EXPECT_EQ(Rows.size(), 178u);
+    // The main window's 147 editable commands and the bookmark editor's 28.
+    EXPECT_EQ(Rows.size(), 175u);
 
     struct TCase {
         const char* Name;
@@ -205,4 +236,32 @@ TEST(DefaultShortcutTable, ShippedTableReadsAsTheTableForm)
         EXPECT_EQ(It->second.ShortCut, C.ShortCut) << C.Name;
         EXPECT_EQ(It->second.Gesture, u"(none)"_qs) << C.Name;
     }
+}
+
+// Every line of the shipped table names a command of the window or of its bookmark editor with
+// a key it can read: a start with the shipped defaults skips none and says nothing. A user's own
+// table with a line naming no command still gets its warning.
+TEST_F(DefaultShortcutsTest, ShippedTableSkipsNoLine)
+{
+    TDataFolder D;
+    ASSERT_TRUE(QFile::copy(ShippedTable, D.Defaults + "DefaultShortCut.ini$"));
+    {
+        TShortcutLog Log;
+        auto Main = NewWindow();
+        Main->show();
+        EXPECT_TRUE(QFileInfo::exists(D.Data + "DefaultShortCut.ini"));
+        EXPECT_EQ(Log.Lines, QStringList());
+        Main->Terminate();
+    }
+    const QString Own = u"//============================================================ Focus\r\n"
+                        u"アドレスバー(&A) | actionFocusAddressBar | Alt+A | (none)\r\n"
+                        u"どこにもない | actionNoSuchCommand | Alt+Q | (none)\r\n\r\n"_qs;
+    ASSERT_TRUE(WriteFileBytes(D.Data + "ShortCut.ini", Utf16File(Own)));
+    TShortcutLog Log;
+    auto Main = NewWindow();
+    Main->show();
+    ASSERT_EQ(Log.Lines.size(), 1) << Log.Lines.join(u'|').toStdString();
+    EXPECT_TRUE(Log.Lines.front().startsWith(u"1 lines"_qs)) << Log.Lines.front().toStdString();
+    EXPECT_EQ(Main->FindAction(QStringLiteral("actionFocusAddressBar"))->shortcut(), QKeySequence(u"Alt+A"_qs));
+    Main->Terminate();
 }

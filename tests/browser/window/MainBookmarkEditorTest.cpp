@@ -371,8 +371,9 @@ TEST_F(MainBookmarkEditorTest, SaveAsMakesTheNewFileTheBookmarkFile)
 }
 
 // With the tree focused, the keys through the window's own key path run the editor's commands,
-// not the window's menus, options, find or tab commands; F2 renames in place. Outside the
-// editor the window's Alt+S focuses the search box, not the editor's query box.
+// not the window's menus, options, find or tab commands; F2 renames in place; a key only the
+// window has (Alt+K) runs the window's command. Outside the editor the window's Alt+S focuses
+// the search box, not the editor's query box.
 TEST_F(MainBookmarkEditorTest, KeysInTheTreeRunTheEditorsCommandsAndOutsideTheWindows)
 {
     TDataFolder D;
@@ -422,6 +423,9 @@ TEST_F(MainBookmarkEditorTest, KeysInTheTreeRunTheEditorsCommandsAndOutsideTheWi
          [&] { return Editor->Action(QStringLiteral("actionBookmarkOutline"))->isChecked(); }, nullptr},
         {"Ctrl+F", Qt::Key_F, Qt::ControlModifier, [&] { return Opened.contains(QStringLiteral("find dialog")); }, "find dialog"},
         {"F2", Qt::Key_F2, Qt::NoModifier, [&] { return Editor->vtBookmark->IsEditing(); }, nullptr},
+        // A key the editor does not have is the window's there too.
+        {"Alt+K", Qt::Key_K, Qt::AltModifier,
+         [&] { return Opened.contains(QStringLiteral("dialog TformShortCutEditor")); }, "dialog TformShortCutEditor"},
     };
     for (const auto& K : Keys) {
         SCOPED_TRACE(K.Name);

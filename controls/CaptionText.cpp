@@ -1,0 +1,88 @@
+#include "controls/CaptionText.h"
+
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QStyleOptionMenuItem>
+#include <QTextDocument>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+int CaptionLineWidth(const QFontMetrics& Metrics)
+{
+    // About forty letters of the font, twenty of its ideographs.
+    return Metrics.height() * 28;
+}
+
+QString ElideCaption(const QString& Text, const QFontMetrics& Metrics, int Lines, bool Mnemonics)
+{
+    const int Flags = Mnemonics ? Qt::TextShowMnemonic : 0;
+    const int Line = CaptionLineWidth(Metrics);
+    const auto Elide = [&](const QString& S, int Width) {
+        return Metrics.horizontalAdvance(S) <= Width ? S : Metrics.elidedText(S, Qt::ElideMiddle, Width, Flags);
+    };
+    if (Lines <= 1)
+        return Elide(Text, Line);
+    // Each piece between two places a line may break at is one line at most.
+    QString Pieces;
+    QTextBoundaryFinder Breaks(QTextBoundaryFinder::Line, Text);
+    qsizetype From = 0;
+    for (qsizetype To = Breaks.toNextBoundary(); To > 0; To = Breaks.toNextBoundary()) {
+        Pieces += Elide(Text.mid(From, To - From), Line);
+        From = To;
+    }
+    Pieces += Text.mid(From);
+    // Wrapped lines fill less than their width: the whole takes somewhat less than Lines.
+    return Elide(Pieces, Line * Lines * 3 / 4);
+}
+
+void TCaptionStyle::polish(QWidget* Widget)
+{
+    QProxyStyle::polish(Widget);
+    // A box is polished as it is first shown, before it takes its size from its text.
+    auto* Box = qobject_cast<QMessageBox*>(Widget);
+    if (!Box || Box->textFormat() == Qt::RichText || Box->textFormat() == Qt::MarkdownText
+        || (Box->textFormat() == Qt::AutoText && Qt::mightBeRichText(Box->text())))
+        return;
+    QStringList Lines = Box->text().split(u'\n');
+    for (QString& Line : Lines)
+        Line = ElideCaption(Line, Box->fontMetrics(), 4);
+    if (const QString Text = Lines.join(u'\n'); Text != Box->text())
+        Box->setText(Text);
+}
+
+QSize TCaptionStyle::sizeFromContents(ContentsType Type, const QStyleOption* Option, const QSize& Size,
+                                      const QWidget* Widget) const
+{
+    QSize S = QProxyStyle::sizeFromContents(Type, Option, Size, Widget);
+    if (Type != CT_MenuItem || !Option)
+        return S;
+    const auto* Item = qstyleoption_cast<const QStyleOptionMenuItem*>(Option);
+    if (!Item)
+        return S;
+    // What the caption takes beyond one caption line comes off the item.
+    const QString Caption = Item->text.section(u'\t', 0, 0);
+    const int Wide = Item->fontMetrics.boundingRect(QRect(), Qt::TextSingleLine | Qt::TextShowMnemonic, Caption).width();
+    const int Over = Wide - CaptionLineWidth(Item->fontMetrics);
+    if (Over > 0)
+        S.setWidth(std::max(S.width() - Over, 0));
+    return S;
+}
+
+void TCaptionStyle::drawControl(ControlElement Element, const QStyleOption* Option, QPainter* Painter,
+                                const QWidget* Widget) const
+{
+    if (Element == CE_MenuItem)
+        if (const auto* Item = qstyleoption_cast<const QStyleOptionMenuItem*>(Option)) {
+            const qsizetype Tab = Item->text.indexOf(u'\t');
+            const QString Caption = Tab < 0 ? Item->text : Item->text.left(Tab);
+            const QString Shown = ElideCaption(Caption, Item->fontMetrics, 1, true);
+            if (Shown != Caption) {
+                QStyleOptionMenuItem Copy(*Item);
+                Copy.text = Tab < 0 ? Shown : Shown + Item->text.mid(Tab);
+                QProxyStyle::drawControl(Element, &Copy, Painter, Widget);
+                return;
+            }
+        }
+    QProxyStyle::drawControl(Element, Option, Painter, Widget);
+}
