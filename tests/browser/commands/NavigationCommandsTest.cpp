@@ -334,7 +334,7 @@ TEST_F(NavigationCommandsTest, SaveDialogOpensInTheHomeThenTheLastFolder)
                 return;
             }
             D.selectFile(Chosen);
-            D.accept();
+            static_cast<QDialog&>(D).accept();
         });
         QTest::keyClick(Main.get(), Qt::Key_S, Qt::ControlModifier);
         QTest::keyRelease(Main.get(), Qt::Key_Control);

@@ -582,7 +582,7 @@ TEST_F(IEDownloadMgrTest, SaveDialogRefusesTheTransfersTemporary)
     });
     const QPointer<QFileDialog> First(Dialog);
     Dialog->selectFile(QDir(Folder.path()).filePath(Written));
-    Dialog->accept();
+    static_cast<QDialog*>(Dialog)->accept();
     ASSERT_TRUE(WaitUntil([&] {
         Dialog = Form->findChild<QFileDialog*>();
         return !Told.isEmpty() && Dialog && Dialog != First && Dialog->isVisible();
@@ -592,7 +592,7 @@ TEST_F(IEDownloadMgrTest, SaveDialogRefusesTheTransfersTemporary)
 
     const size_t Before = Finished.size();
     Dialog->selectFile(QDir(Folder.path()).filePath(u"mine.txt"_s));
-    Dialog->accept();
+    static_cast<QDialog*>(Dialog)->accept();
     ASSERT_TRUE(WaitUntil([&] { return Finished.size() > Before; }));
     EXPECT_EQ(Finished.back().Result, DownloadResult::Ok) << Finished.back().Status.toStdString();
     EXPECT_EQ(Content(QDir(Folder.path()).filePath(u"mine.txt"_s)), QByteArray("second"));
