@@ -1,5 +1,8 @@
 #include "browser/commands/NavigationCommands.h"
 
+#include "browser/commands/ActionRegistry.h"
+#include "browser/commands/MainCommandSet.h"
+
 #include "browser/pages/BrowserStates.h"
 #include "settings/OptionIndexes.h"
 #include "support/MainWindowFixture.h"
@@ -323,6 +326,8 @@ TEST_F(NavigationCommandsTest, SaveDialogOpensInTheHomeThenTheLastFolder)
     ASSERT_TRUE(WaitUntil([&] { return Main->Pages().HasActiveDocument(); }));
     Main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+    Main->CommandSet().UpdateStates();
+    ASSERT_TRUE(Main->Actions().Action(u"actionBrowserSaveToFile")->isEnabled());
 
     const QString Saved = QDir(Elsewhere.path()).filePath(QStringLiteral("saved.html"));
     QStringList Folders;

@@ -12,11 +12,13 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <atomic>
@@ -576,23 +578,32 @@ TEST_F(IEDownloadMgrTest, SaveDialogRefusesTheTransfersTemporary)
 
     // Chosen all the same (typed in): refused with a message that names it.
     QString Told;
-    WhenShown<QMessageBox>([&](QMessageBox& Box) {
-        Told = Box.text();
-        Box.button(QMessageBox::Ok)->click();
+    Mgr->SetTell([&](TDownloadForm&, const QString& Text, std::function<void()> Done) {
+        Told = Text;
+        QTimer::singleShot(0, Mgr, Done);
     });
+    // The name typed into the dialog and Enter, as a person answers it.
+    const auto Answer = [](QFileDialog* D, const QString& Name) {
+        auto* Edit = D->findChild<QLineEdit*>(u"fileNameEdit"_s);
+        ASSERT_TRUE(Edit);
+        Edit->setText(Name);
+        QTest::keyClick(Edit, Qt::Key_Return);
+    };
     const QPointer<QFileDialog> First(Dialog);
-    Dialog->selectFile(QDir(Folder.path()).filePath(Written));
-    static_cast<QDialog*>(Dialog)->accept();
+    Answer(Dialog, Written);
+    // The first dialog is closed (it goes once the event loop runs again) and a new one asks.
     ASSERT_TRUE(WaitUntil([&] {
-        Dialog = Form->findChild<QFileDialog*>();
-        return !Told.isEmpty() && Dialog && Dialog != First && Dialog->isVisible();
-    }));
+        Dialog = nullptr;
+        for (QFileDialog* D : Form->findChildren<QFileDialog*>())
+            if (D != First && D->isVisible())
+                Dialog = D;
+        return !Told.isEmpty() && Dialog;
+    })) << Told.toStdString();
     EXPECT_TRUE(Told.contains(Written)) << Told.toStdString();
     EXPECT_TRUE(ReplaceQuestions.isEmpty());
 
     const size_t Before = Finished.size();
-    Dialog->selectFile(QDir(Folder.path()).filePath(u"mine.txt"_s));
-    static_cast<QDialog*>(Dialog)->accept();
+    Answer(Dialog, u"mine.txt"_s);
     ASSERT_TRUE(WaitUntil([&] { return Finished.size() > Before; }));
     EXPECT_EQ(Finished.back().Result, DownloadResult::Ok) << Finished.back().Status.toStdString();
     EXPECT_EQ(Content(QDir(Folder.path()).filePath(u"mine.txt"_s)), QByteArray("second"));

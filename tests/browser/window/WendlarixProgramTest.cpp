@@ -539,18 +539,14 @@ QString Names(const QMap<QString, QByteArray>& Content)
 
 }  // namespace
 
-// A download that has ended and whose window closed: the end of the session (SIGTERM) ends the
-// process within seconds, with exit code 0 and the file in place.
+// A download that has ended, its window still open with OK: the end of the session (SIGTERM)
+// ends the process within seconds, the download window with the main window, with exit code 0
+// and the file in place.
 TEST(WendlarixProgramTest, EndsOnSigtermAfterAFinishedDownload)
 {
     TFileServer Server;
     TProgram Program;
     ASSERT_TRUE(QDir().mkpath(DownloadFolder(Program)));
-    // The download window closes itself once its file is complete.
-    QFile Ini(Program.Data() + QStringLiteral("Wendlarix.ini"));
-    ASSERT_TRUE(Ini.open(QIODevice::WriteOnly));
-    Ini.write("[Browser]\r\nDownloadFormCloseOnComplete=True\r\n");
-    Ini.close();
     QProcess* Main = Program.Start({Server.URL("/a.bin")});
     const QMap<QString, QByteArray> Done{{QStringLiteral("a.bin"), QByteArray("file a.bin")}};
     ASSERT_TRUE(WaitUntil([&] { return FolderContent(DownloadFolder(Program)) == Done || Main->state() == QProcess::NotRunning; }, 180000))
@@ -611,9 +607,9 @@ TEST(WendlarixProgramHelper, CloseAfterDownloads)
         } else if (Stage == 1 && Forms.size() == 1 && Main) {
             Stage = 2;
             QFile(Root + QStringLiteral("/closing")).open(QIODevice::WriteOnly);
-            // The title bar's close; the question runs its own event loop, in which this timer
-            // goes on.
-            Main->close();
+            // The title bar's close, on a turn of its own: the question runs an event loop, in
+            // which this timer goes on only when it is not inside its own timeout.
+            QTimer::singleShot(0, Main, [Main] { Main->close(); });
         } else if (Stage == 2) {
             if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); Box && Box->isVisible()) {
                 Stage = 3;
