@@ -323,7 +323,7 @@ TEST_F(NavigationCommandsTest, SaveDialogOpensInTheHomeThenTheLastFolder)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
     TEmbeddedWB* B = Main->Pages().OpenURL(Server.URL("/doc.html"), nullptr, true);
     ASSERT_TRUE(Ready(*Main, B, "Doc"));
-    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().HasActiveDocument(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().HasActiveDocument() && B->focusProxy(); }));
     Main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
     Main->CommandSet().UpdateStates();
@@ -341,8 +341,15 @@ TEST_F(NavigationCommandsTest, SaveDialogOpensInTheHomeThenTheLastFolder)
             D.selectFile(Chosen);
             static_cast<QDialog&>(D).accept();
         });
-        QTest::keyClick(Main.get(), Qt::Key_S, Qt::ControlModifier);
-        QTest::keyRelease(Main.get(), Qt::Key_Control);
+        // The key goes where the user's goes: to the page of the active window, which has
+        // the focus (again, after a dialog).
+        Main->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+        QWidget* Page = B->focusProxy();
+        Page->setFocus();
+        WaitUntil([&] { return Page->hasFocus(); }, 10000);
+        QTest::keyClick(Page, Qt::Key_S, Qt::ControlModifier);
+        QTest::keyRelease(Page, Qt::Key_Control);
     };
     Save(Saved);
     ASSERT_EQ(Folders.size(), 1);
