@@ -45,3 +45,10 @@ TCommandDialogs& CommandDialogs();
 
 // Tells the user that Command's dialog is not part of the program yet.
 void ShowDialogNotThereYet(QWidget* Parent, const QString& Command);
+
+// The folder the commands' file dialogs open in: the folder of the last file or folder chosen
+// in one of them during this run, else the home folder; never the folder the program was
+// started from.
+QString FileDialogFolder();
+// Notes a choice of a file dialog: the folder of the file Path, or Path itself when it is a folder.
+void NoteFileDialogChoice(const QString& Path);

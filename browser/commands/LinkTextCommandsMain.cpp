@@ -78,7 +78,9 @@ public:
     {
         if (const auto& Ask = CommandDialogs().FolderDialog)
             return Ask(FMain, LinkTextNames::ShortcutCaption, LinkTextNames::ShortcutPrompt);
-        return QFileDialog::getExistingDirectory(&FMain, LinkTextNames::ShortcutCaption);
+        const QString Chosen = QFileDialog::getExistingDirectory(&FMain, LinkTextNames::ShortcutCaption, FileDialogFolder());
+        NoteFileDialogChoice(Chosen);
+        return Chosen;
     }
 
     // The search box of the window when it has one, else the text kept here.

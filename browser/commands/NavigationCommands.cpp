@@ -1,6 +1,7 @@
 #include "browser/commands/NavigationCommands.h"
 
 #include "RUV/RuvStrings.h"
+#include "browser/commands/CommandDialogs.h"
 #include "browser/commands/CommandHandlers.h"
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/pages/IETravelLog.h"
@@ -9,6 +10,7 @@
 #include "settings/OptionIndexes.h"
 #include "settings/WendlarixOptions.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QUrl>
@@ -44,11 +46,17 @@ TNavigationCommands::TNavigationCommands(TformMain& Main) : Main(Main)
         D.setFileMode(QFileDialog::ExistingFile);
         D.setDefaultSuffix(QStringLiteral("htm"));
         D.setNameFilters({QStringLiteral("HTML ファイル (*.htm *.html)"), QStringLiteral("MHT ファイル(*.mht)")});
+        D.setDirectory(FileDialogFolder());
         D.selectFile(QStringLiteral("index.htm"));
-        return D.exec() == QDialog::Accepted && !D.selectedFiles().isEmpty() ? D.selectedFiles().first() : QString();
+        const QString Chosen = D.exec() == QDialog::Accepted && !D.selectedFiles().isEmpty() ? D.selectedFiles().first() : QString();
+        NoteFileDialogChoice(Chosen);
+        return Chosen;
     };
     AskSaveFileName = [](TEmbeddedWB* Browser, const QString& Suggested) {
-        return QFileDialog::getSaveFileName(Browser, QStringLiteral("名前を付けて保存"), Suggested);
+        const QString Chosen = QFileDialog::getSaveFileName(Browser, QStringLiteral("名前を付けて保存"),
+                                                            QDir(FileDialogFolder()).filePath(Suggested));
+        NoteFileDialogChoice(Chosen);
+        return Chosen;
     };
 }
 

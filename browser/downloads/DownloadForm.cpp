@@ -75,12 +75,20 @@ int32_t InterruptResult(QWebEngineDownloadRequest::DownloadInterruptReason Reaso
     return DownloadResult::DownloadFailure;
 }
 
+QString TemporaryRefusedText(const QString& Path)
+{
+    return u"%1 はダウンロード中のファイルの一時ファイルです。\n別の名前を指定してください。"_s.arg(
+        QDir::toNativeSeparators(Path));
+}
+
 // Room left for the suffix the engine adds to the name while it writes (".download", and a
 // counter when that name is taken).
 constexpr int EngineSuffixBytes = 24;
 
 }  // namespace
 
+// A window of its own with its own taskbar entry, so without a parent widget: it belongs to the
+// main window through the manager, which closes it when the main window closes.
 TDownloadForm::TDownloadForm(TIEDownloadMgr& Owner) : QWidget(nullptr, Qt::Window), FOwner(Owner)
 {
     setObjectName(u"DownloadForm"_s);
@@ -143,14 +151,23 @@ TDownloadForm::~TDownloadForm()
 void TDownloadForm::SetLocation(const QString& URL)
 {
     FURL = URL;
-    const QUrl U(URL);
-    labelLocation->SetText(U.host() + u" - "_s + URLFileName(URL));
+    ShowLocation();
 }
 
 void TDownloadForm::SetFileName(const QString& Path)
 {
     FFileName = Path;
     labelFileName->SetText(QDir::toNativeSeparators(Path));
+    ShowLocation();
+}
+
+// The host and the name of the file the transfer writes (the address's last segment names a
+// script as often as a file, "download.php" or "cd"); the whole address is the tool tip.
+void TDownloadForm::ShowLocation()
+{
+    const QString Name = FFileName.isEmpty() ? URLFileName(FURL) : QFileInfo(FFileName).fileName();
+    labelLocation->SetText(QUrl(FURL).host() + u" - "_s + Name);
+    labelLocation->setToolTip(FURL);
 }
 
 void TDownloadForm::Start(QWebEngineDownloadRequest* Request)
@@ -174,6 +191,11 @@ void TDownloadForm::Start(QWebEngineDownloadRequest* Request)
         Chosen(Name.isEmpty() ? QDir(Folder).filePath(u"download"_s) : Proposed);
         return;
     }
+    AskWhere(Proposed);
+}
+
+void TDownloadForm::AskWhere(const QString& Proposed)
+{
     QPointer<TDownloadForm> Self(this);
     FOwner.AskFileName(*this, Proposed, [Self](const QString& Path) {
         if (!Self)
@@ -219,11 +241,21 @@ void TDownloadForm::Chosen(const QString& Path)
     // ended well: a complete file waits for the answer.)
     if (FDone)
         return;
+    QPointer<TDownloadForm> Self(this);
+    // A running transfer's temporary (this one's or another window's) is no place for a file:
+    // the transfer would write over it, or remove it at its end. The question is asked again.
+    if (FOwner.IsTemporary(Path)) {
+        const QString Proposed = FFileName;
+        FOwner.Tell(*this, TemporaryRefusedText(Path), [Self, Proposed] {
+            if (Self && !Self->FDone)
+                Self->AskWhere(Proposed);
+        });
+        return;
+    }
     if (!QFileInfo::exists(Path)) {
         Go(Path, false);
         return;
     }
-    QPointer<TDownloadForm> Self(this);
     FOwner.AskReplace(*this, Path, [Self, Path](bool Replace) {
         if (!Self)
             return;
@@ -321,6 +353,19 @@ void TDownloadForm::RequestStateChanged()
     case R::DownloadInterrupted: DownloadComplete(InterruptResult(FRequest->interruptReason())); break;
     default: break;
     }
+}
+
+bool TDownloadForm::OwnsTemporary(const QString& Path) const
+{
+    if (FTempPath.isEmpty() || FDone || FRefused)
+        return false;
+    // The folders as the file system sees them, so another spelling of the same folder is the same.
+    const QFileInfo Chosen(Path), Temp(FTempPath);
+    const auto Folder = [](const QFileInfo& F) {
+        const QString Real = QFileInfo(F.absolutePath()).canonicalFilePath();
+        return Real.isEmpty() ? QDir::cleanPath(F.absolutePath()) : Real;
+    };
+    return Chosen.fileName().startsWith(Temp.fileName()) && Folder(Chosen) == Folder(Temp);
 }
 
 void TDownloadForm::RemoveTemporary()

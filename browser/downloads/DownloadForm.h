@@ -42,7 +42,8 @@ public:
     // Shows the window for the page's request and asks where to save (when the owner says
     // so); the answer starts the transfer or, when refused, closes the window.
     void Start(QWebEngineDownloadRequest* Request);
-    // The source address: its host, " - " and its document part.
+    // The source address; the window names its host, " - " and the name of the file it writes
+    // (the address's document part until there is a file name).
     void SetLocation(const QString& URL);
     void SetFileName(const QString& Path);
 
@@ -57,6 +58,10 @@ public:
     // The name the transfer writes to until it is complete (empty before it starts).
     QString TemporaryFileName() const { return FTempPath; }
     bool Finished() const { return FDone; }
+    // The transfer has not ended yet (it may still wait for the questions' answers).
+    bool Running() const { return !FDone && !FRefused; }
+    // Whether Path is the name the running transfer writes to, or one the engine made of it.
+    bool OwnsTemporary(const QString& Path) const;
     int32_t Result() const { return FResult; }
     // How often the time and speed labels were set.
     int LabelRefreshes() const { return FRefreshes; }
@@ -67,6 +72,8 @@ public:
 
 private:
     void Attach(QWebEngineDownloadRequest* Request);
+    void AskWhere(const QString& Proposed);
+    void ShowLocation();
     void Chosen(const QString& Path);
     void Go(const QString& Path, bool Replace);
     void RequestStateChanged();

@@ -7,12 +7,34 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QMessageBox>
+#include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// The save dialog's list without the files the running transfers write to.
+class TNoTemporaries : public QSortFilterProxyModel {
+public:
+    TNoTemporaries(const TIEDownloadMgr& Mgr, QObject* Parent) : QSortFilterProxyModel(Parent), FMgr(Mgr) {}
+
+protected:
+    bool filterAcceptsRow(int Row, const QModelIndex& Parent) const override
+    {
+        const auto* Files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        return !Files || !FMgr.IsTemporary(Files->filePath(Files->index(Row, 0, Parent)));
+    }
+
+private:
+    const TIEDownloadMgr& FMgr;
+};
+
+}  // namespace
 
 TIEDownloadMgr::TIEDownloadMgr(QWebEngineProfile* Profile, TWendlarixOptions* Options, QObject* Parent)
     : QObject(Parent), FOptions(Options)
@@ -25,10 +47,33 @@ TIEDownloadMgr::TIEDownloadMgr(QWebEngineProfile* Profile, TWendlarixOptions* Op
 
 TIEDownloadMgr::~TIEDownloadMgr()
 {
-    // The windows still open go with the manager; each cancels its transfer.
+    CloseAll();
+}
+
+void TIEDownloadMgr::CloseAll()
+{
+    // Each window cancels its transfer and removes its temporary as it goes.
     const QList<QPointer<TDownloadForm>> Forms = FForms;
     for (const QPointer<TDownloadForm>& F : Forms)
         delete F.data();
+    FForms.clear();
+}
+
+int TIEDownloadMgr::RunningCount() const
+{
+    int N = 0;
+    for (const QPointer<TDownloadForm>& F : FForms)
+        if (F && F->Running())
+            ++N;
+    return N;
+}
+
+bool TIEDownloadMgr::IsTemporary(const QString& Path) const
+{
+    for (const QPointer<TDownloadForm>& F : FForms)
+        if (F && F->OwnsTemporary(Path))
+            return true;
+    return false;
 }
 
 void TIEDownloadMgr::Download(QWebEngineDownloadRequest* Request)
@@ -72,6 +117,9 @@ void TIEDownloadMgr::AskFileName(TDownloadForm& Form, const QString& Proposed, s
     auto* Dialog = new QFileDialog(&Form, Form.windowTitle(), Proposed);
     Dialog->setAcceptMode(QFileDialog::AcceptSave);
     Dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    // The program's own dialog: a desktop's dialog would list the temporaries.
+    Dialog->setOption(QFileDialog::DontUseNativeDialog);
+    Dialog->setProxyModel(new TNoTemporaries(*this, Dialog));
     Dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto Shared = std::make_shared<std::function<void(const QString&)>>(std::move(Answer));
     connect(Dialog, &QFileDialog::finished, &Form, [Dialog, Shared](int Result) {
@@ -93,6 +141,18 @@ void TIEDownloadMgr::AskReplace(TDownloadForm& Form, const QString& Path, std::f
     Box->setDefaultButton(QMessageBox::No);
     Box->setAttribute(Qt::WA_DeleteOnClose);
     connect(Box, &QMessageBox::finished, &Form, [Answer = std::move(Answer)](int Result) { Answer(Result == QMessageBox::Yes); });
+    Box->open();
+}
+
+void TIEDownloadMgr::Tell(TDownloadForm& Form, const QString& Text, std::function<void()> Done)
+{
+    if (FTell) {
+        FTell(Form, Text, std::move(Done));
+        return;
+    }
+    auto* Box = new QMessageBox(QMessageBox::Warning, Form.windowTitle(), Text, QMessageBox::Ok, &Form);
+    Box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(Box, &QMessageBox::finished, &Form, [Done = std::move(Done)](int) { Done(); });
     Box->open();
 }
 

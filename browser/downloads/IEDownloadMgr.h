@@ -42,10 +42,18 @@ public:
     using TAskFileName = std::function<void(TDownloadForm& Form, const QString& Proposed,
                                             std::function<void(const QString& Chosen)> Answer)>;
     using TAskReplace = std::function<void(TDownloadForm& Form, const QString& Path, std::function<void(bool Replace)> Answer)>;
+    // A message shown over a window; Done runs once it has been read.
+    using TTell = std::function<void(TDownloadForm& Form, const QString& Text, std::function<void()> Done)>;
     void SetAskFileName(TAskFileName Ask) { FAskFileName = std::move(Ask); }
     void SetAskReplace(TAskReplace Ask) { FAskReplace = std::move(Ask); }
+    void SetTell(TTell Tell) { FTell = std::move(Tell); }
+    // The save dialog offers no running transfer's temporary.
     void AskFileName(TDownloadForm& Form, const QString& Proposed, std::function<void(const QString&)> Answer);
     void AskReplace(TDownloadForm& Form, const QString& Path, std::function<void(bool)> Answer);
+    void Tell(TDownloadForm& Form, const QString& Text, std::function<void()> Done);
+
+    // Whether Path is the temporary a running transfer writes to.
+    bool IsTemporary(const QString& Path) const;
 
     // Milliseconds of a steady clock the windows refresh their labels by; replaceable in tests.
     void SetClock(std::function<int64_t()> Clock) { FClock = std::move(Clock); }
@@ -53,6 +61,11 @@ public:
 
     // The download windows open now.
     QList<TDownloadForm*> Forms() const;
+    // How many of them have a transfer that has not ended.
+    int RunningCount() const;
+    // The end of the main window: every download window closes, a running transfer is
+    // cancelled and its temporary removed.
+    void CloseAll();
 
     // A window is closing: its check box becomes the next window's start.
     void DownloadFormClose(TDownloadForm& Form, bool CheckState);
@@ -68,6 +81,7 @@ private:
     QString FFolder;
     TAskFileName FAskFileName;
     TAskReplace FAskReplace;
+    TTell FTell;
     std::function<int64_t()> FClock;
     QList<QPointer<TDownloadForm>> FForms;
 };

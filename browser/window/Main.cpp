@@ -154,6 +154,7 @@ void TformMain::closeEvent(QCloseEvent* Event)
     FClosed = true;
     GuardedCall([&] { FormClose(); });
     Event->accept();
+    Q_EMIT Closed();
 }
 
 void TformMain::WMInstanceParams(const QStringList& Lines)

@@ -84,7 +84,8 @@ public:
     void OpenHandOff(const QStringList& Lines);
 
     bool ActivateInitDone() const { return FActivateInitDone; }
-    // Closes the window as a termination request does: every save runs, no question is asked.
+    // Closes the window as a termination request does: every save runs, no question is asked,
+    // the downloads are cancelled.
     void Terminate();
     // The bookmark tree of the bookmark file; absent until the first activation.
     TBookmarkMenuTree* BookmarkTree() const { return FStores->BookmarkTree(); }
@@ -149,6 +150,10 @@ private:
     std::function<int(TCheckMessageDialog& Dialog)> ExecuteDialog;
     std::function<bool(const QString& Text)> AskQuitWithoutSaving;
 
+Q_SIGNALS:
+    // The window has closed and its saves are written; the program ends with it.
+    void Closed();
+
 protected:
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
@@ -206,7 +211,9 @@ private:
     bool FormCloseQuery();
     bool SaveBookmarkFile();
     bool ConfirmTerminate();
+    int ConfirmCancelDownloads();
     void FormClose();
+    void CloseDownloads();
     void StopAllPages();
     void SaveGroups();
     void CloseBookmarkMenus();

@@ -22,6 +22,8 @@
 #include "browser/commands/SecurityCommands.h"
 #include "browser/pages/SecurityZone.h"
 #include "browser/window/PrivacyCleanup.h"
+#include "browser/window/ProgramEnd.h"
+#include "browser/downloads/IEDownloadMgr.h"
 
 #include "RUV/RuvAppInstances.h"
 #include "browser/pages/EmbeddedWB.h"
@@ -42,6 +44,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
 #include <algorithm>
@@ -51,6 +54,9 @@ namespace {
 const QString SHeaders = QStringLiteral("headers.dat");
 const QString SBookmarkNotSaved =
     QStringLiteral("ブックマークファイル %1 を保存できませんでした。\n%2\n\n保存せずに終了しますか？");
+const QString SDownloadsRunning = QStringLiteral("ダウンロード中のファイルが %1 件あります。\nダウンロードを中止して終了しますか？");
+const QString SCancelDownloadsAndQuit = QStringLiteral("中止して終了(&Q)");
+const QString SKeepWindow = QStringLiteral("キャンセル");
 
 // The views whose column headers headers.dat keeps: every tree view of the window.
 QList<QTreeView*> HeaderTrees(QWidget* Window)
@@ -312,7 +318,32 @@ bool TformMain::FormCloseQuery()
     // A termination that comes while a question is open answers it: the window closes.
     if (!SaveBookmarkFile() && !FTerminating)
         return false;
+    // Running downloads make the one question of the quit: they end with the window.
+    if (const int Answer = ConfirmCancelDownloads(); Answer >= 0)
+        return Answer == 1 || FTerminating;
     return ConfirmTerminate() || FTerminating;
+}
+
+// -1 when no download runs, else 1 when the user agreed to cancel them and quit, 0 when the
+// window is to stay. Confirms/ApplicationTerminateDownloading off: they are cancelled unasked.
+int TformMain::ConfirmCancelDownloads()
+{
+    const auto* Downloads = findChild<TIEDownloadMgr*>();
+    const int Running = Downloads ? Downloads->RunningCount() : 0;
+    if (FTerminating || Running == 0)
+        return -1;
+    if (!Options() || !Options()->Confirm->GetBoolean(OptionIndex::Confirm::ApplicationTerminateDownloading))
+        return 1;
+    QMessageBox Box(QMessageBox::Question, MainTexts::ConfirmCaption, SDownloadsRunning.arg(Running), QMessageBox::NoButton, this);
+    QPushButton* Quit = Box.addButton(SCancelDownloadsAndQuit, QMessageBox::AcceptRole);
+    Quit->setObjectName(QStringLiteral("btnCancelDownloadsAndQuit"));
+    QPushButton* Keep = Box.addButton(SKeepWindow, QMessageBox::RejectRole);
+    Keep->setObjectName(QStringLiteral("btnKeepWindow"));
+    // A stray Enter keeps the downloads.
+    Box.setDefaultButton(Keep);
+    Box.setEscapeButton(Keep);
+    Box.exec();
+    return Box.clickedButton() == Quit ? 1 : 0;
 }
 
 // The end of the session (SIGTERM): the window closes with every save, whatever dialog is open.
@@ -349,10 +380,16 @@ bool TformMain::SaveBookmarkFile()
             return false;
         if (!BookmarksUnsaved() || !FStores->BookmarkFileChangedOutside())
             return true;
+        const TEndStep Mark;
         FStores->SaveBookmarkFileOverOutside(Error);
         return true;
     }
-    if (FStores->SaveBookmarkFile(Error) || FTerminating)
+    bool Saved = false;
+    {
+        const TEndStep Mark;
+        Saved = FStores->SaveBookmarkFile(Error);
+    }
+    if (Saved || FTerminating)
         return true;
     if (FStores->BookmarkFileUnreadable())
         return !BookmarksUnsaved() || OfferBookmarksElsewhere(*this, true);
@@ -380,13 +417,25 @@ bool TformMain::ConfirmTerminate()
 }
 
 // Each save runs on its own: one that fails is reported and the others still run.
+// The downloads go first, so that a termination that comes while the saves run leaves no
+// temporary.
 void TformMain::FormClose()
 {
     for (void (TformMain::*Step)() :
-         {&TformMain::StopAllPages, &TformMain::SaveGroups, &TformMain::CloseBookmarkMenus, &TformMain::SaveTreeHeaders,
-          &TformMain::SaveLayout, &TformMain::SaveOptions, &TformMain::SaveFormData, &TformMain::SaveToolbars,
-          &TformMain::SaveHistoryLists, &TformMain::SaveSearchEngines})
+         {&TformMain::CloseDownloads, &TformMain::StopAllPages, &TformMain::SaveGroups, &TformMain::CloseBookmarkMenus,
+          &TformMain::SaveTreeHeaders, &TformMain::SaveLayout, &TformMain::SaveOptions, &TformMain::SaveFormData,
+          &TformMain::SaveToolbars, &TformMain::SaveHistoryLists, &TformMain::SaveSearchEngines}) {
+        const TEndStep Mark;
         RunStoreStep(QStringLiteral("not saved"), [&] { (this->*Step)(); });
+    }
+}
+
+// The download windows belong to the main window and close with it; running transfers are
+// cancelled and their temporaries removed.
+void TformMain::CloseDownloads()
+{
+    if (auto* Downloads = findChild<TIEDownloadMgr*>())
+        Downloads->CloseAll();
 }
 
 void TformMain::StopAllPages()
@@ -424,7 +473,10 @@ void TformMain::FormDestroy()
          {&TformMain::DetachActivateHandlers, &TformMain::FreePlugins, &TformMain::LeaveInstanceRegistry,
           &TformMain::FreeHousekeepingTimer, &TformMain::DeletePrivacyInfo, &TformMain::CloseAllPages,
           &TformMain::FreeGroupTrees, &TformMain::CloseBookmarkEditor})
+    {
+        const TEndStep Mark;
         GuardedCall([&] { (this->*Step)(); });
+    }
     if (MainServices() == this)
         SetMainServices(nullptr);
 }

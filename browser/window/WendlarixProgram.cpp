@@ -8,6 +8,7 @@
 #include "browser/window/Main.h"
 #include "browser/window/MainTexts.h"
 #include "browser/window/PrivacyCleanup.h"
+#include "browser/window/ProgramEnd.h"
 #include "controls/CaptionText.h"
 #include "platform/AppException.h"
 #include "platform/InstanceIpc.h"
@@ -128,20 +129,23 @@ int TermPipe[2] = {-1, -1};
 
 void TermHandler(int)
 {
+    // A second signal ends the process in here (ProgramEnd.h); only the first reaches the window.
+    if (!NoteTerminationSignal())
+        return;
     const char C = 1;
     [[maybe_unused]] const ssize_t N = ::write(TermPipe[1], &C, 1);
 }
 
-// SIGTERM closes the main window as the user would, with every close-time save.
+// SIGTERM closes the main window as the user would, with every close-time save, without a
+// question; the downloads are cancelled.
 void InstallTerminationHandler(TformMain* Main)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, TermPipe) != 0)
         return;
     auto* Notifier = new QSocketNotifier(TermPipe[0], QSocketNotifier::Read, Main);
-    QObject::connect(Notifier, &QSocketNotifier::activated, Main, [Main, Notifier] {
+    QObject::connect(Notifier, &QSocketNotifier::activated, Main, [Main] {
         char C;
         [[maybe_unused]] const ssize_t N = ::read(TermPipe[0], &C, 1);
-        Notifier->setEnabled(false);
         Main->Terminate();
     });
     struct sigaction Sa {};
@@ -264,6 +268,8 @@ int RunWendlarix(const QStringList& Args, const QString& ProgPath)
     {
         TformMain Main(Profile.get(), Args);
         InstallTerminationHandler(&Main);
+        // The program ends with its main window, whatever other window is still shown.
+        QObject::connect(&Main, &TformMain::Closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         const auto Automation = StartAutomationServer(Main);
         Main.show();
         Result = QApplication::exec();

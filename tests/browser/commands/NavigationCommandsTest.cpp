@@ -1,10 +1,16 @@
 #include "browser/commands/NavigationCommands.h"
 
+#include "browser/commands/ActionRegistry.h"
+#include "browser/commands/MainCommandSet.h"
+
 #include "browser/pages/BrowserStates.h"
 #include "settings/OptionIndexes.h"
 #include "support/MainWindowFixture.h"
+#include "support/WhenShown.h"
 
+#include <QFileDialog>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -300,4 +306,60 @@ TEST_F(NavigationCommandsTest, ViewSourceFindAndProperties)
     auto* Address = B->PropertiesDialog()->findChild<QLabel*>(QStringLiteral("labelAddress"));
     ASSERT_NE(Address, nullptr);
     EXPECT_EQ(Address->text(), Server.URL("/doc"));
+}
+
+// Ctrl+S in the real window opens the save dialog in the home folder, not in the folder the
+// program was started from; the next one opens where the last file was saved.
+TEST_F(NavigationCommandsTest, SaveDialogOpensInTheHomeThenTheLastFolder)
+{
+    QTemporaryDir Started, Elsewhere;
+    const QString Before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(Started.path()));
+    const auto Back = qScopeGuard([&] { QDir::setCurrent(Before); });
+    TPageServer Server;
+    Server.Page("/doc.html", Html("Doc", "<p>doc words</p>"));
+    auto Main = NewWindow();
+    Main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+    TEmbeddedWB* B = Main->Pages().OpenURL(Server.URL("/doc.html"), nullptr, true);
+    ASSERT_TRUE(Ready(*Main, B, "Doc"));
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().HasActiveDocument() && B->focusProxy(); }));
+    Main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+    Main->CommandSet().UpdateStates();
+    ASSERT_TRUE(Main->Actions().Action(u"actionBrowserSaveToFile")->isEnabled());
+
+    const QString Saved = QDir(Elsewhere.path()).filePath(QStringLiteral("saved.html"));
+    QStringList Folders;
+    const auto Save = [&](const QString& Chosen) {
+        WhenShown<QFileDialog>([&, Chosen](QFileDialog& D) {
+            Folders.append(QDir(D.directory()).absolutePath());
+            if (Chosen.isEmpty()) {
+                D.reject();
+                return;
+            }
+            D.selectFile(Chosen);
+            static_cast<QDialog&>(D).accept();
+        });
+        // The key goes where the user's goes: to the page of the active window, which has
+        // the focus (again, after a dialog).
+        Main->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+        QWidget* Page = B->focusProxy();
+        Page->setFocus();
+        WaitUntil([&] { return Page->hasFocus(); }, 10000);
+        QTest::keyClick(Page, Qt::Key_S, Qt::ControlModifier);
+        QTest::keyRelease(Page, Qt::Key_Control);
+    };
+    Save(Saved);
+    ASSERT_EQ(Folders.size(), 1);
+    EXPECT_EQ(Folders[0], QDir::homePath());
+    ASSERT_TRUE(WaitUntil([&] {
+        QFile F(Saved);
+        return F.open(QIODevice::ReadOnly) && F.readAll().contains("doc words");
+    }));
+    Save(QString());
+    ASSERT_EQ(Folders.size(), 2);
+    EXPECT_EQ(Folders[1], QFileInfo(Elsewhere.path()).absoluteFilePath());
+    EXPECT_TRUE(QDir(Started.path()).isEmpty());
 }

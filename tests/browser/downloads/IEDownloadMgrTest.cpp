@@ -2,15 +2,23 @@
 #include "browser/downloads/DownloadTexts.h"
 #include "browser/downloads/IEDownloadMgr.h"
 #include "settings/WendlarixOptions.h"
+#include "controls/MsgDlg.h"
 #include "support/MainWindowFixture.h"
+#include "support/WhenShown.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <atomic>
@@ -66,7 +74,7 @@ private:
                 "<a id=slow href=/slow>slow</a> <a id=missing href=/missing download>missing</a>"
                 "<a id=evil href=/evil>evil</a> <a id=same href=/same>same</a>"
                 "<a id=trickle href=/trickle>trickle</a> <a id=short href=/short>short</a>"
-                "<a id=long href=/long>long</a>"
+                "<a id=long href=/long>long</a> <a id=cd href=/cd>cd</a>"
                 "<form id=f method=post action=/post><input name=q value='a b&c'></form></body></html>";
             C.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
                    QByteArray::number(Body.size()) + "\r\n\r\n" + Body);
@@ -113,6 +121,8 @@ private:
             C.Close();
         } else if (Path == "/long") {
             C.Send(Attachment("attachment; filename=\"" + QByteArray(296, 'n') + ".txt\"", "long"));
+        } else if (Path == "/cd") {
+            C.Send(Attachment("attachment; filename=\"report.pdf\"", "report"));
         } else if (Path == "/missing") {
             C.Send(Attachment("attachment; filename=\"missing.bin\"", "not here", 404));
         } else if (Path == "/evil") {
@@ -175,6 +185,18 @@ protected:
         if (!WaitUntil([&] { return Finished.size() > Before; }, 120000))
             return {QString(), -1, u"no end"_s};
         return Finished.back();
+    }
+    // Starts the slow download and waits until its window shows data on the way.
+    TDownloadForm* StartSlow()
+    {
+        Eval(Page, u"document.getElementById('slow').click()"_s);
+        TDownloadForm* Form = nullptr;
+        WaitUntil([&] {
+            const auto Forms = Mgr->Forms();
+            Form = Forms.isEmpty() ? nullptr : Forms.first();
+            return Form && Form->findChild<QProgressBar*>(u"ProgressBar"_s)->value() > 0;
+        });
+        return Form;
     }
     QStringList FilesInFolder() const
     {
@@ -487,4 +509,165 @@ TEST_F(IEDownloadMgrTest, DownloadWindowShot)
     EXPECT_TRUE(Form->grab().save(File, "PNG"));
     Form->findChild<QPushButton*>(u"btnCancel"_s)->click();
     ASSERT_TRUE(WaitUntil([&] { return Mgr->Forms().isEmpty(); }));
+}
+
+// The window names the host and the file it writes, not the address's last segment: the
+// server's name while the question is open, the chosen name once it is answered.
+TEST_F(IEDownloadMgrTest, WindowNamesTheFileItWrites)
+{
+    QString WhileAsked;
+    FileNameAnswer = [&](const QString&) {
+        WhileAsked = Mgr->Forms().value(0)->findChild<TPathLabel*>(u"labelLocation"_s)->Text();
+        return QDir(Folder.path()).filePath(u"mine.pdf"_s);
+    };
+    const TFinished F = Download(u"document.getElementById('cd').click()"_s);
+    ASSERT_EQ(F.Result, DownloadResult::Ok) << F.Status.toStdString();
+    EXPECT_EQ(WhileAsked, u"127.0.0.1 - report.pdf"_s);
+    ASSERT_EQ(Mgr->Forms().size(), 1);
+    const auto* Location = Mgr->Forms().first()->findChild<TPathLabel*>(u"labelLocation"_s);
+    EXPECT_EQ(Location->Text(), u"127.0.0.1 - mine.pdf"_s);
+    EXPECT_EQ(Location->toolTip(), Server.URL("/cd"));
+    EXPECT_EQ(Content(QDir(Folder.path()).filePath(u"mine.pdf"_s)), QByteArray("report"));
+}
+
+// The real save dialog while the transfer already writes under its temporary name: the
+// temporary is not offered, and a name equal to it is refused with a message and asked again;
+// the file goes where the second answer says and nothing else is left.
+TEST_F(IEDownloadMgrTest, SaveDialogRefusesTheTransfersTemporary)
+{
+    {
+        QFile F(QDir(Folder.path()).filePath(u"other.txt"_s));
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    }
+    Mgr->SetAskFileName(nullptr);
+    Eval(Page, u"document.getElementById('same').click()"_s);
+    TDownloadForm* Form = nullptr;
+    QFileDialog* Dialog = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        Form = Mgr->Forms().value(0);
+        Dialog = Form ? Form->findChild<QFileDialog*>() : nullptr;
+        return Dialog && Dialog->isVisible();
+    }));
+    const QString TempName = QFileInfo(Form->TemporaryFileName()).fileName();
+    ASSERT_FALSE(TempName.isEmpty());
+    // The folder as the dialog reads it holds the temporary (the name the engine writes).
+    auto* Files = Dialog->findChild<QFileSystemModel*>();
+    ASSERT_TRUE(Files);
+    QString Written;
+    ASSERT_TRUE(WaitUntil([&] {
+        const QModelIndex Root = Files->index(Folder.path());
+        QStringList Names;
+        for (int Row = 0; Row < Files->rowCount(Root); ++Row)
+            Names.append(Files->fileName(Files->index(Row, 0, Root)));
+        for (const QString& Name : Names)
+            if (Name.startsWith(TempName))
+                Written = Name;
+        return !Written.isEmpty() && Names.contains(u"other.txt"_s);
+    }));
+    // What the dialog lists.
+    auto* List = Dialog->findChild<QListView*>(u"listView"_s);
+    ASSERT_TRUE(List);
+    QStringList Listed;
+    ASSERT_TRUE(WaitUntil([&] {
+        Listed.clear();
+        for (int Row = 0; Row < List->model()->rowCount(List->rootIndex()); ++Row)
+            Listed.append(List->model()->index(Row, 0, List->rootIndex()).data().toString());
+        return Listed.contains(u"other.txt"_s);
+    }));
+    EXPECT_EQ(Listed, QStringList{u"other.txt"_s});
+
+    // Chosen all the same (typed in): refused with a message that names it.
+    QString Told;
+    Mgr->SetTell([&](TDownloadForm&, const QString& Text, std::function<void()> Done) {
+        Told = Text;
+        QTimer::singleShot(0, Mgr, Done);
+    });
+    // The name typed into the dialog and Enter, as a person answers it.
+    const auto Answer = [](QFileDialog* D, const QString& Name) {
+        auto* Edit = D->findChild<QLineEdit*>(u"fileNameEdit"_s);
+        ASSERT_TRUE(Edit);
+        Edit->setText(Name);
+        QTest::keyClick(Edit, Qt::Key_Return);
+    };
+    const QPointer<QFileDialog> First(Dialog);
+    Answer(Dialog, Written);
+    // The first dialog is closed (it goes once the event loop runs again) and a new one asks.
+    ASSERT_TRUE(WaitUntil([&] {
+        Dialog = nullptr;
+        for (QFileDialog* D : Form->findChildren<QFileDialog*>())
+            if (D != First && D->isVisible())
+                Dialog = D;
+        return !Told.isEmpty() && Dialog;
+    })) << Told.toStdString();
+    EXPECT_TRUE(Told.contains(Written)) << Told.toStdString();
+    EXPECT_TRUE(ReplaceQuestions.isEmpty());
+
+    const size_t Before = Finished.size();
+    Answer(Dialog, u"mine.txt"_s);
+    ASSERT_TRUE(WaitUntil([&] { return Finished.size() > Before; }));
+    EXPECT_EQ(Finished.back().Result, DownloadResult::Ok) << Finished.back().Status.toStdString();
+    EXPECT_EQ(Content(QDir(Folder.path()).filePath(u"mine.txt"_s)), QByteArray("second"));
+    EXPECT_EQ(FilesInFolder(), (QStringList{u"mine.txt"_s, u"other.txt"_s}));
+}
+
+// A quit while a download runs asks once, and nothing else: キャンセル keeps the window and the
+// transfer; 中止して終了 cancels it, removes its temporary and closes the window without the
+// quit question.
+TEST_F(IEDownloadMgrTest, QuitWithARunningDownloadAsksOnce)
+{
+    int QuitQuestions = 0;
+    Main->SetExecuteDialog([&](TCheckMessageDialog&) { return ++QuitQuestions, mrYes; });
+    TDownloadForm* Form = StartSlow();
+    ASSERT_TRUE(Form);
+    const QString TempName = QFileInfo(Form->TemporaryFileName()).fileName();
+    ASSERT_FALSE(FilesInFolder().isEmpty());
+
+    QStringList Asked;
+    const auto Answer = [&](const char* Button) {
+        WhenShown<QMessageBox>([&, Button](QMessageBox& Box) {
+            Asked.append(Box.text());
+            Box.findChild<QPushButton*>(QLatin1String(Button))->click();
+        });
+    };
+    Answer("btnKeepWindow");
+    EXPECT_FALSE(Main->close());
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_TRUE(Asked.first().contains(u"1 件"_s)) << Asked.first().toStdString();
+    ASSERT_EQ(Mgr->Forms().size(), 1);
+    EXPECT_FALSE(Mgr->Forms().first()->Finished());
+    const QStringList During = FilesInFolder();
+    ASSERT_FALSE(During.isEmpty());
+    EXPECT_TRUE(During.first().startsWith(TempName));
+
+    Answer("btnCancelDownloadsAndQuit");
+    EXPECT_TRUE(Main->close());
+    EXPECT_EQ(Asked.size(), 2);
+    EXPECT_EQ(QuitQuestions, 0);
+    EXPECT_TRUE(Mgr->Forms().isEmpty());
+    EXPECT_TRUE(WaitUntil([&] { return FilesInFolder().isEmpty(); })) << FilesInFolder().join(u' ').toStdString();
+}
+
+// The end of the session with a download running asks nothing: the download window goes with
+// the main window, the transfer is cancelled and its temporary removed.
+TEST_F(IEDownloadMgrTest, TerminationCancelsDownloadsWithoutAsking)
+{
+    int QuitQuestions = 0;
+    Main->SetExecuteDialog([&](TCheckMessageDialog&) { return ++QuitQuestions, mrYes; });
+    const QPointer<TDownloadForm> Form = StartSlow();
+    ASSERT_TRUE(Form);
+    // Any box that shows is counted and dismissed.
+    int Boxes = 0;
+    QTimer Watch;
+    QObject::connect(&Watch, &QTimer::timeout, [&] {
+        if (QWidget* Modal = QApplication::activeModalWidget()) {
+            ++Boxes;
+            Modal->close();
+        }
+    });
+    Watch.start(5);
+    Main->Terminate();
+    EXPECT_FALSE(Form);
+    EXPECT_EQ(QuitQuestions, 0);
+    EXPECT_EQ(Boxes, 0);
+    EXPECT_TRUE(WaitUntil([&] { return FilesInFolder().isEmpty(); })) << FilesInFolder().join(u' ').toStdString();
 }

@@ -1,5 +1,6 @@
 #include "browser/window/WendlarixProgram.h"
 
+#include "browser/downloads/DownloadForm.h"
 #include "RUV/RuvSysInfo.h"
 #include "bookmarks/SearchEngines.h"
 #include "settings/SelectDataPathForm.h"
@@ -16,6 +17,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QDirIterator>
+#include <QMap>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QProcess>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -523,4 +527,176 @@ TEST(WendlarixProgramTest, SearchEnginesCutInHalfSurviveAStartAndSigterm)
             Kept << E->Title;
     EXPECT_GE(Kept.size(), 4);
     EXPECT_EQ(Kept, Titles.mid(0, Kept.size()));
+}
+
+namespace {
+
+// Serves files to download: /a.bin and /b.bin whole, /slow.bin a first part and then nothing
+// until the client goes away.
+class TFileServer {
+public:
+    TFileServer()
+        : FServer([this](TTestConn& C) {
+              const QByteArray Head = C.ReadHead();
+              if (Head.isEmpty())
+                  return;
+              const QByteArray Path = Head.split(' ').value(1);
+              const QByteArray Name = Path.mid(1);
+              if (Path == "/slow.bin") {
+                  C.Send("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n"
+                         "Content-Disposition: attachment; filename=\"slow.bin\"\r\nContent-Length: 16777216\r\n\r\n" +
+                         QByteArray(1 << 20, 's'));
+                  C.WaitClose();
+                  Gone = true;
+              } else if (Path == "/a.bin" || Path == "/b.bin") {
+                  const QByteArray Body = "file " + Name;
+                  C.Send("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n"
+                         "Content-Disposition: attachment; filename=\"" + Name + "\"\r\nContent-Length: " +
+                         QByteArray::number(Body.size()) + "\r\n\r\n" + Body);
+              } else {
+                  C.Send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+              }
+          })
+    {
+    }
+    QString URL(const char* Path) const { return QString::fromLatin1(FServer.Base() + Path); }
+    std::atomic<bool> Gone{false};
+
+private:
+    TTestServer FServer;
+};
+
+// The download folder of the program's home, and what it holds.
+QString DownloadFolder(const TProgram& Program)
+{
+    return Program.Root() + QStringLiteral("/home/Downloads");
+}
+
+QMap<QString, QByteArray> FolderContent(const QString& Folder)
+{
+    QMap<QString, QByteArray> R;
+    for (const QString& Name : QDir(Folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        QFile F(QDir(Folder).filePath(Name));
+        R.insert(Name, F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray("?"));
+    }
+    return R;
+}
+
+QString Names(const QMap<QString, QByteArray>& Content)
+{
+    return Content.keys().join(u' ');
+}
+
+}  // namespace
+
+// A download that has ended, its window still open with OK: the end of the session (SIGTERM)
+// ends the process within seconds, the download window with the main window, with exit code 0
+// and the file in place.
+TEST(WendlarixProgramTest, EndsOnSigtermAfterAFinishedDownload)
+{
+    TFileServer Server;
+    TProgram Program;
+    ASSERT_TRUE(QDir().mkpath(DownloadFolder(Program)));
+    QProcess* Main = Program.Start({Server.URL("/a.bin")});
+    const QMap<QString, QByteArray> Done{{QStringLiteral("a.bin"), QByteArray("file a.bin")}};
+    ASSERT_TRUE(WaitUntil([&] { return FolderContent(DownloadFolder(Program)) == Done || Main->state() == QProcess::NotRunning; }, 180000))
+        << Names(FolderContent(DownloadFolder(Program))).toStdString();
+    ASSERT_EQ(Main->state(), QProcess::Running);
+    ::kill(pid_t(Main->processId()), SIGTERM);
+    EXPECT_EQ(TProgram::Finish(Main, 10000), 0) << "still running 10 s after SIGTERM";
+    EXPECT_EQ(FolderContent(DownloadFolder(Program)), Done);
+}
+
+// SIGTERM while a download runs: the process ends within seconds, the transfer is cancelled
+// (the server sees the connection go), no temporary is left in the download folder, and the
+// stores are written.
+TEST(WendlarixProgramTest, SigtermDuringADownloadEndsAndLeavesNoTemporary)
+{
+    TFileServer Server;
+    TProgram Program;
+    ASSERT_TRUE(QDir().mkpath(DownloadFolder(Program)));
+    QProcess* Main = Program.Start({Server.URL("/slow.bin")});
+    // The transfer writes its first megabyte under a temporary name.
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto Content = FolderContent(DownloadFolder(Program));
+        return (Content.size() == 1 && Content.first().size() >= (1 << 20)) || Main->state() == QProcess::NotRunning;
+    }, 180000)) << Names(FolderContent(DownloadFolder(Program))).toStdString();
+    ASSERT_EQ(Main->state(), QProcess::Running);
+    ::kill(pid_t(Main->processId()), SIGTERM);
+    EXPECT_EQ(TProgram::Finish(Main, 10000), 0) << "still running 10 s after SIGTERM";
+    EXPECT_EQ(Names(FolderContent(DownloadFolder(Program))), QString());
+    EXPECT_TRUE(Server.Gone);
+    for (const char* Name : {"Wendlarix.ini", "LastWnd.xml", "History.dat"})
+        EXPECT_TRUE(QFileInfo::exists(Program.Data() + QLatin1String(Name))) << Name;
+}
+
+// The program of the closing test, run inside this executable so that it can close windows as
+// a user does: once both downloads have ended it closes one download window with its OK, leaves
+// the other open, writes the file "closing", closes the main window and answers はい to the
+// quit question.
+TEST(WendlarixProgramHelper, CloseAfterDownloads)
+{
+    const QString Root = qEnvironmentVariable("WLX_PROGRAM_HELPER_CLOSE");
+    if (Root.isEmpty()) {
+        GTEST_SKIP() << "runs only as the program of the closing test";
+    }
+    auto* Timer = new QTimer(qApp);
+    int Stage = 0;
+    QObject::connect(Timer, &QTimer::timeout, Timer, [&] {
+        QList<TDownloadForm*> Forms;
+        QWidget* Main = nullptr;
+        for (QWidget* W : QApplication::topLevelWidgets()) {
+            if (auto* F = qobject_cast<TDownloadForm*>(W))
+                Forms.append(F);
+            if (W->objectName() == QLatin1String("formMain"))
+                Main = W;
+        }
+        if (Stage == 0 && Forms.size() == 2 && Forms[0]->Finished() && Forms[1]->Finished()) {
+            Stage = 1;
+            Forms[0]->findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
+        } else if (Stage == 1 && Forms.size() == 1 && Main) {
+            Stage = 2;
+            QFile(Root + QStringLiteral("/closing")).open(QIODevice::WriteOnly);
+            // The title bar's close, on a turn of its own: the question runs an event loop, in
+            // which this timer goes on only when it is not inside its own timeout.
+            QTimer::singleShot(0, Main, [Main] { Main->close(); });
+        } else if (Stage == 2) {
+            if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); Box && Box->isVisible()) {
+                Stage = 3;
+                Box->button(QMessageBox::Yes)->click();
+            }
+        }
+    });
+    Timer->start(20);
+    const QStringList Args = qEnvironmentVariable("WLX_PROGRAM_HELPER_ARGS").split(u'\n');
+    const int R = RunWendlarix(Args, Root + QStringLiteral("/prog/"));
+    delete Timer;
+    std::printf("program-result=%d stage=%d\n", R, Stage);
+    std::fflush(stdout);
+}
+
+// Two finished downloads, one window closed by its OK and one left open, then the main window's
+// close and はい: the process ends within seconds, the open download window with it.
+TEST(WendlarixProgramTest, ClosingTheWindowAfterDownloadsEndsTheProcess)
+{
+    TFileServer Server;
+    TProgram Program;
+    ASSERT_TRUE(QDir().mkpath(DownloadFolder(Program)));
+    ASSERT_TRUE(QDir().mkpath(Program.Root() + QStringLiteral("/prog")));
+    Program.Env().insert(QStringLiteral("WLX_PROGRAM_HELPER_CLOSE"), Program.Root());
+    Program.Env().insert(QStringLiteral("WLX_PROGRAM_HELPER_ARGS"), Server.URL("/a.bin") + u'\n' + Server.URL("/b.bin"));
+    // The program of this run is this executable; it may not leave leaks of the engine.
+    Program.Env().insert(QStringLiteral("ASAN_OPTIONS"), qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0"));
+    QProcess* Main = Program.Start({QStringLiteral("--gtest_filter=WendlarixProgramHelper.CloseAfterDownloads")},
+                                   QCoreApplication::applicationFilePath(), QProcess::SeparateChannels);
+    const QString Closing = Program.Root() + QStringLiteral("/closing");
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(Closing) || Main->state() == QProcess::NotRunning; }, 300000));
+    ASSERT_TRUE(QFileInfo::exists(Closing)) << Main->readAllStandardError().constData();
+    EXPECT_EQ(TProgram::Finish(Main, 10000), 0) << "still running 10 s after the close";
+    const QByteArray Out = Main->readAllStandardOutput();
+    EXPECT_TRUE(Out.contains("program-result=0 stage=3")) << Out.constData();
+    const QMap<QString, QByteArray> Done{{QStringLiteral("a.bin"), QByteArray("file a.bin")},
+                                         {QStringLiteral("b.bin"), QByteArray("file b.bin")}};
+    EXPECT_EQ(FolderContent(DownloadFolder(Program)), Done);
+    EXPECT_TRUE(QFileInfo::exists(Program.Data() + QStringLiteral("LastWnd.xml")));
 }
