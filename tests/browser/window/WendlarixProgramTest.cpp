@@ -1,5 +1,7 @@
 #include "browser/window/WendlarixProgram.h"
 
+#include "RUV/RuvAppInstances.h"
+#include "RUV/RuvArgumentSpool.h"
 #include "RUV/RuvSysInfo.h"
 #include "settings/SelectDataPathForm.h"
 #include "support/TestServer.h"
@@ -24,6 +26,10 @@
 #include <QWebEngineProfile>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
 
 namespace {
 
@@ -409,6 +415,10 @@ TEST(WendlarixProgramHelper, FirstStart)
         if (!QFileInfo::exists(Root + QStringLiteral("/go")))
             return;
         Timer->stop();
+        if (qEnvironmentVariableIsSet("WLX_PROGRAM_HELPER_CANCEL")) {
+            QTest::keyClick(Form, Qt::Key_Escape);
+            return;
+        }
         Form->checkExePath->setChecked(true);
         QTest::keyClick(Form, Qt::Key_Return);
     });
@@ -472,4 +482,195 @@ TEST(WendlarixProgramTest, FirstStartWritesOnlyTheChosenFolderAndKeepsSecondStar
     for (const char* Name : {"Wendlarix.ini", "LastWnd.xml", "QtWebEngine"})
         EXPECT_TRUE(QFileInfo::exists(Data + QLatin1String(Name))) << Name;
     EXPECT_EQ(Program.Tree(QStringLiteral("home/.local/share")).join(u'\n').toStdString(), "");
+}
+
+// Second starts while the first start's data-folder dialog is open, which is then cancelled:
+// the first start ends with 100 and drops the addresses it was handed, with a line in its log
+// for each; a later start opens only its own.
+TEST(WendlarixProgramTest, CancelledDataFolderDialogDropsTheAddressesHandedToIt)
+{
+    TPathServer Server;
+    TProgram Program(false);
+    const QString Prog = Program.Root() + QStringLiteral("/prog/");
+    ASSERT_TRUE(QDir().mkpath(Prog));
+    Program.Env().insert(QStringLiteral("WLX_PROGRAM_HELPER_PROG"), Prog);
+    Program.Env().insert(QStringLiteral("WLX_PROGRAM_HELPER_ROOT"), Program.Root());
+    Program.Env().insert(QStringLiteral("WLX_PROGRAM_HELPER_ARGS"), Server.URL(QStringLiteral("/first")));
+    Program.Env().insert(QStringLiteral("WLX_PROGRAM_HELPER_CANCEL"), QStringLiteral("1"));
+    // The program ends through exit() with the application alive; its leaks are not ours.
+    Program.Env().insert(QStringLiteral("ASAN_OPTIONS"), qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0"));
+    QProcess* First = Program.Start({QStringLiteral("--gtest_filter=WendlarixProgramHelper.FirstStart")},
+                                    QCoreApplication::applicationFilePath(), QProcess::SeparateChannels);
+    const QString Snapshot = Program.Root() + QStringLiteral("/snapshot.txt");
+    ASSERT_TRUE(WaitUntil([&] {
+        QFile F(Snapshot);
+        return F.open(QIODevice::ReadOnly) && F.readAll().endsWith("-- end --\n");
+    }, 300000)) << First->readAllStandardError().constData();
+
+    Program.Env().remove(QStringLiteral("ASAN_OPTIONS"));
+    for (int I = 0; I < 3; ++I)
+        EXPECT_EQ(TProgram::Finish(Program.Start({Server.URL(QStringLiteral("/d%1").arg(I))})), 0);
+    const QDir Spool(Program.Root() + QStringLiteral("/runtime/hWendlarix.appinst.spool"));
+    EXPECT_EQ(Spool.entryList(QDir::Files).size(), 3);
+    QFile Go(Program.Root() + QStringLiteral("/go"));
+    ASSERT_TRUE(Go.open(QIODevice::WriteOnly));
+    Go.close();
+    EXPECT_EQ(TProgram::Finish(First), 100);
+    EXPECT_EQ(Spool.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System), QStringList());
+    const QByteArray Log = First->readAllStandardError();
+    EXPECT_EQ(Log.count("spooled arguments"), 3) << Log.constData();
+
+    ASSERT_TRUE(QDir().mkpath(Program.Data()));
+    QProcess* Later = Program.Start({Server.URL(QStringLiteral("/later"))});
+    ASSERT_TRUE(WaitUntil([&] { return Server.Count(QStringLiteral("/later")) == 1; }, 300000));
+    ::kill(pid_t(Later->processId()), SIGTERM);
+    EXPECT_EQ(TProgram::Finish(Later), 0);
+    for (int I = 0; I < 3; ++I)
+        EXPECT_EQ(Server.Count(QStringLiteral("/d%1").arg(I)), 0) << I;
+    EXPECT_EQ(Server.Count(QStringLiteral("/first")), 0);
+}
+
+// Something else in the lock file's place, a FIFO, a link or a folder, is replaced by a lock
+// file at the first start: a second start's address opens once, in the first window, and the
+// second start ends without a window of its own.
+TEST(WendlarixProgramTest, LockFileOfAnotherKindKeepsOneInstance)
+{
+    TPathServer Server;
+    struct TRun {
+        QString Kind;
+        std::unique_ptr<TProgram> Program;
+        QProcess* First = nullptr;
+    };
+    std::vector<TRun> Runs;
+    for (const char* Kind : {"fifo", "link", "folder"}) {
+        TRun R{QString::fromLatin1(Kind), std::make_unique<TProgram>()};
+        const QByteArray Lock = QFile::encodeName(R.Program->Root() + QStringLiteral("/runtime/hWendlarix.lock"));
+        const QByteArray Elsewhere = QFile::encodeName(R.Program->Root() + QStringLiteral("/elsewhere"));
+        if (R.Kind == u"fifo")
+            ASSERT_EQ(::mkfifo(Lock.constData(), 0600), 0);
+        else if (R.Kind == u"link")
+            ASSERT_EQ(::symlink(Elsewhere.constData(), Lock.constData()), 0);
+        else
+            ASSERT_EQ(::mkdir(Lock.constData(), 0700), 0);
+        // The pages open as they are, whatever the window was left with.
+        R.First = R.Program->Start({Server.URL(u"/first-"_qs + R.Kind)});
+        Runs.push_back(std::move(R));
+    }
+    for (TRun& R : Runs) {
+        ASSERT_TRUE(WaitUntil([&] { return Server.Count(u"/first-"_qs + R.Kind) == 1; }, 300000)) << R.Kind.toStdString();
+        QProcess* Second = R.Program->Start({Server.URL(u"/second-"_qs + R.Kind)});
+        EXPECT_EQ(TProgram::Finish(Second, 120000), 0) << R.Kind.toStdString() << ": the second start ran a window of its own";
+        EXPECT_TRUE(WaitUntil([&] { return Server.Count(u"/second-"_qs + R.Kind) == 1; }, 120000)) << R.Kind.toStdString();
+        EXPECT_EQ(R.First->state(), QProcess::Running) << R.Kind.toStdString();
+        struct stat St{};
+        ASSERT_EQ(::lstat(QFile::encodeName(R.Program->Root() + QStringLiteral("/runtime/hWendlarix.lock")).constData(), &St), 0);
+        EXPECT_TRUE(S_ISREG(St.st_mode)) << R.Kind.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(R.Program->Root() + QStringLiteral("/elsewhere"))) << R.Kind.toStdString();
+    }
+    for (TRun& R : Runs) {
+        ::kill(pid_t(R.First->processId()), SIGTERM);
+        EXPECT_EQ(TProgram::Finish(R.First), 0) << R.Kind.toStdString();
+        EXPECT_EQ(Server.Count(u"/second-"_qs + R.Kind), 1) << R.Kind.toStdString();
+    }
+}
+
+// A start clears what runs killed with -9 left: the save helper's temporaries in the data
+// folder ("<name>.<ext>.XXXXXX", regular files of ours older than the start), and in the spool
+// whatever is no spool file, with the arguments of starts before it, which are not opened.
+// Files of the user's that only look alike stay.
+TEST(WendlarixProgramTest, AStartClearsWhatKilledRunsLeft)
+{
+    TPathServer Server;
+    TProgram Program;
+    const QString Data = Program.Data();
+    auto Write = [](const QString& Path, const QByteArray& Bytes, bool Old) {
+        QFile F(Path);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly)) << Path.toStdString();
+        F.write(Bytes);
+        F.close();
+        if (Old) {
+            const struct utimbuf Then{1000000000, 1000000000};
+            ASSERT_EQ(::utime(QFile::encodeName(Path).constData(), &Then), 0);
+        }
+    };
+    const QStringList Stale{QStringLiteral("DefaultShortCut.ini.addWOP"), QStringLiteral("Bookmark.xml.Q7x2bz"),
+                            QStringLiteral("LastWnd.xml.000312")};
+    for (const QString& N : Stale)
+        Write(Data + N, "half a save", true);
+    const QStringList Kept{QStringLiteral("Bookmark.xml.backup"), QStringLiteral("notes.Q7x2bz"),
+                           QStringLiteral("Groups.xml.Ab12cD"), QStringLiteral("History.dat.Zx9Yw8")};
+    Write(Data + QStringLiteral("Bookmark.xml.backup"), "mine", true);
+    Write(Data + QStringLiteral("notes.Q7x2bz"), "mine", true);
+    Write(Program.Root() + QStringLiteral("/target"), "mine", true);
+    ASSERT_TRUE(QFile::link(Program.Root() + QStringLiteral("/target"), Data + QStringLiteral("Groups.xml.Ab12cD")));
+    // Changed after the start began (by a clock ahead of this one): not a kill's leftover.
+    Write(Data + QStringLiteral("History.dat.Zx9Yw8"), "new", false);
+    const struct utimbuf Ahead{time(nullptr) + 3600, time(nullptr) + 3600};
+    ASSERT_EQ(::utime(QFile::encodeName(Data + QStringLiteral("History.dat.Zx9Yw8")).constData(), &Ahead), 0);
+
+    const QString Spool = Program.Root() + QStringLiteral("/runtime/hWendlarix.appinst.spool");
+    ASSERT_TRUE(QDir().mkpath(Spool + QStringLiteral("/0000000000003-1-1.args/inside")));
+    ::chmod(QFile::encodeName(Spool).constData(), 0700);
+    Write(Spool + QStringLiteral("/0000000000002-1-1.args"), EncodeSpoolFile({Server.URL(QStringLiteral("/stale"))}), true);
+
+    QProcess* First = Program.Start({Server.URL(QStringLiteral("/first"))});
+    ASSERT_TRUE(WaitUntil([&] { return Server.Count(QStringLiteral("/first")) == 1; }, 300000));
+    for (const QString& N : Stale)
+        EXPECT_FALSE(QFileInfo::exists(Data + N)) << N.toStdString();
+    for (const QString& N : Kept)
+        EXPECT_TRUE(QFileInfo::exists(Data + N) || QFileInfo(Data + N).isSymLink()) << N.toStdString();
+    EXPECT_EQ(QDir(Spool).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System), QStringList());
+    // Hand-offs are taken in order: once a later one has opened, the stale one had its chance.
+    EXPECT_EQ(TProgram::Finish(Program.Start({Server.URL(QStringLiteral("/after"))})), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Server.Count(QStringLiteral("/after")) == 1; }, 120000));
+    ::kill(pid_t(First->processId()), SIGTERM);
+    EXPECT_EQ(TProgram::Finish(First), 0);
+    EXPECT_EQ(Server.Count(QStringLiteral("/stale")), 0);
+}
+
+// A second start that can neither spool its arguments nor reach the window's socket (the
+// runtime folder's path is too long for one) says so and ends with a failure within seconds,
+// rather than waiting for a window that cannot answer.
+TEST(WendlarixProgramTest, SecondStartWithNoWayToTheWindowGivesUpAtOnce)
+{
+    TProgram Program;
+    QString Runtime = Program.Root() + QStringLiteral("/runtime");
+    while (Runtime.size() < 120)
+        Runtime += QStringLiteral("/a-folder-deeper");
+    ASSERT_TRUE(QDir().mkpath(Runtime));
+    ASSERT_EQ(::chmod(QFile::encodeName(Runtime).constData(), 0700), 0);
+    Program.Env().insert(QStringLiteral("XDG_RUNTIME_DIR"), Runtime);
+    // This process is the running instance, registered in that folder.
+    const QByteArray OldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const auto Restore = qScopeGuard([&] {
+        ::chmod(QFile::encodeName(Runtime).constData(), 0700);
+        qputenv("XDG_RUNTIME_DIR", OldRuntime);
+    });
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Runtime));
+    TNamedMutex Mutex(QStringLiteral("hWendlarix"));
+    ASSERT_TRUE(Mutex.TryAcquire());
+    auto Instance = std::make_unique<TFirstInstance>();
+    QStringList Opened;
+    Instance->OnParams = [&](const QStringList& Lines) { Opened += Lines; };
+    Instance->Activated();
+    EXPECT_FALSE(Instance->Listening());
+    // No spool to be had: a folder of another user with something in it in its place, or
+    // (not as root) a runtime folder nobody can add to.
+    const QString SpoolPath = Runtime + QStringLiteral("/hWendlarix.appinst.spool");
+    ASSERT_TRUE(QDir(SpoolPath).removeRecursively());
+    if (::geteuid() == 0) {
+        ASSERT_TRUE(QDir().mkpath(SpoolPath + QStringLiteral("/inside")));
+        ASSERT_EQ(::chown(QFile::encodeName(SpoolPath).constData(), 54321, 54321), 0);
+    } else {
+        ASSERT_EQ(::chmod(QFile::encodeName(Runtime).constData(), 0500), 0);
+    }
+    QElapsedTimer Took;
+    Took.start();
+    QProcess* Second = Program.Start({QStringLiteral("http://127.0.0.1:9/x")}, QStringLiteral(WLX_WENDLARIX_EXE),
+                                     QProcess::SeparateChannels);
+    EXPECT_EQ(TProgram::Finish(Second, 120000), SecondStartFailedExitCode);
+    EXPECT_LT(Took.elapsed(), HandOffTimeoutMs / 2);
+    EXPECT_TRUE(Second->readAllStandardError().contains("not handed to the running instance"));
+    EXPECT_TRUE(Opened.isEmpty());
+    Instance.reset();
 }
