@@ -221,28 +221,25 @@ bool ClearRuntimeEntry(const QString& Path, TRuntimeEntry Kind, QString* Why)
     QString& Reason = Why ? *Why : Ignored;
     const QByteArray P = QFile::encodeName(Path);
     struct stat St{};
-    if (::lstat(P.constData(), &St) != 0) {
-        if (errno == ENOENT)
-            return true;
-        Reason = Path + QStringLiteral(": ") + SystemError(errno);
-        return false;
-    }
-    if (Fits(St, Kind))
-        return Mend(P, St, Kind);
-    // Looked at again in turn: the entry another start replaced just now is one that fits.
-    const int Folder = LockFolderOf(P);
-    const auto Unlock = qScopeGuard([Folder] {
+    int Folder = -1;
+    const auto Unlock = qScopeGuard([&Folder] {
         if (Folder >= 0)
             ::close(Folder);
     });
-    if (::lstat(P.constData(), &St) != 0) {
-        if (errno == ENOENT)
-            return true;
-        Reason = Path + QStringLiteral(": ") + SystemError(errno);
-        return false;
+    // Looked at again in turn, after the folder's lock: the entry another start replaced just
+    // now is one that fits.
+    for (int Turn = 0; Turn < 2; ++Turn) {
+        if (Turn == 1)
+            Folder = LockFolderOf(P);
+        if (::lstat(P.constData(), &St) != 0) {
+            if (errno == ENOENT)
+                return true;
+            Reason = Path + QStringLiteral(": ") + SystemError(errno);
+            return false;
+        }
+        if (Fits(St, Kind))
+            return Mend(P, St, Kind);
     }
-    if (Fits(St, Kind))
-        return Mend(P, St, Kind);
     const QString Was = EntryKind(St);
     const bool Removed = S_ISDIR(St.st_mode) ? ::rmdir(P.constData()) == 0 : ::unlink(P.constData()) == 0;
     if (!Removed && errno != ENOENT) {

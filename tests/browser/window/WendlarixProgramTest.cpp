@@ -430,6 +430,38 @@ TEST(WendlarixProgramHelper, FirstStart)
     std::fflush(stdout);
 }
 
+namespace {
+
+// Starts the program of the first-start tests for Address with the program folder Prog, and
+// waits until its data-folder dialog shows; with Cancel the dialog is cancelled once the go file
+// is there, else answered. Null when the dialog did not show. Later starts run without the
+// helper's leak setting.
+QProcess* StartDialogHelper(TProgram& Program, const QString& Prog, const QString& Address, bool Cancel)
+{
+    QDir().mkpath(Prog);
+    Program.Env().insert(QStringLiteral("WLX_PROGRAM_HELPER_PROG"), Prog);
+    Program.Env().insert(QStringLiteral("WLX_PROGRAM_HELPER_ROOT"), Program.Root());
+    Program.Env().insert(QStringLiteral("WLX_PROGRAM_HELPER_ARGS"), Address);
+    if (Cancel)
+        Program.Env().insert(QStringLiteral("WLX_PROGRAM_HELPER_CANCEL"), QStringLiteral("1"));
+    // The program of this run is this executable; it may not leave leaks of the engine, nor
+    // those of an application that a cancelled dialog ends through exit().
+    Program.Env().insert(QStringLiteral("ASAN_OPTIONS"), qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0"));
+    QProcess* First = Program.Start({QStringLiteral("--gtest_filter=WendlarixProgramHelper.FirstStart")},
+                                    QCoreApplication::applicationFilePath(), QProcess::SeparateChannels);
+    Program.Env().remove(QStringLiteral("ASAN_OPTIONS"));
+    const QString Snapshot = Program.Root() + QStringLiteral("/snapshot.txt");
+    const bool Shown = WaitUntil([&] {
+        QFile F(Snapshot);
+        return F.open(QIODevice::ReadOnly) && F.readAll().endsWith("-- end --\n");
+    }, 300000);
+    if (!Shown)
+        ADD_FAILURE() << "no data-folder dialog: " << First->readAllStandardError().constData();
+    return Shown ? First : nullptr;
+}
+
+}  // namespace
+
 // A new user's first start: nothing is written before the data folder is chosen, second starts
 // while the dialog is open are kept and open once it is answered, and the folder chosen (here
 // the portable one beside the program) is the only one the run writes: nothing appears in the
@@ -439,25 +471,13 @@ TEST(WendlarixProgramTest, FirstStartWritesOnlyTheChosenFolderAndKeepsSecondStar
     TPathServer Server;
     TProgram Program(false);
     const QString Prog = Program.Root() + QStringLiteral("/prog/");
-    ASSERT_TRUE(QDir().mkpath(Prog));
-    Program.Env().insert(QStringLiteral("WLX_PROGRAM_HELPER_PROG"), Prog);
-    Program.Env().insert(QStringLiteral("WLX_PROGRAM_HELPER_ROOT"), Program.Root());
-    Program.Env().insert(QStringLiteral("WLX_PROGRAM_HELPER_ARGS"), Server.URL(QStringLiteral("/first")));
-    // The program of this run is this executable; it may not leave leaks of the engine.
-    Program.Env().insert(QStringLiteral("ASAN_OPTIONS"), qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0"));
-    QProcess* First = Program.Start({QStringLiteral("--gtest_filter=WendlarixProgramHelper.FirstStart")},
-                                    QCoreApplication::applicationFilePath(), QProcess::SeparateChannels);
-    const QString Snapshot = Program.Root() + QStringLiteral("/snapshot.txt");
-    ASSERT_TRUE(WaitUntil([&] {
-        QFile F(Snapshot);
-        return F.open(QIODevice::ReadOnly) && F.readAll().endsWith("-- end --\n");
-    }, 300000)) << First->readAllStandardError().constData();
-    QFile F(Snapshot);
+    QProcess* First = StartDialogHelper(Program, Prog, Server.URL(QStringLiteral("/first")), false);
+    ASSERT_NE(First, nullptr);
+    QFile F(Program.Root() + QStringLiteral("/snapshot.txt"));
     ASSERT_TRUE(F.open(QIODevice::ReadOnly));
     EXPECT_EQ(F.readAll(), QByteArray("\n-- end --\n"));
 
     // The dialog is open: second starts are taken and wait for the window.
-    Program.Env().remove(QStringLiteral("ASAN_OPTIONS"));
     std::vector<QProcess*> Seconds;
     for (int I = 0; I < 5; ++I)
         Seconds.push_back(Program.Start({Server.URL(QStringLiteral("/d%1").arg(I))}));
@@ -491,23 +511,9 @@ TEST(WendlarixProgramTest, CancelledDataFolderDialogDropsTheAddressesHandedToIt)
 {
     TPathServer Server;
     TProgram Program(false);
-    const QString Prog = Program.Root() + QStringLiteral("/prog/");
-    ASSERT_TRUE(QDir().mkpath(Prog));
-    Program.Env().insert(QStringLiteral("WLX_PROGRAM_HELPER_PROG"), Prog);
-    Program.Env().insert(QStringLiteral("WLX_PROGRAM_HELPER_ROOT"), Program.Root());
-    Program.Env().insert(QStringLiteral("WLX_PROGRAM_HELPER_ARGS"), Server.URL(QStringLiteral("/first")));
-    Program.Env().insert(QStringLiteral("WLX_PROGRAM_HELPER_CANCEL"), QStringLiteral("1"));
-    // The program ends through exit() with the application alive; its leaks are not ours.
-    Program.Env().insert(QStringLiteral("ASAN_OPTIONS"), qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0"));
-    QProcess* First = Program.Start({QStringLiteral("--gtest_filter=WendlarixProgramHelper.FirstStart")},
-                                    QCoreApplication::applicationFilePath(), QProcess::SeparateChannels);
-    const QString Snapshot = Program.Root() + QStringLiteral("/snapshot.txt");
-    ASSERT_TRUE(WaitUntil([&] {
-        QFile F(Snapshot);
-        return F.open(QIODevice::ReadOnly) && F.readAll().endsWith("-- end --\n");
-    }, 300000)) << First->readAllStandardError().constData();
-
-    Program.Env().remove(QStringLiteral("ASAN_OPTIONS"));
+    QProcess* First =
+        StartDialogHelper(Program, Program.Root() + QStringLiteral("/prog/"), Server.URL(QStringLiteral("/first")), true);
+    ASSERT_NE(First, nullptr);
     for (int I = 0; I < 3; ++I)
         EXPECT_EQ(TProgram::Finish(Program.Start({Server.URL(QStringLiteral("/d%1").arg(I))})), 0);
     const QDir Spool(Program.Root() + QStringLiteral("/runtime/hWendlarix.appinst.spool"));
