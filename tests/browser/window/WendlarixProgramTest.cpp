@@ -18,6 +18,7 @@
 #include <QDirIterator>
 #include <QProcess>
 #include <QRadioButton>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -580,6 +581,23 @@ TEST(WendlarixProgramTest, LockFileOfAnotherKindKeepsOneInstance)
     }
 }
 
+// The saving process of the next test: it saves to the file of its environment through the
+// atomic file writer and is killed with -9 while it writes.
+TEST(WendlarixProgramHelper, KilledWhileSaving)
+{
+    const QString Name = qEnvironmentVariable("WLX_PROGRAM_HELPER_SAVE");
+    if (Name.isEmpty())
+        GTEST_SKIP() << "runs only as the saving process of the kill test";
+    QSaveFile F(Name);
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    F.write("[half a save]\n");
+    F.flush();
+    std::printf("saving\n");
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
+
 // A start clears what runs killed with -9 left: the save helper's temporaries in the data
 // folder ("<name>.<ext>.XXXXXX", regular files of ours older than the start), and in the spool
 // whatever is no spool file, with the arguments of starts before it, which are not opened.
@@ -589,6 +607,22 @@ TEST(WendlarixProgramTest, AStartClearsWhatKilledRunsLeft)
     TPathServer Server;
     TProgram Program;
     const QString Data = Program.Data();
+    // A save killed for real.
+    Program.Env().insert(QStringLiteral("WLX_PROGRAM_HELPER_SAVE"), Data + QStringLiteral("DefaultShortCut.ini"));
+    QProcess* Saving = Program.Start({QStringLiteral("--gtest_filter=WendlarixProgramHelper.KilledWhileSaving")},
+                                     QCoreApplication::applicationFilePath(), QProcess::SeparateChannels);
+    Program.Env().remove(QStringLiteral("WLX_PROGRAM_HELPER_SAVE"));
+    QByteArray Said;
+    ASSERT_TRUE(WaitUntil([&] {
+        Said += Saving->readAllStandardOutput();
+        return Said.contains("saving\n") || Saving->state() == QProcess::NotRunning;
+    }, 120000));
+    ASSERT_EQ(Saving->state(), QProcess::Running) << Said.constData();
+    ::kill(pid_t(Saving->processId()), SIGKILL);
+    EXPECT_EQ(TProgram::Finish(Saving), -1);
+    const QStringList Left = QDir(Data).entryList({QStringLiteral("DefaultShortCut.ini.*")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(Left.size(), 1) << Left.join(u' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Data + QStringLiteral("DefaultShortCut.ini")));
     auto Write = [](const QString& Path, const QByteArray& Bytes, bool Old) {
         QFile F(Path);
         ASSERT_TRUE(F.open(QIODevice::WriteOnly)) << Path.toStdString();
@@ -599,9 +633,8 @@ TEST(WendlarixProgramTest, AStartClearsWhatKilledRunsLeft)
             ASSERT_EQ(::utime(QFile::encodeName(Path).constData(), &Then), 0);
         }
     };
-    const QStringList Stale{QStringLiteral("DefaultShortCut.ini.addWOP"), QStringLiteral("Bookmark.xml.Q7x2bz"),
-                            QStringLiteral("LastWnd.xml.000312")};
-    for (const QString& N : Stale)
+    const QStringList Stale{Left.first(), QStringLiteral("Bookmark.xml.Q7x2bz"), QStringLiteral("LastWnd.xml.000312")};
+    for (const QString& N : Stale.mid(1))
         Write(Data + N, "half a save", true);
     const QStringList Kept{QStringLiteral("Bookmark.xml.backup"), QStringLiteral("notes.Q7x2bz"),
                            QStringLiteral("Groups.xml.Ab12cD"), QStringLiteral("History.dat.Zx9Yw8")};
