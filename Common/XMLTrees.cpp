@@ -14,6 +14,8 @@
 #include <QVarLengthArray>
 
 #include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 
@@ -148,27 +150,60 @@ void TXMLWriteTarget::LogDropped(qsizetype Dropped)
     qWarning().noquote() << Name + QStringLiteral(": %1 control character(s) left out; XML cannot hold them").arg(Dropped);
 }
 
+namespace {
+
+// Whether Tail, what follows "<name>." in a file name, is a suffix the atomic file writer gives
+// its temporaries: six letters and digits. The writer's names mix letters of both cases and
+// digits; a suffix of one word in one case ("backup", "BACKUP") is more likely a file of the
+// user's.
+bool IsWriterSuffix(QStringView Tail)
+{
+    static const QRegularExpression Suffix(QStringLiteral("^[A-Za-z0-9]{6}$"));
+    if (!Suffix.match(Tail).hasMatch())
+        return false;
+    const bool Digit = std::any_of(Tail.cbegin(), Tail.cend(), [](QChar C) { return C.isDigit(); });
+    return Digit || (Tail.toString() != Tail.toString().toLower() && Tail.toString() != Tail.toString().toUpper());
+}
+
+}  // namespace
+
 void RemoveStaleSaveTemporaries(const QString& FileName)
 {
     const QFileInfo Info(FileName);
     const QDir Dir = Info.absoluteDir();
-    static const QRegularExpression Suffix(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
     const QString Base = Info.fileName();
     const QStringList Names = Dir.entryList({Base + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& Name : Names) {
-        if (!Name.startsWith(Base) || !Suffix.match(QStringView(Name).mid(Base.size())).hasMatch())
-            continue;
-        // The writer's names mix letters of both cases and digits; a suffix of one word in one
-        // case ("backup", "BACKUP") is more likely a file of the user's.
-        const QString Tail = Name.mid(Base.size() + 1);
-        if (Tail == Tail.toLower() && !std::any_of(Tail.cbegin(), Tail.cend(), [](QChar C) { return C.isDigit(); }))
-            continue;
-        if (Tail == Tail.toUpper() && !std::any_of(Tail.cbegin(), Tail.cend(), [](QChar C) { return C.isDigit(); }))
+        if (!Name.startsWith(Base + u'.') || !IsWriterSuffix(QStringView(Name).mid(Base.size() + 1)))
             continue;
         const QFileInfo Stale(Dir.filePath(Name));
         if (Stale.isFile() && !Stale.isSymLink())
             QFile::remove(Stale.filePath());
     }
+}
+
+int RemoveSaveTemporariesLeftIn(const QString& Folder, qint64 BeforeMs)
+{
+    // The files the program saves all have an extension: "<name>.<ext>.XXXXXX".
+    static const QRegularExpression Name(QStringLiteral("^.+\\.[A-Za-z0-9]{1,8}\\.([A-Za-z0-9]{6})$"));
+    int Removed = 0;
+    const QDir Dir(Folder);
+    for (const QString& Entry : Dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch M = Name.match(Entry);
+        if (!M.hasMatch() || !IsWriterSuffix(M.capturedView(1)))
+            continue;
+        const QString Path = Dir.filePath(Entry);
+        const QByteArray P = QFile::encodeName(Path);
+        struct stat St{};
+        if (::lstat(P.constData(), &St) != 0 || !S_ISREG(St.st_mode) || St.st_uid != ::geteuid())
+            continue;
+        const qint64 ChangedMs = qint64(St.st_mtim.tv_sec) * 1000 + St.st_mtim.tv_nsec / 1000000;
+        if (ChangedMs >= BeforeMs || ::unlink(P.constData()) != 0)
+            continue;
+        qWarning("%s removed: a save that was cut off left it", qPrintable(Path));
+        ++Removed;
+    }
+    return Removed;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -39,6 +39,10 @@ private:
 // temporary files "<name>.XXXXXX" beside it (six letters and digits, as the atomic file writer
 // names them). Regular files only.
 void RemoveStaleSaveTemporaries(const QString& FileName);
+// Removes the temporaries of any save into Folder that a kill cut off: files "<name>.<ext>.XXXXXX"
+// as above, regular files of this user last changed before BeforeMs (milliseconds since 1970),
+// each with a log line. Answers how many went.
+int RemoveSaveTemporariesLeftIn(const QString& Folder, qint64 BeforeMs);
 
 WLX_EXCEPTION(EXMLNode, ECustomNode);
 WLX_EXCEPTION(EXMLTree, ECustomTree);

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QtEndian>
 #include <algorithm>
+#include <limits>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -214,6 +215,10 @@ TSecondStart SecondStart(TNamedMutex& Mutex, const QStringList& Args, const QStr
 {
     if (Mutex.TryAcquire())
         return TSecondStart::Run;
+    // Without a lock file nobody can tell whether an instance runs: a window of this start
+    // could be a second one on the same data folder.
+    if (!Mutex.Error().isEmpty())
+        return TSecondStart::NoLock;
     if (Args.isEmpty())
         return TSecondStart::HandedOff;
     // The arguments wait in the spool for the running window, however busy it is; the start
@@ -260,6 +265,7 @@ TSecondStart SecondStart(TNamedMutex& Mutex, const QStringList& Args, const QStr
     }
     const char* Why = Error == TSendError::NoWindow   ? "no running instance is registered to take them"
                       : Error == TSendError::TooLarge ? "they are too long"
+                      : Error == TSendError::NoSocket ? "they cannot be spooled and the runtime folder's path is too long for a socket"
                                                       : "the running instance did not take them in time";
     std::fprintf(stderr, "Wendlarix: the arguments were not handed to the running instance: %s\n", Why);
     std::fflush(stderr);
@@ -279,8 +285,10 @@ void TFirstInstance::Activated(HWND Wnd)
     if (!FOpened) {
         FOpened = true;
         FWnd = Wnd;
-        // The spool is the user's own, whatever became of the registry.
+        // The spool is the user's own, whatever became of the registry. What waits there from
+        // before this process was handed to an instance that has ended since.
         FSpool = std::make_unique<TArgumentSpool>(FBlockName);
+        FSpool->DropLeftOver(ProcessStartedMs(), "they were handed to an instance that ended without opening them");
         FSpool->Watch([this] { TakeSpooled(); });
         try {
             FInstances = std::make_unique<TAppInstances>(FBlockName, 1);
@@ -355,6 +363,9 @@ int64_t TFirstInstance::Message(uint32_t Msg, uint64_t WParam, const QByteArray&
 
 void TFirstInstance::Close()
 {
+    // Arguments handed to this instance are opened here or nowhere.
+    if (FSpool)
+        FSpool->DropLeftOver(std::numeric_limits<qint64>::max(), "the instance ended before its window took them");
     FSpool.reset();
     if (FServer) {
         FServer->Close();

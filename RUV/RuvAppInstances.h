@@ -92,15 +92,19 @@ enum class TSecondStart {
     HandedOff,  // an instance runs and took the arguments (or there were none): end, exit 0
     Failed,     // an instance runs but did not take the arguments (said on stderr): end with
                 // SecondStartFailedExitCode
+    NoLock,     // no lock file can be had (the mutex's Error says why), so whether an instance
+                // runs cannot be told: end with NoLockExitCode, opening nothing
 };
 constexpr int SecondStartFailedExitCode = 2;
+constexpr int NoLockExitCode = 3;
 
 // Program start. Takes Mutex when no instance runs (Run). Otherwise leaves Args, when there
 // are any, in the spool of the registry BlockName (RUV/RuvArgumentSpool.h) and ends at once
 // (HandedOff): the running instance takes them when it can, however busy or still coming up it
 // is. An instance that ended just then leaves the mutex to this start, which then runs with its
 // arguments. Only when no spool can be written are the arguments sent through the registry as
-// a message, waiting up to TimeoutMs for the instance to take them.
+// a message, waiting up to TimeoutMs for the instance to take them; a runtime folder where no
+// window can have a socket ends that at once.
 TSecondStart SecondStart(TNamedMutex& Mutex, const QStringList& Args,
                          const QString& BlockName = QStringLiteral("hWendlarix.appinst"),
                          int TimeoutMs = HandOffTimeoutMs);
@@ -116,7 +120,9 @@ TSecondStart SecondStart(TNamedMutex& Mutex, const QStringList& Args,
 // - Hand-offs that come while no OnParams is set (the program is still coming up) wait in a
 //   queue; the first Activated with OnParams set hands them over in their order.
 // - Spooled arguments are taken on every Activated with OnParams set and whenever new ones
-//   arrive in the spool; until then they stay in the spool.
+//   arrive in the spool; until then they stay in the spool. The first Activated drops what was
+//   spooled before this process started, and Close drops what the window did not take (each
+//   with a log line): arguments open in the instance they were handed to or not at all.
 // A registry that cannot be had (another user's block) is logged and left alone; the window
 // then runs without hand-offs.
 //

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -22,7 +23,7 @@ namespace {
 const QByteArray SpoolMagic = QByteArrayLiteral("Wendlarix arguments 1\n");
 
 // A file in place: <milliseconds since 1970, 13 digits>-<process id>-<serial>.args, so the
-// names sort in the order of the starts. Anything else in the folder is left alone.
+// names sort in the order of the starts. Anything else in the folder is no spool file.
 const QRegularExpression& SpoolName()
 {
     static const QRegularExpression Re(QStringLiteral("^[0-9]{13}-[0-9]{1,10}-[0-9]{1,10}\\.args$"));
@@ -31,6 +32,18 @@ const QRegularExpression& SpoolName()
 
 // A start killed while writing leaves its temporary file; after this long it is no start's.
 constexpr qint64 StaleTemporaryMs = 10 * 60 * 1000;
+
+// When the program was loaded: this process's start.
+const qint64 LoadedMs = QDateTime::currentMSecsSinceEpoch();
+
+// A temporary file of a start writing its arguments: ".<stamp>-<process>-<serial>.tmp".
+bool IsTemporaryName(const QString& Name) { return Name.startsWith(u'.') && Name.endsWith(QStringLiteral(".tmp")); }
+
+bool IsStaleTemporary(const QString& Name, qint64 Now)
+{
+    const qint64 Stamp = Name.mid(1, 13).toLongLong();
+    return Stamp > 0 && Now - Stamp > StaleTemporaryMs;
+}
 
 bool WriteAll(int Fd, const QByteArray& Bytes)
 {
@@ -127,13 +140,8 @@ QString TArgumentSpool::Folder() const
     if (Runtime.isEmpty() || FBlockName.isEmpty() || FBlockName.contains(u'/'))
         return QString();
     const QString Dir = Runtime + u'/' + FBlockName + QStringLiteral(".spool");
-    const QByteArray P = QFile::encodeName(Dir);
-    if (::mkdir(P.constData(), 0700) != 0 && errno != EEXIST)
-        return QString();
-    struct stat St{};
-    if (::lstat(P.constData(), &St) != 0 || !S_ISDIR(St.st_mode) || St.st_uid != ::geteuid() ||
-        (St.st_mode & 077) != 0) {
-        qWarning("%s is not a folder of this user alone; no arguments are spooled there", P.constData());
+    if (!EnsurePrivateRuntimeFolder(Dir)) {
+        qWarning("%s is not a folder of this user alone; no arguments are spooled there", qPrintable(Dir));
         return QString();
     }
     return Dir;
@@ -188,10 +196,9 @@ bool TArgumentSpool::TakeSome(const std::function<void(const QStringList& Args)>
     int Taken = 0;
     for (const QString& Name : Names) {
         const QString Path = Dir + u'/' + Name;
-        if (Name.startsWith(u'.') && Name.endsWith(QStringLiteral(".tmp"))) {
+        if (IsTemporaryName(Name)) {
             // A temporary file as old as this is left by a start that was killed while writing.
-            const qint64 Stamp = Name.mid(1, 13).toLongLong();
-            if (Stamp > 0 && Now - Stamp > StaleTemporaryMs)
+            if (IsStaleTemporary(Name, Now))
                 QFile::remove(Path);
             continue;
         }
@@ -216,6 +223,38 @@ bool TArgumentSpool::TakeSome(const std::function<void(const QStringList& Args)>
         Take(Args);
     }
     return false;
+}
+
+qint64 ProcessStartedMs() { return LoadedMs; }
+
+void TArgumentSpool::DropLeftOver(qint64 BeforeMs, const char* Why) const
+{
+    const QString Dir = Folder();
+    if (Dir.isEmpty())
+        return;
+    const qint64 Now = QDateTime::currentMSecsSinceEpoch();
+    const QFileInfoList Entries =
+        QDir(Dir).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo& E : Entries) {
+        const QString Name = E.fileName();
+        const QString Path = E.filePath();
+        if (IsTemporaryName(Name) && E.isFile() && !E.isSymLink()) {
+            // A start may be writing it right now.
+            if (IsStaleTemporary(Name, Now))
+                QFile::remove(Path);
+            continue;
+        }
+        if (SpoolName().match(Name).hasMatch() && E.isFile() && !E.isSymLink()) {
+            if (Name.left(13).toLongLong() >= BeforeMs)
+                continue;
+            if (QFile::remove(Path))
+                qWarning("spooled arguments %s dropped: %s", qPrintable(Path), Why);
+            continue;
+        }
+        const bool Removed = E.isDir() && !E.isSymLink() ? QDir(Path).removeRecursively() : QFile::remove(Path);
+        if (Removed)
+            qWarning("%s removed from the spool: it is no spool file", qPrintable(Path));
+    }
 }
 
 void TArgumentSpool::Watch(const std::function<void()>& OnArrival)

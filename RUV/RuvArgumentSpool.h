@@ -9,6 +9,10 @@
 // read as outside input: a regular file of this user, at most SpoolFileMaxSize bytes, a known
 // first line and a hand-off text (see BuildHandOffText) that fills the rest exactly. A file
 // that breaks any of that is removed with a warning and nothing of it opens.
+//
+// Arguments are opened only by the instance they were handed to: what it did not take by its
+// end is dropped then, with a line in the log, and a start drops what was spooled before it
+// began, with everything in the folder that is no spool file.
 
 #include <QByteArray>
 #include <QObject>
@@ -25,6 +29,9 @@ class QTimer;
 constexpr qint64 SpoolFileMaxSize = 4 << 20;
 // Files taken in one pass; the rest follow in the next pass, on a later turn of the event loop.
 constexpr int SpoolFilesPerPass = 256;
+
+// When this process started, in milliseconds since 1970.
+qint64 ProcessStartedMs();
 
 // The bytes of a spool file for Args.
 QByteArray EncodeSpoolFile(const QStringList& Args);
@@ -50,6 +57,11 @@ public:
     // Takes up to SpoolFilesPerPass files, oldest first: each is removed and its arguments
     // handed to Take in that order. True when more files wait.
     bool TakeSome(const std::function<void(const QStringList& Args)>& Take) const;
+
+    // Removes the spool files of starts before BeforeMs (milliseconds since 1970), each with a
+    // log line giving Why, and everything else in the folder but the temporary files of starts
+    // that may be writing now.
+    void DropLeftOver(qint64 BeforeMs, const char* Why) const;
 
     // Calls OnArrival (on the event loop) whenever files arrive in the folder, until the
     // object goes; without a file watch a timer looks every second.

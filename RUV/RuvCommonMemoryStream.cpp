@@ -30,25 +30,33 @@ TCommonMemoryStream::TCommonMemoryStream(const QByteArray& Name, int32_t Size) :
         throw Fail();
     const QByteArray File = QFile::encodeName(Path);
     // Create the block, or open the one that exists; a block removed between the two tries
-    // is created again. A link in its place is never followed.
+    // is created again. A link in its place is never followed: it, and anything else that is
+    // not a block file of this user (a FIFO, a folder, another user's file), is replaced.
     for (int Try = 0; Try < 5 && FMapping < 0; ++Try) {
         FMapping = ::open(File.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (FMapping >= 0) {
             FAlreadyExists = false;
             break;
         }
-        if (errno != EEXIST)
-            break;
-        FMapping = ::open(File.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-        if (FMapping >= 0)
-            FAlreadyExists = true;
-        else if (errno != ENOENT)
+        if (errno == EEXIST) {
+            FMapping = ::open(File.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+            struct stat St{};
+            if (FMapping >= 0 && ::fstat(FMapping, &St) == 0 && S_ISREG(St.st_mode) && St.st_uid == ::geteuid()) {
+                FAlreadyExists = true;
+                break;
+            }
+            if (FMapping >= 0)
+                ::close(FMapping);
+            else if (errno == ENOENT)
+                continue;
+            FMapping = -1;
+        }
+        if (!ClearRuntimeEntry(Path, TRuntimeEntry::File))
             break;
     }
     if (FMapping < 0)
         throw Fail();
     struct stat St{};
-    // A block that another user placed under our name is not ours to use.
     if (::fstat(FMapping, &St) != 0 || !S_ISREG(St.st_mode) || St.st_uid != ::geteuid()) {
         ::close(FMapping);
         throw Fail();

@@ -5,18 +5,22 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QtEndian>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -36,9 +40,68 @@ bool IsPrivateFolder(const QByteArray& Path)
     return S_ISDIR(St.st_mode) && St.st_uid == ::geteuid() && (St.st_mode & 077) == 0;
 }
 
-// Creates Path with mode 0700 when missing and accepts it only when it is private to the user.
+QString SystemError(int Errno) { return QString::fromLocal8Bit(std::strerror(Errno)); }
+
+// What an entry is, for the log.
+QString EntryKind(const struct stat& St)
+{
+    const QString Owner = St.st_uid == ::geteuid() ? QString() : QStringLiteral(" of user %1").arg(St.st_uid);
+    const QString Kind = S_ISLNK(St.st_mode)    ? QStringLiteral("a link")
+                         : S_ISFIFO(St.st_mode) ? QStringLiteral("a FIFO")
+                         : S_ISDIR(St.st_mode)  ? QStringLiteral("a folder")
+                         : S_ISSOCK(St.st_mode) ? QStringLiteral("a socket")
+                         : S_ISREG(St.st_mode)  ? QStringLiteral("a file")
+                                                : QStringLiteral("a device");
+    return Kind + Owner;
+}
+
+bool Fits(const struct stat& St, TRuntimeEntry Kind)
+{
+    if (St.st_uid != ::geteuid())
+        return false;
+    switch (Kind) {
+    case TRuntimeEntry::File: return S_ISREG(St.st_mode);
+    case TRuntimeEntry::Folder: return S_ISDIR(St.st_mode);
+    case TRuntimeEntry::None: return false;
+    }
+    return false;
+}
+
+// An entry of ours that fits gets the mode its use needs: in a private folder nobody else can
+// have reached it.
+bool Mend(const QByteArray& P, const struct stat& St, TRuntimeEntry Kind)
+{
+    if (Kind == TRuntimeEntry::Folder)
+        return (St.st_mode & 0777) == 0700 || ::chmod(P.constData(), 0700) == 0;
+    return (St.st_mode & 0600) == 0600 || ::chmod(P.constData(), (St.st_mode & 0777) | 0600) == 0;
+}
+
+// The lock of the folder that holds Path, for the turns of ClearRuntimeEntry: a short wait,
+// so that another program's lock on the folder never holds up a start. -1 when it cannot
+// be had; the replacement then goes ahead without it.
+int LockFolderOf(const QByteArray& P)
+{
+    const QByteArray Folder = QFile::encodeName(QFileInfo(QFile::decodeName(P)).path());
+    const int Fd = ::open(Folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (Fd < 0)
+        return -1;
+    const QDeadlineTimer Deadline(5000);
+    while (::flock(Fd, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || Deadline.hasExpired()) {
+            ::close(Fd);
+            return -1;
+        }
+        ::usleep(2000);
+    }
+    return Fd;
+}
+
+// Creates Path with mode 0700 when missing, in place of anything else there, and accepts it
+// only when it is private to the user.
 bool EnsurePrivateFolder(const QString& Path)
 {
+    if (!ClearRuntimeEntry(Path, TRuntimeEntry::Folder))
+        return false;
     const QByteArray P = QFile::encodeName(Path);
     if (::mkdir(P.constData(), 0700) != 0 && errno != EEXIST)
         return false;
@@ -57,23 +120,44 @@ QString HostName()
     return H.isEmpty() || H.startsWith(u'.') ? QStringLiteral("localhost") : H;
 }
 
-// A lock file of this user, or -1. A file of another user in its place is logged and not used.
-int OpenLockFile(const QString& Name)
+// A lock file of this user, or -1 with the reason in Why. Anything else in its place is replaced
+// by a new lock file: a start that took something else there as "held" would run without the
+// rule the lock serves.
+int OpenLockFile(const QString& Name, QString& Why)
 {
     const QString Dir = UserRuntimeDir();
-    if (Dir.isEmpty() || Name.isEmpty() || Name.contains(u'/'))
-        return -1;
-    const QString Path = Dir + u'/' + Name + QStringLiteral(".lock");
-    const int Fd = ::open(QFile::encodeName(Path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (Fd < 0)
-        return -1;
-    struct stat St{};
-    if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode) || St.st_uid != ::geteuid()) {
-        qWarning("%s belongs to another user; ignored", qPrintable(Path));
-        ::close(Fd);
+    if (Dir.isEmpty()) {
+        Why = QStringLiteral("no private runtime folder");
         return -1;
     }
-    return Fd;
+    if (Name.isEmpty() || Name.contains(u'/')) {
+        Why = QStringLiteral("no lock of that name");
+        return -1;
+    }
+    const QString Path = Dir + u'/' + Name + QStringLiteral(".lock");
+    const QByteArray P = QFile::encodeName(Path);
+    for (int Try = 0; Try < 5; ++Try) {
+        // A FIFO in its place would block an open for reading or writing alone.
+        int Fd = ::open(P.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        if (Fd >= 0) {
+            struct stat St{};
+            if (::fstat(Fd, &St) == 0 && Fits(St, TRuntimeEntry::File))
+                return Fd;
+            ::close(Fd);
+        }
+        if (!ClearRuntimeEntry(Path, TRuntimeEntry::File, &Why))
+            return -1;
+        Fd = ::open(P.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (Fd >= 0)
+            return Fd;
+        // Another start of ours made it first: the next turn opens that one.
+        if (errno != EEXIST) {
+            Why = Path + QStringLiteral(": ") + SystemError(errno);
+            return -1;
+        }
+    }
+    Why = Path + QStringLiteral(" keeps changing");
+    return -1;
 }
 
 int Remaining(const QDeadlineTimer& Deadline)
@@ -126,6 +210,50 @@ QString WindowSocketPath(HWND Wnd)
     return Dir + QStringLiteral("/hWendlarix.%1.%2").arg(::geteuid()).arg(qint64(Wnd));
 }
 
+bool SocketPathFits(const QString& Path)
+{
+    return size_t(QFile::encodeName(Path).size()) < sizeof(sockaddr_un::sun_path);
+}
+
+bool ClearRuntimeEntry(const QString& Path, TRuntimeEntry Kind, QString* Why)
+{
+    QString Ignored;
+    QString& Reason = Why ? *Why : Ignored;
+    const QByteArray P = QFile::encodeName(Path);
+    struct stat St{};
+    int Folder = -1;
+    const auto Unlock = qScopeGuard([&Folder] {
+        if (Folder >= 0)
+            ::close(Folder);
+    });
+    // Looked at again in turn, after the folder's lock: the entry another start replaced just
+    // now is one that fits.
+    for (int Turn = 0; Turn < 2; ++Turn) {
+        if (Turn == 1)
+            Folder = LockFolderOf(P);
+        if (::lstat(P.constData(), &St) != 0) {
+            if (errno == ENOENT)
+                return true;
+            Reason = Path + QStringLiteral(": ") + SystemError(errno);
+            return false;
+        }
+        if (Fits(St, Kind))
+            return Mend(P, St, Kind);
+    }
+    const QString Was = EntryKind(St);
+    const bool Removed = S_ISDIR(St.st_mode) ? ::rmdir(P.constData()) == 0 : ::unlink(P.constData()) == 0;
+    if (!Removed && errno != ENOENT) {
+        Reason = QStringLiteral("%1 is %2 and cannot be removed: %3").arg(Path, Was, SystemError(errno));
+        qWarning("%s", qPrintable(Reason));
+        return false;
+    }
+    if (Kind != TRuntimeEntry::None || !S_ISSOCK(St.st_mode) || St.st_uid != ::geteuid())
+        qWarning("%s was %s; removed, to be made anew", qPrintable(Path), qPrintable(Was));
+    return true;
+}
+
+bool EnsurePrivateRuntimeFolder(const QString& Path) { return EnsurePrivateFolder(Path); }
+
 bool PeerUidMatches(int Fd, uid_t Uid)
 {
     struct ucred Cred{};
@@ -143,8 +271,10 @@ TNamedMutex::~TNamedMutex() { Release(); }
 
 bool TNamedMutex::Open()
 {
-    if (FFd < 0)
-        FFd = OpenLockFile(FPath);
+    if (FFd < 0) {
+        FError.clear();
+        FFd = OpenLockFile(FPath, FError);
+    }
     return FFd >= 0;
 }
 
@@ -153,7 +283,7 @@ bool TNamedMutex::TryAcquire()
     if (FHeld)
         return true;
     if (!Open())
-        return true;  // no lock file of ours: nobody can hold the mutex either
+        return false;
     FHeld = ::flock(FFd, LOCK_EX | LOCK_NB) == 0;
     return FHeld;
 }
@@ -269,14 +399,16 @@ bool TWindowMessageServer::Listen(HWND Wnd)
     const QString Path = WindowSocketPath(Wnd);
     if (Path.isEmpty())
         return false;
-    struct stat St{};
-    if (::lstat(QFile::encodeName(Path).constData(), &St) == 0) {
-        if (St.st_uid != ::geteuid()) {
-            qWarning("%s belongs to another user; not listening", qPrintable(Path));
-            return false;
-        }
-        // A socket left by a crashed process of the same id is ours to replace.
-        QLocalServer::removeServer(Path);
+    if (!SocketPathFits(Path)) {
+        qWarning("%s is too long for a socket; not listening", qPrintable(Path));
+        return false;
+    }
+    // Whatever is at this process's own socket path is stale: a socket left by a crashed
+    // process of the same id, or something else in its place.
+    QString Why;
+    if (!ClearRuntimeEntry(Path, TRuntimeEntry::None, &Why)) {
+        qWarning("%s; not listening", qPrintable(Why));
+        return false;
     }
     FServer = std::make_unique<QLocalServer>();
     FServer->setSocketOptions(QLocalServer::UserAccessOption);
@@ -381,6 +513,10 @@ bool SendMessageW(HWND Wnd, uint32_t Msg, uint64_t WParam, int64_t LParam, int64
     const QString Path = WindowSocketPath(Wnd);
     if (Path.isEmpty())
         return false;
+    if (!SocketPathFits(Path)) {
+        Err = TSendError::NoSocket;
+        return false;
+    }
     struct stat St{};
     if (::lstat(QFile::encodeName(Path).constData(), &St) != 0)
         return false;

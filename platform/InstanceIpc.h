@@ -30,8 +30,28 @@ bool IsWindow(HWND Wnd);
 QString UserRuntimeDir();
 // The folder (mode 0700) that holds the window sockets.
 QString WindowSocketDir();
+// The path of the window socket of Wnd; empty when the session has no runtime folder. A path
+// longer than a local socket's address takes is given all the same (see SocketPathFits).
 QString WindowSocketPath(HWND Wnd);
+// True when a local socket can be bound at Path: its bytes fit the socket address.
+bool SocketPathFits(const QString& Path);
 
+// What an entry of the runtime folder must be to be used.
+enum class TRuntimeEntry {
+    File,    // a regular file of this user
+    Folder,  // a folder of this user, mode 0700
+    None,    // nothing: whatever is there is stale (a socket of a process gone)
+};
+// Makes the entry at Path (inside a private folder of this user, which is what lets its
+// entries be taken as the program's own) one that fits Kind, or absent: an entry of another
+// kind or of another user is removed (a folder only when it is empty) and logged; a folder of
+// this user open to others is closed to them. Two starts that find the same entry replace it
+// once: they take turns on the lock of the folder that holds it. False, with the reason in
+// Why, when an entry that does not fit stays.
+bool ClearRuntimeEntry(const QString& Path, TRuntimeEntry Kind, QString* Why = nullptr);
+// Creates Path as a private folder (mode 0700) when missing, clearing what does not fit in
+// its place first; false when no such folder can be had.
+bool EnsurePrivateRuntimeFolder(const QString& Path);
 // True when the peer of the connected local socket Fd runs under Uid.
 bool PeerUidMatches(int Fd, uid_t Uid);
 
@@ -45,16 +65,19 @@ public:
     TNamedMutex(const TNamedMutex&) = delete;
     TNamedMutex& operator=(const TNamedMutex&) = delete;
 
-    // Takes the mutex when nobody holds it; false when another holder has it. When no lock
-    // file of this user can be had (no runtime folder, or a lock file of another user in its
-    // place, which is logged) the answer is true without holding anything, so the program
-    // still starts.
+    // Takes the mutex when nobody holds it; false when another holder has it, and false too
+    // when no lock file of this user can be had (no runtime folder, or an object in the lock
+    // file's place that cannot be replaced): Error() then says why. Something else in the lock
+    // file's place (a link, a FIFO, a folder, a file of another user) is replaced by a new
+    // lock file first.
     bool TryAcquire();
     // Waits until the mutex is free and takes it; false (holding nothing) when no lock file of
     // this user can be had.
     bool Acquire();
     bool Held() const { return FHeld; }
     void Release();
+    // Why the last TryAcquire or Acquire had no lock file; empty when it had one.
+    QString Error() const { return FError; }
 
 private:
     bool Open();
@@ -62,6 +85,7 @@ private:
     QString FPath;
     int FFd = -1;
     bool FHeld = false;
+    QString FError;
 };
 
 // Longest message data a window takes; a longer frame is refused unread.
@@ -140,6 +164,7 @@ enum class TSendError {
     Foreign,   // the window's socket belongs to another user
     NoAnswer,  // the window did not take the message in time, or the connection broke
     TooLarge,  // more data than a window takes
+    NoSocket,  // no window can have a socket in this runtime folder: its path is too long
 };
 
 // Sends a message with Data to Wnd and waits until its handler has run. The wait for the

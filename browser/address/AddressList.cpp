@@ -15,7 +15,8 @@ bool AddToAddressItems(QStringList& Items, const QString& URL, int Max)
 {
     const QString U = URL.trimmed();
     const QStringList Before = Items;
-    if (!U.isEmpty() && U.compare(QLatin1String("about:blank"), Qt::CaseInsensitive) != 0) {
+    if (!U.isEmpty() && U.size() <= AddressListMaxLength &&
+        U.compare(QLatin1String("about:blank"), Qt::CaseInsensitive) != 0) {
         Items.removeAll(U);
         Items.prepend(U);
     }

@@ -13,13 +13,15 @@ inline const QString FileName = QStringLiteral("AddressList.ini");
 
 // The most addresses the box keeps.
 constexpr int AddressListMaxCount = 50;
-// A longer line is no address anyone typed: it is left out when the file is read.
+// The longest address the list keeps: a longer one is not listed, and a longer line is left
+// out when the file is read, so what the list holds comes back after a restart.
 constexpr int AddressListMaxLength = 8192;
 // AddressList.ini is read up to this size; what follows is ignored.
 constexpr qsizetype AddressListMaxFileSize = 1 << 20;
 
 // URL (trimmed) moves to the top of Items when listed, else is inserted there, unless it is
-// empty or "about:blank"; then the list is cut to Max entries. Answers whether Items changed.
+// empty, "about:blank" or longer than AddressListMaxLength; then the list is cut to Max entries.
+// Answers whether Items changed.
 bool AddToAddressItems(QStringList& Items, const QString& URL, int Max = AddressListMaxCount);
 
 // The addresses of a file's bytes in file order: lines trimmed, empty, overlong and repeated

@@ -171,10 +171,12 @@ bool TMainDropTargets::eventFilter(QObject* Watched, QEvent* Event)
             D->accept();
             return true;
         }
-        D->setDropAction(Qt::CopyAction);
-        D->accept();
         const bool Shift = (D->modifiers() & Qt::ShiftModifier) != 0;
-        GuardedCall([&] { Drop(W, D->position().toPoint(), *D->mimeData(), Shift); });
+        bool Taken = false;
+        GuardedCall([&] { Taken = Drop(W, D->position().toPoint(), *D->mimeData(), Shift); });
+        // A drop that did nothing says so, and the source keeps what it would do for a copy.
+        D->setDropAction(Taken ? Qt::CopyAction : Qt::IgnoreAction);
+        D->accept();
         return true;
     }
     default:
@@ -182,7 +184,7 @@ bool TMainDropTargets::eventFilter(QObject* Watched, QEvent* Event)
     }
 }
 
-void TMainDropTargets::Drop(QWidget* Target, const QPoint& Point, const QMimeData& Data, bool Shift)
+bool TMainDropTargets::Drop(QWidget* Target, const QPoint& Point, const QMimeData& Data, bool Shift)
 {
     TMainPages& Pages = FWindow.Pages();
     TMainAddressBar* Bar = TMainAddressBar::Of(FWindow);
@@ -197,42 +199,43 @@ void TMainDropTargets::Drop(QWidget* Target, const QPoint& Point, const QMimeDat
             if (To >= 0 && From >= 0 && From < Strip->Tabs()->Count() && From != To) {
                 Strip->Tabs()->Move(From, To);
                 Pages.ActivateBrowserTab(To);
+                return true;
             }
-            return;
+            return false;
         }
     }
     const QStringList Lines = DroppedLines(Data);
     if (Lines.isEmpty())
-        return;
+        return false;
     if (Bar && Target == Bar->AddressBox()) {
         Bar->AddressBox()->setEditText(Lines.first());
-        return;
+        return true;
     }
     if (Bar && Target == Bar->SearchBox()) {
         Bar->SearchBox()->setText(Lines.first());
         FWindow.CommandHandlers().Run(QStringLiteral("actionBrowserWebSearch"));
-        return;
+        return true;
     }
     if (Target == Strip) {
         const int Tab = Strip->IndexOfTabAt(Point.x(), Point.y());
         auto* B = Tab >= 0 ? static_cast<TEmbeddedWB*>(Strip->Tabs()->Objects(Tab)) : nullptr;
         if (Shift || !B) {
             Pages.NewBrowser(Lines.first());
-            return;
+            return true;
         }
         TWendlarixOptions* O = FWindow.MainOptions();
         if (B != Pages.ActiveBrowser() && O && O->Browser->GetBoolean(OptionIndex::Browser::ActiveNewTab))
             Pages.ActivateBrowserTab(Tab);
         // A dropped text is outside input: it never names a script to run after the load.
         Pages.NavigateBrowser(B, Lines.first(), false);
-        return;
+        return true;
     }
     if (Target == Pages.LayerStrip()) {
         // The new page joins the layer under the point; on free space a new layer takes it.
         TEmbeddedWB* B = Pages.NewBrowser(Lines.first());
         TBrowserLayerManager* Layers = Pages.LayerManager();
         if (!B || !Layers)
-            return;
+            return B != nullptr;
         TFlatTabControl* LayerStrip = Pages.LayerStrip();
         const int Tab = LayerStrip->IndexOfTabAt(Point.x(), Point.y());
         TBrowserList* Layer = Tab >= 0 ? static_cast<TBrowserList*>(LayerStrip->Tabs()->Objects(Tab)) : nullptr;
@@ -242,9 +245,10 @@ void TMainDropTargets::Drop(QWidget* Target, const QPoint& Point, const QMimeDat
         }
         if (!Layer->Contains(B))
             Layer->Add(B);
-        return;
+        return true;
     }
     // The free page area: every line in a page of its own, in order.
     Pages.OpenURLs(Lines);
+    return true;
 }
 

@@ -3,7 +3,11 @@
 // first line fills the box, on the search box it fills the box and is searched, on the page tabs
 // the tab's page (a new page on free space) goes to it, a tab dragged from the same strip moves
 // there, and on the empty page area every line opens in a page of its own. The source is never
-// asked to delete anything (the drop is a copy). A locked page's tab refuses the drop.
+// asked to delete anything (the drop is a copy). A locked page's tab refuses the drop, and so
+// does every target for a drop that holds no line it can take: the source is told that nothing
+// was done.
+
+#include "browser/address/AddressList.h"
 
 #include <QObject>
 #include <QString>
@@ -14,9 +18,10 @@ class QMimeData;
 class QWidget;
 class TformMain;
 
-// At most this many lines of one drop open pages; a longer text is cut.
+// At most this many lines of one drop open pages; a longer text is cut. A longer line than an
+// address the address box keeps is refused.
 constexpr int DropMaxLines = 64;
-constexpr int DropMaxLineLength = 8192;
+constexpr int DropMaxLineLength = AddressListMaxLength;
 
 // The lines of a drop: its links (every non-file address of a URL list, else the link of
 // text/x-moz-url), else the paths of its files, else its text split into lines; trimmed, empty
@@ -37,7 +42,8 @@ public:
 
 private:
     bool Accepts(QWidget* Target, const QPoint& Point) const;
-    void Drop(QWidget* Target, const QPoint& Point, const QMimeData& Data, bool Shift);
+    // Answers whether the drop was taken.
+    bool Drop(QWidget* Target, const QPoint& Point, const QMimeData& Data, bool Shift);
     bool SideTabsDragOver(QDragMoveEvent& Event);
     TformMain& FWindow;
     QWidget* FSideTabs = nullptr;

@@ -2,7 +2,9 @@
 #include "browser/window/ProgramVersion.h"
 #include "browser/automation/AutomationServer.h"
 
+#include "Common/XMLTrees.h"
 #include "RUV/RuvAppInstances.h"
+#include "RUV/RuvArgumentSpool.h"
 #include "browser/pages/IECache.h"
 #include "browser/window/AppTranslations.h"
 #include "browser/window/Main.h"
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProxyStyle>
 #include <QScopeGuard>
 #include <QSocketNotifier>
@@ -188,6 +191,19 @@ int AnswerHelp(int argc, char** argv)
     return 0;
 }
 
+// Without its lock a start cannot tell whether Wendlarix runs already: it says so and opens
+// nothing, rather than a second window on the same data folder.
+void RefuseWithoutLock(const QString& Why)
+{
+    std::fprintf(stderr, "Wendlarix: not started: the lock that keeps one instance cannot be had (%s)\n",
+                 Why.toLocal8Bit().constData());
+    std::fflush(stderr);
+    QMessageBox::critical(nullptr, MainTexts::ApplicationTitle,
+                          QStringLiteral("%1 を起動できません。すでに動いている %1 があるかどうかを確かめる"
+                                         "ロックファイルを使えません。\n\n%2")
+                              .arg(MainTexts::ApplicationTitle, Why));
+}
+
 int RefuseUnknownOptions(const TWendlarixCommandLine& Line)
 {
     if (Line.Unknown.isEmpty())
@@ -248,6 +264,9 @@ int RunWendlarix(const QStringList& Args, const QString& ProgPath)
         return 0;
     case TSecondStart::Failed:
         return SecondStartFailedExitCode;
+    case TSecondStart::NoLock:
+        RefuseWithoutLock(Mutex.Error());
+        return NoLockExitCode;
     case TSecondStart::Run:
         break;
     }
@@ -262,6 +281,8 @@ int RunWendlarix(const QStringList& Args, const QString& ProgPath)
     // before it (the runtime folder's lock and socket aside).
     TDataModule1 DataModule;
     DataModule.DataModuleCreate(ProgPath);
+    // A run killed while it saved left the save's temporary file beside the state file.
+    RemoveSaveTemporariesLeftIn(DataModule.DataPath, ProcessStartedMs());
     // The engine keeps its cookies, cache and local storage inside the data folder too.
     std::unique_ptr<QWebEngineProfile> Profile = CreateEngineProfile(DataModule.DataPath);
     int Result = 0;

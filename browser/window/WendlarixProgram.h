@@ -37,7 +37,8 @@ std::unique_ptr<QWebEngineProfile> CreateEngineProfile(const QString& DataPath,
 QStyle* NewWendlarixStyle();
 
 // The whole program: exit code 0 when it ran, printed its usage or handed its arguments over,
-// SecondStartFailedExitCode when a running instance did not take them, 2 for an unknown option.
+// SecondStartFailedExitCode when a running instance did not take them, 2 for an unknown option,
+// NoLockExitCode when the lock that keeps one instance cannot be had (the user is told).
 int WendlarixMain(int argc, char** argv);
 // The program after the application object exists, with the addresses of its command line.
 // ProgPath is the program's folder ("/" at the end; the executable's by default).

@@ -173,9 +173,18 @@ TEST_F(CommonMemoryStream, BlockBelongsToTheSessionsRuntimeFolder)
         EXPECT_FALSE(B.AlreadyExists());
         EXPECT_EQ(QByteArray(static_cast<const char*>(B.View()), 3), QByteArray(3, '\0'));
     }
+    // A link in its place is replaced by a block of its own; what it pointed to stays as it was.
     const QByteArray Linked = Names.Make().toLocal8Bit();
-    ASSERT_TRUE(QFile::link(FRuntime.path() + u'/' + QString::fromLatin1(Name), Other.path() + u'/' + QString::fromLatin1(Linked)));
-    EXPECT_THROW(TCommonMemoryStream(Linked, 64), EFCreateError);
+    const QString LinkPath = Other.path() + u'/' + QString::fromLatin1(Linked);
+    ASSERT_TRUE(QFile::link(FRuntime.path() + u'/' + QString::fromLatin1(Name), LinkPath));
+    {
+        TCommonMemoryStream C(Linked, 64);
+        EXPECT_FALSE(C.AlreadyExists());
+        EXPECT_EQ(QByteArray(static_cast<const char*>(C.View()), 3), QByteArray(3, '\0'));
+        C.WriteBuffer("xyz", 3);
+    }
+    EXPECT_FALSE(QFileInfo(LinkPath).isSymLink());
+    EXPECT_EQ(QByteArray(static_cast<const char*>(A.View()), 3), QByteArray("abc"));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(FRuntime.path()));
 }
 
@@ -489,6 +498,108 @@ TEST_F(InstanceMessages, MutexIsHeldByOneHolder)
     Waiter.join();
     EXPECT_TRUE(Got);
     EXPECT_TRUE(C.Held());
+}
+
+// Something else in the lock file's place never turns the one-instance rule off: a link (what
+// it points to stays as it was), a FIFO, a folder, a file of another user or one of ours closed
+// to us is replaced by a lock file, and two holders still exclude each other. What cannot be
+// removed (a folder with something in it) leaves no lock, and a start then opens nothing.
+TEST_F(InstanceMessages, LockFileInPlaceOfSomethingElseIsMadeAnew)
+{
+    QTemporaryDir Outside;
+    const QString Target = Outside.filePath(QStringLiteral("target"));
+    {
+        QFile F(Target);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("keep");
+    }
+    const QByteArray Dangling = QFile::encodeName(Outside.filePath(QStringLiteral("none")));
+    const struct {
+        const char* Kind;
+        std::function<bool(const QByteArray&)> Make;
+        bool NeedsRoot = false;
+    } Cases[] = {
+        {"a FIFO", [](const QByteArray& P) { return ::mkfifo(P.constData(), 0600) == 0; }},
+        {"a link", [&](const QByteArray& P) { return ::symlink(QFile::encodeName(Target).constData(), P.constData()) == 0; }},
+        {"a dangling link", [&](const QByteArray& P) { return ::symlink(Dangling.constData(), P.constData()) == 0; }},
+        {"an empty folder", [](const QByteArray& P) { return ::mkdir(P.constData(), 0700) == 0; }},
+        {"a file closed to us",
+         [](const QByteArray& P) {
+             const int Fd = ::open(P.constData(), O_WRONLY | O_CREAT | O_EXCL, 0);
+             return Fd >= 0 && ::close(Fd) == 0;
+         }},
+        {"a file of another user",
+         [](const QByteArray& P) {
+             const int Fd = ::open(P.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+             return Fd >= 0 && ::fchown(Fd, 54321, 54321) == 0 && ::close(Fd) == 0;
+         },
+         true},
+    };
+    for (const auto& C : Cases) {
+        if (C.NeedsRoot && ::geteuid() != 0)
+            continue;
+        const QString Name = Names.Make();
+        const QByteArray Lock = QFile::encodeName(UserRuntimeDir() + u'/' + Name + QStringLiteral(".lock"));
+        ASSERT_TRUE(C.Make(Lock)) << C.Kind;
+        TNamedMutex A(Name), B(Name);
+        EXPECT_TRUE(A.TryAcquire()) << C.Kind;
+        EXPECT_TRUE(A.Held()) << C.Kind;
+        EXPECT_EQ(A.Error().toStdString(), "") << C.Kind;
+        EXPECT_FALSE(B.TryAcquire()) << C.Kind;
+        EXPECT_EQ(B.Error().toStdString(), "") << C.Kind;
+        EXPECT_EQ(SecondStart(B, {}, Name), TSecondStart::HandedOff) << C.Kind;
+        struct stat St{};
+        ASSERT_EQ(::lstat(Lock.constData(), &St), 0) << C.Kind;
+        EXPECT_TRUE(S_ISREG(St.st_mode) && St.st_uid == ::geteuid()) << C.Kind;
+    }
+    QFile F(Target);
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    EXPECT_EQ(F.readAll(), QByteArray("keep"));
+    EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(Dangling)));
+
+    const QString Name = Names.Make();
+    const QString Lock = UserRuntimeDir() + u'/' + Name + QStringLiteral(".lock");
+    ASSERT_TRUE(QDir().mkpath(Lock + QStringLiteral("/inside")));
+    TNamedMutex Stuck(Name);
+    EXPECT_FALSE(Stuck.TryAcquire());
+    EXPECT_FALSE(Stuck.Held());
+    EXPECT_TRUE(Stuck.Error().contains(Lock)) << Stuck.Error().toStdString();
+    EXPECT_EQ(SecondStart(Stuck, {QStringLiteral("a")}, Name), TSecondStart::NoLock);
+    EXPECT_TRUE(QFileInfo(Lock + QStringLiteral("/inside")).isDir());
+    QStringList Spooled;
+    TArgumentSpool(Name).TakeSome([&](const QStringList& Args) { Spooled += Args; });
+    EXPECT_TRUE(Spooled.isEmpty());
+}
+
+// The same holds for the other objects of the runtime folder: a FIFO in the registry block's
+// place, a file in the spool folder's, a link in the socket folder's and a folder in the
+// registry lock's are replaced, and hand-offs reach the window both ways.
+TEST_F(InstanceMessages, RuntimeObjectsInPlaceOfSomethingElseAreMadeAnew)
+{
+    const QString Block = Names.Make();
+    const QString Runtime = UserRuntimeDir();
+    QTemporaryDir Outside;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Runtime + u'/' + Block).constData(), 0600), 0);
+    {
+        QFile F(Runtime + u'/' + Block + QStringLiteral(".spool"));
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(Outside.path(), Runtime + QStringLiteral("/hWendlarix")));
+    ASSERT_TRUE(QDir().mkdir(Runtime + u'/' + Block + QStringLiteral(".table.lock")));
+
+    TFirstInstance First(Block);
+    QStringList Opened;
+    First.OnParams = [&](const QStringList& Lines) { Opened += Lines; };
+    First.Activated();
+    ASSERT_NE(First.Instances(), nullptr);
+    EXPECT_TRUE(First.Listening());
+    EXPECT_FALSE(TArgumentSpool(Block).Put({QStringLiteral("spooled")}).isEmpty());
+    EXPECT_TRUE(WaitUntil([&] { return Opened.contains(QStringLiteral("spooled")); }));
+    EXPECT_TRUE(SendFromThread([&] {
+        return TAppInstances(Block, 1).SendMessage(BuildHandOffText({QStringLiteral("sent")}), 5000);
+    }));
+    EXPECT_EQ(Opened, (QStringList{QStringLiteral("spooled"), QStringLiteral("sent")}));
+    EXPECT_TRUE(QDir(Outside.path()).isEmpty());
 }
 
 // ---------------------------------------------------------------- the first instance
@@ -829,7 +940,50 @@ TEST_F(ArgumentSpool, FirstInstanceTakesTheSpoolWhenItCanOpenIt)
     EXPECT_EQ(Opened, (QStringList{QStringLiteral("before"), QStringLiteral("later")}));
 }
 
-TEST_F(InstanceMessages, AnotherUsersBlockLockOrSocketIsIgnored)
+// Arguments open in the instance they were handed to or nowhere. A start clears the spool of
+// what no window will take: the arguments of starts before it (handed to an instance that has
+// ended), dropped unopened, and whatever is no spool file, a folder named like one too. What
+// the window did not take by its close is dropped then. A start still writing keeps its
+// temporary file throughout.
+TEST_F(ArgumentSpool, ArgumentsOpenInTheInstanceTheyWereHandedToOrNowhere)
+{
+    const QString Block = Names.Make();
+    TArgumentSpool Spool(Block);
+    const QString Dir = Spool.Folder();
+    ASSERT_FALSE(Dir.isEmpty());
+    auto Write = [&](const QString& Name, const QByteArray& Bytes) {
+        QFile F(Dir + u'/' + Name);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Bytes);
+    };
+    Write(QStringLiteral("0000000000002-1-1.args"), EncodeSpoolFile({QStringLiteral("days ago")}));
+    ASSERT_TRUE(QDir().mkpath(Dir + QStringLiteral("/0000000000003-1-1.args/inside")));
+    Write(QStringLiteral("notes.txt"), "x");
+    const QString Writing =
+        QStringLiteral(".%1-1-1.tmp").arg(QDateTime::currentMSecsSinceEpoch(), 13, 10, QLatin1Char('0'));
+    Write(Writing, "half");
+    ASSERT_FALSE(Spool.Put({QStringLiteral("now")}).isEmpty());
+    const auto Left = [&] {
+        return QDir(Dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    };
+    QStringList Opened;
+    {
+        TFirstInstance First(Block);
+        First.OnParams = [&](const QStringList& Lines) { Opened += Lines; };
+        First.Activated();
+        EXPECT_EQ(Opened, QStringList{QStringLiteral("now")});
+        EXPECT_EQ(Left(), QStringList{Writing});
+        // The window is going: what comes now is not opened.
+        First.OnParams = nullptr;
+        ASSERT_FALSE(Spool.Put({QStringLiteral("too late")}).isEmpty());
+        First.Activated();
+        EXPECT_EQ(Left().size(), 2);
+    }
+    EXPECT_EQ(Opened, QStringList{QStringLiteral("now")});
+    EXPECT_EQ(Left(), QStringList{Writing});
+}
+
+TEST_F(InstanceMessages, AnotherUsersBlockOrLockIsReplacedAndTheirSocketRefused)
 {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to hand files to another user";
@@ -854,20 +1008,24 @@ TEST_F(InstanceMessages, AnotherUsersBlockLockOrSocketIsIgnored)
     ASSERT_TRUE(Held.TryAcquire());
     TSecondStart R = TSecondStart::Failed;
     EXPECT_NO_THROW(R = SecondStart(Second, {QStringLiteral("a")}, Block, 500));
-    // The spool is in the user's own folder: the arguments wait there, and the window, which
-    // leaves the registry alone, still takes them.
+    // The spool is in the user's own folder: the arguments wait there, and the window takes
+    // them; the block in the user's own runtime folder is replaced by one of the user's.
     EXPECT_EQ(R, TSecondStart::HandedOff);
     {
         TFirstInstance First(Block);
         QStringList Opened;
         First.OnParams = [&](const QStringList& Lines) { Opened += Lines; };
         EXPECT_NO_THROW(First.Activated());
-        EXPECT_EQ(First.Instances(), nullptr);
+        EXPECT_NE(First.Instances(), nullptr);
         EXPECT_EQ(Opened, QStringList{QStringLiteral("a")});
     }
     EXPECT_GE(Logged.size(), 1u);
+    struct stat St{};
+    ASSERT_EQ(::lstat(QFile::encodeName(TCommonMemoryStream::BlockPath(Block.toLocal8Bit())).constData(), &St), 0);
+    EXPECT_EQ(St.st_uid, ::geteuid());
 
-    // A lock file of another user in the runtime folder: ignored, so the start runs.
+    // A lock file of another user in the runtime folder, held by that user: replaced, so the
+    // start holds a lock of its own.
     const QString LockName = Names.Make();
     const QByteArray LockPath = QFile::encodeName(UserRuntimeDir() + u'/' + LockName + QStringLiteral(".lock"));
     const int LockFd = ::open(LockPath.constData(), O_RDWR | O_CREAT, 0644);
@@ -876,7 +1034,7 @@ TEST_F(InstanceMessages, AnotherUsersBlockLockOrSocketIsIgnored)
     ::flock(LockFd, LOCK_EX);  // as if the stranger held it
     TNamedMutex M(LockName);
     EXPECT_TRUE(M.TryAcquire());
-    EXPECT_FALSE(M.Held());
+    EXPECT_TRUE(M.Held());
     ::close(LockFd);
 
     // A window socket of another user: nothing is sent to it.

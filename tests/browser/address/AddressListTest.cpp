@@ -141,6 +141,23 @@ TEST(AddressListTest, TypedAddressesAreMostRecentFirst)
     EXPECT_EQ(Full.last(), QStringLiteral("f48"));
 }
 
+// One limit for the list and its file: the longest address the list takes comes back from the
+// file after a restart; a longer one is not listed at all.
+TEST(AddressListTest, WhatTheListTakesComesBackFromItsFile)
+{
+    QTemporaryDir Dir;
+    const QString Head = QStringLiteral("http://a.example/?");
+    const QString Longest = Head + QString(AddressListMaxLength - Head.size(), u'q');
+    QStringList Items{QStringLiteral("http://b.example/")};
+    EXPECT_TRUE(AddToAddressItems(Items, Longest));
+    EXPECT_FALSE(AddToAddressItems(Items, Longest + u'q'));
+    EXPECT_FALSE(AddToAddressItems(Items, u' ' + Longest + QStringLiteral("qq ")));
+    EXPECT_EQ(Items, (QStringList{Longest, QStringLiteral("http://b.example/")}));
+    const QString File = Dir.filePath(AddressListTexts::FileName);
+    ASSERT_TRUE(SaveAddressListFile(File, Items));
+    EXPECT_EQ(LoadAddressListFile(File), Items);
+}
+
 TEST(AddressListTest, SpecialFolderNamesCompareUpperCased)
 {
     EXPECT_EQ(SpecialFolderID(QStringLiteral("my computer")), 17);

@@ -708,6 +708,17 @@ TEST_F(MainAddressBarTest, DropsOpenLinksAndFiles)
     EXPECT_TRUE(Loaded(*Main, Pages.Browser(3), QStringLiteral("dropped")));
     EXPECT_EQ(Pages.Browser(3)->url(), QUrl::fromLocalFile(File));
 
+    // A line longer than an address the box keeps is refused wherever it is dropped, and the
+    // source is told that nothing was done.
+    QMimeData Overlong;
+    Overlong.setText(Server.URL("/") + QString(AddressListMaxLength, u'x'));
+    const QString Shown = Bar(*Main).AddressBox()->currentText();
+    EXPECT_FALSE(DropOn(Bar(*Main).AddressBox(), Overlong));
+    EXPECT_EQ(Bar(*Main).AddressBox()->currentText(), Shown);
+    EXPECT_FALSE(DropOn(Pages.PageArea(), Overlong));
+    EXPECT_FALSE(DropOn(Strip, Overlong, Free));
+    EXPECT_EQ(Pages.BrowserCount(), 4);
+
     TEmbeddedWB* First = Tab(*Main, 0);
     Pages.BrowserStatesOf(First)->NavigateLock = true;
     QPoint OnFirst;

@@ -1,6 +1,8 @@
 #include "browser/window/WendlarixProgram.h"
 
 #include "browser/downloads/DownloadForm.h"
+#include "RUV/RuvAppInstances.h"
+#include "RUV/RuvArgumentSpool.h"
 #include "RUV/RuvSysInfo.h"
 #include "bookmarks/SearchEngines.h"
 #include "settings/SelectDataPathForm.h"
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QProcess>
 #include <QRadioButton>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -31,6 +34,10 @@
 
 #include <atomic>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
 
 namespace {
 
@@ -416,6 +423,10 @@ TEST(WendlarixProgramHelper, FirstStart)
         if (!QFileInfo::exists(Root + QStringLiteral("/go")))
             return;
         Timer->stop();
+        if (qEnvironmentVariableIsSet("WLX_PROGRAM_HELPER_CANCEL")) {
+            QTest::keyClick(Form, Qt::Key_Escape);
+            return;
+        }
         Form->checkExePath->setChecked(true);
         QTest::keyClick(Form, Qt::Key_Return);
     });
@@ -427,6 +438,38 @@ TEST(WendlarixProgramHelper, FirstStart)
     std::fflush(stdout);
 }
 
+namespace {
+
+// Starts the program of the first-start tests for Address with the program folder Prog, and
+// waits until its data-folder dialog shows; with Cancel the dialog is cancelled once the go file
+// is there, else answered. Null when the dialog did not show. Later starts run without the
+// helper's leak setting.
+QProcess* StartDialogHelper(TProgram& Program, const QString& Prog, const QString& Address, bool Cancel)
+{
+    QDir().mkpath(Prog);
+    Program.Env().insert(QStringLiteral("WLX_PROGRAM_HELPER_PROG"), Prog);
+    Program.Env().insert(QStringLiteral("WLX_PROGRAM_HELPER_ROOT"), Program.Root());
+    Program.Env().insert(QStringLiteral("WLX_PROGRAM_HELPER_ARGS"), Address);
+    if (Cancel)
+        Program.Env().insert(QStringLiteral("WLX_PROGRAM_HELPER_CANCEL"), QStringLiteral("1"));
+    // The program of this run is this executable; it may not leave leaks of the engine, nor
+    // those of an application that a cancelled dialog ends through exit().
+    Program.Env().insert(QStringLiteral("ASAN_OPTIONS"), qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0"));
+    QProcess* First = Program.Start({QStringLiteral("--gtest_filter=WendlarixProgramHelper.FirstStart")},
+                                    QCoreApplication::applicationFilePath(), QProcess::SeparateChannels);
+    Program.Env().remove(QStringLiteral("ASAN_OPTIONS"));
+    const QString Snapshot = Program.Root() + QStringLiteral("/snapshot.txt");
+    const bool Shown = WaitUntil([&] {
+        QFile F(Snapshot);
+        return F.open(QIODevice::ReadOnly) && F.readAll().endsWith("-- end --\n");
+    }, 300000);
+    if (!Shown)
+        ADD_FAILURE() << "no data-folder dialog: " << First->readAllStandardError().constData();
+    return Shown ? First : nullptr;
+}
+
+}  // namespace
+
 // A new user's first start: nothing is written before the data folder is chosen, second starts
 // while the dialog is open are kept and open once it is answered, and the folder chosen (here
 // the portable one beside the program) is the only one the run writes: nothing appears in the
@@ -436,25 +479,13 @@ TEST(WendlarixProgramTest, FirstStartWritesOnlyTheChosenFolderAndKeepsSecondStar
     TPathServer Server;
     TProgram Program(false);
     const QString Prog = Program.Root() + QStringLiteral("/prog/");
-    ASSERT_TRUE(QDir().mkpath(Prog));
-    Program.Env().insert(QStringLiteral("WLX_PROGRAM_HELPER_PROG"), Prog);
-    Program.Env().insert(QStringLiteral("WLX_PROGRAM_HELPER_ROOT"), Program.Root());
-    Program.Env().insert(QStringLiteral("WLX_PROGRAM_HELPER_ARGS"), Server.URL(QStringLiteral("/first")));
-    // The program of this run is this executable; it may not leave leaks of the engine.
-    Program.Env().insert(QStringLiteral("ASAN_OPTIONS"), qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0"));
-    QProcess* First = Program.Start({QStringLiteral("--gtest_filter=WendlarixProgramHelper.FirstStart")},
-                                    QCoreApplication::applicationFilePath(), QProcess::SeparateChannels);
-    const QString Snapshot = Program.Root() + QStringLiteral("/snapshot.txt");
-    ASSERT_TRUE(WaitUntil([&] {
-        QFile F(Snapshot);
-        return F.open(QIODevice::ReadOnly) && F.readAll().endsWith("-- end --\n");
-    }, 300000)) << First->readAllStandardError().constData();
-    QFile F(Snapshot);
+    QProcess* First = StartDialogHelper(Program, Prog, Server.URL(QStringLiteral("/first")), false);
+    ASSERT_NE(First, nullptr);
+    QFile F(Program.Root() + QStringLiteral("/snapshot.txt"));
     ASSERT_TRUE(F.open(QIODevice::ReadOnly));
     EXPECT_EQ(F.readAll(), QByteArray("\n-- end --\n"));
 
     // The dialog is open: second starts are taken and wait for the window.
-    Program.Env().remove(QStringLiteral("ASAN_OPTIONS"));
     std::vector<QProcess*> Seconds;
     for (int I = 0; I < 5; ++I)
         Seconds.push_back(Program.Start({Server.URL(QStringLiteral("/d%1").arg(I))}));
@@ -699,4 +730,213 @@ TEST(WendlarixProgramTest, ClosingTheWindowAfterDownloadsEndsTheProcess)
                                          {QStringLiteral("b.bin"), QByteArray("file b.bin")}};
     EXPECT_EQ(FolderContent(DownloadFolder(Program)), Done);
     EXPECT_TRUE(QFileInfo::exists(Program.Data() + QStringLiteral("LastWnd.xml")));
+}
+
+// Second starts while the first start's data-folder dialog is open, which is then cancelled:
+// the first start ends with 100 and drops the addresses it was handed, with a line in its log
+// for each; a later start opens only its own.
+TEST(WendlarixProgramTest, CancelledDataFolderDialogDropsTheAddressesHandedToIt)
+{
+    TPathServer Server;
+    TProgram Program(false);
+    QProcess* First =
+        StartDialogHelper(Program, Program.Root() + QStringLiteral("/prog/"), Server.URL(QStringLiteral("/first")), true);
+    ASSERT_NE(First, nullptr);
+    for (int I = 0; I < 3; ++I)
+        EXPECT_EQ(TProgram::Finish(Program.Start({Server.URL(QStringLiteral("/d%1").arg(I))})), 0);
+    const QDir Spool(Program.Root() + QStringLiteral("/runtime/hWendlarix.appinst.spool"));
+    EXPECT_EQ(Spool.entryList(QDir::Files).size(), 3);
+    QFile Go(Program.Root() + QStringLiteral("/go"));
+    ASSERT_TRUE(Go.open(QIODevice::WriteOnly));
+    Go.close();
+    EXPECT_EQ(TProgram::Finish(First), 100);
+    EXPECT_EQ(Spool.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System), QStringList());
+    const QByteArray Log = First->readAllStandardError();
+    EXPECT_EQ(Log.count("spooled arguments"), 3) << Log.constData();
+
+    ASSERT_TRUE(QDir().mkpath(Program.Data()));
+    QProcess* Later = Program.Start({Server.URL(QStringLiteral("/later"))});
+    ASSERT_TRUE(WaitUntil([&] { return Server.Count(QStringLiteral("/later")) == 1; }, 300000));
+    ::kill(pid_t(Later->processId()), SIGTERM);
+    EXPECT_EQ(TProgram::Finish(Later), 0);
+    for (int I = 0; I < 3; ++I)
+        EXPECT_EQ(Server.Count(QStringLiteral("/d%1").arg(I)), 0) << I;
+    EXPECT_EQ(Server.Count(QStringLiteral("/first")), 0);
+}
+
+// Something else in the lock file's place, a FIFO, a link or a folder, is replaced by a lock
+// file at the first start: a second start's address opens once, in the first window, and the
+// second start ends without a window of its own.
+TEST(WendlarixProgramTest, LockFileOfAnotherKindKeepsOneInstance)
+{
+    TPathServer Server;
+    struct TRun {
+        QString Kind;
+        std::unique_ptr<TProgram> Program;
+        QProcess* First = nullptr;
+    };
+    std::vector<TRun> Runs;
+    for (const char* Kind : {"fifo", "link", "folder"}) {
+        TRun R{QString::fromLatin1(Kind), std::make_unique<TProgram>()};
+        const QByteArray Lock = QFile::encodeName(R.Program->Root() + QStringLiteral("/runtime/hWendlarix.lock"));
+        const QByteArray Elsewhere = QFile::encodeName(R.Program->Root() + QStringLiteral("/elsewhere"));
+        if (R.Kind == u"fifo")
+            ASSERT_EQ(::mkfifo(Lock.constData(), 0600), 0);
+        else if (R.Kind == u"link")
+            ASSERT_EQ(::symlink(Elsewhere.constData(), Lock.constData()), 0);
+        else
+            ASSERT_EQ(::mkdir(Lock.constData(), 0700), 0);
+        // The pages open as they are, whatever the window was left with.
+        R.First = R.Program->Start({Server.URL(u"/first-"_qs + R.Kind)});
+        Runs.push_back(std::move(R));
+    }
+    for (TRun& R : Runs) {
+        ASSERT_TRUE(WaitUntil([&] { return Server.Count(u"/first-"_qs + R.Kind) == 1; }, 300000)) << R.Kind.toStdString();
+        QProcess* Second = R.Program->Start({Server.URL(u"/second-"_qs + R.Kind)});
+        EXPECT_EQ(TProgram::Finish(Second, 120000), 0) << R.Kind.toStdString() << ": the second start ran a window of its own";
+        EXPECT_TRUE(WaitUntil([&] { return Server.Count(u"/second-"_qs + R.Kind) == 1; }, 120000)) << R.Kind.toStdString();
+        EXPECT_EQ(R.First->state(), QProcess::Running) << R.Kind.toStdString();
+        struct stat St{};
+        ASSERT_EQ(::lstat(QFile::encodeName(R.Program->Root() + QStringLiteral("/runtime/hWendlarix.lock")).constData(), &St), 0);
+        EXPECT_TRUE(S_ISREG(St.st_mode)) << R.Kind.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(R.Program->Root() + QStringLiteral("/elsewhere"))) << R.Kind.toStdString();
+    }
+    for (TRun& R : Runs) {
+        ::kill(pid_t(R.First->processId()), SIGTERM);
+        EXPECT_EQ(TProgram::Finish(R.First), 0) << R.Kind.toStdString();
+        EXPECT_EQ(Server.Count(u"/second-"_qs + R.Kind), 1) << R.Kind.toStdString();
+    }
+}
+
+// The saving process of the next test: it saves to the file of its environment through the
+// atomic file writer and is killed with -9 while it writes.
+TEST(WendlarixProgramHelper, KilledWhileSaving)
+{
+    const QString Name = qEnvironmentVariable("WLX_PROGRAM_HELPER_SAVE");
+    if (Name.isEmpty())
+        GTEST_SKIP() << "runs only as the saving process of the kill test";
+    QSaveFile F(Name);
+    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    F.write("[half a save]\n");
+    F.flush();
+    std::printf("saving\n");
+    std::fflush(stdout);
+    for (;;)
+        ::pause();
+}
+
+// A start clears what runs killed with -9 left: the save helper's temporaries in the data
+// folder ("<name>.<ext>.XXXXXX", regular files of ours older than the start), and in the spool
+// whatever is no spool file, with the arguments of starts before it, which are not opened.
+// Files of the user's that only look alike stay.
+TEST(WendlarixProgramTest, AStartClearsWhatKilledRunsLeft)
+{
+    TPathServer Server;
+    TProgram Program;
+    const QString Data = Program.Data();
+    // A save killed for real.
+    Program.Env().insert(QStringLiteral("WLX_PROGRAM_HELPER_SAVE"), Data + QStringLiteral("DefaultShortCut.ini"));
+    QProcess* Saving = Program.Start({QStringLiteral("--gtest_filter=WendlarixProgramHelper.KilledWhileSaving")},
+                                     QCoreApplication::applicationFilePath(), QProcess::SeparateChannels);
+    Program.Env().remove(QStringLiteral("WLX_PROGRAM_HELPER_SAVE"));
+    QByteArray Said;
+    ASSERT_TRUE(WaitUntil([&] {
+        Said += Saving->readAllStandardOutput();
+        return Said.contains("saving\n") || Saving->state() == QProcess::NotRunning;
+    }, 120000));
+    ASSERT_EQ(Saving->state(), QProcess::Running) << Said.constData();
+    ::kill(pid_t(Saving->processId()), SIGKILL);
+    EXPECT_EQ(TProgram::Finish(Saving), -1);
+    const QStringList Left = QDir(Data).entryList({QStringLiteral("DefaultShortCut.ini.*")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(Left.size(), 1) << Left.join(u' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Data + QStringLiteral("DefaultShortCut.ini")));
+    auto Write = [](const QString& Path, const QByteArray& Bytes, bool Old) {
+        QFile F(Path);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly)) << Path.toStdString();
+        F.write(Bytes);
+        F.close();
+        if (Old) {
+            const struct utimbuf Then{1000000000, 1000000000};
+            ASSERT_EQ(::utime(QFile::encodeName(Path).constData(), &Then), 0);
+        }
+    };
+    const QStringList Stale{Left.first(), QStringLiteral("Bookmark.xml.Q7x2bz"), QStringLiteral("LastWnd.xml.000312")};
+    for (const QString& N : Stale.mid(1))
+        Write(Data + N, "half a save", true);
+    const QStringList Kept{QStringLiteral("Bookmark.xml.backup"), QStringLiteral("notes.Q7x2bz"),
+                           QStringLiteral("Groups.xml.Ab12cD"), QStringLiteral("History.dat.Zx9Yw8")};
+    Write(Data + QStringLiteral("Bookmark.xml.backup"), "mine", true);
+    Write(Data + QStringLiteral("notes.Q7x2bz"), "mine", true);
+    Write(Program.Root() + QStringLiteral("/target"), "mine", true);
+    ASSERT_TRUE(QFile::link(Program.Root() + QStringLiteral("/target"), Data + QStringLiteral("Groups.xml.Ab12cD")));
+    // Changed after the start began (by a clock ahead of this one): not a kill's leftover.
+    Write(Data + QStringLiteral("History.dat.Zx9Yw8"), "new", false);
+    const struct utimbuf Ahead{time(nullptr) + 3600, time(nullptr) + 3600};
+    ASSERT_EQ(::utime(QFile::encodeName(Data + QStringLiteral("History.dat.Zx9Yw8")).constData(), &Ahead), 0);
+
+    const QString Spool = Program.Root() + QStringLiteral("/runtime/hWendlarix.appinst.spool");
+    ASSERT_TRUE(QDir().mkpath(Spool + QStringLiteral("/0000000000003-1-1.args/inside")));
+    ::chmod(QFile::encodeName(Spool).constData(), 0700);
+    Write(Spool + QStringLiteral("/0000000000002-1-1.args"), EncodeSpoolFile({Server.URL(QStringLiteral("/stale"))}), true);
+
+    QProcess* First = Program.Start({Server.URL(QStringLiteral("/first"))});
+    ASSERT_TRUE(WaitUntil([&] { return Server.Count(QStringLiteral("/first")) == 1; }, 300000));
+    for (const QString& N : Stale)
+        EXPECT_FALSE(QFileInfo::exists(Data + N)) << N.toStdString();
+    for (const QString& N : Kept)
+        EXPECT_TRUE(QFileInfo::exists(Data + N) || QFileInfo(Data + N).isSymLink()) << N.toStdString();
+    EXPECT_EQ(QDir(Spool).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System), QStringList());
+    // Hand-offs are taken in order: once a later one has opened, the stale one had its chance.
+    EXPECT_EQ(TProgram::Finish(Program.Start({Server.URL(QStringLiteral("/after"))})), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Server.Count(QStringLiteral("/after")) == 1; }, 120000));
+    ::kill(pid_t(First->processId()), SIGTERM);
+    EXPECT_EQ(TProgram::Finish(First), 0);
+    EXPECT_EQ(Server.Count(QStringLiteral("/stale")), 0);
+}
+
+// A second start that can neither spool its arguments nor reach the window's socket (the
+// runtime folder's path is too long for one) says so and ends with a failure within seconds,
+// rather than waiting for a window that cannot answer.
+TEST(WendlarixProgramTest, SecondStartWithNoWayToTheWindowGivesUpAtOnce)
+{
+    TProgram Program;
+    QString Runtime = Program.Root() + QStringLiteral("/runtime");
+    while (Runtime.size() < 120)
+        Runtime += QStringLiteral("/a-folder-deeper");
+    ASSERT_TRUE(QDir().mkpath(Runtime));
+    ASSERT_EQ(::chmod(QFile::encodeName(Runtime).constData(), 0700), 0);
+    Program.Env().insert(QStringLiteral("XDG_RUNTIME_DIR"), Runtime);
+    // This process is the running instance, registered in that folder.
+    const QByteArray OldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const auto Restore = qScopeGuard([&] {
+        ::chmod(QFile::encodeName(Runtime).constData(), 0700);
+        qputenv("XDG_RUNTIME_DIR", OldRuntime);
+    });
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Runtime));
+    TNamedMutex Mutex(QStringLiteral("hWendlarix"));
+    ASSERT_TRUE(Mutex.TryAcquire());
+    auto Instance = std::make_unique<TFirstInstance>();
+    QStringList Opened;
+    Instance->OnParams = [&](const QStringList& Lines) { Opened += Lines; };
+    Instance->Activated();
+    EXPECT_FALSE(Instance->Listening());
+    // No spool to be had: a folder of another user with something in it in its place, or
+    // (not as root) a runtime folder nobody can add to.
+    const QString SpoolPath = Runtime + QStringLiteral("/hWendlarix.appinst.spool");
+    ASSERT_TRUE(QDir(SpoolPath).removeRecursively());
+    if (::geteuid() == 0) {
+        ASSERT_TRUE(QDir().mkpath(SpoolPath + QStringLiteral("/inside")));
+        ASSERT_EQ(::chown(QFile::encodeName(SpoolPath).constData(), 54321, 54321), 0);
+    } else {
+        ASSERT_EQ(::chmod(QFile::encodeName(Runtime).constData(), 0500), 0);
+    }
+    QElapsedTimer Took;
+    Took.start();
+    QProcess* Second = Program.Start({QStringLiteral("http://127.0.0.1:9/x")}, QStringLiteral(WLX_WENDLARIX_EXE),
+                                     QProcess::SeparateChannels);
+    EXPECT_EQ(TProgram::Finish(Second, 120000), SecondStartFailedExitCode);
+    EXPECT_LT(Took.elapsed(), HandOffTimeoutMs / 2);
+    EXPECT_TRUE(Second->readAllStandardError().contains("not handed to the running instance"));
+    EXPECT_TRUE(Opened.isEmpty());
+    Instance.reset();
 }
