@@ -216,6 +216,8 @@ TEST_F(AutomationServerTest, SearchAnswersTheFindResultAndAddSearchBarHistoryRec
 TEST_F(AutomationServerTest, APageClosedWhileItsAlertShowsGoesAfterTheBox)
 {
     Pages.Page("/alert", "<html><head><title>Alert</title></head><body>alert</body></html>");
+    // The page's boxes show (by default they are suppressed).
+    Main->MainOptions()->Browser->Security->SetBoolean(OptionIndex::SecurityAntiDialog, false);
     const int Other = IntOf(Bus.GdbusCall(QStringLiteral("NewWindow"), {Pages.URL("/two"), QStringLiteral("false")}));
     ASSERT_TRUE(Loaded(*Main, PageOfID(Other), QStringLiteral("Two")));
     const int ID = IntOf(Bus.GdbusCall(QStringLiteral("NewWindow"), {Pages.URL("/alert"), QStringLiteral("true")}));

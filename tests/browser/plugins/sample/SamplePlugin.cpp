@@ -47,6 +47,7 @@ namespace {
     return R;
 }
 
+#if defined(SAMPLE_PLUGIN_THREAD_CALLS)
 std::string ReadFile(const std::string& Path)
 {
     std::string R;
@@ -69,7 +70,6 @@ void WriteFile(const std::string& Path, const std::string& Text)
     }
 }
 
-#if defined(SAMPLE_PLUGIN_THREAD_CALLS)
 // Joined at unload, when the library's static objects go.
 struct TJoinedThread {
     std::thread Thread;
