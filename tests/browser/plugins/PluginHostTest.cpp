@@ -2,6 +2,7 @@
 // that starts with its plug-ins.
 #include "browser/plugins/PluginHost.h"
 #include "browser/automation/AutomationServer.h"
+#include "browser/pages/BrowserStates.h"
 #include "browser/window/MainOptionIndexes.h"
 #include "settings/WendlarixOptions.h"
 #include "support/DataFolder.h"
