@@ -512,10 +512,18 @@ TEST_F(AutomationScriptTest, AnAfterLoadScriptThatClosesItsOwnPage)
 TEST_F(AutomationScriptTest, ALoopOfCallsIsStoppedAtItsLimit)
 {
     TDataFolder Data;
+    {
+        QFile Ini(Data.Data + QStringLiteral("Wendlarix.ini"));
+        ASSERT_TRUE(Ini.open(QIODevice::WriteOnly));
+        Ini.write("[General]\nAllowScript=True\n");
+    }
     auto Window = NewWindow();
     Window->MainOptions()->General->SetBoolean(OptionIndex::GeneralAllowScript, true);
     Window->MainOptions()->General->SetInteger(OptionIndex::General::ScriptTimeLimit, 2);
-    // Each call writes the bookmark file: the time is spent inside the object.
+    // Each call writes the bookmark file (opened at the first activation): the time is spent
+    // inside the object.
+    Window->show();
+    ASSERT_TRUE(Window->ActivateInitDone());
     ASSERT_FALSE(Window->Stores().BookmarkFileName().isEmpty());
     QString Error;
     ASSERT_TRUE(Window->Stores().SaveBookmarkFile(Error)) << Error.toStdString();

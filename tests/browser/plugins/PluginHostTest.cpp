@@ -389,7 +389,8 @@ TEST_F(PluginWindowTest, CallsFromAPluginsOwnThreadRunOnTheWindowsThread)
                                    "AddLogPage=2:AddLogPage: no implement yet\n"
                                    "folder=%1\n"
                                    "form=set\n")
-                        .arg(Data.Data));
+                        .arg(Data.Data))
+        << Text.toStdString();
     ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 3; }));
     EXPECT_EQ(Main->Pages().BrowserStatesOf(Tab(*Main, 0))->ID(), 1);
     EXPECT_TRUE(Loaded(*Main, Tab(*Main, 1), QStringLiteral("T1")));

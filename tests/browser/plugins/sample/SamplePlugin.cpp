@@ -84,16 +84,20 @@ void CallFromThread(const TWendlarixPluginHost* Host, std::string Folder)
 {
     void* C = Host->Context;
     std::string Out;
+    // The code is had before the text is read.
+    const auto Line = [&](const char* Name, int Code) {
+        Out += std::string(Name) + "=" + std::to_string(Code) + ":" + Utf8(Host->LastError(C)) + "\n";
+    };
     int32_t ID = 0;
-    Out += "NewBrowser=" + std::to_string(Host->NewBrowser(C, u"about:blank", &ID)) + ":" + Utf8(Host->LastError(C)) + "\n";
+    Line("NewBrowser", Host->NewBrowser(C, u"about:blank", &ID));
     Out += "id=" + std::to_string(ID) + "\n";
     // The refusal's text is this thread's.
-    Out += "OpenURLs-null=" + std::to_string(Host->OpenURLs(C, nullptr)) + ":" + Utf8(Host->LastError(C)) + "\n";
+    Line("OpenURLs-null", Host->OpenURLs(C, nullptr));
     std::u16string List;
     for (char Ch : ReadFile(Folder + "plugin-thread-urls.txt"))
         List += char16_t(static_cast<unsigned char>(Ch));
-    Out += "OpenURLs=" + std::to_string(Host->OpenURLs(C, List.c_str())) + ":" + Utf8(Host->LastError(C)) + "\n";
-    Out += "AddLogPage=" + std::to_string(Host->AddLogPage(C, u"x")) + ":" + Utf8(Host->LastError(C)) + "\n";
+    Line("OpenURLs", Host->OpenURLs(C, List.c_str()));
+    Line("AddLogPage", Host->AddLogPage(C, u"x"));
     const size_t Needed = Host->GetDataFolder(C, nullptr, 0);
     std::u16string Again(Needed, u'\0');
     Host->GetDataFolder(C, Again.data(), Again.size());
@@ -105,7 +109,9 @@ void CallFromThread(const TWendlarixPluginHost* Host, std::string Folder)
     int Code = WLX_PLUGIN_OK;
     while ((Code = Host->HostIgnoreText(C, u"x")) == WLX_PLUGIN_OK)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    WriteFile(Folder + "plugin-thread-end.txt", "HostIgnoreText=" + std::to_string(Code) + ":" + Utf8(Host->LastError(C)) + "\n");
+    Out.clear();
+    Line("HostIgnoreText", Code);
+    WriteFile(Folder + "plugin-thread-end.txt", Out);
 }
 #endif
 
