@@ -112,12 +112,6 @@ void TAPI::Fail(const QString& Name, const QString& Text)
 template <class T, class F>
 T TAPI::Call(T Fallback, F&& Member)
 {
-    if (OnMemberCall)
-        OnMemberCall(true);
-    const auto Left = qScopeGuard([this] {
-        if (OnMemberCall)
-            OnMemberCall(false);
-    });
     if (!Admit())
         return Fallback;
     try {
@@ -130,6 +124,18 @@ T TAPI::Call(T Fallback, F&& Member)
         Fail(AutomationErrors::Failed, QString::fromUtf8(E.what()));
     }
     return Fallback;
+}
+
+template <class T, class F>
+T TAPI::WaitForUser(F&& Box)
+{
+    if (OnUserWait)
+        OnUserWait(true);
+    const auto Answered = qScopeGuard([this] {
+        if (OnUserWait)
+            OnUserWait(false);
+    });
+    return Box();
 }
 
 template <class F>
@@ -297,7 +303,7 @@ QString TAPI::GetTitle(int ID)
 
 void TAPI::MessageBox(const QString& strMessage)
 {
-    Call([&] { FContext.MessageBox(strMessage, SApplicationTitle, 0); });
+    Call([&] { WaitForUser<int>([&] { return FContext.MessageBox(strMessage, SApplicationTitle, 0); }); });
 }
 
 void TAPI::Beep() { Call([&] { FContext.Beep(); }); }
@@ -479,7 +485,7 @@ QString TAPI::InputBox(const QString& strPrompt, const QString& strDefault)
     return Call(QString(), [&] {
         const QString Who = Caller();
         QString Text;
-        const bool Ok = FContext.InputBox(SApplicationTitle, strPrompt, strDefault, Text);
+        const bool Ok = WaitForUser<bool>([&] { return FContext.InputBox(SApplicationTitle, strPrompt, strDefault, Text); });
         FResults.insert(Who, Ok ? 1 : 0);
         Watch(Who);
         return Ok ? Text : strDefault;
@@ -490,7 +496,7 @@ QString TAPI::MaskedInputBox(const QString&, const QString&) { return Call(QStri
 
 int TAPI::MsgBox(const QString& strPrompt, const QString& strTitle, int lFlag)
 {
-    return Call(0, [&] { return FContext.MessageBox(strPrompt, strTitle, lFlag); });
+    return Call(0, [&] { return WaitForUser<int>([&] { return FContext.MessageBox(strPrompt, strTitle, lFlag); }); });
 }
 
 void TAPI::ReloadClosedURL() { Call([] {}); }

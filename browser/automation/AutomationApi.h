@@ -59,9 +59,10 @@ public:
     // over the bus answers its error to the caller instead.
     const QString& LastError() const { return FLastError; }
     const QString& LastErrorName() const { return FLastErrorName; }
-    // Told when a member call starts (true) and when it ends (false); the script runner keeps
-    // the time spent inside the object off a script's time limit.
-    std::function<void(bool Entering)> OnMemberCall;
+    // Told when a box of a member starts waiting for the user (true) and when it has been
+    // answered (false); the script runner keeps that time, and only that, off a script's time
+    // limit.
+    std::function<void(bool Waiting)> OnUserWait;
 
 public Q_SLOTS:
     QString GetAddressBarString();
@@ -156,6 +157,9 @@ private:
     T Call(T Fallback, F&& Member);
     template <class F>
     void Call(F&& Member);
+    // Runs Box, which waits for the user, between the two OnUserWait calls.
+    template <class T, class F>
+    T WaitForUser(F&& Box);
     bool Admit();
     void Fail(const QString& Name, const QString& Text);
     // The tab index of the page ID, -1 when no tab has it.

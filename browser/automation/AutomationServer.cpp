@@ -77,8 +77,9 @@ const QString SScriptFailed = QStringLiteral("スクリプト %1 を実行でき
 constexpr int DefaultScriptSeconds = 5;
 
 // Stops the engine's script from a thread of its own once the script has run past its limit.
-// The time the script spends inside the object's members is not counted: the window answers
-// then, and a dialog may wait for the user as long as the user takes.
+// Only the time a box of the object waits for the user is not counted: the user may take as
+// long as they like, while the members' own work is the script's (a loop of calls is stopped
+// like any other).
 class TScriptWatchdog {
 public:
     TScriptWatchdog(QJSEngine& Engine, int LimitMs)
@@ -97,14 +98,14 @@ public:
     TScriptWatchdog(const TScriptWatchdog&) = delete;
     TScriptWatchdog& operator=(const TScriptWatchdog&) = delete;
 
-    void MemberCall(bool Entering)
+    void UserWait(bool Entering)
     {
         std::lock_guard<std::mutex> Lock(FMutex);
         if (Entering) {
-            if (FInCall++ == 0)
-                FCallStart = Clock::now();
-        } else if (FInCall > 0 && --FInCall == 0) {
-            FDeadline += Clock::now() - FCallStart;
+            if (FWaiting++ == 0)
+                FWaitStart = Clock::now();
+        } else if (FWaiting > 0 && --FWaiting == 0) {
+            FDeadline += Clock::now() - FWaitStart;
         }
         FWake.notify_all();
     }
@@ -120,7 +121,7 @@ private:
     {
         std::unique_lock<std::mutex> Lock(FMutex);
         while (!FDone) {
-            if (FInCall > 0) {
+            if (FWaiting > 0) {
                 FWake.wait(Lock);
                 continue;
             }
@@ -137,8 +138,8 @@ private:
     mutable std::mutex FMutex;
     std::condition_variable FWake;
     Clock::time_point FDeadline;
-    Clock::time_point FCallStart;
-    int FInCall = 0;
+    Clock::time_point FWaitStart;
+    int FWaiting = 0;
     bool FDone = false;
     bool FFired = false;
     std::thread FThread;
@@ -178,9 +179,9 @@ bool RunAutomationScript(TAutomationContext& Context, const QString& Path, QStri
     bool Stopped = false;
     {
         TScriptWatchdog Watchdog(Engine, std::max(TimeLimitMs, 1));
-        Api.OnMemberCall = [&Watchdog](bool Entering) { Watchdog.MemberCall(Entering); };
+        Api.OnUserWait = [&Watchdog](bool Waiting) { Watchdog.UserWait(Waiting); };
         Result = Engine.evaluate(Source, Path);
-        Api.OnMemberCall = nullptr;
+        Api.OnUserWait = nullptr;
         Stopped = Watchdog.Fired();
     }
     if (Stopped)

@@ -41,7 +41,7 @@ std::unique_ptr<TAutomationServer> StartAutomationServer(TformMain& Main);
 // "API" is the automation object (in-process, the same members and the same gate). A ".vbs"
 // file cannot run here and is refused. False with the reason in Error when the script did not
 // run or ended with an uncaught error. A script that runs longer than TimeLimitMs is stopped
-// (time spent inside the object's members, a dialog waiting for the user, does not count).
+// (the time a box of the object waits for the user does not count; the members' work does).
 bool RunAutomationScript(TAutomationContext& Context, const QString& Path, QString* Error = nullptr,
                          int TimeLimitMs = 5000);
 // The same for the window, with the limit of General/ScriptTimeLimit (seconds); a script that

@@ -155,8 +155,11 @@ void TNavigationCommands::actionBrowserSaveToFileExecute()
     TEmbeddedWB* B = Active();
     if (!B || !Main.Pages().HasActiveDocument() || !AskSaveFileName)
         return;
-    const QString FileName = AskSaveFileName(B, QFileInfo(B->url().path()).fileName());
-    if (!FileName.isEmpty())
+    // The dialog over the page is the page's own: a close of the page meanwhile cancels it,
+    // and the page goes once it has returned.
+    QString FileName;
+    B->Dispatch([&] { FileName = AskSaveFileName(B, QFileInfo(B->url().path()).fileName()); });
+    if (!FileName.isEmpty() && !B->Released())
         B->SaveAs(FileName);
 }
 

@@ -37,13 +37,15 @@ QPrinter* TPrintCommands::Printer()
 
 void TPrintCommands::actionBrowserPrintExecute()
 {
-    TEmbeddedWB* B = Main.Pages().ActiveBrowser();
-    if (!B || !Main.Pages().HasActiveDocument() || !AskPrinter || !AskPrinter(Printer()))
+    QPointer<TEmbeddedWB> Page(Main.Pages().ActiveBrowser());
+    if (!Page || !Main.Pages().HasActiveDocument() || !AskPrinter || !AskPrinter(Printer()))
+        return;
+    // The page may have been closed while the printer was chosen.
+    if (!Page || Page->Released())
         return;
     // The layout comes back later: by then these commands may have been replaced.
     std::weak_ptr<TPrintCommands> Self = weak_from_this();
-    QPointer<TEmbeddedWB> Page(B);
-    LayoutPageForPrint(B->page(), Printer(), PrintOptions, [Self, Page](const QByteArray& Pdf) {
+    LayoutPageForPrint(Page->page(), Printer(), PrintOptions, [Self, Page](const QByteArray& Pdf) {
         const std::shared_ptr<TPrintCommands> C = Self.lock();
         if (!C || !Page)
             return;

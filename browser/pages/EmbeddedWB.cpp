@@ -148,28 +148,46 @@ TEmbeddedWBPage::TEmbeddedWBPage(QWebEngineProfile* Profile, TEmbeddedWB* Owner)
 {
 }
 
+// The boxes are the control's own code: a page closed while one waits ends it as cancelled and
+// goes once the box has returned.
 void TEmbeddedWBPage::javaScriptAlert(const QUrl& SecurityOrigin, const QString& Msg)
 {
-    if (!FOwner->Silent())
-        QWebEnginePage::javaScriptAlert(SecurityOrigin, Msg);
+    FOwner->Dispatch([&] {
+        if (!FOwner->Silent())
+            QWebEnginePage::javaScriptAlert(SecurityOrigin, Msg);
+    });
 }
 
 bool TEmbeddedWBPage::javaScriptConfirm(const QUrl& SecurityOrigin, const QString& Msg)
 {
-    // The wrapped window.open asks here; no dialog shows for it.
-    if (Msg == TEmbeddedWB::PopupQueryText()) {
-        bool Refuse = false;
-        if (FOwner->OnPopupQuery)
-            GuardedCall([&] { Refuse = FOwner->OnPopupQuery(FOwner); });
-        return Refuse;
-    }
-    return FOwner->Silent() ? false : QWebEnginePage::javaScriptConfirm(SecurityOrigin, Msg);
+    bool Answer = false;
+    FOwner->Dispatch([&] {
+        // The wrapped window.open asks here; no dialog shows for it.
+        if (Msg == TEmbeddedWB::PopupQueryText())
+            Answer = FOwner->OnPopupQuery && FOwner->OnPopupQuery(FOwner);
+        else if (!FOwner->Silent())
+            Answer = QWebEnginePage::javaScriptConfirm(SecurityOrigin, Msg) && !FOwner->Released();
+    });
+    return Answer;
 }
 
 bool TEmbeddedWBPage::javaScriptPrompt(const QUrl& SecurityOrigin, const QString& Msg, const QString& DefaultValue,
                                        QString* Result)
 {
-    return FOwner->Silent() ? false : QWebEnginePage::javaScriptPrompt(SecurityOrigin, Msg, DefaultValue, Result);
+    bool Answer = false;
+    FOwner->Dispatch([&] {
+        if (!FOwner->Silent())
+            Answer = QWebEnginePage::javaScriptPrompt(SecurityOrigin, Msg, DefaultValue, Result) && !FOwner->Released();
+    });
+    return Answer;
+}
+
+QStringList TEmbeddedWBPage::chooseFiles(FileSelectionMode Mode, const QStringList& OldFiles,
+                                         const QStringList& AcceptedMimeTypes)
+{
+    QStringList Files;
+    FOwner->Dispatch([&] { Files = QWebEnginePage::chooseFiles(Mode, OldFiles, AcceptedMimeTypes); });
+    return FOwner->Released() ? QStringList() : Files;
 }
 
 void TEmbeddedWBPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel Level, const QString& Message,
@@ -177,15 +195,21 @@ void TEmbeddedWBPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel Lev
 {
     if (Level != ErrorMessageLevel || !FOwner->OnScriptError)
         return;
-    GuardedCall([&] { FOwner->OnScriptError(FOwner, LineNumber, Message); });
+    FOwner->Dispatch([&] {
+        if (FOwner->OnScriptError)
+            FOwner->OnScriptError(FOwner, LineNumber, Message);
+    });
 }
 
 bool TEmbeddedWBPage::acceptNavigationRequest(const QUrl& URL, NavigationType Type, bool IsMainFrame)
 {
     if (Type == NavigationTypeReload && IsMainFrame && FOwner->OnRefresh) {
         bool Cancel = false;
-        GuardedCall([&] { FOwner->OnRefresh(FOwner, EmbeddedWBCommands::IDM_REFRESH, Cancel); });
-        if (Cancel)
+        FOwner->Dispatch([&] {
+            if (FOwner->OnRefresh)
+                FOwner->OnRefresh(FOwner, EmbeddedWBCommands::IDM_REFRESH, Cancel);
+        });
+        if (Cancel || FOwner->Released())
             return false;
     }
     if (!IsPageScheme(URL))
@@ -204,8 +228,10 @@ TEmbeddedWB::TEmbeddedWB(QWebEngineProfile* Profile, QWidget* Parent)
     ApplyDownloadOptions();
     ApplyUserInterfaceOptions();
     connect(FPage, &QWebEnginePage::titleChanged, this, [this](const QString& Title) {
-        if (OnTitleChange)
-            GuardedCall([&] { OnTitleChange(this, Title); });
+        Dispatch([&] {
+            if (OnTitleChange)
+                OnTitleChange(this, Title);
+        });
     });
     connect(FPage, &QWebEnginePage::loadStarted, this, [this] { FComplete = false; });
     connect(FPage, &QWebEnginePage::loadFinished, this, [this](bool Ok) {
@@ -213,12 +239,15 @@ TEmbeddedWB::TEmbeddedWB(QWebEngineProfile* Profile, QWidget* Parent)
         // The engine tells a title only when it differs from the last one: a new document with
         // the same title (the same address gone to again) would leave the tab with the address
         // its navigation put there. Each loaded document tells its title.
-        if (OnTitleChange && !FPage->title().isEmpty())
-            GuardedCall([&] { OnTitleChange(this, FPage->title()); });
-        if (OnDocumentComplete)
-            GuardedCall([&] { OnDocumentComplete(this, FPage->url(), Ok); });
+        Dispatch([&] {
+            if (OnTitleChange && !FPage->title().isEmpty())
+                OnTitleChange(this, FPage->title());
+            // The title's listener may have released the control.
+            if (OnDocumentComplete && !FReleased)
+                OnDocumentComplete(this, FPage->url(), Ok);
+        });
     });
-    connect(FPage, &QWebEnginePage::windowCloseRequested, this, [this] { GuardedCall([&] { WindowCloseRequested(); }); });
+    connect(FPage, &QWebEnginePage::windowCloseRequested, this, [this] { Dispatch([&] { WindowCloseRequested(); }); });
 }
 
 // window.open, wrapped in the page's own world before any script of the document runs: a call
@@ -387,10 +416,13 @@ void TEmbeddedWB::InvokeCommand(bool InWebBrowserGroup, int CmdID, int ExecOpt, 
     try {
         if (!InWebBrowserGroup && CmdID == OLECMDID_SAVEAS) {
             const QString Suggested = QFileInfo(FPage->url().path()).fileName();
-            const QString Name = OnSaveAsFileName ? OnSaveAsFileName(this, Suggested)
-                                                  : QFileDialog::getSaveFileName(this, QStringLiteral("名前を付けて保存"),
-                                                                                 Suggested);
-            if (!Name.isEmpty())
+            QString Name;
+            // The file dialog over the page is the page's own: a close meanwhile cancels it.
+            Dispatch([&] {
+                Name = OnSaveAsFileName ? OnSaveAsFileName(this, Suggested)
+                                        : QFileDialog::getSaveFileName(this, QStringLiteral("名前を付けて保存"), Suggested);
+            });
+            if (!Name.isEmpty() && !FReleased)
                 SaveAs(Name);
         } else if (!InWebBrowserGroup && CmdID == OLECMDID_PROPERTIES) {
             ShowPageProperties();
@@ -575,9 +607,34 @@ void TEmbeddedWB::ArmOutsideHandOff(const QUrl& URL)
             return;
         R.reject();
         QTimer::singleShot(0, this, [this, URL] {
-            GuardedCall([&] { OutsideSchemes().Open(window(), URL, OutsideAnswers); });
+            Dispatch([&] { OutsideSchemes().Open(window(), URL, OutsideAnswers); });
         });
     });
+}
+
+void TEmbeddedWB::Release()
+{
+    if (FInUse == 0) {
+        delete this;
+        return;
+    }
+    if (FReleased)
+        return;
+    FReleased = true;
+    hide();
+    stop();
+    // The boxes and dialogs of the control are its children; their loops return at once.
+    for (QDialog* D : findChildren<QDialog*>())
+        if (D->isVisible())
+            D->reject();
+}
+
+void TEmbeddedWB::LeaveUse()
+{
+    // The last of the control's own frames is still on the stack: it goes when the loop below
+    // them runs again.
+    if (--FInUse == 0 && FReleased)
+        deleteLater();
 }
 
 void TEmbeddedWB::WindowCloseRequested()

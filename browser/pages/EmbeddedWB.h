@@ -4,9 +4,11 @@
 // guard: what it raises goes to the application's exception handler and never into the engine.
 
 #include "bookmarks/BrowserGroups.h"
+#include "platform/AppException.h"
 #include "settings/BrowserSecurities.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -94,6 +96,8 @@ protected:
     bool javaScriptConfirm(const QUrl& SecurityOrigin, const QString& Msg) override;
     bool javaScriptPrompt(const QUrl& SecurityOrigin, const QString& Msg, const QString& DefaultValue,
                           QString* Result) override;
+    QStringList chooseFiles(FileSelectionMode Mode, const QStringList& OldFiles,
+                            const QStringList& AcceptedMimeTypes) override;
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel Level, const QString& Message, int LineNumber,
                                   const QString& SourceID) override;
     bool acceptNavigationRequest(const QUrl& URL, NavigationType Type, bool IsMainFrame) override;
@@ -187,6 +191,25 @@ public:
 
     TEmbeddedWBPage* WBPage() const { return FPage; }
 
+    // --- lifetime
+    // Frees the control: at once, or, while its own code is on the stack (an event it tells, a
+    // script box or a dialog of its own waiting for the user), as soon as that has returned.
+    // Until then it is hidden, its dialogs end as if cancelled, it shows no new box and tells
+    // no more events.
+    void Release();
+    bool Released() const { return FReleased; }
+    // Runs Handler as the control's own code (see Release); what it raises goes to the
+    // application's handler. Nothing runs once the control is released.
+    template <class F>
+    void Dispatch(F&& Handler)
+    {
+        if (FReleased)
+            return;
+        ++FInUse;
+        const auto Left = qScopeGuard([this] { LeaveUse(); });
+        GuardedCall(std::forward<F>(Handler));
+    }
+
     // Asked, while the page's script waits, before the page (or one of its frames) opens a
     // pop-up window with window.open; true refuses it and window.open answers null. Setting it
     // wraps window.open in every document the page makes from then on.
@@ -224,6 +247,7 @@ Q_SIGNALS:
 
 private:
     friend class TEmbeddedWBPage;
+    void LeaveUse();
     void WindowCloseRequested();
     void ArmOutsideHandOff(const QUrl& URL);
     void ApplyDownloadOptions();
@@ -245,6 +269,8 @@ private:
     QLineEdit* FFindEdit = nullptr;
     QPointer<QWidget> FPropertiesDialog;
     QMetaObject::Connection FOutsideConnection;
+    int FInUse = 0;
+    bool FReleased = false;
 
 public:
     // --- text size: the document's text-size step, 0 (smallest) to 4 (largest); a new page

@@ -41,12 +41,12 @@ void TMainPages::AttachPageEvents(TEmbeddedWB* B)
 {
     connect(B->page(), &QWebEnginePage::navigationRequested, this, [this, B](QWebEngineNavigationRequest& R) {
         bool Cancel = false;
-        GuardedCall([&] { BrowserBeforeNavigate2(B, R.url(), R.navigationType(), R.isMainFrame(), Cancel); });
-        if (Cancel)
+        B->Dispatch([&] { BrowserBeforeNavigate2(B, R.url(), R.navigationType(), R.isMainFrame(), Cancel); });
+        if (Cancel || B->Released())
             R.reject();
     });
     connect(B->page(), &QWebEnginePage::newWindowRequested, this, [this, B](QWebEngineNewWindowRequest& R) {
-        GuardedCall([&] { BrowserNewWindow2(B, R); });
+        B->Dispatch([&] { BrowserNewWindow2(B, R); });
     });
     B->OnCloseQuery = [this](TEmbeddedWB* Sender, bool& CanClose) { BrowserCloseQuery(Sender, CanClose); };
     B->OnScriptError = [this](TEmbeddedWB* Sender, int Line, const QString& Message) {
@@ -240,6 +240,11 @@ void TMainPages::BrowserDocumentComplete(TEmbeddedWB* Sender, const QUrl& URL, b
         const QString Path = std::exchange(States->ScriptAfterLoad, QString());
         if (FRunScriptFile)
             FRunScriptFile(Sender, Path);
+        // The script may have closed this page (the control stays until this event has
+        // returned, its state does not) or waited in a box while something else did.
+        States = BrowserStatesOf(Sender);
+        if (!States)
+            return;
     }
     States->RestoreTravelLog();
     tabsBrowser->update();

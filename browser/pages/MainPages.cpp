@@ -244,7 +244,8 @@ void TMainPages::DestroyBrowser(TEmbeddedWB* Browser)
     BrowserDestroy(Browser);
     FBrowsers.erase(std::find(FBrowsers.begin(), FBrowsers.end(), Browser));
     pageBrowser->removeWidget(Browser);
-    delete Browser;
+    // A page whose own box or event is still on the stack goes once that has returned.
+    Browser->Release();
 }
 
 void TMainPages::StopAllPages()

@@ -19,8 +19,12 @@
 #include <QLoggingCategory>
 #include <QSystemTrayIcon>
 
+#include <QThread>
+
 #include <algorithm>
+#include <condition_variable>
 #include <dlfcn.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,24 +61,36 @@ TPluginInterfaceModuleList& ListOf(void* Context)
 }
 
 // Runs one host function: whatever it raises stays on this side and becomes the answer code
-// with its text kept for LastError.
+// with its text kept in Error.
+template <class F>
+int RunGuarded(TPluginInterfaceModuleList& List, F& Function, std::u16string& Error)
+{
+    try {
+        Function(List);
+        Error.clear();
+        return WLX_PLUGIN_OK;
+    } catch (const ENotImplemented& E) {
+        Error = E.Message().toStdU16String();
+        return WLX_PLUGIN_E_NOTIMPL;
+    } catch (const std::exception& E) {
+        Error = QString::fromUtf8(E.what()).toStdU16String();
+    } catch (...) {
+        Error = u"unknown error";
+    }
+    return WLX_PLUGIN_E_FAILED;
+}
+
+// Every host function that touches the program goes through here: on another thread than the
+// host's it is carried there (PluginHostAbi.h), and the text of a failure is the calling
+// thread's LastError.
 template <class F>
 int Guarded(void* Context, F&& Function)
 {
     TPluginInterfaceModuleList& List = ListOf(Context);
-    try {
-        Function(List);
-        List.LastError().clear();
-        return WLX_PLUGIN_OK;
-    } catch (const ENotImplemented& E) {
-        List.LastError() = E.Message().toStdU16String();
-        return WLX_PLUGIN_E_NOTIMPL;
-    } catch (const std::exception& E) {
-        List.LastError() = QString::fromUtf8(E.what()).toStdU16String();
-    } catch (...) {
-        List.LastError() = u"unknown error";
-    }
-    return WLX_PLUGIN_E_FAILED;
+    std::u16string& Error = List.LastError();
+    if (List.OnHostThread())
+        return RunGuarded(List, Function, Error);
+    return List.Carry([&] { return RunGuarded(List, Function, Error); });
 }
 
 // A call refused for a missing argument is a failed call like any other: LastError names it.
@@ -108,7 +124,79 @@ QString PluginFileRefusal(const QString& Path)
     return QString();
 }
 
-TPluginInterfaceModuleList::TPluginInterfaceModuleList(TPluginHostServices& Services) : FServices(Services)
+// The calls of other threads waiting for the host's thread. Shared with the queued calls, so
+// that one that comes after the host has gone finds it closed.
+struct TPluginInterfaceModuleList::TCarried {
+    std::mutex Lock;
+    std::condition_variable Wake;
+    bool Closing = false;
+};
+
+namespace {
+
+struct TCarriedCall {
+    bool Started = false;
+    bool Finished = false;
+    bool Abandoned = false;
+    int Answer = WLX_PLUGIN_E_FAILED;
+};
+
+const std::u16string SHostClosing = u"the host is unloading its plug-ins";
+
+}  // namespace
+
+bool TPluginInterfaceModuleList::OnHostThread() const
+{
+    return QThread::currentThread() == FCarrier->thread();
+}
+
+std::u16string& TPluginInterfaceModuleList::LastError()
+{
+    if (OnHostThread())
+        return FLastError;
+    // One thread waits for one call at a time: its text is its own.
+    thread_local std::u16string ThreadError;
+    return ThreadError;
+}
+
+int TPluginInterfaceModuleList::Carry(const std::function<int()>& Call)
+{
+    const std::shared_ptr<TCarried> Carried = FCarried;
+    const auto State = std::make_shared<TCarriedCall>();
+    std::unique_lock<std::mutex> Lock(Carried->Lock);
+    if (Carried->Closing) {
+        LastError() = SHostClosing;
+        return WLX_PLUGIN_E_FAILED;
+    }
+    // Call lives on this thread's stack: it runs only while this thread still waits for it.
+    QMetaObject::invokeMethod(
+        FCarrier.get(),
+        [Carried, State, &Call] {
+            {
+                std::lock_guard<std::mutex> Guard(Carried->Lock);
+                if (State->Abandoned)
+                    return;
+                State->Started = true;
+            }
+            const int Answer = Call();
+            {
+                std::lock_guard<std::mutex> Guard(Carried->Lock);
+                State->Answer = Answer;
+                State->Finished = true;
+            }
+            Carried->Wake.notify_all();
+        },
+        Qt::QueuedConnection);
+    Carried->Wake.wait(Lock, [&] { return State->Finished || (Carried->Closing && !State->Started); });
+    if (State->Finished)
+        return State->Answer;
+    State->Abandoned = true;
+    LastError() = SHostClosing;
+    return WLX_PLUGIN_E_FAILED;
+}
+
+TPluginInterfaceModuleList::TPluginInterfaceModuleList(TPluginHostServices& Services)
+    : FServices(Services), FCarrier(std::make_unique<QObject>()), FCarried(std::make_shared<TCarried>())
 {
     FHost.Size = sizeof(TWendlarixPluginHost);
     FHost.Context = this;
@@ -175,6 +263,13 @@ TPluginInterfaceModuleList::TPluginInterfaceModuleList(TPluginHostServices& Serv
 // Unloaded in load order, as the list frees its records.
 TPluginInterfaceModuleList::~TPluginInterfaceModuleList()
 {
+    // Threads of the plug-ins that wait for a call to start are let go first: a plug-in may
+    // join them while it is unloaded.
+    {
+        std::lock_guard<std::mutex> Lock(FCarried->Lock);
+        FCarried->Closing = true;
+    }
+    FCarried->Wake.notify_all();
     for (TModule& M : FModules)
         if (M.Handle && ::dlclose(M.Handle) != 0)
             qCWarning(lcPlugins).noquote() << "cannot unload" << M.Name << QString::fromLocal8Bit(::dlerror());

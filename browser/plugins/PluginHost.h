@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,10 +69,17 @@ public:
     void RegisterActionUnion();
     void UnregisterActionUnion();
     void ShowBalloonHint(const QString& Title, const QString& Text, int32_t IconKind, int32_t Timeout);
-    // What LastError hands out.
-    std::u16string& LastError() { return FLastError; }
+    // What LastError hands out: the text of the calling thread's own last call.
+    std::u16string& LastError();
+    // Host functions run on the thread that made the list, the window's thread.
+    bool OnHostThread() const;
+    // Runs Call on the host's thread while the calling thread waits, and answers its code. A
+    // call that has not started when the host begins to unload answers WLX_PLUGIN_E_FAILED
+    // without running, so that a plug-in's thread never waits for a host that is going.
+    int Carry(const std::function<int()>& Call);
 
 private:
+    struct TCarried;
     struct TModule {
         QString Name;
         void* Handle = nullptr;
@@ -81,6 +90,9 @@ private:
 
     std::vector<TModule> FModules;
     std::u16string FLastError;
+    // Carried calls are queued to this object; its thread is the host's thread.
+    std::unique_ptr<QObject> FCarrier;
+    std::shared_ptr<TCarried> FCarried;
     QString FLoadingMark;
     QStringList FProblems;
 };

@@ -15,6 +15,16 @@
  * wide on Linux). No exception may cross the boundary in either direction: the host answers
  * its failures with a nonzero code and the text of the failure through LastError.
  *
+ * Threads: the host functions run on the program's window thread, the thread that calls
+ * WendlarixPluginSetHost. A plug-in may call them from a thread of its own: the call is carried
+ * to the window thread, runs there between the window's events, and the calling thread waits for
+ * its answer, which is the same as on the window thread; LastError answers the calling thread's
+ * own last call. So the window thread must never wait for a thread of the plug-in that calls the
+ * host (in WendlarixPluginSetHost, say): that call would wait for ever. While the host unloads
+ * the plug-ins, a call from another thread that has not begun running answers
+ * WLX_PLUGIN_E_FAILED at once and does nothing, so a plug-in may stop and join its threads in
+ * its library destructor.
+ *
  * Export:
  *   WendlarixPluginSetHost  required. Called once after loading with the host's function table,
  *                           which stays valid while the plug-in is loaded. A library without

@@ -8,6 +8,7 @@
 #include "settings/WendlarixOptions.h"
 #include "bookmarks/SearchTexts.h"
 #include "support/MainWindowFixture.h"
+#include "support/DataFolder.h"
 #include "support/PrivateBus.h"
 
 #include <QDBusConnectionInterface>
@@ -22,6 +23,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QMetaMethod>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
@@ -29,6 +31,31 @@
 #include <unistd.h>
 
 namespace {
+
+// Acts once, inside the loop of the first visible message box whose text is Text: the zero-time
+// poll runs on the box's own turns of the event loop.
+class TBoxWatch {
+public:
+    TBoxWatch(const QString& Text, std::function<void(QMessageBox* Box)> Act) : FText(Text), FAct(std::move(Act))
+    {
+        QObject::connect(&FTimer, &QTimer::timeout, &FTimer, [this] {
+            for (QWidget* W : QApplication::topLevelWidgets())
+                if (auto* M = qobject_cast<QMessageBox*>(W); M && M->isVisible() && M->text() == FText) {
+                    FTimer.stop();
+                    FAct(M);
+                    Done = true;
+                    return;
+                }
+        });
+        FTimer.start(20);
+    }
+    bool Done = false;
+
+private:
+    QString FText;
+    std::function<void(QMessageBox* Box)> FAct;
+    QTimer FTimer;
+};
 
 class AutomationServerTest : public MainWindowFixture {
 protected:
@@ -181,6 +208,75 @@ TEST_F(AutomationServerTest, SearchAnswersTheFindResultAndAddSearchBarHistoryRec
     ASSERT_GE(Texts->Root()->ChildCount(), 1);
     ASSERT_NE(Texts->GetItem(0), nullptr);
     EXPECT_EQ(Texts->GetItem(0)->Text, QStringLiteral("recorded words"));
+}
+
+// A page closed over the bus while its own alert waits for the user: the box ends as if
+// cancelled, the page goes once the box has returned, and the other page and the window work
+// on.
+TEST_F(AutomationServerTest, APageClosedWhileItsAlertShowsGoesAfterTheBox)
+{
+    Pages.Page("/alert", "<html><head><title>Alert</title></head><body>alert</body></html>");
+    // The page's boxes show (by default they are suppressed).
+    Main->MainOptions()->Browser->Security->SetBoolean(OptionIndex::SecurityAntiDialog, false);
+    const int Other = IntOf(Bus.GdbusCall(QStringLiteral("NewWindow"), {Pages.URL("/two"), QStringLiteral("false")}));
+    ASSERT_TRUE(Loaded(*Main, PageOfID(Other), QStringLiteral("Two")));
+    const int ID = IntOf(Bus.GdbusCall(QStringLiteral("NewWindow"), {Pages.URL("/alert"), QStringLiteral("true")}));
+    QPointer<TEmbeddedWB> Page = PageOfID(ID);
+    ASSERT_FALSE(Page.isNull());
+    ASSERT_TRUE(Loaded(*Main, Page, QStringLiteral("Alert")));
+
+    bool BoxHidden = false;
+    int Count = -1;
+    TBoxWatch Watch(QStringLiteral("from the page"), [&](QMessageBox* Box) {
+        EXPECT_TRUE(Bus.GdbusCall(QStringLiteral("Close"), {QString::number(ID)}).Ok());
+        BoxHidden = !Box->isVisible();
+        Count = IntOf(Bus.GdbusCall(QStringLiteral("GetCount")));
+        if (!BoxHidden)
+            Box->reject();
+    });
+    Page->page()->runJavaScript(QStringLiteral("alert('from the page'); document.title = 'answered';"));
+    ASSERT_TRUE(WaitUntil([&] { return Watch.Done && Page.isNull(); }, 60000)) << "the box showed and the page went";
+    EXPECT_TRUE(BoxHidden) << "the close ended the box";
+    EXPECT_EQ(Count, 1) << "the page left the tabs while its box was still on the stack";
+    EXPECT_EQ(IntOf(Bus.GdbusCall(QStringLiteral("GetIndex"), {QString::number(ID)})), -1);
+    EXPECT_EQ(Main->Pages().ActiveBrowser(), PageOfID(Other));
+    ASSERT_TRUE(Bus.GdbusCall(QStringLiteral("Navigate"), {QString::number(Other), Pages.URL("/one")}).Ok());
+    EXPECT_TRUE(Loaded(*Main, PageOfID(Other), QStringLiteral("One")));
+    const int Next = IntOf(Bus.GdbusCall(QStringLiteral("NewWindow"), {Pages.URL("/two"), QStringLiteral("true")}));
+    ASSERT_NE(PageOfID(Next), nullptr);
+    EXPECT_TRUE(Loaded(*Main, PageOfID(Next), QStringLiteral("Two")));
+}
+
+// A script run after a page's load waits in its message box while a caller on the bus closes
+// that page: the load's handler goes on without the page, and the window works on.
+TEST_F(AutomationServerTest, APageClosedOverTheBusWhileItsAfterLoadScriptWaitsInABox)
+{
+    QTemporaryDir Scripts;
+    Main->MainOptions()->General->SetBoolean(OptionIndex::GeneralAllowScriptAtDocumentComplete, true);
+    Main->Pages().SetScriptsPath(Scripts.path());
+    {
+        QFile F(Scripts.filePath(QStringLiteral("waits.js")));
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write("API.MessageBox(\"script waits\"); API.GetCount();");
+    }
+    const int Other = IntOf(Bus.GdbusCall(QStringLiteral("NewWindow"), {Pages.URL("/two"), QStringLiteral("true")}));
+    ASSERT_TRUE(Loaded(*Main, PageOfID(Other), QStringLiteral("Two")));
+    QPointer<TEmbeddedWB> Page;
+    int Count = -1;
+    TBoxWatch Watch(QStringLiteral("script waits"), [&](QMessageBox* Box) {
+        ASSERT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 2);
+        Page = Tab(*Main, 1);
+        const int ID = Main->Pages().BrowserStatesOf(Page)->ID();
+        ASSERT_TRUE(Bus.GdbusCall(QStringLiteral("Close"), {QString::number(ID)}).Ok());
+        Count = IntOf(Bus.GdbusCall(QStringLiteral("GetCount")));
+        Box->accept();
+    });
+    Main->Pages().OpenURLs(QStringList{Pages.URL("/one") + QStringLiteral("<script=waits.js>")});
+    ASSERT_TRUE(WaitUntil([&] { return Watch.Done && Page.isNull(); }, 60000));
+    EXPECT_EQ(Count, 1);
+    EXPECT_EQ(Main->findChild<QMessageBox*>(QStringLiteral("ScriptError")), nullptr) << "the script ran to its end";
+    ASSERT_TRUE(Bus.GdbusCall(QStringLiteral("Navigate"), {QString::number(Other), Pages.URL("/one")}).Ok());
+    EXPECT_TRUE(Loaded(*Main, PageOfID(Other), QStringLiteral("One")));
 }
 
 TEST_F(AutomationServerTest, TheObjectAnswersExactlyTheInterfaceOfTheXmlFile)
@@ -384,6 +480,61 @@ TEST_F(AutomationScriptTest, AnEndlessScriptIsStoppedAtItsLimit)
     const QString Waits = Script(QStringLiteral("waits.js"), QStringLiteral("API.MsgBox(\"wait\", \"t\", 0); var n = 0;"));
     EXPECT_TRUE(RunAutomationScript(*Main, Waits, &Error)) << Error.toStdString();
     EXPECT_GE(Clock.elapsed(), 1500);
+}
+
+// A script run after its page's load that closes that page through the object: the load's
+// handler goes on without the page, the script ends normally, and the window works on.
+TEST_F(AutomationScriptTest, AnAfterLoadScriptThatClosesItsOwnPage)
+{
+    Main->MainOptions()->General->SetBoolean(OptionIndex::GeneralAllowScriptAtDocumentComplete, true);
+    Main->Pages().SetScriptsPath(Dir.path());
+    Script(QStringLiteral("closes.js"),
+           QStringLiteral("for (var i = 0; i < API.GetCount(); ++i) {\n"
+                          "    var id = API.GetDocumentID(i);\n"
+                          "    if (API.GetTitle(id) === \"From script\") { API.Close(id); break; }\n"
+                          "}\n"
+                          "if (API.GetCount() !== 1) throw new Error(\"still open\");\n"));
+    Main->Pages().OpenURLs(QStringList{Pages.URL("/start")});
+    ASSERT_TRUE(Loaded(*Main, Tab(*Main, 0), QStringLiteral("Start")));
+    TEmbeddedWB* Other = Tab(*Main, 0);
+    Main->Pages().OpenURLs(QStringList{Pages.URL("/js") + QStringLiteral("<script=closes.js>")});
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 2; }));
+    QPointer<TEmbeddedWB> Page = Tab(*Main, 1);
+    ASSERT_TRUE(WaitUntil([&] { return Page.isNull(); }, 60000));
+    EXPECT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 1);
+    EXPECT_EQ(Main->findChild<QMessageBox*>(QStringLiteral("ScriptError")), nullptr) << "the script ran to its end";
+    Main->Pages().NavigateBrowser(Other, Pages.URL("/js"));
+    EXPECT_TRUE(Loaded(*Main, Other, QStringLiteral("From script")));
+}
+
+// A loop of the object's calls counts against the limit as any loop does: it is stopped within
+// a second of its limit, and the window answers at once.
+TEST_F(AutomationScriptTest, ALoopOfCallsIsStoppedAtItsLimit)
+{
+    TDataFolder Data;
+    {
+        QFile Ini(Data.Data + QStringLiteral("Wendlarix.ini"));
+        ASSERT_TRUE(Ini.open(QIODevice::WriteOnly));
+        Ini.write("[General]\nAllowScript=True\n");
+    }
+    auto Window = NewWindow();
+    Window->MainOptions()->General->SetBoolean(OptionIndex::GeneralAllowScript, true);
+    Window->MainOptions()->General->SetInteger(OptionIndex::General::ScriptTimeLimit, 2);
+    // Each call writes the bookmark file (opened at the first activation): the time is spent
+    // inside the object.
+    Window->show();
+    ASSERT_TRUE(Window->ActivateInitDone());
+    ASSERT_FALSE(Window->Stores().BookmarkFileName().isEmpty());
+    QString Error;
+    ASSERT_TRUE(Window->Stores().SaveBookmarkFile(Error)) << Error.toStdString();
+    const QString Loop = Script(QStringLiteral("saves.js"), QStringLiteral("while (true) { API.SaveFavorite(\"x\"); }"));
+    QElapsedTimer Clock;
+    Clock.start();
+    EXPECT_FALSE(RunAutomationScript(*Window, Loop, &Error));
+    EXPECT_LT(Clock.elapsed(), 3000);
+    EXPECT_TRUE(Error.contains(QStringLiteral("2 秒"))) << Error.toStdString();
+    Window->Pages().OpenURLs(QStringList{Pages.URL("/start")});
+    EXPECT_TRUE(Loaded(*Window, Tab(*Window, 0), QStringLiteral("Start")));
 }
 
 // What cannot run, and what fails, is shown to the user with its reason.

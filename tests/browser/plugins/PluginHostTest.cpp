@@ -2,11 +2,13 @@
 // that starts with its plug-ins.
 #include "browser/plugins/PluginHost.h"
 #include "browser/automation/AutomationServer.h"
+#include "browser/pages/BrowserStates.h"
 #include "browser/window/MainOptionIndexes.h"
 #include "settings/WendlarixOptions.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
 #include "support/PrivateBus.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +19,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -26,6 +30,7 @@ const QString NoEntryPlugin = QStringLiteral(WLX_BROWSER_PLUGINS "/no-entry.so")
 const QString ThrowsPlugin = QStringLiteral(WLX_BROWSER_PLUGINS "/throws.so");
 const QString CrashesPlugin = QStringLiteral(WLX_BROWSER_PLUGINS "/crashes.so");
 const QString OpensPagesPlugin = QStringLiteral(WLX_BROWSER_PLUGINS "/opens-pages.so");
+const QString ThreadCallsPlugin = QStringLiteral(WLX_BROWSER_PLUGINS "/thread-calls.so");
 const QString Marker = QStringLiteral("plugin-marker.txt");
 
 class TFakeServices : public TPluginHostServices {
@@ -347,6 +352,77 @@ TEST_F(PluginWindowTest, PagesOpenedWhileAPluginLoadsKeepIDsOfTheirOwn)
     }
     EXPECT_EQ(IDs.size(), 12u);
     Server.reset();
+}
+
+// A plug-in that calls the host from a thread of its own, after its load, gets its answers as on
+// the window's thread: its page and its list open in the window, a refused call's text is the
+// thread's own, and the window works on.
+TEST_F(PluginWindowTest, CallsFromAPluginsOwnThreadRunOnTheWindowsThread)
+{
+    TDataFolder Data;
+    const QString Folder = Data.Data + QStringLiteral("plugin/");
+    ASSERT_TRUE(QDir().mkpath(Folder));
+    ASSERT_TRUE(QFile::copy(ThreadCallsPlugin, Folder + QStringLiteral("thread-calls.so")));
+    QFile::setPermissions(Folder + QStringLiteral("thread-calls.so"), QFile::Permissions(0x7755));
+    Pages.Page("/t1", "<html><head><title>T1</title></head></html>");
+    Pages.Page("/t2", "<html><head><title>T2</title></head></html>");
+    {
+        QFile List(Data.Data + QStringLiteral("plugin-thread-urls.txt"));
+        ASSERT_TRUE(List.open(QIODevice::WriteOnly));
+        List.write((Pages.URL("/t1") + QStringLiteral("\r\n") + Pages.URL("/t2") + QStringLiteral("\n")).toUtf8());
+    }
+    QFile Ini(Data.Data + QStringLiteral("Wendlarix.ini"));
+    ASSERT_TRUE(Ini.open(QIODevice::WriteOnly));
+    Ini.write("[General]\nAllowScript=True\n<General.Plugins>\nthread-calls.so\n");
+    Ini.close();
+
+    auto Main = NewWindow();
+    const QString Answers = Data.Data + QStringLiteral("plugin-thread.txt");
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(Answers); }, 60000)) << "the plug-in's thread got no answers";
+    QFile F(Answers);
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    const QString Text = QString::fromUtf8(F.readAll());
+    EXPECT_EQ(Text, QStringLiteral("NewBrowser=0:\n"
+                                   "id=1\n"
+                                   "OpenURLs-null=3:OpenURLs: no list\n"
+                                   "OpenURLs=0:\n"
+                                   "AddLogPage=2:AddLogPage: no implement yet\n"
+                                   "folder=%1\n"
+                                   "form=set\n")
+                        .arg(Data.Data))
+        << Text.toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 3; }));
+    EXPECT_EQ(Main->Pages().BrowserStatesOf(Tab(*Main, 0))->ID(), 1);
+    EXPECT_TRUE(Loaded(*Main, Tab(*Main, 1), QStringLiteral("T1")));
+    EXPECT_TRUE(Loaded(*Main, Tab(*Main, 2), QStringLiteral("T2")));
+    // The window answers its own calls as before.
+    Main->Pages().OpenURLs({Pages.URL("/t1")});
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 4; }));
+
+    // The thread goes on calling until the host lets it go: the window's end does not wait for
+    // it, and the plug-in joins it as it is unloaded.
+    Main.reset();
+    QFile End(Data.Data + QStringLiteral("plugin-thread-end.txt"));
+    ASSERT_TRUE(End.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(End.readAll().startsWith("HostIgnoreText=1:"));
+}
+
+// A call from another thread waits until the host's thread runs it, and answers there.
+TEST_F(PluginHostTest, ACallFromAnotherThreadRunsOnTheHostsThread)
+{
+    TPluginInterfaceModuleList List(Services);
+    const TWendlarixPluginHost& Host = List.Host();
+    std::atomic<int> Answer{-1};
+    std::u16string Error;
+    std::thread Caller([&] {
+        Answer = Host.OpenURLs(Host.Context, u"http://a.example/\nhttp://b.example/");
+        Error = Host.LastError(Host.Context);
+    });
+    ASSERT_TRUE(WaitUntil([&] { return Answer != -1; }));
+    Caller.join();
+    EXPECT_EQ(Answer, WLX_PLUGIN_OK);
+    EXPECT_EQ(Services.Opened, (QStringList{QStringLiteral("http://a.example/"), QStringLiteral("http://b.example/")}));
+    EXPECT_TRUE(Error.empty());
 }
 
 }  // namespace
