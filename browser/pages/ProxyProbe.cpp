@@ -10,17 +10,17 @@
 #include <QWebEnginePage>
 
 namespace {
-const QString SObjectName = QStringLiteral("ProxyProbe");
+const QString SProxyProbeName = QStringLiteral("ProxyProbe");
 // The engine answers within a moment; loads never wait longer than this for it.
-constexpr int MaxSettleMs = 3000;
+constexpr int MaxProxySettleMs = 3000;
 }  // namespace
 
 TProxyProbe::TProxyProbe(QWebEngineProfile* Profile, QObject* Owner) : QObject(Owner), FProfile(Profile)
 {
-    setObjectName(SObjectName);
+    setObjectName(SProxyProbeName);
     FTimeout = new QTimer(this);
     FTimeout->setSingleShot(true);
-    FTimeout->setInterval(MaxSettleMs);
+    FTimeout->setInterval(MaxProxySettleMs);
     connect(FTimeout, &QTimer::timeout, this, &TProxyProbe::Settled);
     connect(&ProcessProxyChanges(), &TProcessProxyChanges::Changed, this, &TProxyProbe::Start);
 }
@@ -32,7 +32,7 @@ TProxyProbe::~TProxyProbe()
 
 TProxyProbe* TProxyProbe::Of(const QObject* Owner)
 {
-    return Owner ? Owner->findChild<TProxyProbe*>(SObjectName, Qt::FindDirectChildrenOnly) : nullptr;
+    return Owner ? Owner->findChild<TProxyProbe*>(SProxyProbeName, Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 void TProxyProbe::Start()

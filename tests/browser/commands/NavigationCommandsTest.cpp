@@ -324,7 +324,8 @@ TEST_F(NavigationCommandsTest, EscapeInTheFindBarClosesIt)
     auto* Edit = B->FindBar()->findChild<QLineEdit*>(QStringLiteral("editFind"));
     ASSERT_NE(Edit, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return Edit->hasFocus(); }));
-    QTest::keyClicks(Main->windowHandle(), QStringLiteral("needle"));
+    for (const QChar C : QStringLiteral("needle"))
+        QTest::keyClick(Main->windowHandle(), C.toLatin1());
     ASSERT_TRUE(WaitUntil([&] { return Edit->text() == QStringLiteral("needle"); }));
     QTest::keyClick(Main->windowHandle(), Qt::Key_Escape);
     EXPECT_TRUE(WaitUntil([&] { return !B->FindBar()->isVisible(); }, 10000));
