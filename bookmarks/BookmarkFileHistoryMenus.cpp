@@ -2,6 +2,7 @@
 #include "platform/DamagedFiles.h"
 
 #include "bookmarks/SystemImageLists.h"
+#include "platform/MenuCaptions.h"
 
 #include <QFileInfo>
 
@@ -120,8 +121,7 @@ void TTBHistoryMenu::DoCreatedMenuItems(TTBMenuItemList& List)
             continue;
         const QString Name = static_cast<TBaseMenuNode*>(Item->Tag)->GetCaption();
         // A "&" of the name is a character, not an accelerator.
-        QString Shown = Name;
-        Shown.replace(u'&', QStringLiteral("&&"));
+        const QString Shown = MenuCaption(Name);
         Item->SetCaption(K <= 9 ? QStringLiteral("&%1 %2").arg(K).arg(Shown) : QStringLiteral("%1 %2").arg(K).arg(Shown));
         Item->SetHint(Name);
     }

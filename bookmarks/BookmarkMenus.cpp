@@ -3,6 +3,7 @@
 #include "RUV/RuvDateTime.h"
 #include "RUV/RuvPaths.h"
 #include "RUV/RuvFileUtils.h"
+#include "platform/MenuCaptions.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -201,7 +202,7 @@ void TTBBookmarkMenu::PrepareLevelItem(TTBCustomItem* Item, TBaseMenuNode* Node,
     if (Type == ntFolder && TopLevel && Shown->ChildCount() == 0)
         Item->setVisible(false);
     if (Type != ntSeparator) {
-        Item->SetCaption(Shown->GetCaption(), MaxWidth, Metrics);
+        Item->SetCaption(MenuCaption(Shown->GetCaption()), MaxWidth, Metrics);
         // Mostly the image the item was made with already.
         if (const int Image = Shown->GetImageIndex(0); Image != Item->ImageIndex() || Item->Images() != Images())
             Item->SetImageIndex(Image);

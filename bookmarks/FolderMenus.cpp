@@ -1,4 +1,5 @@
 #include "bookmarks/FolderMenus.h"
+#include "platform/MenuCaptions.h"
 
 #include <QCollator>
 #include <QDir>
@@ -186,9 +187,7 @@ void TFindDataTree::BuildMenu(QObject* Target)
         auto* Child = static_cast<TFindDataNode*>(Node->Children(I));
         // The items go with what shows them.
         TTBCustomItem* Item = CreateMenuItem(Child, Target);
-        QString Caption = Child->FindData.FileName;
-        Caption.replace(u'&', QStringLiteral("&&"));
-        Item->SetCaption(Caption);
+        Item->SetCaption(MenuCaption(Child->FindData.FileName));
         Container->addAction(Item);
         if (Child->FindData.IsFolder() && Child->ChildCount() > 0)
             Item->OnClick = [this](TTBCustomItem* Sender) { BuildMenu(Sender); };

@@ -4,6 +4,7 @@
 #include "bookmarks/SystemImageLists.h"
 #include "platform/AppException.h"
 #include "platform/ImageList.h"
+#include "platform/MenuCaptions.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -316,7 +317,8 @@ TTBCustomItem* TTBMenuCreator::MakeNodeItem(TBaseMenuNode* Node, TTBCustomItem::
         Item = CreateMenuItem(ntFolder);
         Item->OnClick = Fill ? std::move(Fill) : [this](TTBCustomItem* Sender) { CreateSubItems(Sender); };
     }
-    Item->SetCaption(Node->GetCaption());
+    // Titles, file names and tool names are the user's text: an "&" in them is no access key.
+    Item->SetCaption(MenuCaption(Node->GetCaption()));
     ApplyImages(Item);
     Item->SetImageIndex(Node->GetImageIndex(0));
     Item->Tag = Node;

@@ -4,6 +4,7 @@
 #include "RUV/RuvHTTP.h"
 #include "RUV/RuvStrings.h"
 #include "platform/ImageList.h"
+#include "platform/MenuCaptions.h"
 
 #include <QAction>
 #include <QIcon>
@@ -428,7 +429,7 @@ void TSearchEngineTree::AddEngineMenuItems(QMenu* ParentItem, TCustomNode* Group
         if (auto* G = dynamic_cast<TGroupNode*>(Child)) {
             auto* Sub = new QMenu(ParentItem);
             // A title is the user's text: an "&" in it is no accelerator.
-            Text = QString(G->Title).replace(u'&', QLatin1String("&&"));
+            Text = MenuCaption(G->Title);
             QObject::connect(
                 Sub, &QMenu::aboutToShow, Sub, [this, Sub, Images, G] { PopupEngineMenu(Sub, Images, G); },
                 Qt::SingleShotConnection);
@@ -438,7 +439,7 @@ void TSearchEngineTree::AddEngineMenuItems(QMenu* ParentItem, TCustomNode* Group
             if (E->Title == QStringLiteral("-")) {
                 Item->setSeparator(true);
             } else {
-                Text = QString(E->Title).replace(u'&', QLatin1String("&&"));
+                Text = MenuCaption(E->Title);
                 Item->setShortcut(E->ShortCut);
                 if (Images && E->Icon >= 0 && E->Icon < Images->Count())
                     Item->setIcon(QIcon(QPixmap::fromImage(Images->Image(E->Icon))));

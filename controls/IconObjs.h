@@ -230,6 +230,16 @@ int ChooseIconImage(const TMultiIcon& Icons, int Width, int Height);
 // no icon file or its chosen image cannot be decoded.
 bool LoadIconFromStream(TStream& Stream, int Width, int Height, TAdvancedIcon& Icon, bool Reduce);
 
+// SVG icons (IconSvg.cpp). An .svg file is known by its first element: after a byte-order mark,
+// blanks, an XML declaration, comments and a doctype comes "<svg".
+bool IsSvgIcon(const QByteArray& Bytes);
+// The SVG icon drawn through Qt's SVG image plug-in into a Side x Side PNG (1..MaxIconSide), its
+// picture centred with its proportions kept and the rest transparent. Empty when the bytes are
+// no SVG file, are larger than MaxIconImageBytes, declare entities, name a picture outside
+// themselves (an <image> whose address is not a data: address; the plug-in would read it from
+// the disk), or cannot be drawn.
+QByteArray SvgIconToPng(const QByteArray& Svg, int Side);
+
 // Writes a single-image .ico of the colour bitmap and the mask (Format_Mono, bit set where
 // transparent; transparent colour pixels are written black, as the AND/XOR model needs).
 void BuildIconStream(const TIconBitmap& Color, const QImage& Mask, TStream& Stream);

@@ -91,9 +91,10 @@ bool ValidPort(const QByteArray& Port)
 }
 
 // The process's proxy for an address: the application proxy, or the application proxy factory's
-// answer for that address (its bypass hosts included; loopback addresses are never proxied).
-// Host stays empty for a direct connection; false for a proxy this client cannot speak.
-bool ProcessProxyFor(const THTTPURLParts& U, QByteArray& Host, QByteArray& Port)
+// answer for that address (its bypass hosts included; loopback addresses are never proxied),
+// with the login stored for it. Host stays empty for a direct connection; false for a proxy
+// this client cannot speak.
+bool ProcessProxyFor(const THTTPURLParts& U, QByteArray& Host, QByteArray& Port, QByteArray& User, QByteArray& Pass)
 {
     QUrl Address;
     Address.setScheme(QString::fromLatin1(U.Scheme));
@@ -108,6 +109,8 @@ bool ProcessProxyFor(const THTTPURLParts& U, QByteArray& Host, QByteArray& Port)
     case QNetworkProxy::HttpCachingProxy:
         Host = QUrl::toAce(P.hostName());
         Port = QByteArray::number(P.port());
+        User = P.user().toUtf8();
+        Pass = P.password().toUtf8();
         return true;
     case QNetworkProxy::Socks5Proxy:
     case QNetworkProxy::FtpCachingProxy:
@@ -437,7 +440,9 @@ bool THTTPSend::PrepareRequest(const QByteArray& Method, const QByteArray& URL, 
     // Without a proxy of its own the client goes the way of the process's proxy: never around
     // it, so a proxy it cannot speak ends the request.
     QByteArray PHost = ProxyHost, PPort = ProxyPort;
-    if (PHost.isEmpty() && !ProcessProxyFor(U, PHost, PPort))
+    R.ProxyUser = ProxyUser;
+    R.ProxyPass = ProxyPass;
+    if (PHost.isEmpty() && !ProcessProxyFor(U, PHost, PPort, R.ProxyUser, R.ProxyPass))
         return Fail(QStringLiteral("The proxy in use is not an HTTP proxy"));
     R.Proxied = !PHost.isEmpty();
     R.Tunnelled = R.Https && R.Proxied;
@@ -476,8 +481,8 @@ bool THTTPSend::PrepareRequest(const QByteArray& Method, const QByteArray& URL, 
         AddHeaderLine(Headers, "Connection: close");
     if (!U.User.isEmpty())
         AddHeaderLine(Headers, "Authorization: Basic " + QByteArray(U.User + ':' + U.Pass).toBase64());
-    if (R.Proxied && !ProxyUser.isEmpty() && !R.Tunnelled)
-        AddHeaderLine(Headers, "Proxy-Authorization: Basic " + QByteArray(ProxyUser + ':' + ProxyPass).toBase64());
+    if (R.Proxied && !R.ProxyUser.isEmpty() && !R.Tunnelled)
+        AddHeaderLine(Headers, "Proxy-Authorization: Basic " + QByteArray(R.ProxyUser + ':' + R.ProxyPass).toBase64());
     AddHeaderLine(Headers, "Host: " + HostText(U.Host) + (U.Port != "80" ? ":" + U.Port : QByteArray()));
 
     if (R.Proxied && !R.Tunnelled)
@@ -510,7 +515,7 @@ bool THTTPSend::ConnectStep(const TRequest& R)
     Disconnect();
     bool Ok = FSock->Connect(R.ConnHost, R.ConnPort, ReadTimeout);
     if (Ok && R.Tunnelled)
-        Ok = FSock->Tunnel(R.URL.Host, R.URL.Port, ProxyUser, ProxyPass, ReadTimeout);
+        Ok = FSock->Tunnel(R.URL.Host, R.URL.Port, R.ProxyUser, R.ProxyPass, ReadTimeout);
     if (Ok && R.Https)
         Ok = FSock->StartTLS(R.URL.Host, ReadTimeout);
     if (!Ok) {

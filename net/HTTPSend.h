@@ -44,7 +44,8 @@ public:
     QByteArray UserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Win32)";
     QByteArray AuthUser, AuthPass;
     // The proxy of every request; with ProxyHost empty a request takes the process's proxy for
-    // its address (the application proxy or proxy factory), and a SOCKS one ends it.
+    // its address (the application proxy or proxy factory) with the login stored for it, and a
+    // SOCKS one ends it. A login goes to the proxy with each request (Basic).
     QByteArray ProxyHost;
     QByteArray ProxyPort = "8080";
     QByteArray ProxyUser, ProxyPass;
@@ -102,6 +103,7 @@ private:
         bool Proxied = false;
         bool Tunnelled = false;
         QByteArray ConnHost, ConnPort;  // where the connection goes
+        QByteArray ProxyUser, ProxyPass;  // the login the proxy of the request is given
         QByteArray Key;                 // identifies that connection for reuse
         QByteArray Head;                // request line, fields and the empty line
         int64_t SourceSize = 0;

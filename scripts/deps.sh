@@ -10,6 +10,8 @@ WLX_PACKAGES=(
   fonts-noto-cjk xvfb xauth curl
   libsecret-1-dev xdg-utils libxml2-utils
   qt6-translations-l10n
+  # Qt's SVG image plug-in: favicons in SVG are drawn through it.
+  libqt6svg6
   qt6-declarative-dev dbus-daemon libglib2.0-bin
   # The build draws the shipped image strips from the Breeze icon theme's SVG icons.
   breeze-icon-theme librsvg2-bin python3

@@ -104,6 +104,24 @@ bool SplitProxyServer(const QString& Entry, QString& Host, int& Port, QString* U
     return true;
 }
 
+namespace {
+const QString SLoginMask = QStringLiteral("****");
+}
+
+QString ProxyDisplayText(const QString& Proxy)
+{
+    const qsizetype At = Proxy.lastIndexOf(u'@');
+    return At < 0 ? Proxy : SLoginMask + Proxy.mid(At);
+}
+
+QString ProxyTextOfDisplay(const QString& Shown, const QString& Stored)
+{
+    const qsizetype At = Stored.lastIndexOf(u'@');
+    if (At < 0 || !Shown.startsWith(SLoginMask + u'@'))
+        return Shown;
+    return Stored.left(At) + Shown.mid(SLoginMask.size());
+}
+
 // ---- applying
 
 std::function<void(const TProxySettings&)> SetProcessProxy = ApplyProcessProxy;
@@ -174,12 +192,18 @@ QList<QNetworkProxy> TBrowserProxyFactory::queryProxy(const QNetworkProxyQuery& 
 
 void ApplyProcessProxy(const TProxySettings& Settings)
 {
-    if (Settings.Text.trimmed().isEmpty()) {
+    if (Settings.Text.trimmed().isEmpty())
         QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
-        return;
-    }
-    // Takes ownership of the factory; it replaces the earlier one.
-    QNetworkProxyFactory::setApplicationProxyFactory(new TBrowserProxyFactory(Settings));
+    else
+        // Takes ownership of the factory; it replaces the earlier one.
+        QNetworkProxyFactory::setApplicationProxyFactory(new TBrowserProxyFactory(Settings));
+    Q_EMIT ProcessProxyChanges().Changed();
+}
+
+TProcessProxyChanges& ProcessProxyChanges()
+{
+    static TProcessProxyChanges Changes;
+    return Changes;
 }
 
 // ---- the list

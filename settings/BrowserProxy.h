@@ -6,6 +6,7 @@
 #include "RUV/RuvList.h"
 
 #include <QNetworkProxyFactory>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -40,12 +41,28 @@ struct TProxySettings {
 extern std::function<void(const TProxySettings& Settings)> SetProcessProxy;
 void ApplyProcessProxy(const TProxySettings& Settings);
 
+// Tells of each change of the process's proxy (ApplyProcessProxy and the WinInet-style setter
+// send it once the new proxy is in place), for those that must pass it on, like the pages'
+// engine.
+class TProcessProxyChanges : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void Changed();
+};
+TProcessProxyChanges& ProcessProxyChanges();
+
 // Splits "host:port" (also "[v6]:port"); false when there is no port of 0 to 65535 (a wider
 // number is refused, never cut to 16 bits). A login in front, "user:password@host:port", is
 // split off into User and Password (when asked for) and is never part of Host. The program's
 // own HTTP client takes its proxy host and port from here, or from
 // TBrowserProxyFactory::queryProxy for the URL it fetches.
 bool SplitProxyServer(const QString& Entry, QString& Host, int& Port, QString* User = nullptr, QString* Password = nullptr);
+
+// The proxy text as the dialogs show it: a login before the "@" is masked ("****@host:port").
+QString ProxyDisplayText(const QString& Proxy);
+// The text to keep of a box that showed ProxyDisplayText(Stored) and now holds Shown: where the
+// mask still stands before the "@", the stored login stays; anything else is taken as typed.
+QString ProxyTextOfDisplay(const QString& Shown, const QString& Stored);
 
 class TBrowserProxyFactory : public QNetworkProxyFactory {
 public:

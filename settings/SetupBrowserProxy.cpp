@@ -221,6 +221,15 @@ TformSetupBrowserProxy::TformSetupBrowserProxy(QWidget* Parent) : QDialog(Parent
     editFTP = Edit("editFTP", QStringLiteral("FTP:"), 3);
     editGopher = Edit("editGopher", QStringLiteral("Gopher:"), 4);
     editSocks = Edit("editSocks", QStringLiteral("Socks:"), 5);
+    // A login typed into a box is masked as soon as the box is left, as the stored ones are.
+    for (QLineEdit* E : ServerEdits())
+        connect(E, &QLineEdit::editingFinished, this, [this, E] {
+            if (!FShown)
+                return;
+            QString& Field = ServerField(*FShown, E);
+            Field = ProxyTextOfDisplay(E->text().trimmed(), Field);
+            E->setText(ProxyDisplayText(Field));
+        });
     checkUseSameSettings = new QCheckBox(QStringLiteral("すべてのプロトコルに同じプロキシサーバーを利用する(&P)"), groupServer);
     checkUseSameSettings->setObjectName(QStringLiteral("checkUseSameSettings"));
     checkDisableLocal = new QCheckBox(QStringLiteral("ローカルアドレスにはプロキシサーバーを利用しない(&L)"), groupServer);
@@ -323,6 +332,24 @@ void TformSetupBrowserProxy::SavePlacement(TWendlarixOptions* Options)
     Tree->WriteString(QStringLiteral("Placement"), FormPlacementToStr(this));
 }
 
+std::array<QLineEdit*, 5> TformSetupBrowserProxy::ServerEdits() const
+{
+    return {editHTTP, editSecue, editFTP, editGopher, editSocks};
+}
+
+QString& TformSetupBrowserProxy::ServerField(TBrowserProxyRec& Entry, const QLineEdit* Edit) const
+{
+    if (Edit == editSecue)
+        return Entry.Secue;
+    if (Edit == editFTP)
+        return Entry.FTP;
+    if (Edit == editGopher)
+        return Entry.Gopher;
+    if (Edit == editSocks)
+        return Entry.Socks;
+    return Entry.HTTP;
+}
+
 void TformSetupBrowserProxy::SetServerControlsEnabled(bool Enabled)
 {
     for (QWidget* W : {static_cast<QWidget*>(editHTTP), static_cast<QWidget*>(editSecue),
@@ -352,11 +379,9 @@ void TformSetupBrowserProxy::ShowEntry(TBrowserProxyRec* Entry)
     if (Entry) {
         if (!FShown)
             SetServerControlsEnabled(true);
-        editHTTP->setText(Entry->HTTP);
-        editSecue->setText(Entry->Secue);
-        editFTP->setText(Entry->FTP);
-        editGopher->setText(Entry->Gopher);
-        editSocks->setText(Entry->Socks);
+        // The boxes show a login as the proxy list does: "****@host:port".
+        for (QLineEdit* E : ServerEdits())
+            E->setText(ProxyDisplayText(ServerField(*Entry, E)));
         checkUseSameSettings->setChecked(Entry->SameSettings);
         checkUseSameSettingsClick();
         checkDisableLocal->setChecked(Entry->DisableLocal);
@@ -371,14 +396,13 @@ void TformSetupBrowserProxy::StoreFields(TBrowserProxyRec* Entry)
 {
     if (!Entry)
         return;
-    const QString H = editHTTP->text().trimmed();
-    if (Entry->Title == SNewProxy && !H.isEmpty())
-        Entry->Title = H;
-    Entry->HTTP = H;
-    Entry->Secue = editSecue->text().trimmed();
-    Entry->FTP = editFTP->text().trimmed();
-    Entry->Gopher = editGopher->text().trimmed();
-    Entry->Socks = editSocks->text().trimmed();
+    for (QLineEdit* E : ServerEdits()) {
+        QString& Field = ServerField(*Entry, E);
+        Field = ProxyTextOfDisplay(E->text().trimmed(), Field);
+    }
+    // A name made of the address shows no login.
+    if (Entry->Title == SNewProxy && !Entry->HTTP.isEmpty())
+        Entry->Title = ProxyDisplayText(Entry->HTTP);
     Entry->SameSettings = checkUseSameSettings->isChecked();
     Entry->DisableLocal = checkDisableLocal->isChecked();
     QString Text;
@@ -488,7 +512,7 @@ void TformSetupBrowserProxy::actionCopyFromClipboardExecute()
         if (!Line.contains(u'.'))
             continue;
         auto Rec = NewProxyRecord();
-        Rec->Title = Line;
+        Rec->Title = ProxyDisplayText(Line);
         Rec->HTTP = Line;
         FList->Add(std::move(Rec));
         Added << FList->Count() - 1;

@@ -5,6 +5,9 @@
 
 #include <QAbstractTableModel>
 #include <QDialog>
+#include <QString>
+
+#include <array>
 
 class QAction;
 class QCheckBox;
@@ -100,6 +103,9 @@ public:
     QAction* actionCheckPing;
 
 private:
+    // The five server boxes, and the field of Entry that a box edits.
+    std::array<QLineEdit*, 5> ServerEdits() const;
+    QString& ServerField(TBrowserProxyRec& Entry, const QLineEdit* Edit) const;
     void SetServerControlsEnabled(bool Enabled);
     void checkUseSameSettingsClick();
     void actionItemUpDownExecute(QAction* Sender);

@@ -10,6 +10,7 @@
 #include "platform/AppException.h"
 #include "settings/OptionIndexes.h"
 #include "settings/WendlarixOptions.h"
+#include "platform/MenuCaptions.h"
 
 #include <QAction>
 #include <QDir>
@@ -31,16 +32,11 @@ void ClearGenerated(QMenu* Menu)
             delete Items[I];
 }
 
-QString Escaped(const QString& Caption)
-{
-    return QString(Caption).replace(u'&', QLatin1String("&&"));
-}
-
 }  // namespace
 
 QString RecentryCaption(int Index, const QString& Title)
 {
-    return QString::number(Index, 16).toUpper() + QLatin1String(": ") + Escaped(Title);
+    return QString::number(Index, 16).toUpper() + QLatin1String(": ") + MenuCaption(Title);
 }
 
 QStringList StyleSheetFiles(const QString& Folder)
@@ -93,7 +89,7 @@ void TGeneratedMenus::RebuildGroupsMenu()
         auto* Group = dynamic_cast<TBrowserGroupNode*>(Tree->Root()->Children(I));
         if (!Group)
             continue;
-        QAction* A = Menu->addAction(Escaped(Group->Title));
+        QAction* A = Menu->addAction(MenuCaption(Group->Title));
         A->setProperty(GeneratedProperty, true);
         // The group is looked up again on the click: the tree may have changed meanwhile.
         connect(A, &QAction::triggered, this, [this, Group] {
@@ -114,7 +110,7 @@ void TGeneratedMenus::RebuildStyleSheetMenu()
     if (!Menu || FWindow.DataPath().isEmpty())
         return;
     for (const QString& Name : StyleSheetFiles(FWindow.DataPath() + QStringLiteral("css"))) {
-        QAction* A = Menu->addAction(Escaped(Name));
+        QAction* A = Menu->addAction(MenuCaption(Name));
         A->setProperty(GeneratedProperty, true);
         A->setData(Name);
         connect(A, &QAction::triggered, this, [this, Name] {

@@ -2,6 +2,7 @@
 
 #include "bookmarks/BookmarkTrees.h"
 #include "bookmarks/editor/BookmarkEditor.h"
+#include "browser/frame/MainToolbars.h"
 #include "browser/pages/MainPages.h"
 #include "browser/window/Main.h"
 #include "browser/window/MainBookmarkEditor.h"
@@ -9,6 +10,7 @@
 #include "browser/window/MainTexts.h"
 #include "platform/AppException.h"
 #include "platform/ImageList.h"
+#include "platform/MenuCaptions.h"
 #include "settings/OptionIndexes.h"
 #include "settings/OutsideBrowser.h"
 #include "settings/WendlarixOptions.h"
@@ -52,7 +54,7 @@ QIcon BookmarkIcon(TformMain& Window, TCustomNode* Node)
 // Captions from the bookmark file show their "&" as it stands.
 QString MenuText(const QString& Caption)
 {
-    return QString(Caption).replace(u'&', QLatin1String("&&"));
+    return MenuCaption(Caption);
 }
 
 }  // namespace
@@ -65,6 +67,8 @@ TMainLinkBar::TMainLinkBar(TformMain& Window) : QObject(&Window), FWindow(Window
     toolbarLink->setObjectName(QStringLiteral("toolbarLink"));
     toolbarLink->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     Window.addToolBar(Qt::TopToolBarArea, toolbarLink);
+    // A right press beside the buttons opens the toolbar menu, as on every bar.
+    Window.Toolbars().AttachToolbarPopup(toolbarLink);
     labelLinkBar = new QLabel(QStringLiteral("リンク "), toolbarLink);
     labelLinkBar->setObjectName(QStringLiteral("labelLinkBar"));
     toolbarLink->addWidget(labelLinkBar);

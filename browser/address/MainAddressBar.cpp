@@ -29,6 +29,7 @@
 #include "settings/OutsideBrowser.h"
 #include "settings/SideFiles.h"
 #include "settings/WendlarixOptions.h"
+#include "platform/MenuCaptions.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -333,7 +334,7 @@ void TMainAddressBar::SelectSearchEngine(TCustomNode* Node)
         Text = G->Title;
     }
     // The engine's title is outside text: an "&" in it is shown, not taken as an accelerator.
-    comboSearchEngine->setText(QString(Text).replace(u'&', QLatin1String("&&")));
+    comboSearchEngine->setText(MenuCaption(Text));
     const QIcon Icon = Image < imgsSearchEngine->Count() ? QIcon(QPixmap::fromImage(imgsSearchEngine->Image(Image))) : QIcon();
     comboSearchEngine->setIcon(Icon);
     btnBrowserWebSearch->setToolTip(Text);

@@ -2,6 +2,7 @@
 #include "browser/frame/SideBar.h"
 
 #include "browser/commands/ActionRegistry.h"
+#include "browser/frame/MainToolbars.h"
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/pages/IETravelLog.h"
 #include "browser/window/Main.h"
@@ -357,6 +358,9 @@ void TMainMenuBar::Build()
         }
     // The side-bar page items keep their own ids, outside the numbering above.
     FWindow.Frame().SideBar().AddPageItems(View, Layout->menuAction(), &FWindow);
+    // The bars' ticks come after the numbering too: they are no commands, and the rows that
+    // toolbar files name keep their ids.
+    FWindow.Toolbars().KeepBarToggles(Bars, false);
 }
 
 // Entries of the customizer: the commands of a top menu after its own id; an item that already

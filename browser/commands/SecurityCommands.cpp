@@ -16,6 +16,7 @@
 #include "settings/OptionIndexes.h"
 #include "settings/SetupBrowserProxy.h"
 #include "settings/WendlarixOptions.h"
+#include "platform/MenuCaptions.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -91,7 +92,7 @@ bool DefaultSelectProxy(QWidget* Parent, TBrowserProxyList& List)
 
 QString ProxyItemCaption(int Index, const QString& Name)
 {
-    return u'&' + QString::number(Index, 16).toUpper() + QStringLiteral(": ") + QString(Name).replace(u'&', QStringLiteral("&&"));
+    return u'&' + QString::number(Index, 16).toUpper() + QStringLiteral(": ") + MenuCaption(Name);
 }
 
 TSecurityCommands::TSecurityCommands(TformMain& Main) : QObject(&Main), FMain(Main)
@@ -353,7 +354,7 @@ void TSecurityCommands::RebuildSecurityGroupMenu()
     const TBrowserSecuritiesList& Groups = O->Browser->Security->SecurityGroups;
     for (int K = 0; K < Groups.Count(); ++K) {
         const TBrowserSecuritiesRec* G = Groups.GetItem(K);
-        auto* A = new QAction(QString(G->Title).replace(u'&', QStringLiteral("&&")), M);
+        auto* A = new QAction(MenuCaption(G->Title), M);
         A->setStatusTip(G->Hint);
         A->setToolTip(G->Hint);
         A->setProperty("SecurityGroupIndex", K);

@@ -14,12 +14,6 @@ namespace {
 const QString SProxySelectSection = QStringLiteral("SelectProxy");
 }
 
-QString ProxyDisplayText(const QString& Proxy)
-{
-    const int At = Proxy.lastIndexOf(u'@');
-    return At < 0 ? Proxy : QStringLiteral("****") + Proxy.mid(At);
-}
-
 TformProxySelect::TformProxySelect(QWidget* Owner) : QDialog(Owner)
 {
     setObjectName(QStringLiteral("formProxySelect"));

@@ -9,9 +9,6 @@ class QTreeWidget;
 class TBrowserProxyList;
 class TWendlarixOptions;
 
-// The proxy text as the list shows it: credentials before an "@" are masked.
-QString ProxyDisplayText(const QString& Proxy);
-
 class TformProxySelect : public QDialog {
     Q_OBJECT
 public:

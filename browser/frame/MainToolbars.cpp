@@ -12,6 +12,7 @@
 #include "controls/TBXToolbarCustomizer.h"
 #include "controls/uToolbarCustomizer.h"
 #include "platform/AppException.h"
+#include "platform/MenuCaptions.h"
 #include "settings/SideFiles.h"
 
 #include <QAction>
@@ -75,6 +76,7 @@ void TMainToolbars::CreateToolbars()
     mitemUserToolbarVisibilityToggles = pmenuToolBar->addMenu(QStringLiteral("ユーザーツールバー(&U)"));
     mitemUserToolbarVisibilityToggles->setObjectName(QStringLiteral("mitemUserToolbarVisibilityToggles"));
     mitemUserToolbarVisibilityToggles->menuAction()->setVisible(false);
+    pmenuToolBar->addSeparator();
     pmenuToolBar->addAction(actionToolbarShowLabel);
     pmenuToolBar->addSeparator();
     mitemToolbarPresetList = pmenuToolBar->addMenu(QStringLiteral("プリセット(&P)"));
@@ -85,6 +87,7 @@ void TMainToolbars::CreateToolbars()
     pmenuToolBar->addAction(actionToolbarSetup);
     AttachToolbarPopup(toolbarMainMenu);
     AttachToolbarPopup(toolbarBrowser);
+    KeepBarToggles(pmenuToolBar, true);
 }
 
 void TMainToolbars::AttachToolbarPopup(QToolBar* Toolbar)
@@ -94,6 +97,31 @@ void TMainToolbars::AttachToolbarPopup(QToolBar* Toolbar)
         FPopupToolbar = Toolbar;
         pmenuToolBar->popup(Toolbar->mapToGlobal(Pos));
     });
+}
+
+void TMainToolbars::KeepBarToggles(QMenu* Menu, bool MainMenuToo)
+{
+    QAction* Anchor = mitemUserToolbarVisibilityToggles->menuAction();
+    if (!Menu->actions().contains(Anchor)) {
+        Menu->addSeparator();
+        Menu->addAction(Anchor);
+    }
+    connect(Menu, &QMenu::aboutToShow, this, [this, Menu, MainMenuToo] { FillBarToggles(Menu, MainMenuToo); });
+}
+
+void TMainToolbars::FillBarToggles(QMenu* Menu, bool MainMenuToo)
+{
+    // The bars that are always there, in the order they stand in the window at first.
+    static const char* const OwnBars[] = {"toolbarMainMenu", "toolbarBrowser", "toolbarSearch", "toolbarAddress",
+                                          "toolbarLink"};
+    QAction* Anchor = mitemUserToolbarVisibilityToggles->menuAction();
+    for (const char* Name : OwnBars) {
+        auto* Bar = FWindow.findChild<QToolBar*>(QLatin1String(Name), Qt::FindDirectChildrenOnly);
+        if (!Bar || (Bar == toolbarMainMenu && !MainMenuToo))
+            continue;
+        // An action inserted again moves to its new place: the order holds on every opening.
+        Menu->insertAction(Anchor, Bar->toggleViewAction());
+    }
 }
 
 QString TMainToolbars::ToolbarFolder() const
@@ -200,7 +228,7 @@ void TMainToolbars::RebuildToolbarToggles()
                      [](QToolBar* A, QToolBar* B) { return A->windowTitle().localeAwareCompare(B->windowTitle()) < 0; });
     for (QToolBar* Toolbar : User) {
         QAction* Toggle = Toolbar->toggleViewAction();
-        Toggle->setText(Toolbar->windowTitle());
+        Toggle->setText(MenuCaption(Toolbar->windowTitle()));
         mitemUserToolbarVisibilityToggles->addAction(Toggle);
     }
     mitemUserToolbarVisibilityToggles->menuAction()->setVisible(!User.empty());
@@ -223,7 +251,7 @@ void TMainToolbars::mitemToolbarPresetListPopup()
     if (Data.isEmpty())
         return;
     auto AddPreset = [this](const QString& Name, const QString& File) {
-        QAction* Item = mitemToolbarPresetList->addAction(QString(Name).replace(u'&', QStringLiteral("&&")));
+        QAction* Item = mitemToolbarPresetList->addAction(MenuCaption(Name));
         connect(Item, &QAction::triggered, this, [this, File] {
             try {
                 LoadToolbars(File, nullptr);

@@ -70,9 +70,14 @@ public:
     void actionToolbarSaveAsExecute();
     // A right click on Toolbar outside its items opens pmenuToolBar for it.
     void AttachToolbarPopup(QToolBar* Toolbar);
+    // Each time Menu opens it shows a tick for each of the window's own bars (the menu bar's
+    // only with MainMenuToo) and the user toolbars' submenu, so a bar hidden once can be shown
+    // again from it. The submenu goes to Menu's end, after a separator, unless Menu holds it.
+    void KeepBarToggles(QMenu* Menu, bool MainMenuToo);
 
 private:
     void CreateToolbars();
+    void FillBarToggles(QMenu* Menu, bool MainMenuToo);
     // The data folder with "/", empty while none is known.
     QString ToolbarFolder() const;
     // This window's toolbars, commands and launcher menu, for the toolbar file routines.

@@ -34,6 +34,10 @@ QString FavIconAddress(const QString& Link, const QString& PageURL)
 
 QByteArray FavIconFileBytes(const QByteArray& Body)
 {
+    if (IsSvgIcon(Body)) {
+        const QByteArray Png = SvgIconToPng(Body, 16);
+        return Png.isEmpty() ? QByteArray() : FavIconFileBytes(Png);
+    }
     static const QByteArray PngSignature("\x89PNG\r\n\x1a\n", 8);
     // Signature, IHDR length and type, width and height (big-endian).
     if (!Body.startsWith(PngSignature) || Body.size() < 24 || Body.mid(12, 4) != "IHDR")
@@ -93,6 +97,15 @@ TBrowserStatesThreadManager::TBrowserStatesThreadManager()
     Queue.OnCreateThread = [this](TObject* Sender, TObject* Request, TThread*& Thread) {
         HTTPThreadQueueNext(Sender, Request, Thread);
     };
+}
+
+void TBrowserStatesThreadManager::MarkFavIconFailed(const QString& URL)
+{
+    // Bounded: a run that meets this many unreadable icons starts the list again.
+    constexpr qsizetype MaxFailedFavIcons = 4096;
+    if (FFailedFavIcons.size() >= MaxFailedFavIcons)
+        FFailedFavIcons.clear();
+    FFailedFavIcons.insert(URL);
 }
 
 TBrowserStatesThreadManager::~TBrowserStatesThreadManager()
@@ -163,6 +176,8 @@ void TBrowserStates::RequestFavIcon(const QString& URL, bool Reduce)
     if (!HasInternalObjects() || URL.isEmpty() || TEmbeddedWB::IsGlobalOffline())
         return;
     CancelFavIcon();
+    if (BrowserStatesThreadManager().FavIconFailed(URL))
+        return;
     BrowserStatesThreadManager().Queue.Add(std::make_unique<TCreateThreadRequestFavIcon>(this, URL, Reduce));
 }
 
@@ -232,8 +247,10 @@ void TBrowserStates::FavIconThreadTerminate(TThread* Thread)
         const QByteArray Body = static_cast<TMemoryStream*>(T->Output.get())->Bytes();
         TMemoryStream Stream(FavIconFileBytes(Body));
         TAdvancedIcon Icon;
-        if (!LoadIconFromStream(Stream, 16, 16, Icon, T->UserData != 0))
+        if (!LoadIconFromStream(Stream, 16, 16, Icon, T->UserData != 0)) {
+            GlobalManager->MarkFavIconFailed(T->URL);
             return;
+        }
         FavIconBytes = Icon.Bytes();
         FavIcon = QIcon(QPixmap::fromImage(Icon.Image()));
         OnFavIconChange(this);

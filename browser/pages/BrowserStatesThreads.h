@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -62,6 +63,11 @@ public:
     // transfer is aborted, and it ends on its own (the manager's end waits for it).
     void Detach(THTTPThread* Thread);
 
+    // Icon addresses whose reply was no picture the program can read: they are not asked for
+    // again while the program runs (a page of such a site would fetch its icon at every load).
+    bool FavIconFailed(const QString& URL) const { return FFailedFavIcons.contains(URL); }
+    void MarkFavIconFailed(const QString& URL);
+
     THTTPThreadQueue Queue;
     // Sent with every request; empty: the client's own.
     QByteArray UserAgent;
@@ -70,6 +76,7 @@ public:
 
 private:
     QList<QPointer<THTTPThread>> FDetached;
+    QSet<QString> FFailedFavIcons;
 };
 
 TBrowserStatesThreadManager& BrowserStatesThreadManager();
@@ -77,7 +84,8 @@ TBrowserStatesThreadManager& BrowserStatesThreadManager();
 // The favicon address of a page: Link (the document's own, http or https) when given, else
 // "http://host/favicon.ico" of an http page; empty for any other page.
 QString FavIconAddress(const QString& Link, const QString& PageURL);
-// A PNG favicon as the single-image icon file the icon reader takes; other bytes unchanged.
+// A PNG or SVG favicon as the single-image icon file the icon reader takes (an SVG drawn at
+// 16 x 16; empty when it cannot be drawn); other bytes unchanged.
 QByteArray FavIconFileBytes(const QByteArray& Body);
 // The rank a reply body gives: -11..-1 count as 0, anything outside 0..10 as 0.
 int32_t PageRankOfReply(const QString& Body);

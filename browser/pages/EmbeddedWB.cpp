@@ -506,6 +506,29 @@ void TEmbeddedWB::ShowFindDialog()
     FFindEdit->selectAll();
 }
 
+namespace {
+
+// The find bar's text box: Escape in it closes the bar. A text box keeps Escape from the
+// window's shortcuts (Stop among them), so the key comes here as a key press.
+class TFindEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    std::function<void()> OnEscape;
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override
+    {
+        if (Event->key() == Qt::Key_Escape && (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && OnEscape) {
+            Event->accept();
+            OnEscape();
+            return;
+        }
+        QLineEdit::keyPressEvent(Event);
+    }
+};
+
+}  // namespace
+
 // The find bar lies over the bottom of the page: a text box (Enter finds the next match,
 // Shift+Enter the one before), the two directions and a close button (Escape closes as well).
 void TEmbeddedWB::CreateFindBar()
@@ -516,7 +539,14 @@ void TEmbeddedWB::CreateFindBar()
     auto* Row = new QHBoxLayout(FFindBar);
     Row->setContentsMargins(4, 2, 4, 2);
     Row->addWidget(new QLabel(QStringLiteral("検索:"), FFindBar));
-    FFindEdit = new QLineEdit(FFindBar);
+    const auto Close = [this] {
+        FindText(QString(), false);
+        FFindBar->hide();
+        setFocus();
+    };
+    auto* Edit = new TFindEdit(FFindBar);
+    Edit->OnEscape = [Close] { GuardedCall(Close); };
+    FFindEdit = Edit;
     FFindEdit->setObjectName(QStringLiteral("editFind"));
     Row->addWidget(FFindEdit, 1);
     const auto Button = [&](const QString& Caption, const char* Name, auto Slot) {
@@ -528,11 +558,7 @@ void TEmbeddedWB::CreateFindBar()
     };
     Button(QStringLiteral("前を検索"), "btnFindPrevious", [this] { FindText(FFindEdit->text(), true); });
     Button(QStringLiteral("次を検索"), "btnFindNext", [this] { FindText(FFindEdit->text(), false); });
-    Button(QStringLiteral("閉じる"), "btnFindClose", [this] {
-        FindText(QString(), false);
-        FFindBar->hide();
-        setFocus();
-    });
+    Button(QStringLiteral("閉じる"), "btnFindClose", Close);
     connect(FFindEdit, &QLineEdit::returnPressed, this, [this] {
         GuardedCall([&] { FindText(FFindEdit->text(), QGuiApplication::keyboardModifiers() & Qt::ShiftModifier); });
     });

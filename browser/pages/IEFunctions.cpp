@@ -1,4 +1,5 @@
 #include "browser/pages/IEFunctions.h"
+#include "settings/BrowserProxy.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -72,4 +73,5 @@ QNetworkProxy ParseWinInetProxy(const QString& Proxy)
 void SetWinInetProxy(const QString& Proxy)
 {
     QNetworkProxy::setApplicationProxy(ParseWinInetProxy(Proxy));
+    Q_EMIT ProcessProxyChanges().Changed();
 }

@@ -9,6 +9,7 @@
 #include "browser/frame/WebSearch.h"
 #include "browser/pages/BrowserStates.h"
 #include "browser/pages/EmbeddedWB.h"
+#include "browser/pages/ProxyProbe.h"
 #include "browser/window/MainOptionIndexes.h"
 #include "controls/FlatTabs.h"
 #include "platform/WideStrings.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QWebEngineScript>
 
@@ -170,6 +172,14 @@ void TMainPages::NavigateBrowser(TEmbeddedWB* Browser, const QString& URL, bool 
     if (TBrowserStates* S = BrowserStatesOf(Browser)) {
         S->ScriptAfterLoad = Script;
         S->OwnNavigationPending = true;
+    }
+    // Just after a change of the proxy the load waits until the engine has taken it.
+    if (TProxyProbe* Probe = TProxyProbe::Of(this); Probe && Probe->Settling()) {
+        Probe->After([Page = QPointer<TEmbeddedWB>(Browser), U] {
+            if (Page)
+                Page->NavigateTo(U);
+        });
+        return;
     }
     Browser->NavigateTo(U);
 }

@@ -72,6 +72,10 @@ void TMainPages::AttachTabEvents(TEmbeddedWB* B)
         // Another document: its zoom is its own.
         if (B == FActiveBrowser)
             ReadShownZoom();
+        // A move inside the document (a #fragment link, a script's history entry) loads nothing
+        // and completes no document: the address box follows it here.
+        if (B == FActiveBrowser && !B->page()->isLoading())
+            SetAddressText(B->LocationURL());
     });
     connect(B->page(), &QWebEnginePage::loadFinished, this, [this, B](bool) {
         if (B == FActiveBrowser)

@@ -16,6 +16,7 @@
 #include "browser/frame/MainPanels.h"
 #include "browser/frame/SideBar.h"
 #include "browser/pages/EmbeddedWB.h"
+#include "browser/pages/ProxyProbe.h"
 #include "browser/window/MainTexts.h"
 #include "controls/FlatTabs.h"
 #include "platform/AppException.h"
@@ -104,6 +105,8 @@ void TformMain::RebuildToolbarToggles()
 void TformMain::CreatePageSet()
 {
     FPages = std::make_unique<TMainPages>(FProfile, *FStores, FStatusBar, this, panelBrowser);
+    // A proxy chosen in the window reaches the pages' engine before the next load it starts.
+    new TProxyProbe(FProfile, FPages.get());
     auto* Layout = new QVBoxLayout(panelBrowser);
     Layout->setContentsMargins(0, 0, 0, 0);
     Layout->setSpacing(0);

@@ -156,6 +156,8 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* Event) override;
+    // No menu of Qt's own: every bar opens the toolbar menu, whose ticks show hidden bars again.
+    QMenu* createPopupMenu() override { return nullptr; }
     void closeEvent(QCloseEvent* Event) override;
 
 private:

@@ -264,6 +264,26 @@ TEST(BrowserProxyTest, FactoryBypassesLocalAndListedHosts)
     EXPECT_EQ(Query("http://wiki.intra.example.com/").hostName(), u"p");
 }
 
+// A box shows a login masked; what is kept of the box is the stored login where the mask still
+// stands, and whatever was typed otherwise.
+TEST(BrowserProxyTest, MaskedLoginIsKeptBehindTheMask)
+{
+    struct Case { const char* Stored; const char* Shown; const char* Typed; const char* Kept; };
+    const Case Cases[] = {
+        {"user:secret@proxy.example:8080", "****@proxy.example:8080", "****@proxy.example:8080", "user:secret@proxy.example:8080"},
+        {"user:secret@proxy.example:8080", "****@proxy.example:8080", "****@other.example:3128", "user:secret@other.example:3128"},
+        {"user:secret@proxy.example:8080", "****@proxy.example:8080", "proxy.example:8080", "proxy.example:8080"},
+        {"user:secret@proxy.example:8080", "****@proxy.example:8080", "bob:pw@proxy.example:8080", "bob:pw@proxy.example:8080"},
+        {"user:s@cret@proxy.example", "****@proxy.example", "****@proxy.example", "user:s@cret@proxy.example"},
+        {"proxy.example:8080", "proxy.example:8080", "****@proxy.example:8080", "****@proxy.example:8080"},
+    };
+    for (const Case& K : Cases) {
+        EXPECT_EQ(ProxyDisplayText(QString::fromLatin1(K.Stored)), QString::fromLatin1(K.Shown)) << K.Stored;
+        EXPECT_EQ(ProxyTextOfDisplay(QString::fromLatin1(K.Typed), QString::fromLatin1(K.Stored)), QString::fromLatin1(K.Kept))
+            << K.Stored << " / " << K.Typed;
+    }
+}
+
 // A login in front of the proxy's address is the proxy's user and password, never its host: the
 // proxy the program's requests get is the host and port behind it, with that login.
 TEST(BrowserProxyTest, LoginIsSplitOffTheProxyAddress)

@@ -23,3 +23,22 @@ inline QStringList ItemTexts(const QWidget* W)
         L << A->text();
     return L;
 }
+
+// What a caption shows: "&&" is one "&", a single "&" marks the next character and is not
+// shown. Mnemonic gets the marked characters, in order.
+inline QString ShownCaption(const QString& Caption, QString* Mnemonics = nullptr)
+{
+    QString R;
+    for (qsizetype I = 0; I < Caption.size(); ++I) {
+        if (Caption[I] != u'&') {
+            R += Caption[I];
+            continue;
+        }
+        if (++I >= Caption.size())
+            break;
+        if (Caption[I] != u'&' && Mnemonics)
+            *Mnemonics += Caption[I];
+        R += Caption[I];
+    }
+    return R;
+}

@@ -3,12 +3,15 @@
 #include "browser/commands/ActionRegistry.h"
 #include "browser/commands/MainCommandSet.h"
 
+#include "browser/address/IEAddress.h"
+#include "browser/address/MainAddressBar.h"
 #include "browser/pages/BrowserStates.h"
 #include "settings/OptionIndexes.h"
 #include "support/MainWindowFixture.h"
 #include "support/WhenShown.h"
 
 #include <QFileDialog>
+#include <QApplication>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QLineEdit>
@@ -362,4 +365,55 @@ TEST_F(NavigationCommandsTest, SaveDialogOpensInTheHomeThenTheLastFolder)
     ASSERT_EQ(Folders.size(), 2);
     EXPECT_EQ(Folders[1], QFileInfo(Elsewhere.path()).absoluteFilePath());
     EXPECT_TRUE(QDir(Started.path()).isEmpty());
+}
+
+// The find bar opened with Ctrl+F closes with Escape typed into it, both through the window's
+// own key path: the window's Stop (also Escape) does not take the key from the box.
+TEST_F(NavigationCommandsTest, EscapeInTheFindBarClosesIt)
+{
+    TPageServer Server;
+    Server.Page("/doc", Html("Doc", "a needle"));
+    auto Main = NewWindow();
+    Main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+    TEmbeddedWB* B = Main->Pages().OpenURL(Server.URL("/doc"), nullptr, true);
+    ASSERT_TRUE(Ready(*Main, B, "Doc"));
+    Main->activateWindow();
+    B->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() && B->isAncestorOf(QApplication::focusWidget()); }));
+    QTest::keyClick(Main->windowHandle(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntil([&] { return B->FindBar() && B->FindBar()->isVisible(); }));
+    auto* Edit = B->FindBar()->findChild<QLineEdit*>(QStringLiteral("editFind"));
+    ASSERT_NE(Edit, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return Edit->hasFocus(); }));
+    for (const QChar C : QStringLiteral("needle"))
+        QTest::keyClick(Main->windowHandle(), C.toLatin1());
+    ASSERT_TRUE(WaitUntil([&] { return Edit->text() == QStringLiteral("needle"); }));
+    QTest::keyClick(Main->windowHandle(), Qt::Key_Escape);
+    EXPECT_TRUE(WaitUntil([&] { return !B->FindBar()->isVisible(); }, 10000));
+    EXPECT_FALSE(Edit->hasFocus());
+    // Opened again, it comes back with the text for another search.
+    QTest::keyClick(Main->windowHandle(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(WaitUntil([&] { return B->FindBar()->isVisible() && Edit->hasFocus(); }));
+}
+
+// A link to a place in the same document loads nothing, and the address box still shows where
+// the page now is: the fragment after the link, the plain address again after Back.
+TEST_F(NavigationCommandsTest, FragmentLinkUpdatesTheAddressBox)
+{
+    TPageServer Server;
+    Server.Page("/doc", Html("Doc", "<a id=go href='#part2'>to part 2</a><div style='height: 3000px'></div><h2 id=part2>2</h2>"));
+    auto Main = NewWindow();
+    Main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+    TEmbeddedWB* B = Main->Pages().OpenURL(Server.URL("/doc"), nullptr, true);
+    ASSERT_TRUE(Ready(*Main, B, "Doc"));
+    const auto Box = [&] { return TMainAddressBar::Of(*Main)->AddressBox()->currentText(); };
+    ASSERT_TRUE(WaitUntil([&] { return Box() == Server.URL("/doc"); }));
+    Eval(B, QStringLiteral("document.getElementById('go').click(); 0"));
+    EXPECT_TRUE(WaitUntil([&] { return Box() == Server.URL("/doc#part2"); }, 10000)) << Box().toStdString();
+    EXPECT_EQ(B->url().toString(), Server.URL("/doc#part2"));
+    B->back();
+    EXPECT_TRUE(WaitUntil([&] { return Box() == Server.URL("/doc"); }, 10000)) << Box().toStdString();
+    EXPECT_EQ(Server.Count("/doc"), 1);
 }

@@ -10,8 +10,10 @@
 #include "browser/window/MainServices.h"
 #include "browser/pages/SecurityZone.h"
 #include "browser/window/MainTexts.h"
+#include "browser/pages/BrowserStates.h"
 #include "settings/BrowserProxy.h"
 #include "settings/OptionIndexes.h"
+#include "settings/SetupBrowserProxy.h"
 #include "support/CookieServer.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
@@ -20,6 +22,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QLineEdit>
+#include <QTimer>
+#include <QTreeView>
 #include <QCheckBox>
 #include <QMenu>
 #include <QNetworkProxy>
@@ -105,6 +112,29 @@ protected:
     {
         B->NavigateTo(URL);
         return Loaded(*Main, B, Title);
+    }
+    // The proxy list holds one entry, Title for the server HTTP; answers its item in
+    // ツール → プロキシ (absent when the menu shows none).
+    QAction* OnlyProxy(const QString& Title, const QString& HTTP)
+    {
+        TBrowserOptions& B = *Main->MainOptions()->Browser;
+        B.ProxyList->Clear();
+        auto Rec = NewProxyRecord();
+        Rec->Title = Title;
+        Rec->HTTP = HTTP;
+        B.ProxyList->Add(std::move(Rec));
+        Commands->RebuildProxyMenu();
+        QAction* Item = nullptr;
+        for (QAction* A : Main->CommandSet().MainMenu(QStringLiteral("mitemProxies"))->actions())
+            if (A->property("ProxyIndex").isValid())
+                Item = A;
+        return Item;
+    }
+    // Local's address with 0.0.0.0 for its host: the engine sends it to a proxy, and the kernel
+    // connects it to Local when asked directly.
+    static QString Unspecified(const TPageServer& Local, const char* Path)
+    {
+        return Local.URL(Path).replace(QStringLiteral("127.0.0.1"), QStringLiteral("0.0.0.0"));
     }
     QStringList ProxyCaptions()
     {
@@ -336,22 +366,12 @@ TEST_F(SecurityCommandsTest, ProxyItemAndDirectConnectionChooseTheRoute)
         Local.Page(Path, QByteArray("<html><head><title>") + Path + "</title><link rel=icon href='data:,'></head><body></body></html>");
     // Later tests of this process start from the direct connection, whatever happens here.
     const auto Restore = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy)); });
-    const auto Unspecified = [&](const char* Path) { return Local.URL(Path).replace(QStringLiteral("127.0.0.1"), QStringLiteral("0.0.0.0")); };
+    const auto Unspecified = [&](const char* Path) { return SecurityCommandsTest::Unspecified(Local, Path); };
     const auto ProxyFor = [](const char* URL) {
         return QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(QUrl(QString::fromLatin1(URL)))).value(0);
     };
-    TBrowserOptions& B = *Main->MainOptions()->Browser;
     ASSERT_TRUE(Main->MainOptions()->Bookmark->GetBoolean(I::Bookmark::DownloadFavIcon));
-    B.ProxyList->Clear();
-    auto Rec = NewProxyRecord();
-    Rec->Title = QStringLiteral("logging");
-    Rec->HTTP = Proxy.Address();
-    B.ProxyList->Add(std::move(Rec));
-    Commands->RebuildProxyMenu();
-    QAction* Item = nullptr;
-    for (QAction* A : Main->CommandSet().MainMenu(QStringLiteral("mitemProxies"))->actions())
-        if (A->property("ProxyIndex").isValid())
-            Item = A;
+    QAction* Item = OnlyProxy(QStringLiteral("logging"), Proxy.Address());
     ASSERT_TRUE(Item);
     EXPECT_EQ(Item->text(), QStringLiteral("&0: logging"));
 
@@ -386,6 +406,136 @@ TEST_F(SecurityCommandsTest, ProxyItemAndDirectConnectionChooseTheRoute)
     ASSERT_TRUE(Visit(Page, Unspecified("/again"), Unspecified("/again")));
     EXPECT_EQ(Proxy.Count("GET " + Unspecified("/again").toLatin1() + " HTTP/1.1"), 1);
     EXPECT_EQ(Local.Count("/again"), 0);
+    Main->Pages().CloseAllPages();
+}
+
+// The proxy chosen in ツール → プロキシ carries the very next page load, with nothing loaded in
+// between; ダイレクトに接続 takes the next one off it just as at once.
+TEST_F(SecurityCommandsTest, ProxyChoiceCarriesTheNextPageLoad)
+{
+    TLoggingProxy Proxy;
+    TPageServer Local;
+    for (const char* Path : {"/start", "/direct"})
+        Local.Page(Path, QByteArray("<html><head><title>") + Path + "</title><link rel=icon href='data:,'></head><body></body></html>");
+    const auto Restore = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy)); });
+    const auto Unspecified = [&](const char* Path) { return SecurityCommandsTest::Unspecified(Local, Path); };
+    QAction* Item = OnlyProxy(QStringLiteral("logging"), Proxy.Address());
+    ASSERT_TRUE(Item);
+    // The page has loaded over the direct connection before the choice.
+    TEmbeddedWB* Page = Open(Unspecified("/start"), QStringLiteral("/start"));
+    ASSERT_TRUE(Page);
+    ASSERT_EQ(Local.Count("/start"), 1);
+
+    // Each load goes the window's way (an address typed and sent), in the same turn as the
+    // choice.
+    const auto Go = [&](const QString& URL, const QString& Title) {
+        Main->Pages().NavigateBrowser(Page, URL, false);
+        return Loaded(*Main, Page, Title);
+    };
+    Item->trigger();
+    ASSERT_TRUE(Go(Unspecified("/proxied"), Unspecified("/proxied")));
+    EXPECT_EQ(Proxy.Count("GET " + Unspecified("/proxied").toLatin1() + " HTTP/1.1"), 1);
+    EXPECT_EQ(Local.Count("/proxied"), 0);
+
+    const size_t Logged = Proxy.Lines.Items().size();
+    Trigger("actionBrowserProxyDirect");
+    ASSERT_TRUE(Go(Unspecified("/direct"), QStringLiteral("/direct")));
+    EXPECT_EQ(Local.Count("/direct"), 1);
+    EXPECT_EQ(Proxy.Count("GET " + Unspecified("/direct").toLatin1() + " HTTP/1.1"), 0);
+    EXPECT_EQ(Proxy.Lines.Items().size(), Logged);
+    Main->Pages().CloseAllPages();
+}
+
+// プロキシの編集 shows no stored password: each server box shows "****@host:port" as the proxy
+// list does, a change of the host keeps the login, and a login typed into a box is masked once
+// the box is left.
+TEST_F(SecurityCommandsTest, ProxyEditorMasksTheLogin)
+{
+    TBrowserOptions& B = *Main->MainOptions()->Browser;
+    B.ProxyList->Clear();
+    auto Rec = NewProxyRecord();
+    Rec->Title = QStringLiteral("office");
+    Rec->HTTP = QStringLiteral("alice:s3cret@127.0.0.1:8080");
+    Rec->SameSettings = false;
+    B.ProxyList->Add(std::move(Rec));
+    Main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+    QStringList Seen;
+    bool Answered = false;
+    QTimer::singleShot(0, Main.get(), [&] {
+        auto* Dialog = qobject_cast<TformSetupBrowserProxy*>(QApplication::activeModalWidget());
+        const auto Answer = qScopeGuard([&] { Answered = true; });
+        ASSERT_NE(Dialog, nullptr);
+        Dialog->vtProxyList->setCurrentIndex(Dialog->Model->index(0, 0));
+        for (QLineEdit* E : Dialog->findChildren<QLineEdit*>())
+            Seen << E->text();
+        for (int Row = 0; Row < Dialog->Model->rowCount(); ++Row)
+            for (int Column = 0; Column < Dialog->Model->columnCount(); ++Column)
+                Seen << Dialog->Model->index(Row, Column).data().toString();
+        EXPECT_EQ(Dialog->editHTTP->text(), QStringLiteral("****@127.0.0.1:8080"));
+        // The host changed beside the mask; a new login typed into the next box.
+        Dialog->editHTTP->setText(QStringLiteral("****@127.0.0.1:3128"));
+        Dialog->activateWindow();
+        Dialog->editSecue->setFocus();
+        EXPECT_TRUE(WaitUntil([&] { return Dialog->editSecue->hasFocus(); }, 10000));
+        QTest::keyClicks(Dialog->editSecue, QStringLiteral("bob:hunter2@127.0.0.1:443"));
+        // Left for the next box, as Tab leaves it.
+        QTest::keyClick(Dialog->editSecue, Qt::Key_Tab);
+        EXPECT_TRUE(WaitUntil([&] { return !Dialog->editSecue->hasFocus(); }, 10000));
+        EXPECT_EQ(Dialog->editSecue->text(), QStringLiteral("****@127.0.0.1:443"));
+        Dialog->btnOK->click();
+    });
+    Trigger("actionBrowserProxySetup");
+    ASSERT_TRUE(Answered);
+    for (const QString& Text : Seen)
+        EXPECT_FALSE(Text.contains(QStringLiteral("s3cret"))) << Text.toStdString();
+    ASSERT_EQ(B.ProxyList->Count(), 1);
+    EXPECT_EQ(B.ProxyList->GetItem(0)->HTTP, QStringLiteral("alice:s3cret@127.0.0.1:3128"));
+    EXPECT_EQ(B.ProxyList->GetItem(0)->Secue, QStringLiteral("bob:hunter2@127.0.0.1:443"));
+}
+
+// A proxy that asks for a login (407 without one) gets the entry's stored login from the
+// program's own client: the favicon the page names, asked through the proxy, arrives. The icon
+// is asked of 0.0.0.0 so that the proxy carries it (see above).
+TEST_F(SecurityCommandsTest, OwnRequestsGiveTheProxyItsLogin)
+{
+    const QByteArray Login = "Proxy-Authorization: Basic " + QByteArray("alice:s3cret").toBase64() + "\r\n";
+    TRecorder Asked;
+    TTestServer Proxy([&](TTestConn& C) {
+        const QByteArray Head = C.ReadHead();
+        if (Head.isEmpty())
+            return;
+        const QByteArray Line = Head.left(Head.indexOf("\r\n"));
+        const bool WithLogin = Head.contains(Login);
+        Asked.Add(Line + (WithLogin ? " +login" : ""));
+        if (!WithLogin) {
+            C.Send("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"office\"\r\n"
+                   "Content-Length: 0\r\nConnection: close\r\n\r\n");
+            return;
+        }
+        QImage Picture(16, 16, QImage::Format_ARGB32);
+        Picture.fill(qRgb(0, 160, 0));
+        QByteArray Png;
+        QBuffer Out(&Png);
+        Out.open(QIODevice::WriteOnly);
+        Picture.save(&Out, "PNG");
+        C.Send("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: " +
+               QByteArray::number(Png.size()) + "\r\n\r\n" + Png);
+    });
+    TPageServer Local;
+    const QString Icon = QStringLiteral("http://0.0.0.0:%1/site.png").arg(Proxy.Port());
+    Local.Page("/page", "<html><head><title>page</title><link rel=icon href='" + Icon.toLatin1() + "'></head><body></body></html>");
+    const auto Restore = qScopeGuard([] { QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy)); });
+    QAction* Item = OnlyProxy(QStringLiteral("office"), QStringLiteral("alice:s3cret@127.0.0.1:%1").arg(Proxy.Port()));
+    ASSERT_TRUE(Item);
+    Item->trigger();
+    // The page itself comes from 127.0.0.1, which no proxy carries.
+    TEmbeddedWB* Page = Open(Local.URL("/page"), QStringLiteral("page"));
+    ASSERT_TRUE(Page);
+    TBrowserStates* States = Main->Pages().BrowserStatesOf(Page);
+    ASSERT_TRUE(WaitUntil([&] { return !States->FavIconBytes.isEmpty(); })) << Asked.Items().size();
+    const auto Lines = Asked.Items();
+    EXPECT_NE(std::find(Lines.begin(), Lines.end(), "GET " + Icon.toLatin1() + " HTTP/1.0 +login"), Lines.end());
     Main->Pages().CloseAllPages();
 }
 

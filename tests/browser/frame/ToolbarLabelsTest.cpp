@@ -1,8 +1,10 @@
-// The labels of the address, search and link bars on the real window, and the menus a right
-// click on those bars and on the address box opens.
+// The labels of the address, search and link bars on the real window, the menus a right click
+// on those bars and on the address box opens, and the bars hidden from that menu and shown
+// again from it and from the view menu.
 #include "browser/frame/ToolbarLabels.h"
 
 #include "browser/address/IEAddress.h"
+#include "browser/address/LinkBar.h"
 #include "browser/address/MainAddressBar.h"
 #include "browser/commands/MainCommandSet.h"
 #include "browser/frame/MainToolbars.h"
@@ -30,6 +32,16 @@ protected:
         QContextMenuEvent E(QContextMenuEvent::Mouse, At, W->mapToGlobal(At));
         QApplication::sendEvent(W, &E);
         return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    }
+    // The tick of the bar captioned Caption in Menu, opened as the user opens it.
+    static QAction* BarTick(QMenu* Menu, const QString& Caption)
+    {
+        if (!Menu->isVisible())
+            Menu->popup(QPoint(0, 0));
+        for (QAction* A : Menu->actions())
+            if (A->text() == Caption && A->isCheckable())
+                return A;
+        return nullptr;
     }
 };
 
@@ -157,4 +169,70 @@ TEST_F(ToolbarLabelsTest, CustomizerFromTheAddressBarsMenuIsNotTheLastToolbars)
     ASSERT_TRUE(WaitUntil([&] { return !Shown.isEmpty(); }));
     EXPECT_EQ(Shown, Main->Toolbars().StandardToolbar()->windowTitle());
     Main->Terminate();
+}
+
+// Every bar's right click opens the toolbar menu (Qt's own list of bars never): a bar unticked
+// there stays hidden after a restart, and the toolbar menu of another bar or the view menu's
+// toolbar submenu shows it again, which the next start keeps. The link bar's empty area and the
+// menu bar are the two that went without a way back.
+TEST_F(ToolbarLabelsTest, HiddenBarsComeBackFromTheMenusAcrossARestart)
+{
+    TDataFolder D;
+    const auto Bars = [](TformMain& Main) {
+        return std::pair{TMainLinkBar::Of(Main)->Toolbar(), Main.Toolbars().MainMenuBar()};
+    };
+    const auto Start = [&](bool LinkShown, bool MenuShown) {
+        auto Main = NewWindow();
+        Main->show();
+        EXPECT_TRUE(Main->ActivateInitDone());
+        const auto [Link, Menu] = Bars(*Main);
+        EXPECT_TRUE(WaitUntil([&, Link = Link, Menu = Menu] { return Link->isVisible() == LinkShown && Menu->isVisible() == MenuShown; }, 10000))
+            << Link->isVisible() << Menu->isVisible();
+        return Main;
+    };
+    {
+        auto Main = Start(true, true);
+        const auto [Link, MenuBar] = Bars(*Main);
+        // The link bar's own area past its buttons, and the menu bar's handle.
+        QMenu* Menu = RightClick(Link, QPoint(Link->width() - 3, Link->height() / 2));
+        ASSERT_EQ(Menu, Main->Toolbars().ToolbarMenu());
+        QAction* Tick = BarTick(Menu, QStringLiteral("リンクバー"));
+        ASSERT_NE(Tick, nullptr);
+        EXPECT_TRUE(Tick->isChecked());
+        Tick->trigger();
+        Menu->close();
+        EXPECT_TRUE(Link->isHidden());
+        Menu = RightClick(MenuBar, QPoint(2, MenuBar->height() / 2));
+        ASSERT_EQ(Menu, Main->Toolbars().ToolbarMenu());
+        Tick = BarTick(Menu, QStringLiteral("メニュー"));
+        ASSERT_NE(Tick, nullptr);
+        Tick->trigger();
+        Menu->close();
+        EXPECT_TRUE(MenuBar->isHidden());
+        Main->Terminate();
+    }
+    {
+        auto Main = Start(false, false);
+        const auto [Link, MenuBar] = Bars(*Main);
+        QToolBar* Address = TMainAddressBar::Of(*Main)->AddressToolbar();
+        QMenu* Menu = RightClick(Address, QPoint(2, Address->height() / 2));
+        ASSERT_EQ(Menu, Main->Toolbars().ToolbarMenu());
+        QAction* Tick = BarTick(Menu, QStringLiteral("メニュー"));
+        ASSERT_NE(Tick, nullptr);
+        EXPECT_FALSE(Tick->isChecked());
+        Tick->trigger();
+        Menu->close();
+        EXPECT_TRUE(WaitUntil([&, MenuBar = MenuBar] { return MenuBar->isVisible(); }, 10000));
+        // 表示 → ツールバー lists the bars too.
+        QMenu* View = Main->CommandSet().MainMenu(QStringLiteral("mitemToolbars"));
+        ASSERT_NE(View, nullptr);
+        Tick = BarTick(View, QStringLiteral("リンクバー"));
+        ASSERT_NE(Tick, nullptr);
+        EXPECT_FALSE(Tick->isChecked());
+        Tick->trigger();
+        View->close();
+        EXPECT_TRUE(WaitUntil([&, Link = Link] { return Link->isVisible(); }, 10000));
+        Main->Terminate();
+    }
+    Start(true, true)->Terminate();
 }

@@ -171,7 +171,30 @@ private:
     TTestServer FServer;
 };
 
-class BrowserStatesWindowTest : public MainWindowFixture {};
+class BrowserStatesWindowTest : public MainWindowFixture {
+protected:
+    // File: one bookmark "Docs" of Href in the link bar's folder.
+    static void WriteLinkBarBookmark(const QString& File, const QString& Href)
+    {
+        auto T = TCustomTree::New<TBookmarkMenuTree>();
+        TBaseBookmarkNode* Links = T->AddNode(nullptr, amAddChildLast, ntFolder);
+        Links->SetCaption(QStringLiteral("Links"));
+        auto* Item = static_cast<TBookmarkItemNode*>(T->AddNode(Links, amAddChildLast, ntItem));
+        Item->SetCaption(QStringLiteral("Docs"));
+        Item->Href = Href;
+        T->GetRootNode()->SetSpecialFolderSilently(2, static_cast<TBookmarkFolderNode*>(Links));
+        T->SaveToXMLFile(File);
+    }
+    // The bar's one button shows an icon of Colour (its middle pixel).
+    static bool ButtonShows(const TMainLinkBar& Bar, const QColor& Colour)
+    {
+        const QList<QToolButton*> Buttons = Bar.Buttons();
+        if (Buttons.size() != 1 || Buttons[0]->icon().isNull())
+            return false;
+        const QImage I = Buttons[0]->icon().pixmap(16, 16).toImage();
+        return !I.isNull() && I.pixelColor(8, 8) == Colour;
+    }
+};
 
 }  // namespace
 
@@ -329,29 +352,14 @@ TEST_F(BrowserStatesWindowTest, IconLinkOfThePageReachesTheLinkBar)
 {
     TStatesServer Server;
     TDataFolder D;
-    {
-        auto T = TCustomTree::New<TBookmarkMenuTree>();
-        TBaseBookmarkNode* Links = T->AddNode(nullptr, amAddChildLast, ntFolder);
-        Links->SetCaption(QStringLiteral("Links"));
-        auto* Item = static_cast<TBookmarkItemNode*>(T->AddNode(Links, amAddChildLast, ntItem));
-        Item->SetCaption(QStringLiteral("Docs"));
-        Item->Href = Server.URL("/with-icon");
-        T->GetRootNode()->SetSpecialFolderSilently(2, static_cast<TBookmarkFolderNode*>(Links));
-        T->SaveToXMLFile(D.Data + QStringLiteral("Bookmark.xml"));
-    }
+    WriteLinkBarBookmark(D.Data + QStringLiteral("Bookmark.xml"), Server.URL("/with-icon"));
     auto Main = NewWindow();
     Main->show();
     ASSERT_TRUE(Main->ActivateInitDone());
     TMainLinkBar* Bar = TMainLinkBar::Of(*Main);
     ASSERT_TRUE(Bar);
     ASSERT_TRUE(WaitUntil([&] { return Bar->Buttons().size() == 1; }));
-    const auto ButtonIsRed = [&] {
-        const QList<QToolButton*> Buttons = Bar->Buttons();
-        if (Buttons.size() != 1 || Buttons[0]->icon().isNull())
-            return false;
-        const QImage I = Buttons[0]->icon().pixmap(16, 16).toImage();
-        return !I.isNull() && I.pixelColor(8, 8) == QColor(255, 0, 0);
-    };
+    const auto ButtonIsRed = [&] { return ButtonShows(*Bar, QColor(255, 0, 0)); };
     ASSERT_FALSE(ButtonIsRed());
 
     TEmbeddedWB* B = Main->Pages().NewBrowser(Server.URL("/with-icon"));
@@ -360,5 +368,71 @@ TEST_F(BrowserStatesWindowTest, IconLinkOfThePageReachesTheLinkBar)
     EXPECT_EQ(Server.Requests("GET /static/site.ico ").size(), 1u);
     EXPECT_TRUE(Server.Requests("GET /favicon.ico ").empty());
     EXPECT_EQ(Main->Pages().BrowserStatesOf(B)->Feeds, QStringList{QStringLiteral("feed.xml")});
+    Main->Terminate();
+}
+
+// A page whose icon is an SVG file shows it on its bookmark's link-bar button, drawn at 16 x 16.
+// An icon address that gave no readable picture is asked for once in the run: the same page
+// loaded again (a broken SVG icon) sends no second request, while another page's icon still
+// comes.
+TEST_F(BrowserStatesWindowTest, SvgIconReachesTheLinkBarAndABrokenOneIsAskedOnce)
+{
+    TRecorder Asked;
+    TTestServer Server([&](TTestConn& C) {
+        const QByteArray Head = C.ReadHead();
+        if (Head.isEmpty())
+            return;
+        const QByteArray Target = Head.split(' ').value(1);
+        // The request line: the program's own client speaks HTTP/1.0, the engine HTTP/1.1.
+        Asked.Add(Head.left(Head.indexOf("\r\n")));
+        QByteArray Type = "text/html", Body;
+        if (Target == "/good") {
+            Body = "<html><head><title>good</title><link rel=icon type='image/svg+xml' href='/good.svg'></head><body></body></html>";
+        } else if (Target == "/broken") {
+            Body = "<html><head><title>broken</title><link rel=icon href='/broken.svg'></head><body></body></html>";
+        } else if (Target == "/good.svg") {
+            Type = "image/svg+xml";
+            Body = "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 64 64\">"
+                   "<rect width=\"64\" height=\"64\" fill=\"#0000ff\"/></svg>\n";
+        } else if (Target == "/broken.svg") {
+            Type = "image/svg+xml";
+            Body = "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=";
+        } else {
+            C.Send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            return;
+        }
+        C.Send("HTTP/1.1 200 OK\r\nContent-Type: " + Type + "\r\nConnection: close\r\nCache-Control: no-store\r\n"
+               "Content-Length: " + QByteArray::number(Body.size()) + "\r\n\r\n" + Body);
+    });
+    const auto Count = [&](const QByteArray& Target) {
+        const auto Items = Asked.Items();
+        return std::count(Items.begin(), Items.end(), Target);
+    };
+    const QString Base = QString::fromLatin1(Server.Base());
+    TDataFolder D;
+    WriteLinkBarBookmark(D.Data + QStringLiteral("Bookmark.xml"), Base + "/good");
+    auto Main = NewWindow();
+    Main->show();
+    ASSERT_TRUE(Main->ActivateInitDone());
+    TMainLinkBar* Bar = TMainLinkBar::Of(*Main);
+    ASSERT_TRUE(WaitUntil([&] { return Bar->Buttons().size() == 1; }));
+
+    TEmbeddedWB* Broken = Main->Pages().NewBrowser(Base + "/broken");
+    ASSERT_TRUE(Broken && Loaded(*Main, Broken, QStringLiteral("broken")));
+    TBrowserStates* States = Main->Pages().BrowserStatesOf(Broken);
+    ASSERT_TRUE(WaitUntil([&] { return Count("GET /broken.svg HTTP/1.0") == 1 && !States->FavIconThread; }));
+    Broken->reload();
+    ASSERT_TRUE(WaitUntil([&] { return Count("GET /broken HTTP/1.1") == 2 && !Broken->page()->isLoading(); }));
+    // The page's links have been read once this answer is back (the answers come in order).
+    Eval(Broken, QStringLiteral("0"));
+
+    const auto ButtonIsBlue = [&] { return ButtonShows(*Bar, QColor(0, 0, 255)); };
+    TEmbeddedWB* Good = Main->Pages().NewBrowser(Base + "/good");
+    ASSERT_TRUE(Good);
+    EXPECT_TRUE(WaitUntil(ButtonIsBlue));
+    EXPECT_FALSE(Main->Pages().BrowserStatesOf(Good)->FavIconBytes.isEmpty());
+    EXPECT_EQ(Count("GET /good.svg HTTP/1.0"), 1);
+    EXPECT_EQ(Count("GET /broken.svg HTTP/1.0"), 1);
+    EXPECT_TRUE(Broken->page()->isLoading() || Broken->DocumentTitle() == QStringLiteral("broken"));
     Main->Terminate();
 }

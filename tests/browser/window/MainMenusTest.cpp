@@ -5,9 +5,16 @@
 #include "browser/window/MainMenus.h"
 #include "browser/commands/MainCommandSet.h"
 
+#include "bookmarks/BrowserGroups.h"
 #include "bookmarks/FolderMenus.h"
+#include "bookmarks/HistoryLists.h"
+#include "bookmarks/SearchEngines.h"
+#include "bookmarks/SearchTexts.h"
 #include "bookmarks/SystemMenus.h"
+#include "browser/address/MainAddressBar.h"
 #include "browser/pages/BrowserStates.h"
+#include "browser/stores/MainStores.h"
+#include "settings/BrowserProxy.h"
 #include "controls/uToolbarCustomizer.h"
 #include "support/CustomizerRun.h"
 #include "support/DataFolder.h"
@@ -170,6 +177,94 @@ TEST_F(MainMenusTest, MenusAreBuiltFromTheDataFolderAtTheFirstActivation)
 
     EXPECT_EQ(ItemTexts(M->ScriptsMenu()), (QStringList{QStringLiteral("sub"), QStringLiteral("a.js"), QStringLiteral("C.vbs")}));
     EXPECT_FALSE(Item(M->ScriptsMenu(), QStringLiteral("a.js"))->isEnabled());
+    Main->Terminate();
+}
+
+// Every menu made of the user's text shows an "&" of that text as it stands and takes no
+// access key from it: bookmarks, the bookmark-file history, the launcher's tools, the scripts,
+// the style sheets, the groups, the recently closed pages, the search engines, the proxies and
+// the user toolbars' toggles. Where a builder numbers its items, the number alone is the key.
+TEST_F(MainMenusTest, CaptionsOfTheUsersTextShowTheirAmpersands)
+{
+    const QString Odd = QStringLiteral("R&D &amp; Co");
+    TDataFolder D;
+    WriteBookmarks(D.Data + "Bookmark.xml", QStringLiteral("http://127.0.0.1:9/"), Odd);
+    const QString Other = D.Data + Odd + ".xml";
+    WriteBookmarks(Other, QStringLiteral("http://127.0.0.1:9/"));
+    ASSERT_TRUE(WriteFileBytes(D.Data + "BookmarkHistory.ini", Utf16File(Other + "\r\n")));
+    {
+        auto T = TCustomTree::New<TLaunchMenuTree>();
+        auto* Tool = static_cast<TLaunchItemNode*>(T->AddNode(nullptr, ntItem));
+        Tool->SetCaption(Odd);
+        Tool->Program = QStringLiteral("/bin/true");
+        T->SaveToFile(D.Data + "Tools.dat");
+    }
+    ASSERT_TRUE(WriteFileBytes(D.Data + "scripts/" + Odd + ".js", "//"));
+    ASSERT_TRUE(WriteFileBytes(D.Data + "css/" + Odd + ".css", "p {}"));
+    {
+        TBrowserProxyList Proxies;
+        auto Rec = NewProxyRecord();
+        Rec->Title = Odd;
+        Rec->HTTP = QStringLiteral("127.0.0.1:9");
+        Proxies.Add(std::move(Rec));
+        Proxies.SaveToFile(D.Data + "ProxyList.ini");
+    }
+    ASSERT_TRUE(WriteFileBytes(D.Data + "Toolbar.ini", "<toolbarCustom1.Items>\r\n---\r\n[toolbarCustom1]\r\nName=" +
+                                                          Odd.toUtf8() + "\r\nDockedTo=dockTop\r\n"));
+    auto Main = NewWindow();
+    Main->show();
+    ASSERT_TRUE(Main->ActivateInitDone());
+    Main->Stores().GroupsTree()->AddGroup(Odd);
+    auto Closed = std::make_unique<TBrowserRecentryRec>();
+    Closed->Title = Odd;
+    Closed->URL = QStringLiteral("http://127.0.0.1:9/closed");
+    Main->Stores().RecentryList()->AddRecord(std::move(Closed));
+    {
+        auto Engines = TCustomTree::New<TSearchEngineTree>();
+        Engines->CurrentClassID = TSearchEngineNode::EngineClassID;
+        auto* E = static_cast<TSearchEngineNode*>(Engines->TCustomTree::AddChild(nullptr));
+        E->Title = Odd;
+        E->First = QStringLiteral("http://127.0.0.1:9/?q=");
+        Main->Stores().ReplaceSearchTrees(std::move(Engines), TCustomTree::New<TSearchTextTree>());
+    }
+    TMainAddressBar::Of(*Main)->AttachSearchEngineMenu();
+
+    TMainMenus* M = Main->Menus();
+    const auto Named = [&](const char* Name) { return Main->findChild<QMenu*>(QLatin1String(Name)); };
+    struct TRow {
+        const char* Builder;
+        QMenu* Menu;
+        QString Shown;      // the caption as the menu shows it
+        QString Mnemonics;  // the access keys it has
+    };
+    const TRow Rows[] = {
+        {"bookmarks", M->BookmarksMenu(), Odd, QString()},
+        {"bookmark-file history", M->BookmarkFileHistoryMenu(), QStringLiteral("0 ") + Other, QStringLiteral("0")},
+        {"launcher", M->UserToolsMenu(), Odd, QString()},
+        {"scripts", M->ScriptsMenu(), Odd + ".js", QString()},
+        {"style sheets", Named("mitemStyleSheets"), Odd + ".css", QString()},
+        {"groups", Named("mitemGroups"), Odd, QString()},
+        {"recently closed", Named("mitemBrowserRecentry"), QStringLiteral("0: ") + Odd, QString()},
+        {"search engines", TMainAddressBar::Of(*Main)->SearchEngineMenu(), QStringLiteral("0: ") + Odd, QStringLiteral("0")},
+        {"proxies", Named("mitemProxies"), QStringLiteral("0: ") + Odd, QStringLiteral("0")},
+        {"user toolbars", Main->Toolbars().UserToolbarToggles(), Odd, QString()},
+    };
+    for (const TRow& R : Rows) {
+        SCOPED_TRACE(R.Builder);
+        ASSERT_NE(R.Menu, nullptr);
+        // Opened as the user opens it: the menus built on demand fill themselves now.
+        R.Menu->popup(QPoint(0, 0));
+        QStringList Captions;
+        bool Found = false;
+        for (QAction* A : R.Menu->actions()) {
+            QString Keys;
+            const QString Shown = ShownCaption(A->text(), &Keys);
+            Captions << A->text();
+            Found = Found || (Shown == R.Shown && Keys == R.Mnemonics);
+        }
+        R.Menu->close();
+        EXPECT_TRUE(Found) << Captions.join(u'|').toStdString();
+    }
     Main->Terminate();
 }
 
