@@ -78,7 +78,7 @@ TEST(IconSvgTest, RefusedFiles)
         {"a device", "<svg xmlns=\"http://www.w3.org/2000/svg\"><image href='/dev/zero' width='8' height='8'/></svg>"},
         {"entities", "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY a \"<rect width='8' height='8'/>\">]>"
                      "<svg xmlns=\"http://www.w3.org/2000/svg\">&a;</svg>"},
-        {"larger than an icon may be", QByteArray(Square).replace("</svg>", "<!--" + QByteArray(MaxIconImageBytes, 'x') + "--></svg>")},
+        {"larger than an icon may be", QByteArray(Square).replace("</svg>", QByteArray("<!--" + QByteArray(MaxIconImageBytes, 'x') + "--></svg>"))},
         {"cut short", "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width="},
         {"no SVG", "<html><body>x</body></html>"},
     };
