@@ -72,9 +72,9 @@ void TMainPages::AttachTabEvents(TEmbeddedWB* B)
         // Another document: its zoom is its own.
         if (B == FActiveBrowser)
             ReadShownZoom();
-        // A move inside the document (a #fragment link, a script's history entry) loads nothing
-        // and completes no document: the address box follows it here.
-        if (B == FActiveBrowser && !B->page()->isLoading())
+        // A move inside the document (a #fragment link, Back to it, a script's history entry)
+        // completes no document: the address box follows it here.
+        if (B == FActiveBrowser)
             SetAddressText(B->LocationURL());
     });
     connect(B->page(), &QWebEnginePage::loadFinished, this, [this, B](bool) {

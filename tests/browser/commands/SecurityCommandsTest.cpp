@@ -11,6 +11,7 @@
 #include "browser/pages/SecurityZone.h"
 #include "browser/window/MainTexts.h"
 #include "browser/pages/BrowserStates.h"
+#include "browser/pages/ProxyProbe.h"
 #include "settings/BrowserProxy.h"
 #include "settings/OptionIndexes.h"
 #include "settings/SetupBrowserProxy.h"
@@ -421,6 +422,11 @@ TEST_F(SecurityCommandsTest, ProxyChoiceCarriesTheNextPageLoad)
     const auto Unspecified = [&](const char* Path) { return SecurityCommandsTest::Unspecified(Local, Path); };
     QAction* Item = OnlyProxy(QStringLiteral("logging"), Proxy.Address());
     ASSERT_TRUE(Item);
+    // An earlier test of this process may have left the engine on its proxy: direct first.
+    Trigger("actionBrowserProxyDirect");
+    TProxyProbe* Probe = TProxyProbe::Of(&Main->Pages());
+    ASSERT_TRUE(Probe);
+    ASSERT_TRUE(WaitUntil([&] { return !Probe->Settling(); }));
     // The page has loaded over the direct connection before the choice.
     TEmbeddedWB* Page = Open(Unspecified("/start"), QStringLiteral("/start"));
     ASSERT_TRUE(Page);

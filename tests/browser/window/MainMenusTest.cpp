@@ -245,7 +245,7 @@ TEST_F(MainMenusTest, CaptionsOfTheUsersTextShowTheirAmpersands)
         {"style sheets", Named("mitemStyleSheets"), Odd + ".css", QString()},
         {"groups", Named("mitemGroups"), Odd, QString()},
         {"recently closed", Named("mitemBrowserRecentry"), QStringLiteral("0: ") + Odd, QString()},
-        {"search engines", TMainAddressBar::Of(*Main)->SearchEngineMenu(), QStringLiteral("0: ") + Odd, QStringLiteral("0")},
+        {"search engines", TMainAddressBar::Of(*Main)->SearchEngineMenu(), Odd, QString()},
         {"proxies", Named("mitemProxies"), QStringLiteral("0: ") + Odd, QStringLiteral("0")},
         {"user toolbars", Main->Toolbars().UserToolbarToggles(), Odd, QString()},
     };
