@@ -15,8 +15,6 @@ WLX_PACKAGES=(
   qt6-declarative-dev dbus-daemon libglib2.0-bin
   # The build draws the shipped image strips from the Breeze icon theme's SVG icons.
   breeze-icon-theme librsvg2-bin python3
-  # Driving the real window under Xvfb by hand: keys and clicks, and screenshots of it.
-  xdotool imagemagick
 )
 
 # Optional groups, installed only when asked for by name: `wlx_install_deps bench` adds the
