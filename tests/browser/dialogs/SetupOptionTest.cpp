@@ -234,9 +234,7 @@ TEST(SetupOptionTest, OkWritesEveryBoundControlToTheOptionsFile)
 
 // Edits on every page, list editors included, then Cancel: the live options are as they were,
 // so writing them again gives every file byte for byte.
-// Off until mended: since stores keep a changed file beside them, the cancelled dialog leaves a
-// Forms.dat.theirs copy here.
-TEST(SetupOptionTest, DISABLED_CancelAfterEditsOnEveryPageLeavesEveryFileAlone)
+TEST(SetupOptionTest, CancelAfterEditsOnEveryPageLeavesEveryFileAlone)
 {
     TOptionsFolder F;
     {

@@ -237,9 +237,7 @@ TEST_F(BrowserStatesWindowTest, NewerFavIconRequestCancelsTheRunningOne)
 // user agent of the options, control characters removed), and the bookmark file holds it after
 // the next save. PageRank asks nothing while its service has no address, and once it has one
 // the shown page's rank reaches the PageRank panel's hint.
-// Off until mended: the page's favicon no longer reaches its bookmark within the wait since the
-// icon requests changed (a refused icon is remembered, the proxy login is sent).
-TEST_F(BrowserStatesWindowTest, DISABLED_BookmarkGetsThePagesFavIconAndThePanelItsRank)
+TEST_F(BrowserStatesWindowTest, BookmarkGetsThePagesFavIconAndThePanelItsRank)
 {
     TStatesServer Server;
     TDataFolder D;
