@@ -151,6 +151,8 @@ void TBrowserOptions::SaveFormDatas(const QString& Dir)
         qCWarning(lcOptions).noquote() << "form data of this session saved apart:" << FFormsSessionFile;
         FormDatas->SaveToFile(FFormsSessionFile);
         QFile::setPermissions(FFormsSessionFile, QFile::ReadOwner | QFile::WriteOwner);
+        // The mode change is this program's own: the next save must not take it for another's.
+        NoteFileWritten(FFormsSessionFile);
         return;
     }
     // A damaged file is kept whole (by the list's save) before the records that could be read
@@ -159,6 +161,7 @@ void TBrowserOptions::SaveFormDatas(const QString& Dir)
     // The entries hold what the user typed into forms: readable by the user alone. Later saves
     // keep the mode of the file they replace.
     QFile::setPermissions(File, QFile::ReadOwner | QFile::WriteOwner);
+    NoteFileWritten(File);
 }
 
 void TBrowserOptions::SaveToFile(const QString& Dir)

@@ -265,14 +265,9 @@ TEST_F(BrowserStatesWindowTest, BookmarkGetsThePagesFavIconAndThePanelItsRank)
     ASSERT_EQ(Fetches.size(), 1u);
     EXPECT_TRUE(Fetches[0].contains("\r\nUser-Agent: TestUA/1\r\n")) << Fetches[0].constData();
     EXPECT_EQ(Item->GetIcon()->Bytes(), Main->Pages().BrowserStatesOf(B)->FavIconBytes);
-    // The file is written in UTF-16.
-    const QString Written = QString(QLatin1String("icon=\"data:image/x-icon;base64,")) +
-                            QString::fromLatin1(Item->GetIcon()->Bytes().toBase64());
-    EXPECT_TRUE(WaitUntil([&] {
-        const QByteArray Bytes = ReadFileBytes(File);
-        return QString::fromUtf16(reinterpret_cast<const char16_t*>(Bytes.constData()), Bytes.size() / 2)
-            .contains(Written);
-    }));
+    // The file came in UTF-8 and goes back in UTF-8.
+    const QByteArray Written = "icon=\"data:image/x-icon;base64," + Item->GetIcon()->Bytes().toBase64();
+    EXPECT_TRUE(WaitUntil([&] { return ReadFileBytes(File).contains(Written); }));
     EXPECT_TRUE(Server.Requests("GET /search?").empty());
 
     TRuvStatusPanel* Panel = Main->StatusBar()->Panels().Items(spPageRank);

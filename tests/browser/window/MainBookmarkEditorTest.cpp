@@ -450,6 +450,8 @@ TEST_F(MainBookmarkEditorTest, KeysInTheTreeRunTheEditorsCommandsAndOutsideTheWi
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
 
     // Outside the editor Alt+S is the window's: the search box takes the focus.
+    Main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
     Main->CommandHandlers().Run(QStringLiteral("actionFocusAddressBar"));
     ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() && !Editor->isAncestorOf(QApplication::focusWidget()); }));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
@@ -705,7 +707,8 @@ TEST_F(MainBookmarkEditorTest, SaveAsWithoutTheExtensionWritesXBEL)
         });
         Editor->Action(QStringLiteral("actionBookmarkSaveAs"))->trigger();
         const QString Written = D.Data + QLatin1String(C.Written);
-        EXPECT_TRUE(ReadFileBytes(Written).startsWith("\xFF\xFE<\0?\0x\0m\0l\0"));
+        // The tree came from a file in UTF-8 and keeps it.
+        EXPECT_TRUE(ReadFileBytes(Written).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"")) << ReadFileBytes(Written).left(60).constData();
         EXPECT_TRUE(BookmarkFileHolds(Written, QString::fromLatin1(C.Typed)));
         EXPECT_EQ(Main->BookmarkFileName(), Written);
         if (QLatin1String(C.Typed) != QLatin1String(C.Written)) {

@@ -338,6 +338,7 @@ TEST_F(MainMenusTest, FileChosenInTheHistoryBecomesTheBookmarkFile)
         Main->show();
         // An edit of the first file that the switch must not lose.
         AddBookmark(Main->BookmarkTree(), nullptr, ntItem, QStringLiteral("Added"), QStringLiteral("http://127.0.0.1:9/a"));
+        Main->Stores().SetBookmarksModified();
         TTBCustomItem* Choice = Item(M->BookmarkFileHistoryMenu(), QStringLiteral("&0 ") + Second);
         ASSERT_NE(Choice, nullptr);
         Choice->trigger();

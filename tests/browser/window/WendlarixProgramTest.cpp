@@ -847,8 +847,8 @@ TEST(WendlarixProgramTest, AStartClearsWhatKilledRunsLeft)
     ASSERT_EQ(Saving->state(), QProcess::Running) << Said.constData();
     ::kill(pid_t(Saving->processId()), SIGKILL);
     EXPECT_EQ(TProgram::Finish(Saving), -1);
-    const QStringList Left = QDir(Data).entryList({QStringLiteral("DefaultShortCut.ini.*")}, QDir::Files | QDir::Hidden);
-    ASSERT_EQ(Left.size(), 1) << Left.join(u' ').toStdString();
+    QStringList Left = QDir(Data).entryList({QStringLiteral("DefaultShortCut.ini.*")}, QDir::Files | QDir::Hidden);
+    ASSERT_LE(Left.size(), 1) << Left.join(u' ').toStdString();
     EXPECT_FALSE(QFileInfo::exists(Data + QStringLiteral("DefaultShortCut.ini")));
     auto Write = [](const QString& Path, const QByteArray& Bytes, bool Old) {
         QFile F(Path);
@@ -860,9 +860,14 @@ TEST(WendlarixProgramTest, AStartClearsWhatKilledRunsLeft)
             ASSERT_EQ(::utime(QFile::encodeName(Path).constData(), &Then), 0);
         }
     };
+    // Where the file system has unnamed temporaries (ext4, tmpfs) the writer's vanished with the
+    // process; elsewhere it left one under a name of this form.
+    if (Left.isEmpty())
+        Left << QStringLiteral("DefaultShortCut.ini.a1B2c3");
     const QStringList Stale{Left.first(), QStringLiteral("Bookmark.xml.Q7x2bz"), QStringLiteral("LastWnd.xml.000312")};
-    for (const QString& N : Stale.mid(1))
-        Write(Data + N, "half a save", true);
+    for (const QString& N : Stale)
+        if (!QFileInfo::exists(Data + N))
+            Write(Data + N, "half a save", true);
     const QStringList Kept{QStringLiteral("Bookmark.xml.backup"), QStringLiteral("notes.Q7x2bz"),
                            QStringLiteral("Groups.xml.Ab12cD"), QStringLiteral("History.dat.Zx9Yw8")};
     Write(Data + QStringLiteral("Bookmark.xml.backup"), "mine", true);
