@@ -8,6 +8,7 @@
 #include "bookmarks/LaunchMenus.h"
 
 class QMenu;
+class QKeyEvent;
 class QWidget;
 class TAdvancedIcon;
 class TVirtualStringTree;
@@ -24,6 +25,9 @@ public:
     virtual QWidget* formWidget() const = 0;
     virtual QList<QAction*> actionsBookmark() const = 0;
     virtual QMenu* pmenuBookmark() const = 0;
+    // Whether Key, going to Focus, is one the editor's tree takes for itself (F2 renames there
+    // whatever the window binds to it).
+    virtual bool TreeTakesKey(const QWidget* Focus, const QKeyEvent& Key) const = 0;
 };
 
 // The editor registers itself once it exists and leaves with nullptr when it goes.

@@ -40,6 +40,9 @@ public:
     // Above the upper fifth of a row, below its lower fifth, else on it (at most 12 pixels).
     static TBookmarkDropPosition PositionIn(const QRect& Row, const QPoint& Pos);
     bool IsEditing() const { return state() == EditingState; }
+    // A key the tree takes for itself before any window shortcut sees it (its rename, copy,
+    // paste, undo and find), while no row is being renamed.
+    bool TakesKey(const QKeyEvent& Key) const;
 
 protected:
     void dragEnterEvent(QDragEnterEvent* Event) override;

@@ -164,6 +164,9 @@ bool IsTreeEditKey(const QKeyEvent* Event)
         return Mods == Qt::ControlModifier || Mods == (Qt::ControlModifier | Qt::ShiftModifier);
     case Qt::Key_F:
         return Mods == Qt::ControlModifier;
+    case Qt::Key_F2:
+        // The rename of the row (the window has F2 for its tabs).
+        return Mods == Qt::NoModifier;
     default:
         return false;
     }
@@ -171,9 +174,14 @@ bool IsTreeEditKey(const QKeyEvent* Event)
 
 }  // namespace
 
+bool TBookmarkTreeView::TakesKey(const QKeyEvent& Key) const
+{
+    return state() != EditingState && IsTreeEditKey(&Key);
+}
+
 bool TBookmarkTreeView::event(QEvent* Event)
 {
-    if (Event->type() == QEvent::ShortcutOverride && state() != EditingState && IsTreeEditKey(static_cast<QKeyEvent*>(Event))) {
+    if (Event->type() == QEvent::ShortcutOverride && TakesKey(*static_cast<QKeyEvent*>(Event))) {
         Event->accept();
         return true;
     }

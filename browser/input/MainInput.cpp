@@ -348,7 +348,15 @@ bool TMainInput::ClaimsKey(QWidget* W, const QKeyEvent& Key) const
 {
     if (TCommandShortcutFilter::IsTextBox(W) && TCommandShortcutFilter::IsEditingKey(Key))
         return false;
+    if (TreeTakesKey(W, Key))
+        return false;
     return ShortCutAction(Key, InsideBookmarkEditor(W)) != nullptr;
+}
+
+bool TMainInput::TreeTakesKey(const QWidget* W, const QKeyEvent& Key) const
+{
+    IBookmarkEditForm* Editor = InsideBookmarkEditor(W) ? formBookmarkEdit() : nullptr;
+    return Editor && Editor->TreeTakesKey(W, Key);
 }
 
 bool TMainInput::HandleKey(QWidget* W, QKeyEvent& Key)
@@ -389,6 +397,8 @@ bool TMainInput::HandleKey(QWidget* W, QKeyEvent& Key)
     }
     // A text box keeps its editing keys; elsewhere a command's shortcut wins over the control.
     if (TCommandShortcutFilter::IsTextBox(W) && TCommandShortcutFilter::IsEditingKey(Key))
+        return false;
+    if (TreeTakesKey(W, Key))
         return false;
     QAction* A = ShortCutAction(Key, InsideBookmarkEditor(W));
     if (!A)

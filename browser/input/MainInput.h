@@ -71,6 +71,8 @@ private:
     bool ClaimsKey(QWidget* W, const QKeyEvent& Key) const;
     QAction* ShortCutAction(const QKeyEvent& Key, bool BookmarkEditor) const;
     bool InsideBookmarkEditor(const QWidget* W) const;
+    // A key the docked editor's tree at W takes for itself: no window command runs for it.
+    bool TreeTakesKey(const QWidget* W, const QKeyEvent& Key) const;
     bool InsideSideBar(const QWidget* W) const;
     bool MouseRulesApply(const QWidget* W) const;
     bool HandleMouse(QWidget* W, QEvent& Event, const TInputMessage& Message, bool& Handled);

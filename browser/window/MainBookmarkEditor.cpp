@@ -104,6 +104,10 @@ public:
         return QList<QAction*>(FEditor->Actions().begin(), FEditor->Actions().end());
     }
     QMenu* pmenuBookmark() const override { return FEditor->pmenuBookmark; }
+    bool TreeTakesKey(const QWidget* Focus, const QKeyEvent& Key) const override
+    {
+        return Focus == FEditor->vtBookmark && FEditor->vtBookmark->TakesKey(Key);
+    }
 
 private:
     TformBookmarkEdit* FEditor;

@@ -1,14 +1,17 @@
 #pragma once
-// Bookmark files as the window tests look at them: whether a file holds a bookmark, and the
-// window's editor once it is bound to the window's tree.
+// Bookmark files as the window tests look at them: whether a file holds a bookmark, the
+// window's editor once it is bound to the window's tree, and the link bar's captions.
 
 #include "bookmarks/BookmarkTrees.h"
 #include "bookmarks/editor/BookmarkEditor.h"
+#include "browser/address/LinkBar.h"
 #include "browser/window/Main.h"
 #include "browser/window/MainBookmarkEditor.h"
 #include "support/WaitUntil.h"
 
 #include <QString>
+#include <QStringList>
+#include <QToolButton>
 #include <exception>
 
 // Whether the XBEL file FileName, read whole, holds a node captioned Caption.
@@ -34,4 +37,13 @@ inline TformBookmarkEdit* BoundBookmarkEditor(TformMain& Main)
         return nullptr;
     TformBookmarkEdit* Editor = BookmarkEditorOf(Main);
     return Editor && WaitUntil([&] { return Editor->Tree() && Editor->Tree() == Main.BookmarkTree(); }) ? Editor : nullptr;
+}
+
+// The captions of the link bar's buttons, in their order.
+inline QStringList LinkBarCaptions(TMainLinkBar* Bar)
+{
+    QStringList Texts;
+    for (QToolButton* B : Bar->Buttons())
+        Texts << B->text();
+    return Texts;
 }

@@ -6,6 +6,7 @@
 #include "bookmarks/editor/BookmarkItemEditor.h"
 #include "browser/address/LinkBar.h"
 #include "browser/window/MainBookmarkEditor.h"
+#include "support/BookmarkFiles.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
 #include "support/StoreTesting.h"
@@ -39,15 +40,6 @@ void WriteFolderOnTheBar(const QString& FileName)
     T->SaveToXMLFile(FileName);
 }
 
-// The captions of the bar's buttons.
-QStringList Captions(TMainLinkBar* Bar)
-{
-    QStringList Texts;
-    for (QToolButton* B : Bar->Buttons())
-        Texts << B->text();
-    return Texts;
-}
-
 }  // namespace
 
 // A file without a link-bar folder, opened from the editor: the bar shows its top level, and a
@@ -60,19 +52,16 @@ TEST_F(LinkBarRebuildTest, BookmarkAddedToTheRootOfAFileOpenedInTheEditorShowsAt
     ASSERT_TRUE(WriteFileBytes(Other, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\">"
                                       "<bookmark href=\"http://127.0.0.1:1/t\"><title>top</title></bookmark></xbel>\n"));
     auto Main = NewWindow();
-    Main->show();
-    ASSERT_TRUE(Main->ActivateInitDone());
-    TformBookmarkEdit* Editor = BookmarkEditorOf(*Main);
+    TformBookmarkEdit* Editor = BoundBookmarkEditor(*Main);
     ASSERT_NE(Editor, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return Editor->Tree() && Editor->Tree() == Main->BookmarkTree(); }));
     TMainLinkBar* Bar = TMainLinkBar::Of(*Main);
     WhenShown<QFileDialog>([Other](QFileDialog& Dialog) {
         Dialog.selectFile(Other);
         static_cast<QDialog&>(Dialog).accept();
     });
     Editor->Action(QStringLiteral("actionBookmarkLoadFromFile"))->trigger();
-    ASSERT_TRUE(WaitUntil([&] { return Captions(Bar) == QStringList{QStringLiteral("top")}; }))
-        << Captions(Bar).join(u',').toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return LinkBarCaptions(Bar) == QStringList{QStringLiteral("top")}; }))
+        << LinkBarCaptions(Bar).join(u',').toStdString();
     ASSERT_TRUE(WaitUntil([&] { return Editor->Tree() && Editor->Tree() == Main->BookmarkTree(); }));
 
     // Nothing chosen in the tree: the new bookmark goes to the top level.
@@ -80,10 +69,10 @@ TEST_F(LinkBarRebuildTest, BookmarkAddedToTheRootOfAFileOpenedInTheEditorShowsAt
     Editor->vtBookmark->setCurrentIndex(QModelIndex());
     WhenShown<TformBookmarkItemEdit>([](TformBookmarkItemEdit& Dialog) { Dialog.accept(); });
     Editor->btnBookmarkAdd->click();
-    EXPECT_TRUE(WaitUntil([&] { return Bar->Buttons().size() == 2; })) << Captions(Bar).join(u',').toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return Bar->Buttons().size() == 2; })) << LinkBarCaptions(Bar).join(u',').toStdString();
     Editor->Action(QStringLiteral("actionBookmarkUndo"))->trigger();
-    EXPECT_TRUE(WaitUntil([&] { return Captions(Bar) == QStringList{QStringLiteral("top")}; }))
-        << Captions(Bar).join(u',').toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return LinkBarCaptions(Bar) == QStringList{QStringLiteral("top")}; }))
+        << LinkBarCaptions(Bar).join(u',').toStdString();
     Main->Terminate();
 }
 

@@ -7,6 +7,7 @@
 #include "bookmarks/editor/BookmarkItemEditor.h"
 #include "browser/address/LinkBar.h"
 #include "browser/window/MainBookmarkEditor.h"
+#include "support/BookmarkFiles.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
 #include "support/WhenShown.h"
@@ -40,14 +41,6 @@ void WriteLinkFolder(const QString& FileName, const QStringList& Captions)
     }
     T->GetRootNode()->SetSpecialFolderSilently(2, static_cast<TBookmarkFolderNode*>(Links));
     T->SaveToXMLFile(FileName);
-}
-
-QStringList Captions(TMainLinkBar* Bar)
-{
-    QStringList Texts;
-    for (QToolButton* B : Bar->Buttons())
-        Texts << B->text();
-    return Texts;
 }
 
 TBaseBookmarkNode* LinkFolder(TformMain& Main)
@@ -104,13 +97,10 @@ TEST_F(LinkBarTest, ItsMenuRunsTheEditorsUndoableCommands)
     WriteLinkFolder(D.Data + QStringLiteral("Bookmark.xml"), {QStringLiteral("first"), QStringLiteral("second")});
     auto Main = NewWindow();
     Main->MainOptions()->Confirm->SetBoolean(OptionIndex::Confirm::DeleteBookmark, true);
-    Main->show();
-    ASSERT_TRUE(Main->ActivateInitDone());
-    TformBookmarkEdit* Editor = BookmarkEditorOf(*Main);
+    TformBookmarkEdit* Editor = BoundBookmarkEditor(*Main);
     ASSERT_NE(Editor, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return Editor->Tree() && Editor->Tree() == Main->BookmarkTree(); }));
     TMainLinkBar* Bar = TMainLinkBar::Of(*Main);
-    ASSERT_EQ(Captions(Bar), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+    ASSERT_EQ(LinkBarCaptions(Bar), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
     const QStringList MenuNames = [&] {
         QStringList Names;
         for (QAction* A : Bar->PopupMenu()->actions())
@@ -131,14 +121,14 @@ TEST_F(LinkBarTest, ItsMenuRunsTheEditorsUndoableCommands)
     RunLinkBarItem(Bar, QStringLiteral("first"), "pitemLinkBarDelete");
     EXPECT_EQ(Asked, QStringLiteral("first を削除してもよろしいですか？"));
     ASSERT_EQ(LinkFolder(*Main)->ChildCount(), 1);
-    ASSERT_TRUE(WaitUntil([&] { return Captions(Bar) == QStringList{QStringLiteral("second")}; }));
+    ASSERT_TRUE(WaitUntil([&] { return LinkBarCaptions(Bar) == QStringList{QStringLiteral("second")}; }));
     EXPECT_EQ(Editor->vtBookmark->Model()->rowCount(Editor->RowOf(LinkFolder(*Main))), 1);
     (void)Editor->vtBookmark->viewport()->grab();
     ASSERT_TRUE(Editor->Manager()->CanUndo());
     Editor->Action(QStringLiteral("actionBookmarkUndo"))->trigger();
     ASSERT_EQ(LinkFolder(*Main)->ChildCount(), 2);
     EXPECT_EQ(static_cast<TBaseBookmarkNode*>(LinkFolder(*Main)->Children(0))->GetCaption(), QStringLiteral("first"));
-    EXPECT_TRUE(WaitUntil([&] { return Captions(Bar) == QStringList({QStringLiteral("first"), QStringLiteral("second")}); }));
+    EXPECT_TRUE(WaitUntil([&] { return LinkBarCaptions(Bar) == QStringList({QStringLiteral("first"), QStringLiteral("second")}); }));
     (void)Editor->vtBookmark->viewport()->grab();
 
     // Rename: one undoable step, the bar takes the new caption and gives it back on undo.
@@ -150,11 +140,11 @@ TEST_F(LinkBarTest, ItsMenuRunsTheEditorsUndoableCommands)
     RunLinkBarItem(Bar, QStringLiteral("second"), "pitemLinkBarRename");
     auto* Second = static_cast<TBaseBookmarkNode*>(LinkFolder(*Main)->Children(1));
     EXPECT_EQ(Second->GetCaption(), QStringLiteral("renamed"));
-    EXPECT_TRUE(WaitUntil([&] { return Captions(Bar).value(1) == QStringLiteral("renamed"); }));
+    EXPECT_TRUE(WaitUntil([&] { return LinkBarCaptions(Bar).value(1) == QStringLiteral("renamed"); }));
     EXPECT_EQ(Editor->CellText(Second, 0), QStringLiteral("renamed"));
     Editor->Undo();
     EXPECT_EQ(Second->GetCaption(), QStringLiteral("second"));
-    EXPECT_TRUE(WaitUntil([&] { return Captions(Bar).value(1) == QStringLiteral("second"); }));
+    EXPECT_TRUE(WaitUntil([&] { return LinkBarCaptions(Bar).value(1) == QStringLiteral("second"); }));
 
     // Properties: the editor's item dialog for that bookmark, undoable as well.
     WhenShown<TformBookmarkItemEdit>([](TformBookmarkItemEdit& Dialog) {
@@ -164,7 +154,7 @@ TEST_F(LinkBarTest, ItsMenuRunsTheEditorsUndoableCommands)
     });
     RunLinkBarItem(Bar, QStringLiteral("second"), "pitemLinkBarProperty");
     EXPECT_EQ(Second->GetCaption(), QStringLiteral("from the dialog"));
-    EXPECT_TRUE(WaitUntil([&] { return Captions(Bar).value(1) == QStringLiteral("from the dialog"); }));
+    EXPECT_TRUE(WaitUntil([&] { return LinkBarCaptions(Bar).value(1) == QStringLiteral("from the dialog"); }));
     Editor->Undo();
     EXPECT_EQ(Second->GetCaption(), QStringLiteral("second"));
     Main->Terminate();
@@ -178,14 +168,11 @@ TEST_F(LinkBarTest, QuestionShowsTheCaptionAsTextAndOnlyTheBarsMenuOpens)
     WriteLinkFolder(D.Data + QStringLiteral("Bookmark.xml"), {SOddTitle});
     auto Main = NewWindow();
     Main->MainOptions()->Confirm->SetBoolean(OptionIndex::Confirm::DeleteBookmark, true);
-    Main->show();
-    ASSERT_TRUE(Main->ActivateInitDone());
-    TformBookmarkEdit* Editor = BookmarkEditorOf(*Main);
+    TformBookmarkEdit* Editor = BoundBookmarkEditor(*Main);
     ASSERT_NE(Editor, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return Editor->Tree() && Editor->Tree() == Main->BookmarkTree(); }));
     TMainLinkBar* Bar = TMainLinkBar::Of(*Main);
     const QString Shown = QString(SOddTitle).replace(u'&', QLatin1String("&&"));
-    ASSERT_EQ(Captions(Bar), QStringList{Shown});
+    ASSERT_EQ(LinkBarCaptions(Bar), QStringList{Shown});
 
     Qt::TextFormat Format = Qt::AutoText;
     QString Asked;

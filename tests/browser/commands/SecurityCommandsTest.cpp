@@ -69,6 +69,14 @@ public:
         const auto L = Lines.Items();
         return int(std::count(L.begin(), L.end(), Line));
     }
+    // Every request line it got, one a line, for a failure's message.
+    QByteArray Seen()
+    {
+        QByteArray All;
+        for (const QByteArray& L : Lines.Items())
+            All += L + '\n';
+        return All;
+    }
     TRecorder Lines;
 
 private:
@@ -443,12 +451,18 @@ TEST_F(SecurityCommandsTest, ProxyChoiceCarriesTheNextPageLoad)
     EXPECT_EQ(Proxy.Count("GET " + Unspecified("/proxied").toLatin1() + " HTTP/1.1"), 1);
     EXPECT_EQ(Local.Count("/proxied"), 0);
 
-    const size_t Logged = Proxy.Lines.Items().size();
+    // The program's own favicon request for the proxied page was asked over the proxy and may
+    // reach it after the switch: only the page loads are counted.
+    const auto PageLoads = [&] {
+        const auto L = Proxy.Lines.Items();
+        return std::count_if(L.begin(), L.end(), [](const QByteArray& Line) { return !Line.contains("/favicon.ico "); });
+    };
+    const auto Logged = PageLoads();
     Trigger("actionBrowserProxyDirect");
     ASSERT_TRUE(Go(Unspecified("/direct"), QStringLiteral("/direct")));
     EXPECT_EQ(Local.Count("/direct"), 1);
     EXPECT_EQ(Proxy.Count("GET " + Unspecified("/direct").toLatin1() + " HTTP/1.1"), 0);
-    EXPECT_EQ(Proxy.Lines.Items().size(), Logged);
+    EXPECT_EQ(PageLoads(), Logged) << Proxy.Seen().constData();
     Main->Pages().CloseAllPages();
 }
 

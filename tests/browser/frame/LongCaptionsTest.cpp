@@ -10,6 +10,7 @@
 #include "browser/window/WendlarixProgram.h"
 #include "controls/CaptionText.h"
 #include "controls/FlatSpdBtns.h"
+#include "support/BookmarkFiles.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
 #include "support/WhenShown.h"
@@ -111,11 +112,8 @@ TEST_F(LongCaptionsTest, DeleteQuestionShowsItsQuestion)
     }
     auto Main = NewWindow();
     Main->MainOptions()->Confirm->SetBoolean(OptionIndex::Confirm::DeleteBookmark, true);
-    Main->show();
-    ASSERT_TRUE(Main->ActivateInitDone());
-    TformBookmarkEdit* Editor = BookmarkEditorOf(*Main);
+    TformBookmarkEdit* Editor = BoundBookmarkEditor(*Main);
     ASSERT_NE(Editor, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return Editor->Tree() && Editor->Tree() == Main->BookmarkTree(); }));
     auto* Node = static_cast<TBaseBookmarkNode*>(Main->BookmarkTree()->GetRootNode()->Children(0));
     ASSERT_EQ(Node->GetCaption(), SLongTitle);
 

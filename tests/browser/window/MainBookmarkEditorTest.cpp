@@ -64,14 +64,6 @@ QStringList TopRows(TformBookmarkEdit* Editor)
     return Rows;
 }
 
-QStringList LinkBarTexts(TformMain& Main)
-{
-    QStringList Texts;
-    for (QToolButton* B : TMainLinkBar::Of(Main)->Buttons())
-        Texts << B->text();
-    return Texts;
-}
-
 // Shows the window active, as a person has it, and waits until its editor is bound to the
 // window's bookmark tree; null when that does not happen.
 TformBookmarkEdit* ActiveWindowsEditor(TformMain& Main)
@@ -185,7 +177,7 @@ TEST_F(MainBookmarkEditorTest, AnotherFileOpensInTheEditorAndADamagedOneIsLeftAl
         EXPECT_EQ(TopRows(Editor), QStringList{QStringLiteral("SecondFolder")});
         EXPECT_FALSE(Editor->Manager()->CanUndo());
         EXPECT_FALSE(Editor->IsModified());
-        EXPECT_EQ(LinkBarTexts(*Main), QStringList{QStringLiteral("SecondFolder")});
+        EXPECT_EQ(LinkBarCaptions(TMainLinkBar::Of(*Main)), QStringList{QStringLiteral("SecondFolder")});
         EXPECT_NE(FindItem(M->BookmarksMenu(), QStringLiteral("SecondFolder")), nullptr);
         EXPECT_EQ(FindItem(M->BookmarksMenu(), QStringLiteral("FirstFolder")), nullptr);
         EXPECT_EQ(ItemTexts(M->BookmarkFileHistoryMenu()), QStringList{QStringLiteral("&0 ") + First});
@@ -209,7 +201,7 @@ TEST_F(MainBookmarkEditorTest, AnotherFileOpensInTheEditorAndADamagedOneIsLeftAl
         EXPECT_EQ(Editor->FileName(), First);
         EXPECT_EQ(TopRows(Editor), QStringList{QStringLiteral("FirstFolder")});
         EXPECT_FALSE(Editor->Manager()->CanUndo());
-        EXPECT_EQ(LinkBarTexts(*Main), QStringList{QStringLiteral("FirstFolder")});
+        EXPECT_EQ(LinkBarCaptions(TMainLinkBar::Of(*Main)), QStringList{QStringLiteral("FirstFolder")});
         EXPECT_EQ(ItemTexts(M->BookmarkFileHistoryMenu()), QStringList{QStringLiteral("&0 ") + Second});
         EXPECT_TRUE(Main->close());
     }
@@ -346,11 +338,8 @@ TEST_F(MainBookmarkEditorTest, SaveAsMakesTheNewFileTheBookmarkFile)
     ASSERT_TRUE(WriteFileBytes(Old, XBEL("F", "item")));
     const QByteArray OldBytes = ReadFileBytes(Old);
     auto Main = NewWindow();
-    Main->show();
-    ASSERT_TRUE(Main->ActivateInitDone());
-    TformBookmarkEdit* Editor = BookmarkEditorOf(*Main);
+    TformBookmarkEdit* Editor = BoundBookmarkEditor(*Main);
     ASSERT_NE(Editor, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return Editor->Tree() && Editor->Tree() == Main->BookmarkTree(); }));
     Editor->AddBookmark(QStringLiteral("before"), QStringLiteral("http://127.0.0.1:1/b"));
     WhenShown<QFileDialog>([&](QFileDialog& Dialog) {
         Dialog.selectFile(New);
@@ -382,6 +371,12 @@ TEST_F(MainBookmarkEditorTest, KeysInTheTreeRunTheEditorsCommandsAndOutsideTheWi
     TformBookmarkEdit* Editor = ActiveWindowsEditor(*Main);
     ASSERT_NE(Editor, nullptr);
     TBaseBookmarkNode* Folder = static_cast<TBaseBookmarkNode*>(Main->BookmarkTree()->GetRootNode()->Children(0));
+    // Two tabs: the window's own keys for them (F2 is 前のタブへ移動) are live.
+    Main->Pages().OpenURLs(QStringList{QStringLiteral("about:blank#a"), QStringLiteral("about:blank#b")});
+    ASSERT_EQ(Main->Pages().TabStrip()->Tabs()->Count(), 2);
+    Main->Pages().ActivateBrowserTab(1);
+    TEmbeddedWB* Shown = Main->Pages().ActiveBrowser();
+    Main->CommandSet().UpdateStates();
 
     // Whatever opens is recorded and closed: the editor's dialogs, or a menu of the window.
     QStringList Opened;
@@ -422,7 +417,8 @@ TEST_F(MainBookmarkEditorTest, KeysInTheTreeRunTheEditorsCommandsAndOutsideTheWi
         {"Alt+O", Qt::Key_O, Qt::AltModifier,
          [&] { return Editor->Action(QStringLiteral("actionBookmarkOutline"))->isChecked(); }, nullptr},
         {"Ctrl+F", Qt::Key_F, Qt::ControlModifier, [&] { return Opened.contains(QStringLiteral("find dialog")); }, "find dialog"},
-        {"F2", Qt::Key_F2, Qt::NoModifier, [&] { return Editor->vtBookmark->IsEditing(); }, nullptr},
+        {"F2", Qt::Key_F2, Qt::NoModifier,
+         [&] { return Editor->vtBookmark->IsEditing() && Main->Pages().ActiveBrowser() == Shown; }, nullptr},
         // A key the editor does not have is the window's there too.
         {"Alt+K", Qt::Key_K, Qt::AltModifier,
          [&] { return Opened.contains(QStringLiteral("dialog TformShortCutEditor")); }, "dialog TformShortCutEditor"},
@@ -582,11 +578,8 @@ TEST_F(MainBookmarkEditorTest, SwitchingAwayFromAnUnreadableFileOffersAnotherFil
     ASSERT_TRUE(WriteFileBytes(Other, XBEL("O", "other's")));
     auto Main = NewWindow();
     Main->SetClockSeconds([] { return 5; });
-    Main->show();
-    ASSERT_TRUE(Main->ActivateInitDone());
-    TformBookmarkEdit* Editor = BookmarkEditorOf(*Main);
+    TformBookmarkEdit* Editor = BoundBookmarkEditor(*Main);
     ASSERT_NE(Editor, nullptr);
-    ASSERT_TRUE(WaitUntil([&] { return Editor->Tree() && Editor->Tree() == Main->BookmarkTree(); }));
     Editor->AddBookmark(QStringLiteral("of this session"), QStringLiteral("http://127.0.0.1:1/s"));
 
     // Cancelled: the window stays with the session's bookmarks.
