@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTextStream>
 
+#include <unistd.h>
+
 namespace {
 
 const QString Title = QStringLiteral("Wendlarix へようこそ");
@@ -91,6 +93,10 @@ int main(int argc, char** argv)
     Env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Runtime);
     Env.insert(QStringLiteral("QTWEBENGINE_REMOTE_DEBUGGING"), QStringLiteral("127.0.0.1:%1").arg(Port));
     Env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("new_delete_type_mismatch=0:detect_leaks=0"));
+    // The engine's sandbox cannot run as root; it is switched off only then, as ./run.sh does.
+    if (::geteuid() == 0)
+        Env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+                   QString(Env.value(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS")) + QStringLiteral(" --no-sandbox")).trimmed());
     QProcess Program;
     Program.setProcessEnvironment(Env);
     Program.setProcessChannelMode(QProcess::ForwardedChannels);

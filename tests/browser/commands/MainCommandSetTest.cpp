@@ -384,7 +384,7 @@ TEST_F(MainCommandSetTest, DISABLED_MainMenuShot)
     F.setPixelSize(12);
     QApplication::setFont(F);
     auto Main = NewWindow();
-    Main->resize(QSize(900, 640));
+    Main->resize(QSize(900, 680));
     Main->move(0, 0);
     Main->show();
     Main->Pages().OpenURLs(QStringList{Server.URL("/")});

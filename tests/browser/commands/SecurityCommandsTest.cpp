@@ -622,7 +622,7 @@ TEST_F(SecurityCommandsTest, DISABLED_SecuritySwitchesShot)
     Server.Page("/", "<html><head><title>ホーム</title></head><body style='font-family: sans-serif'>"
                      "<h1>ホーム</h1><p>127.0.0.1 から配信されたページです。</p></body></html>");
     UsePictureFont();
-    Main->resize(760, 420);
+    Main->resize(900, 420);
     Main->move(0, 0);
     Main->show();
     TEmbeddedWB* B = Open(Server.URL("/"), QStringLiteral("ホーム"));

@@ -419,7 +419,7 @@ TEST_F(MainStatusPanelsTest, DISABLED_StatusBarShot)
     CopyShippedDefaults(D.Defaults);
     Main = NewWindow();
     Panels = TMainStatusPanels::Of(*Main);
-    Main->resize(760, 360);
+    Main->resize(900, 360);
     Main->move(0, 0);
     Main->show();
     TEmbeddedWB* B = Main->Pages().OpenURL(Server.URL("/"), nullptr, true);

@@ -549,7 +549,7 @@ TEST_F(MainMenusTest, DISABLED_BookmarkMenuShot)
         T->SaveToXMLFile(D.Data + "Bookmark.xml");
     }
     auto Main = NewWindow();
-    ASSERT_NO_FATAL_FAILURE(ShowForShot(*Main, Server, QSize(800, 480)));
+    ASSERT_NO_FATAL_FAILURE(ShowForShot(*Main, Server, QSize(900, 480)));
     auto* Button = Main->Toolbars().MainMenuBar()->widgetForAction(Main->Menus()->BookmarksMenu()->menuAction());
     ASSERT_NE(Button, nullptr);
     // The button opens its menu modally: the picture is taken from inside that run, once the
@@ -596,7 +596,7 @@ TEST_F(MainMenusTest, DISABLED_ToolbarsShot)
                                "[toolbarCustom1]\r\nLayout=1\r\nName=よく使うもの\r\nRev=2000\r\nDockedTo=dockTop\r\n"
                                "DockRow=1\r\nDockPos=1\r\n"));
     auto Main = NewWindow();
-    ASSERT_NO_FATAL_FAILURE(ShowForShot(*Main, Server, QSize(760, 320)));
+    ASSERT_NO_FATAL_FAILURE(ShowForShot(*Main, Server, QSize(900, 320)));
     ASSERT_EQ(Main->GetCustomizableToolbars().size(), 2u);
     QTest::qWait(300);
     EXPECT_TRUE(Main->grab().save(ShotFile("WLX_TOOLBARS_SHOT", "toolbars.png"), "PNG"));
