@@ -478,12 +478,13 @@ TEST_F(MainBookmarkEditorTest, FileChangedOutsideWaitsForTheOpenDeleteQuestion)
     const QByteArray Theirs = XBEL("Outside", "outside item");
 
     QStringList RowsWhileAsked, Asked;
+    bool LookedWhileAsked = false;
     WhenShown<QMessageBox>([&](QMessageBox& Box) {
         Asked << Box.text();
         if (!WriteFileBytes(File, Theirs))
             return Box.reject();
         const int Later = Ticks + 3;
-        WaitUntil([&] { return Ticks >= Later; }, 20000);
+        LookedWhileAsked = WaitUntil([&] { return Ticks >= Later; }, 20000);
         RowsWhileAsked = TopRows(Editor);
         // The question about the two versions, once the delete has made this session's own.
         WhenShown<QMessageBox>([&](QMessageBox& Conflict) {
@@ -501,6 +502,7 @@ TEST_F(MainBookmarkEditorTest, FileChangedOutsideWaitsForTheOpenDeleteQuestion)
     QTest::keyClick(Editor->vtBookmark, Qt::Key_Delete);
     ASSERT_FALSE(Asked.isEmpty());
     EXPECT_TRUE(Asked.first().contains(QStringLiteral("F を削除"))) << Asked.first().toStdString();
+    EXPECT_TRUE(LookedWhileAsked);
     EXPECT_EQ(RowsWhileAsked, QStringList{QStringLiteral("F")});
     EXPECT_EQ(TopRows(Editor), QStringList());
     EXPECT_EQ(ReadFileBytes(File), Theirs);
