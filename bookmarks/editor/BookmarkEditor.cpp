@@ -688,13 +688,16 @@ void TformBookmarkEdit::LoadFromFile()
         } else {
             // A file that cannot be written does not hold the editor to it: the user may leave
             // the unsaved changes and open another file.
-            QMessageBox Box(QMessageBox::Warning, QStringLiteral("ブックマークファイルを開く"),
-                            QStringLiteral("ブックマークを保存できませんでした。\n%1\n\n変更を保存せずに別のファイルを開きますか？").arg(Error),
-                            QMessageBox::Yes | QMessageBox::No, this);
-            Box.setTextFormat(Qt::PlainText);
-            Box.setDefaultButton(QMessageBox::No);
+            // The box is the editor's child: an editor that goes while it waits takes it along,
+            // so it lives on the heap, and exec answers No when it has gone.
+            auto* Box = new QMessageBox(QMessageBox::Warning, QStringLiteral("ブックマークファイルを開く"),
+                                        QStringLiteral("ブックマークを保存できませんでした。\n%1\n\n変更を保存せずに別のファイルを開きますか？").arg(Error),
+                                        QMessageBox::Yes | QMessageBox::No, this);
+            Box->setAttribute(Qt::WA_DeleteOnClose);
+            Box->setTextFormat(Qt::PlainText);
+            Box->setDefaultButton(QMessageBox::No);
             const QPointer<TformBookmarkEdit> Self(this);
-            if (Box.exec() != QMessageBox::Yes || !Self)
+            if (Box->exec() != QMessageBox::Yes || !Self)
                 return;
             DropUnsaved = true;
         }

@@ -8,6 +8,7 @@
 #include "browser/stores/StoreSteps.h"
 #include "platform/DamagedFiles.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
@@ -60,6 +61,14 @@ void ReadBookmarkFileAgain(TformMain& Main)
     ShowStatus(Main, QStringLiteral("ブックマークファイルが他のプログラムによって変更されたため、読み込み直しました（元に戻す履歴は消去されました）"));
 }
 
+// A dialog or menu open over the program runs a loop of its own, and the code that opened it may
+// hold nodes of the tree (the editor's delete question, a bookmark's properties): while one is
+// open the tree is neither read again nor asked about, and a later look does it.
+bool LoopOfADialogOpen()
+{
+    return QApplication::activeModalWidget() || QApplication::activePopupWidget();
+}
+
 void DropSessionChanges(TformMain& Main)
 {
     if (TformBookmarkEdit* Editor = BookmarkEditorOf(Main))
@@ -86,7 +95,7 @@ void CheckBookmarkFileOnDisk(TformMain& Main)
 {
     TBookmarkFileWatch* Watch = WatchOf(Main);
     TMainStores& Stores = Main.Stores();
-    if (Watch->Asking || !Stores.BookmarkFileChangedOutside())
+    if (Watch->Asking || !Stores.BookmarkFileChangedOutside() || LoopOfADialogOpen())
         return;
     const TFileIdentity Now = FileIdentityOf(Stores.BookmarkFileName());
     if (Now == Watch->Handled)
@@ -99,8 +108,13 @@ void CheckBookmarkFileOnDisk(TformMain& Main)
     // Asked on a turn of its own, not inside the timer's tick.
     QPointer<TformMain> Window(&Main);
     QTimer::singleShot(0, Watch, [Window, Watch] {
-        if (Window && !Watch->Asking && Window->Stores().BookmarkFileChangedOutside())
-            ResolveBookmarkFileConflict(*Window, false);
+        if (!Window || Watch->Asking || !Window->Stores().BookmarkFileChangedOutside())
+            return;
+        if (LoopOfADialogOpen()) {
+            Watch->Handled = TFileIdentity();
+            return;
+        }
+        ResolveBookmarkFileConflict(*Window, false);
     });
 }
 

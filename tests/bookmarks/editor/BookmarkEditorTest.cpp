@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include "support/StoreTesting.h"
@@ -748,6 +749,28 @@ TEST_F(BookmarkEditorTest, OpeningAnotherFileSavesFirstThenHandsTheChoiceToTheWi
         EXPECT_EQ(Host.Loaded, Leave ? QStringList{Other} : QStringList());
         EXPECT_EQ(Editor->IsModified(), !Leave);
     }
+
+    // The editor goes while the box waits: the box goes with it, and nothing of the command runs
+    // after it (no open dialog, nothing handed to the window).
+    Host.Loaded.clear();
+    Editor->AddBookmark(QStringLiteral("unsaved"), QStringLiteral("http://127.0.0.1:1/u"));
+    bool Gone = false, OpenDialogShown = false;
+    QTimer Watch;
+    QObject::connect(&Watch, &QTimer::timeout, &Watch, [&] {
+        QWidget* Modal = QApplication::activeModalWidget();
+        if (qobject_cast<QMessageBox*>(Modal) && !Gone) {
+            Editor.reset();
+            Gone = true;
+        } else if (auto* Dialog = qobject_cast<QFileDialog*>(Modal)) {
+            OpenDialogShown = true;
+            Dialog->reject();
+        }
+    });
+    Watch.start(5);
+    Open->trigger();
+    EXPECT_TRUE(Gone);
+    EXPECT_FALSE(OpenDialogShown);
+    EXPECT_TRUE(Host.Loaded.isEmpty());
 }
 
 TEST_F(BookmarkEditorTest, ColumnFitSharesTheSpareWidth)

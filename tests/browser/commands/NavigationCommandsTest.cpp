@@ -397,7 +397,8 @@ TEST_F(NavigationCommandsTest, EscapeInTheFindBarClosesIt)
 }
 
 // A link to a place in the same document loads nothing, and the address box still shows where
-// the page now is: the address with the fragment.
+// the page now is: the address with the fragment; Back (Alt+Left in the page) shows the address
+// before it again.
 TEST_F(NavigationCommandsTest, FragmentLinkUpdatesTheAddressBox)
 {
     TPageServer Server;
@@ -412,5 +413,16 @@ TEST_F(NavigationCommandsTest, FragmentLinkUpdatesTheAddressBox)
     Eval(B, QStringLiteral("document.getElementById('go').click(); 0"));
     EXPECT_TRUE(WaitUntil([&] { return Box() == Server.URL("/doc#part2"); }, 10000)) << Box().toStdString();
     EXPECT_EQ(B->url().toString(), Server.URL("/doc#part2"));
+    EXPECT_EQ(Server.Count("/doc"), 1);
+
+    Main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+    ASSERT_TRUE(WaitUntil([&] { return B->history()->canGoBack(); }));
+    QWidget* Page = B->focusProxy();
+    Page->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return Page->hasFocus(); }));
+    QTest::keyClick(Page, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_TRUE(WaitUntil([&] { return B->url().toString() == Server.URL("/doc"); }, 10000)) << B->url().toString().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return Box() == Server.URL("/doc"); }, 10000)) << Box().toStdString();
     EXPECT_EQ(Server.Count("/doc"), 1);
 }

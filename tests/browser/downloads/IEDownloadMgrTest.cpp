@@ -671,3 +671,41 @@ TEST_F(IEDownloadMgrTest, TerminationCancelsDownloadsWithoutAsking)
     EXPECT_EQ(Boxes, 0);
     EXPECT_TRUE(WaitUntil([&] { return FilesInFolder().isEmpty(); })) << FilesInFolder().join(u' ').toStdString();
 }
+
+// The main window closes while a download's own save dialog is open, by a quit that cancels the
+// download and by the end of the session: the dialog and its window go with the main window,
+// and the transfer's temporary with them.
+TEST_F(IEDownloadMgrTest, SaveDialogOpenWhenTheMainWindowClosesGoesWithIt)
+{
+    for (const bool Terminated : {false, true}) {
+        SCOPED_TRACE(Terminated);
+        if (!Main) {
+            Main = NewWindow();
+            Mgr = Main->findChild<TIEDownloadMgr*>();
+            Mgr->SetDownloadFolder(Folder.path());
+            Main->MainOptions()->Browser->SetBoolean(OptionIndex::Browser::UseDownloadManager, true);
+            Page = Main->Pages().OpenURL(Server.URL("/page"), nullptr, true);
+            ASSERT_TRUE(Loaded(*Main, Page, u"Files"_s));
+        }
+        Main->SetExecuteDialog([](TCheckMessageDialog&) { return mrYes; });
+        Mgr->SetAskFileName(nullptr);
+        Eval(Page, u"document.getElementById('slow').click()"_s);
+        QPointer<TDownloadForm> Form;
+        QPointer<QFileDialog> Dialog;
+        ASSERT_TRUE(WaitUntil([&] {
+            Form = Mgr->Forms().value(0);
+            Dialog = Form ? Form->findChild<QFileDialog*>() : nullptr;
+            return Dialog && Dialog->isVisible() && !FilesInFolder().isEmpty();
+        }));
+        if (Terminated) {
+            Main->Terminate();
+        } else {
+            WhenShown<QMessageBox>([](QMessageBox& Box) { Box.findChild<QPushButton*>(u"btnCancelDownloadsAndQuit"_s)->click(); });
+            EXPECT_TRUE(Main->close());
+        }
+        EXPECT_TRUE(WaitUntil([&] { return !Form && !Dialog; }));
+        EXPECT_TRUE(WaitUntil([&] { return FilesInFolder().isEmpty(); })) << FilesInFolder().join(u' ').toStdString();
+        Page = nullptr;
+        Main.reset();
+    }
+}

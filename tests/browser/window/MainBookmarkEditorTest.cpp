@@ -457,6 +457,60 @@ TEST_F(MainBookmarkEditorTest, KeysInTheTreeRunTheEditorsCommandsAndOutsideTheWi
     Main->Terminate();
 }
 
+// Another program writes the bookmark file while the editor's delete question is open, and the
+// window's timer looks at the file meanwhile: the tree the question is about stays until it is
+// answered, the delete is done in it, and the other program's file is then asked about (here
+// read) rather than written over.
+TEST_F(MainBookmarkEditorTest, FileChangedOutsideWaitsForTheOpenDeleteQuestion)
+{
+    TDataFolder D;
+    const QString File = D.Data + QStringLiteral("Bookmark.xml");
+    ASSERT_TRUE(WriteFileBytes(File, XBEL("F", "item")));
+    auto Main = NewWindow();
+    int Ticks = 0;
+    Main->SetClockSeconds([&] { return (Ticks++ % 6) * 10; });
+    TformBookmarkEdit* Editor = ActiveWindowsEditor(*Main);
+    ASSERT_NE(Editor, nullptr);
+    Main->MainOptions()->Confirm->SetBoolean(OptionIndex::Confirm::DeleteBookmark, true);
+    TBaseBookmarkNode* Folder = static_cast<TBaseBookmarkNode*>(Main->BookmarkTree()->GetRootNode()->Children(0));
+    const QByteArray Theirs = XBEL("Outside", "outside item");
+
+    QStringList RowsWhileAsked, Asked;
+    bool LookedWhileAsked = false;
+    WhenShown<QMessageBox>([&](QMessageBox& Box) {
+        Asked << Box.text();
+        if (!WriteFileBytes(File, Theirs))
+            return Box.reject();
+        const int Later = Ticks + 3;
+        LookedWhileAsked = WaitUntil([&] { return Ticks >= Later; }, 20000);
+        RowsWhileAsked = TopRows(Editor);
+        // The question about the two versions, once the delete has made this session's own.
+        WhenShown<QMessageBox>([&](QMessageBox& Conflict) {
+            Asked << Conflict.text();
+            for (QAbstractButton* B : Conflict.buttons())
+                if (B->text().startsWith(QStringLiteral("ディスクのファイルを読み込む")))
+                    return B->click();
+            Conflict.reject();
+        });
+        Box.button(QMessageBox::Yes)->click();
+    });
+    Editor->vtBookmark->setFocus(Qt::OtherFocusReason);
+    Editor->vtBookmark->setCurrentIndex(Editor->RowOf(Folder));
+    ASSERT_TRUE(WaitUntil([&] { return Editor->vtBookmark->hasFocus(); }));
+    QTest::keyClick(Editor->vtBookmark, Qt::Key_Delete);
+    ASSERT_FALSE(Asked.isEmpty());
+    EXPECT_TRUE(Asked.first().contains(QStringLiteral("F を削除"))) << Asked.first().toStdString();
+    EXPECT_TRUE(LookedWhileAsked);
+    EXPECT_EQ(RowsWhileAsked, QStringList{QStringLiteral("F")});
+    EXPECT_EQ(TopRows(Editor), QStringList());
+    EXPECT_EQ(ReadFileBytes(File), Theirs);
+
+    ASSERT_TRUE(WaitUntil([&] { return Asked.size() == 2 && TopRows(Editor) == QStringList{QStringLiteral("Outside")}; }, 20000))
+        << Asked.join(u'|').toStdString();
+    EXPECT_EQ(ReadFileBytes(File), Theirs);
+    Main->Terminate();
+}
+
 // The window claims the keys its shortcut tables bind ahead of Qt's own shortcuts, but a text
 // box keeps its editing keys: the address and search boxes (Esc and Ctrl+Left are the window's
 // commands), the editor's query box and the row renamed in the editor's tree (Del is the
