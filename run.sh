@@ -10,19 +10,11 @@ root="$(cd "$(dirname "$0")" && pwd)"
   cd "$root"
   source scripts/deps.sh
   wlx_install_deps
-  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-  options=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DWLX_TESTS=OFF -DWLX_BENCH=OFF)
-  stamp=build-rel/.run-options
-  # The build itself runs CMake again when a CMakeLists.txt or a globbed folder changed.
-  if [ ! -f build-rel/build.ninja ] || [ "$(cat "$stamp" 2>/dev/null)" != "${options[*]}" ]; then
-    echo "Configuring the release build in build-rel/ ..."
-    cmake -S . -B build-rel "${options[@]}" >/dev/null
-    echo "${options[*]}" >"$stamp"
-  fi
-  [ -x build-rel/wendlarix ] || echo "Building Wendlarix (the first build takes several minutes; each line is [step/steps]) ..."
-  # A build with nothing to do says nothing.
-  cmake --build build-rel -j"${WLX_JOBS:-$(nproc)}" --target wendlarix |
-    { grep --line-buffered -v -e '^ninja: no work to do' -e 'Re-checking globbed directories' || true; }
+  source scripts/release-build.sh
+  wlx_release_configure
+  [ -x build-rel/wendlarix ] || echo "Building Wendlarix (the first build takes a few minutes; each line is [step/steps]) ..."
+  # The program with its shipped defaults and image strips (the wendlarix_defaults step).
+  wlx_release_build wendlarix
 )
 
 # The engine's sandbox cannot run as root; it is only switched off then.
