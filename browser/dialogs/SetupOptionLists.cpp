@@ -178,15 +178,50 @@ void TSecurityGroupView::dropEvent(QDropEvent* Event)
 // ---- the editors
 
 TOptionListEditors::TOptionListEditors(QObject* Parent, const std::function<QWidget*(int Page)>& Pages)
-    : QObject(Parent)
+    : QObject(Parent), FPages(Pages)
 {
     setObjectName(QStringLiteral("OptionListEditors"));
-    BuildUserAgents(Pages(9));
-    BuildMouseLists(Pages(12));
-    BuildSecurityGroups(Pages(13));
-    BuildIgnoreList(Pages(15), 0);
-    BuildIgnoreList(Pages(16), 1);
-    BuildFormDatas(Pages(18));
+}
+
+void TOptionListEditors::BuildPage(int Index)
+{
+    if (Index < 0)
+        return;
+    if (size_t(Index) >= FBuilt.size())
+        FBuilt.resize(size_t(Index) + 1, false);
+    if (FBuilt[size_t(Index)])
+        return;
+    FBuilt[size_t(Index)] = true;
+    switch (Index) {
+    case 9:
+        BuildUserAgents(FPages(Index));
+        if (FOptions)
+            LoadUserAgents();
+        break;
+    case 12:
+        BuildMouseLists(FPages(Index));
+        if (FOptions)
+            LoadMouseLists();
+        break;
+    case 13:
+        BuildSecurityGroups(FPages(Index));
+        if (FOptions)
+            FillSecurityGroups();
+        break;
+    case 15:
+    case 16:
+        BuildIgnoreList(FPages(Index), Index - 15);
+        if (FOptions)
+            FillIgnore(Index - 15, -1);
+        break;
+    case 18:
+        BuildFormDatas(FPages(Index));
+        if (FOptions)
+            FillFormDatas();
+        break;
+    default:
+        break;
+    }
 }
 
 void TOptionListEditors::BuildUserAgents(QWidget* Page)
@@ -338,18 +373,31 @@ bool TOptionListEditors::eventFilter(QObject* Watched, QEvent* Event)
 void TOptionListEditors::Load(TWendlarixOptions& Options)
 {
     FOptions = &Options;
-    FillSecurityGroups();
-    FillIgnore(0, -1);
-    FillIgnore(1, -1);
-    FillFormDatas();
+    if (vtSecurityGroups)
+        FillSecurityGroups();
+    for (int Which = 0; Which < 2; ++Which)
+        if (vtIgnore[size_t(Which)])
+            FillIgnore(Which, -1);
+    if (vtFormDatas)
+        FillFormDatas();
+    if (comboBrowserUserAgent)
+        LoadUserAgents();
+    if (MouseLists[0])
+        LoadMouseLists();
+}
 
+void TOptionListEditors::LoadUserAgents()
+{
     comboBrowserUserAgent->clear();
-    const TWideStringList& Agents = Options.Browser->UserAgents;
+    const TWideStringList& Agents = FOptions->Browser->UserAgents;
     for (int I = 0; I < Agents.Count(); ++I)
         comboBrowserUserAgent->addItem(Agents.Strings(I));
-    comboBrowserUserAgent->setEditText(Options.Browser->GetString(OptionIndex::Browser::UserAgent));
+    comboBrowserUserAgent->setEditText(FOptions->Browser->GetString(OptionIndex::Browser::UserAgent));
+}
 
-    TBrowserMouseOptions& Mouse = *Options.Browser->Mouse;
+void TOptionListEditors::LoadMouseLists()
+{
+    TBrowserMouseOptions& Mouse = *FOptions->Browser->Mouse;
     for (int L = 0; L < 6; ++L) {
         QComboBox* Combo = MouseLists[size_t(L)];
         Combo->clear();
@@ -367,14 +415,16 @@ void TOptionListEditors::Load(TWendlarixOptions& Options)
 
 void TOptionListEditors::Store(TWendlarixOptions& Options)
 {
-    Options.Browser->SetString(OptionIndex::Browser::UserAgent, comboBrowserUserAgent->currentText());
-    TWideStringList& Agents = Options.Browser->UserAgents;
-    Agents.Clear();
-    for (int I = 0; I < comboBrowserUserAgent->count(); ++I)
-        Agents.Add(comboBrowserUserAgent->itemText(I));
+    if (comboBrowserUserAgent) {
+        Options.Browser->SetString(OptionIndex::Browser::UserAgent, comboBrowserUserAgent->currentText());
+        TWideStringList& Agents = Options.Browser->UserAgents;
+        Agents.Clear();
+        for (int I = 0; I < comboBrowserUserAgent->count(); ++I)
+            Agents.Add(comboBrowserUserAgent->itemText(I));
+    }
 
     TBrowserMouseOptions& Mouse = *Options.Browser->Mouse;
-    for (int L = 0; L < 6; ++L) {
+    for (int L = 0; L < 6 && MouseLists[0]; ++L) {
         QComboBox* Combo = MouseLists[size_t(L)];
         if (Combo->currentIndex() < 0)
             continue;
