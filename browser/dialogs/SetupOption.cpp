@@ -135,7 +135,10 @@ TformSetupOption::TformSetupOption(QWidget* Owner) : QDialog(Owner)
     Right->addWidget(pboxPageCaption);
     panelWorkArea = new QStackedWidget(this);
     panelWorkArea->setObjectName(QStringLiteral("panelWorkArea"));
-    panelWorkArea->setMinimumSize(471, 344);
+    // The pages are built as they are shown, so the work area cannot take the size of the
+    // largest: it is as tall as the tallest page (the first one) needs in the dialog's font, so
+    // that the dialog keeps one size whichever page it opens on.
+    panelWorkArea->setMinimumSize(471, 37 * fontMetrics().height());
     Right->addWidget(panelWorkArea, 1);
     auto* Bevel = new QFrame(this);
     Bevel->setFrameShape(QFrame::HLine);

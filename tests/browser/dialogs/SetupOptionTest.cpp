@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -171,6 +172,30 @@ TEST(SetupOptionTest, PagesStandInTreeOrderAndTheStripNamesThePath)
     D.SetActivePageIndex(99);
     EXPECT_EQ(D.GetActivePageIndex(), 0);
     EXPECT_EQ(D.CaptionPath(), u"全般");
+}
+
+// Whichever page the dialog opens on (and so builds first), it opens at one size and keeps it on
+// every page: no page pushes the dialog wider or taller when it is built.
+TEST(SetupOptionTest, TheDialogKeepsOneSizeOnEveryPage)
+{
+    QSize First;
+    for (const int Open : {0, 11, 18}) {
+        SCOPED_TRACE(Open);
+        TformSetupOption D;
+        D.IsDefaultBrowser = [] { return false; };
+        D.SetActivePageIndex(Open);
+        D.show();
+        D.layout()->activate();
+        const QSize Opened = D.size();
+        if (First.isEmpty())
+            First = Opened;
+        EXPECT_EQ(Opened, First);
+        for (QTreeWidgetItemIterator It(D.vtPages); *It; ++It) {
+            D.vtPages->setCurrentItem(*It);
+            D.layout()->activate();
+            EXPECT_EQ(D.size(), Opened) << (*It)->text(0).toStdString();
+        }
+    }
 }
 
 // Every bound control exists once, of its kind, and names a key the option set declares (or a
