@@ -439,10 +439,28 @@ void TformSetupOption::LoadPage(int Index)
         if (B.Page == Index)
             LoadBinding(B);
     if (Index == 0) {
-        FWasDefaultBrowser = IsDefaultBrowser && IsDefaultBrowser();
-        checkBrowserSetDefaultBrowser->setChecked(FWasDefaultBrowser);
+        // The desktop answers through a program of its own, which takes longer than building
+        // the dialog: asked once the dialog is painted. Input that comes meanwhile waits for it.
+        FDefaultBrowserBox = TDefaultBrowserBox::AskAfterPaint;
+        if (isVisible())
+            update();
         LoadPluginList();
     }
+}
+
+void TformSetupOption::paintEvent(QPaintEvent* Event)
+{
+    QDialog::paintEvent(Event);
+    if (FDefaultBrowserBox != TDefaultBrowserBox::AskAfterPaint)
+        return;
+    FDefaultBrowserBox = TDefaultBrowserBox::Asking;
+    QMetaObject::invokeMethod(this, [this] { AskDefaultBrowser(); }, Qt::QueuedConnection);
+}
+
+void TformSetupOption::AskDefaultBrowser()
+{
+    checkBrowserSetDefaultBrowser->setChecked(IsDefaultBrowser && IsDefaultBrowser());
+    FDefaultBrowserBox = TDefaultBrowserBox::Answered;
 }
 
 void TformSetupOption::LoadBinding(const TOptionBinding& B)
@@ -541,6 +559,8 @@ void TformSetupOption::StoreControls()
     if (!PageBuilt(0))
         return;
     StorePluginList();
+    if (FDefaultBrowserBox != TDefaultBrowserBox::Answered)
+        return;
     // Registered or removed only when the box differs from what the desktop says at this moment.
     const bool Wanted = checkBrowserSetDefaultBrowser->isChecked();
     if (IsDefaultBrowser && SetDefaultBrowser && Wanted != IsDefaultBrowser())

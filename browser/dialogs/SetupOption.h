@@ -57,6 +57,8 @@ public:
     void StoreControls();
 
     // Asked by the dialog; tests and the window replace them.
+    // Whether the desktop has this program as its web browser: asked for the first page's box
+    // once the dialog is on screen (the desktop's answer takes a while), and again on OK.
     // The address of the window's active page, empty when none is open.
     std::function<QString()> CurrentAddress;
     std::function<bool()> IsDefaultBrowser;
@@ -81,6 +83,9 @@ public:
 
     void accept() override;
 
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+
 private:
     void BuildPages();
     // Builds the controls of page Index once, loaded from the options when they are set.
@@ -88,6 +93,7 @@ private:
     void BuildBinding(const TOptionBinding& B);
     void LoadPage(int Index);
     void LoadBinding(const TOptionBinding& B);
+    void AskDefaultBrowser();
     QWidget* FindControl(const QString& Name) const;
     void vtPagesFocusChanged();
     void ChooseProgramFor(const QString& EditName, bool ExternalBrowser);
@@ -100,7 +106,10 @@ private:
     std::vector<bool> FBuilt;
     std::map<QString, QPointer<QWidget>> FControls;
     TOptionListEditors* FLists = nullptr;
-    bool FWasDefaultBrowser = false;
+    // The default-browser box: not yet asked, to ask after the next paint, or answered. OK
+    // changes the registration only after an answer.
+    enum class TDefaultBrowserBox { NotLoaded, AskAfterPaint, Asking, Answered };
+    TDefaultBrowserBox FDefaultBrowserBox = TDefaultBrowserBox::NotLoaded;
 };
 
 // The options command: a copy of Live goes through the dialog (owned by Parent); on OK the copy

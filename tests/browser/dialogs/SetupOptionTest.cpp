@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -454,10 +455,15 @@ TEST(SetupOptionTest, DefaultBrowserChangesOnlyOnARealChange)
         TWendlarixOptions O;
         TformSetupOption D;
         bool Default = C.ShownDefault;
-        int Registers = 0, Removes = 0;
-        D.IsDefaultBrowser = [&] { return Default; };
+        int Registers = 0, Removes = 0, Asked = 0;
+        D.IsDefaultBrowser = [&] {
+            ++Asked;
+            return Default;
+        };
         D.SetDefaultBrowser = [&](bool Register) { ++(Register ? Registers : Removes); };
         QTimer::singleShot(0, &D, [&] {
+            // The desktop is asked once the dialog is on screen.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Asked > 0; }));
             EXPECT_EQ(D.checkBrowserSetDefaultBrowser->isChecked(), C.ShownDefault);
             D.checkBrowserSetDefaultBrowser->setChecked(C.Ticked);
             Default = C.DefaultAtOk;
