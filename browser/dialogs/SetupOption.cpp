@@ -136,9 +136,9 @@ TformSetupOption::TformSetupOption(QWidget* Owner) : QDialog(Owner)
     panelWorkArea = new QStackedWidget(this);
     panelWorkArea->setObjectName(QStringLiteral("panelWorkArea"));
     // The pages are built as they are shown, so the work area cannot take the size of the
-    // largest: it is as tall as the tallest page (the first one) needs in the dialog's font, so
-    // that the dialog keeps one size whichever page it opens on.
-    panelWorkArea->setMinimumSize(471, 37 * fontMetrics().height());
+    // largest: it is as wide and as tall as the widest and the tallest page (the first one) need
+    // in the dialog's font, so that the dialog keeps one size whichever page it opens on.
+    panelWorkArea->setMinimumSize(46 * fontMetrics().height(), 37 * fontMetrics().height());
     Right->addWidget(panelWorkArea, 1);
     auto* Bevel = new QFrame(this);
     Bevel->setFrameShape(QFrame::HLine);

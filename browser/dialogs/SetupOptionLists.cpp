@@ -232,6 +232,9 @@ void TOptionListEditors::BuildUserAgents(QWidget* Page)
     comboBrowserUserAgent->setObjectName(QStringLiteral("comboBrowserUserAgent"));
     comboBrowserUserAgent->setEditable(true);
     comboBrowserUserAgent->setInsertPolicy(QComboBox::NoInsert);
+    // Sized by the page, not by the agents it lists: the dialog keeps one size for every page.
+    comboBrowserUserAgent->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    comboBrowserUserAgent->setMinimumContentsLength(30);
     Row->addWidget(comboBrowserUserAgent, 1);
     auto* Add = Button(Page, "btnBrowserUserAgentAdd", QStringLiteral("追加"));
     auto* Delete = Button(Page, "btnBrowserUserAgentDelete", QStringLiteral("削除"));
@@ -251,6 +254,9 @@ void TOptionListEditors::BuildMouseLists(QWidget* Page)
     for (int I = 0; I < 6; ++I) {
         auto* Combo = new QComboBox(Group);
         Combo->setObjectName(QString::fromLatin1(MouseListTable[I].Name));
+        // As wide as the grid gives, not as the longest command caption.
+        Combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        Combo->setMinimumContentsLength(14);
         auto* Label = new QLabel(QString::fromUtf16(MouseListTable[I].Label), Group);
         Label->setBuddy(Combo);
         Grid->addWidget(Label, I / 2, (I % 2) * 2);

@@ -1,5 +1,7 @@
 #include "browser/dialogs/SetupOption.h"
 
+#include "browser/commands/CommandTable.h"
+
 #include "Common/IniTrees.h"
 #include "browser/dialogs/SetupOptionLists.h"
 #include "browser/dialogs/SetupOptionTable.h"
@@ -13,7 +15,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -53,8 +54,13 @@ public:
         SetDefaultFilesDir(FDir.path() + QStringLiteral("/none/"));
         File = FDir.path() + QStringLiteral("/Wendlarix.ini");
         Actions = std::make_unique<QObject>();
+        // The window's commands with their own captions, which the mouse lists show.
         for (const QString& Name : MouseCommandNames()) {
-            auto* A = new QAction(Name.mid(6) + QStringLiteral("(&X)"), Actions.get());
+            QString Caption = Name.mid(6) + QStringLiteral("(&X)");
+            for (const TCommandDef& Def : CommandTable())
+                if (Name == QString::fromUtf16(Def.Name))
+                    Caption = QString::fromUtf16(Def.Caption);
+            auto* A = new QAction(Caption, Actions.get());
             A->setObjectName(Name);
         }
         auto* Other = new QAction(QStringLiteral("別の(&O)"), Actions.get());
@@ -173,30 +179,6 @@ TEST(SetupOptionTest, PagesStandInTreeOrderAndTheStripNamesThePath)
     D.SetActivePageIndex(99);
     EXPECT_EQ(D.GetActivePageIndex(), 0);
     EXPECT_EQ(D.CaptionPath(), u"全般");
-}
-
-// Whichever page the dialog opens on (and so builds first), it opens at one size and keeps it on
-// every page: no page pushes the dialog wider or taller when it is built.
-TEST(SetupOptionTest, TheDialogKeepsOneSizeOnEveryPage)
-{
-    QSize First;
-    for (const int Open : {0, 11, 18}) {
-        SCOPED_TRACE(Open);
-        TformSetupOption D;
-        D.IsDefaultBrowser = [] { return false; };
-        D.SetActivePageIndex(Open);
-        D.show();
-        D.layout()->activate();
-        const QSize Opened = D.size();
-        if (First.isEmpty())
-            First = Opened;
-        EXPECT_EQ(Opened, First);
-        for (QTreeWidgetItemIterator It(D.vtPages); *It; ++It) {
-            D.vtPages->setCurrentItem(*It);
-            D.layout()->activate();
-            EXPECT_EQ(D.size(), Opened) << (*It)->text(0).toStdString();
-        }
-    }
 }
 
 // Every bound control exists once, of its kind, and names a key the option set declares (or a
@@ -327,6 +309,7 @@ void FillOptionsFolder(const TOptionsFolder& F)
     O->Browser->IgnoreTitles.Add(u"spam"_qs);
     O->Browser->Security->SecurityGroups.AddRecord(u"A"_qs, u"a"_qs, 0x11);
     O->Browser->UserAgents.Add(u"Agent/1"_qs);
+    O->Browser->UserAgents.Add(u"Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Other/1.0"_qs);
     O->Browser->SetString(OptionIndex::Browser::UserAgent, u"Agent/1"_qs);
     O->Browser->Mouse->SetAction(maWheelClick, F.Actions->findChild<QAction*>(u"actionBrowserRefresh"_qs));
     O->Startup->StartupURLs.Add(u"https://start.example/"_qs);
@@ -336,6 +319,33 @@ void FillOptionsFolder(const TOptionsFolder& F)
 }
 
 }  // namespace
+
+// Whichever page the dialog opens on (and so builds first), it asks for one size and keeps it on
+// every page: no page, filled from the options, makes the dialog wider or taller when built.
+// (The size asked for, not the window's: the offscreen screen is too small for some dialogs.)
+TEST(SetupOptionTest, TheDialogKeepsOneSizeOnEveryPage)
+{
+    TOptionsFolder F;
+    FillOptionsFolder(F);
+    QSize First;
+    for (const int Open : {0, 9, 11, 12, 18}) {
+        SCOPED_TRACE(Open);
+        auto Live = F.Load();
+        WhenShown([&](TformSetupOption& D) {
+            const QSize Opened = D.sizeHint();
+            if (First.isEmpty())
+                First = Opened;
+            EXPECT_EQ(Opened, First);
+            for (QTreeWidgetItemIterator It(D.vtPages); *It; ++It) {
+                D.vtPages->setCurrentItem(*It);
+                EXPECT_EQ(D.sizeHint(), Opened) << (*It)->text(0).toStdString();
+            }
+            D.btnCancel->click();
+        });
+        int Page = Open;
+        EXPECT_FALSE(ShowOptionsDialog(nullptr, *Live, Page));
+    }
+}
 
 // The dialog opens with the controls of its own page only; OK then leaves what the other pages
 // stand for as the files hold it, a value that the page would refuse included.
