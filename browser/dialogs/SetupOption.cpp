@@ -454,7 +454,8 @@ void TformSetupOption::paintEvent(QPaintEvent* Event)
     if (FDefaultBrowserBox != TDefaultBrowserBox::AskAfterPaint)
         return;
     FDefaultBrowserBox = TDefaultBrowserBox::Asking;
-    QMetaObject::invokeMethod(this, [this] { AskDefaultBrowser(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { AskDefaultBrowser(); }, Qt::QueuedConnection);
 }
 
 void TformSetupOption::AskDefaultBrowser()

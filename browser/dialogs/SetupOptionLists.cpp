@@ -192,32 +192,49 @@ void TOptionListEditors::BuildPage(int Index)
     if (FBuilt[size_t(Index)])
         return;
     FBuilt[size_t(Index)] = true;
+    QWidget* Page = FPages(Index);
     switch (Index) {
     case 9:
-        BuildUserAgents(FPages(Index));
-        if (FOptions)
-            LoadUserAgents();
+        BuildUserAgents(Page);
         break;
     case 12:
-        BuildMouseLists(FPages(Index));
-        if (FOptions)
-            LoadMouseLists();
+        BuildMouseLists(Page);
         break;
     case 13:
-        BuildSecurityGroups(FPages(Index));
-        if (FOptions)
-            FillSecurityGroups();
+        BuildSecurityGroups(Page);
         break;
     case 15:
     case 16:
-        BuildIgnoreList(FPages(Index), Index - 15);
-        if (FOptions)
-            FillIgnore(Index - 15, -1);
+        BuildIgnoreList(Page, Index - 15);
         break;
     case 18:
-        BuildFormDatas(FPages(Index));
-        if (FOptions)
-            FillFormDatas();
+        BuildFormDatas(Page);
+        break;
+    default:
+        return;
+    }
+    if (FOptions)
+        FillPage(Index);
+}
+
+void TOptionListEditors::FillPage(int Index)
+{
+    switch (Index) {
+    case 9:
+        LoadUserAgents();
+        break;
+    case 12:
+        LoadMouseLists();
+        break;
+    case 13:
+        FillSecurityGroups();
+        break;
+    case 15:
+    case 16:
+        FillIgnore(Index - 15, -1);
+        break;
+    case 18:
+        FillFormDatas();
         break;
     default:
         break;
@@ -379,17 +396,9 @@ bool TOptionListEditors::eventFilter(QObject* Watched, QEvent* Event)
 void TOptionListEditors::Load(TWendlarixOptions& Options)
 {
     FOptions = &Options;
-    if (vtSecurityGroups)
-        FillSecurityGroups();
-    for (int Which = 0; Which < 2; ++Which)
-        if (vtIgnore[size_t(Which)])
-            FillIgnore(Which, -1);
-    if (vtFormDatas)
-        FillFormDatas();
-    if (comboBrowserUserAgent)
-        LoadUserAgents();
-    if (MouseLists[0])
-        LoadMouseLists();
+    for (size_t I = 0; I < FBuilt.size(); ++I)
+        if (FBuilt[I])
+            FillPage(int(I));
 }
 
 void TOptionListEditors::LoadUserAgents()

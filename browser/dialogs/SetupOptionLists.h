@@ -101,6 +101,8 @@ private:
     void BuildFormDatas(QWidget* Page);
     void BuildUserAgents(QWidget* Page);
     void BuildMouseLists(QWidget* Page);
+    // Shows the options in the editors of page Index.
+    void FillPage(int Index);
     void LoadUserAgents();
     void LoadMouseLists();
     void FillSecurityGroups();
