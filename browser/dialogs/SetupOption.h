@@ -48,7 +48,6 @@ public:
     QWidget* Control(const QString& Name);
     // The frame of page Index; its controls may not be built yet.
     QWidget* Page(int Index) const;
-    bool PageBuilt(int Index) const;
 
     // OK's check of the typed values of the built pages: the message of the first bad value,
     // empty when all are good (the dialog then shows the page of that control and keeps open).
@@ -90,6 +89,7 @@ private:
     void BuildPages();
     // Builds the controls of page Index once, loaded from the options when they are set.
     void BuildPage(int Index);
+    bool PageBuilt(int Index) const;
     void BuildBinding(const TOptionBinding& B);
     void LoadPage(int Index);
     void LoadBinding(const TOptionBinding& B);
