@@ -34,6 +34,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString SVerb = QStringLiteral("Wendlarix");
@@ -133,7 +135,10 @@ TformSetupOption::TformSetupOption(QWidget* Owner) : QDialog(Owner)
     Right->addWidget(pboxPageCaption);
     panelWorkArea = new QStackedWidget(this);
     panelWorkArea->setObjectName(QStringLiteral("panelWorkArea"));
-    panelWorkArea->setMinimumSize(471, 344);
+    // The pages are built as they are shown, so the work area cannot take the size of the
+    // largest: it is as wide and as tall as the widest and the tallest page (the first one) need
+    // in the dialog's font, so that the dialog keeps one size whichever page it opens on.
+    panelWorkArea->setMinimumSize(46 * fontMetrics().height(), 37 * fontMetrics().height());
     Right->addWidget(panelWorkArea, 1);
     auto* Bevel = new QFrame(this);
     Bevel->setFrameShape(QFrame::HLine);
@@ -154,16 +159,16 @@ TformSetupOption::TformSetupOption(QWidget* Owner) : QDialog(Owner)
     connect(btnOK, &QPushButton::clicked, this, &TformSetupOption::accept);
     connect(btnCancel, &QPushButton::clicked, this, &TformSetupOption::reject);
 
-    BuildPages();
-    BuildControls();
+    FoundPlugins = [] {
+        TMainServices* S = MainServices();
+        return S && !S->DataPath().isEmpty() ? FoundPluginNames(PluginFolder(S->DataPath())) : QStringList();
+    };
     FLists = new TOptionListEditors(this, [this](int I) { return Page(I); });
     FLists->Confirm = [this](const QString& Text) {
         return QMessageBox::question(this, QStringLiteral("確認"), Text, QMessageBox::Yes | QMessageBox::No) ==
                QMessageBox::Yes;
     };
-    for (int I = 0; I < panelWorkArea->count(); ++I)
-        if (auto* L = qobject_cast<QVBoxLayout*>(Page(I)->layout()))
-            L->addStretch(1);
+    BuildPages();
     connect(vtPages, &QTreeWidget::currentItemChanged, this, [this] { vtPagesFocusChanged(); });
 }
 
@@ -183,100 +188,127 @@ void TformSetupOption::BuildPages()
         new QVBoxLayout(W);
         panelWorkArea->addWidget(W);
     }
+    FBuilt.assign(Pages.size(), false);
     vtPages->expandAll();
 }
 
-void TformSetupOption::BuildControls()
+void TformSetupOption::BuildPage(int Index)
 {
-    for (const TOptionBinding& B : OptionBindings()) {
-        QWidget* P = Page(B.Page);
-        auto* Layout = static_cast<QVBoxLayout*>(P->layout());
-        const QString Name = QString::fromLatin1(B.Control);
-        QWidget* Control = nullptr;
-        auto Row = [&](QWidget* W) {
-            auto* H = new QHBoxLayout;
-            auto* Label = new QLabel(PlainCaption(B.Caption), P);
-            Label->setBuddy(W);
-            H->addWidget(Label);
-            H->addWidget(W, 1);
-            Layout->addLayout(H);
-            return H;
-        };
-        switch (B.Kind) {
-        case TBindKind::Check:
-            Control = new QCheckBox(PlainCaption(B.Caption), P);
-            Layout->addWidget(Control);
-            break;
-        case TBindKind::Integer: {
-            auto* E = new QLineEdit(P);
-            E->setAlignment(Qt::AlignRight);
-            E->setMaximumWidth(100);
-            Control = E;
-            Row(E)->addStretch(1);
-            break;
-        }
-        case TBindKind::Text:
-            Control = new QLineEdit(P);
-            Row(Control);
-            break;
-        case TBindKind::Path: {
-            Control = new QLineEdit(P);
-            QHBoxLayout* H = Row(Control);
-            if (Name == u"editBrowserHomePage") {
-                auto* Current = new QPushButton(QStringLiteral("現在のページ(&A)"), P);
-                Current->setObjectName(QStringLiteral("btnBrowserSetHomePageCurrent"));
-                auto* Blank = new QPushButton(QStringLiteral("空白ページ(&B)"), P);
-                Blank->setObjectName(QStringLiteral("btnBrowserSetHomePageBlank"));
-                H->addWidget(Current);
-                H->addWidget(Blank);
-                auto* Edit = static_cast<QLineEdit*>(Control);
-                connect(Current, &QPushButton::clicked, this, [this, Edit] {
-                    const QString Address = CurrentAddress ? CurrentAddress() : QString();
-                    if (!Address.isEmpty())
-                        Edit->setText(Address);
-                });
-                connect(Blank, &QPushButton::clicked, this, [Edit] { Edit->setText(QStringLiteral("about:blank")); });
-            } else {
-                auto* Button = new QPushButton(QStringLiteral("..."), P);
-                Button->setObjectName(Name + QStringLiteral("Button"));
-                Button->setMaximumWidth(30);
-                H->addWidget(Button);
-                const bool External = Name != u"editGeneralMailerPath";
-                connect(Button, &QPushButton::clicked, this,
-                        [this, Name, External] { ChooseProgramFor(Name, External); });
-            }
-            break;
-        }
-        case TBindKind::Choice: {
-            auto* Combo = new QComboBox(P);
-            Combo->addItems(QString::fromUtf16(B.Items).split(u'|'));
-            Control = Combo;
-            Row(Combo)->addStretch(1);
-            break;
-        }
-        case TBindKind::Lines:
-            Control = new QPlainTextEdit(P);
-            static_cast<QPlainTextEdit*>(Control)->setLineWrapMode(QPlainTextEdit::NoWrap);
-            Layout->addWidget(Control, 1);
-            break;
-        }
-        Control->setObjectName(Name);
-        Control->setToolTip(HintOf(Name));
-        FControls[Name] = Control;
-        if (const QString Note = NoteOf(Name); !Note.isEmpty())
-            Layout->addWidget(new QLabel(Note, P));
-        if (Name == u"editGeneralMailerParams") {
-            checkBrowserSetDefaultBrowser = new QCheckBox(QStringLiteral("標準のブラウザに設定する(&D)"), P);
-            checkBrowserSetDefaultBrowser->setObjectName(QStringLiteral("checkBrowserSetDefaultBrowser"));
-            Layout->addWidget(checkBrowserSetDefaultBrowser);
-            FControls[checkBrowserSetDefaultBrowser->objectName()] = checkBrowserSetDefaultBrowser;
-        }
+    if (Index < 0 || Index >= int(FBuilt.size()) || FBuilt[size_t(Index)])
+        return;
+    FBuilt[size_t(Index)] = true;
+    QWidget* P = Page(Index);
+    // Children made inside a page on screen would stay hidden; made while it is hidden, they
+    // show with it.
+    const bool OnScreen = P->isVisible();
+    if (OnScreen)
+        P->hide();
+    for (const TOptionBinding& B : OptionBindings())
+        if (B.Page == Index)
+            BuildBinding(B);
+    if (Index == 0)
+        BuildPluginList();
+    if (Index == 17) {
+        // Bound to nothing, as it always was.
+        auto* Hidden = new QCheckBox(QStringLiteral("ブックマークメニューに 「このフォルダを開く」 を追加する(&F)"), P);
+        Hidden->hide();
     }
-    BuildPluginList();
-    // Bound to nothing, as it always was.
-    auto* Hidden =
-        new QCheckBox(QStringLiteral("ブックマークメニューに 「このフォルダを開く」 を追加する(&F)"), Page(17));
-    Hidden->hide();
+    FLists->BuildPage(Index);
+    static_cast<QVBoxLayout*>(P->layout())->addStretch(1);
+    if (OnScreen)
+        P->show();
+    if (FOptions)
+        LoadPage(Index);
+}
+
+bool TformSetupOption::PageBuilt(int Index) const
+{
+    return Index >= 0 && Index < int(FBuilt.size()) && FBuilt[size_t(Index)];
+}
+
+void TformSetupOption::BuildBinding(const TOptionBinding& B)
+{
+    QWidget* P = Page(B.Page);
+    auto* Layout = static_cast<QVBoxLayout*>(P->layout());
+    const QString Name = QString::fromLatin1(B.Control);
+    QWidget* Control = nullptr;
+    auto Row = [&](QWidget* W) {
+        auto* H = new QHBoxLayout;
+        auto* Label = new QLabel(PlainCaption(B.Caption), P);
+        Label->setBuddy(W);
+        H->addWidget(Label);
+        H->addWidget(W, 1);
+        Layout->addLayout(H);
+        return H;
+    };
+    switch (B.Kind) {
+    case TBindKind::Check:
+        Control = new QCheckBox(PlainCaption(B.Caption), P);
+        Layout->addWidget(Control);
+        break;
+    case TBindKind::Integer: {
+        auto* E = new QLineEdit(P);
+        E->setAlignment(Qt::AlignRight);
+        E->setMaximumWidth(100);
+        Control = E;
+        Row(E)->addStretch(1);
+        break;
+    }
+    case TBindKind::Text:
+        Control = new QLineEdit(P);
+        Row(Control);
+        break;
+    case TBindKind::Path: {
+        Control = new QLineEdit(P);
+        QHBoxLayout* H = Row(Control);
+        if (Name == u"editBrowserHomePage") {
+            auto* Current = new QPushButton(QStringLiteral("現在のページ(&A)"), P);
+            Current->setObjectName(QStringLiteral("btnBrowserSetHomePageCurrent"));
+            auto* Blank = new QPushButton(QStringLiteral("空白ページ(&B)"), P);
+            Blank->setObjectName(QStringLiteral("btnBrowserSetHomePageBlank"));
+            H->addWidget(Current);
+            H->addWidget(Blank);
+            auto* Edit = static_cast<QLineEdit*>(Control);
+            connect(Current, &QPushButton::clicked, this, [this, Edit] {
+                const QString Address = CurrentAddress ? CurrentAddress() : QString();
+                if (!Address.isEmpty())
+                    Edit->setText(Address);
+            });
+            connect(Blank, &QPushButton::clicked, this, [Edit] { Edit->setText(QStringLiteral("about:blank")); });
+        } else {
+            auto* Button = new QPushButton(QStringLiteral("..."), P);
+            Button->setObjectName(Name + QStringLiteral("Button"));
+            Button->setMaximumWidth(30);
+            H->addWidget(Button);
+            const bool External = Name != u"editGeneralMailerPath";
+            connect(Button, &QPushButton::clicked, this, [this, Name, External] { ChooseProgramFor(Name, External); });
+        }
+        break;
+    }
+    case TBindKind::Choice: {
+        auto* Combo = new QComboBox(P);
+        Combo->addItems(QString::fromUtf16(B.Items).split(u'|'));
+        Control = Combo;
+        Row(Combo)->addStretch(1);
+        break;
+    }
+    case TBindKind::Lines:
+        Control = new QPlainTextEdit(P);
+        static_cast<QPlainTextEdit*>(Control)->setLineWrapMode(QPlainTextEdit::NoWrap);
+        Layout->addWidget(Control, 1);
+        break;
+    }
+    Control->setObjectName(Name);
+    Control->setToolTip(HintOf(Name));
+    FControls[Name] = Control;
+    if (const QString Note = NoteOf(Name); !Note.isEmpty())
+        Layout->addWidget(new QLabel(Note, P));
+    if (Name == u"editGeneralMailerParams") {
+        checkBrowserSetDefaultBrowser = new QCheckBox(QStringLiteral("標準のブラウザに設定する(&D)"), P);
+        checkBrowserSetDefaultBrowser->setObjectName(QStringLiteral("checkBrowserSetDefaultBrowser"));
+        Layout->addWidget(checkBrowserSetDefaultBrowser);
+        FControls[checkBrowserSetDefaultBrowser->objectName()] = checkBrowserSetDefaultBrowser;
+    }
 }
 
 // The plug-ins of the first page: one row per file found, ticked when General.Plugins lists
@@ -294,12 +326,6 @@ void TformSetupOption::BuildPluginList()
     Layout->addWidget(new QLabel(QStringLiteral("※ チェックしたプラグインが次回の起動時から読み込まれます"), Group));
     static_cast<QVBoxLayout*>(P->layout())->addWidget(Group);
     FControls[listGeneralPlugins->objectName()] = listGeneralPlugins;
-    if (!FoundPlugins)
-        FoundPlugins = [] {
-            TMainServices* S = MainServices();
-            return S && !S->DataPath().isEmpty() ? FoundPluginNames(PluginFolder(S->DataPath()))
-                                                 : QStringList();
-        };
 }
 
 void TformSetupOption::LoadPluginList()
@@ -333,12 +359,25 @@ QWidget* TformSetupOption::Page(int Index) const
     return panelWorkArea->widget(Index);
 }
 
-QWidget* TformSetupOption::Control(const QString& Name) const
+QWidget* TformSetupOption::FindControl(const QString& Name) const
 {
     const auto It = FControls.find(Name);
     if (It != FControls.end())
         return It->second;
     return findChild<QWidget*>(Name);
+}
+
+QWidget* TformSetupOption::Control(const QString& Name)
+{
+    if (QWidget* W = FindControl(Name))
+        return W;
+    const auto& Bindings = OptionBindings();
+    const auto Bound = std::find_if(Bindings.begin(), Bindings.end(),
+                                    [&](const TOptionBinding& B) { return Name == QLatin1String(B.Control); });
+    for (int I = 0; I < int(FBuilt.size()); ++I)
+        if (Bound == Bindings.end() || Bound->Page == I)
+            BuildPage(I);
+    return FindControl(Name);
 }
 
 int TformSetupOption::GetActivePageIndex() const
@@ -361,6 +400,7 @@ void TformSetupOption::vtPagesFocusChanged()
     if (!Item)
         return;
     const int Index = Item->data(0, Qt::UserRole).toInt();
+    BuildPage(Index);
     if (Index != panelWorkArea->currentIndex())
         panelWorkArea->setCurrentIndex(Index);
     pboxPageCaption->update();
@@ -393,51 +433,76 @@ void TformSetupOption::ChooseProgramFor(const QString& EditName, bool ExternalBr
         Edit->setText(Chosen);
 }
 
-void TformSetupOption::LoadControls()
+void TformSetupOption::LoadPage(int Index)
+{
+    for (const TOptionBinding& B : OptionBindings())
+        if (B.Page == Index)
+            LoadBinding(B);
+    if (Index == 0) {
+        // The desktop answers through a program of its own, which takes longer than building
+        // the dialog: asked once the dialog is painted. Input that comes meanwhile waits for it.
+        FDefaultBrowserBox = TDefaultBrowserBox::AskAfterPaint;
+        if (isVisible())
+            update();
+        LoadPluginList();
+    }
+}
+
+void TformSetupOption::paintEvent(QPaintEvent* Event)
+{
+    QDialog::paintEvent(Event);
+    if (FDefaultBrowserBox != TDefaultBrowserBox::AskAfterPaint)
+        return;
+    FDefaultBrowserBox = TDefaultBrowserBox::Asking;
+    QMetaObject::invokeMethod(
+        this, [this] { AskDefaultBrowser(); }, Qt::QueuedConnection);
+}
+
+void TformSetupOption::AskDefaultBrowser()
+{
+    checkBrowserSetDefaultBrowser->setChecked(IsDefaultBrowser && IsDefaultBrowser());
+    FDefaultBrowserBox = TDefaultBrowserBox::Answered;
+}
+
+void TformSetupOption::LoadBinding(const TOptionBinding& B)
 {
     TWendlarixOptions& O = *FOptions;
-    for (const TOptionBinding& B : OptionBindings()) {
-        QWidget* W = Control(QString::fromLatin1(B.Control));
-        switch (B.Kind) {
-        case TBindKind::Check:
-            static_cast<QCheckBox*>(W)->setChecked(KeyOf(O, B)->GetAsBoolean());
-            break;
-        case TBindKind::Integer:
-        case TBindKind::Text:
-        case TBindKind::Path:
-            static_cast<QLineEdit*>(W)->setText(KeyOf(O, B)->Value);
-            break;
-        case TBindKind::Choice: {
-            auto* Combo = static_cast<QComboBox*>(W);
-            int32_t N = -1;
-            // A stored index outside the list shows no item, and OK then keeps it.
-            if (!WideTryStrToInt(KeyOf(O, B)->Value, N) || N < 0 || N >= Combo->count())
-                N = -1;
-            Combo->setCurrentIndex(N);
-            break;
-        }
-        case TBindKind::Lines: {
-            TWideStringList* List = OptionSideList(O, QString::fromUtf16(B.Section));
-            QStringList Lines;
-            for (int I = 0; I < List->Count(); ++I)
-                Lines << List->Strings(I);
-            static_cast<QPlainTextEdit*>(W)->setPlainText(Lines.join(u'\n'));
-            break;
-        }
-        }
+    QWidget* W = FControls[QString::fromLatin1(B.Control)];
+    switch (B.Kind) {
+    case TBindKind::Check:
+        static_cast<QCheckBox*>(W)->setChecked(KeyOf(O, B)->GetAsBoolean());
+        break;
+    case TBindKind::Integer:
+    case TBindKind::Text:
+    case TBindKind::Path:
+        static_cast<QLineEdit*>(W)->setText(KeyOf(O, B)->Value);
+        break;
+    case TBindKind::Choice: {
+        auto* Combo = static_cast<QComboBox*>(W);
+        int32_t N = -1;
+        // A stored index outside the list shows no item, and OK then keeps it.
+        if (!WideTryStrToInt(KeyOf(O, B)->Value, N) || N < 0 || N >= Combo->count())
+            N = -1;
+        Combo->setCurrentIndex(N);
+        break;
     }
-    FWasDefaultBrowser = IsDefaultBrowser && IsDefaultBrowser();
-    checkBrowserSetDefaultBrowser->setChecked(FWasDefaultBrowser);
-    LoadPluginList();
-    FLists->Load(O);
+    case TBindKind::Lines: {
+        TWideStringList* List = OptionSideList(O, QString::fromUtf16(B.Section));
+        QStringList Lines;
+        for (int I = 0; I < List->Count(); ++I)
+            Lines << List->Strings(I);
+        static_cast<QPlainTextEdit*>(W)->setPlainText(Lines.join(u'\n'));
+        break;
+    }
+    }
 }
 
 QString TformSetupOption::CheckValues()
 {
     for (const TOptionBinding& B : OptionBindings()) {
-        if (B.Kind != TBindKind::Integer)
+        if (B.Kind != TBindKind::Integer || !PageBuilt(B.Page))
             continue;
-        auto* Edit = static_cast<QLineEdit*>(Control(QString::fromLatin1(B.Control)));
+        auto* Edit = static_cast<QLineEdit*>(FControls[QString::fromLatin1(B.Control)].data());
         int32_t N = 0;
         const bool Number = WideTryStrToInt(Edit->text().trimmed(), N);
         if (Number && N >= B.Min && N <= B.Max)
@@ -458,7 +523,9 @@ void TformSetupOption::StoreControls()
 {
     TWendlarixOptions& O = *FOptions;
     for (const TOptionBinding& B : OptionBindings()) {
-        QWidget* W = Control(QString::fromLatin1(B.Control));
+        if (!PageBuilt(B.Page))
+            continue;
+        QWidget* W = FControls[QString::fromLatin1(B.Control)];
         switch (B.Kind) {
         case TBindKind::Check:
             KeyOf(O, B)->SetAsBoolean(static_cast<QCheckBox*>(W)->isChecked());
@@ -490,7 +557,11 @@ void TformSetupOption::StoreControls()
         }
     }
     FLists->Store(O);
+    if (!PageBuilt(0))
+        return;
     StorePluginList();
+    if (FDefaultBrowserBox != TDefaultBrowserBox::Answered)
+        return;
     // Registered or removed only when the box differs from what the desktop says at this moment.
     const bool Wanted = checkBrowserSetDefaultBrowser->isChecked();
     if (IsDefaultBrowser && SetDefaultBrowser && Wanted != IsDefaultBrowser())
@@ -511,9 +582,12 @@ void TformSetupOption::accept()
 bool TformSetupOption::Execute(TWendlarixOptions& Options, int& PageIndex)
 {
     FOptions = &Options;
+    FLists->Load(Options);
+    for (int I = 0; I < int(FBuilt.size()); ++I)
+        if (FBuilt[size_t(I)])
+            LoadPage(I);
     SetActivePageIndex(PageIndex);
     vtPages->setFocus();
-    LoadControls();
     if (exec() != QDialog::Accepted)
         return false;
     PageIndex = GetActivePageIndex();

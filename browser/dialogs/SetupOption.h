@@ -4,6 +4,11 @@
 // (SetupOptionLists.h). The dialog edits the option set it is handed; the list editors change
 // that set's lists at once, so the caller hands it a copy and keeps the copy only on OK
 // (ShowOptionsDialog does both).
+//
+// A page's controls are built when the page is first shown (or one of its controls is asked
+// for by name), and loaded from the options then; the tree and the page frames exist from the
+// start. What a page that was never built stands for is left in the options as it was: OK
+// neither checks nor stores it.
 
 #include <QDialog>
 #include <QPointer>
@@ -20,6 +25,7 @@ class QCheckBox;
 class QListWidget;
 class TWendlarixOptions;
 class TOptionListEditors;
+struct TOptionBinding;
 
 class TformSetupOption : public QDialog {
     Q_OBJECT
@@ -37,17 +43,21 @@ public:
     void SetActivePageIndex(int Index);
     // The captions of the shown page and its ancestors, top level first, joined by " > ".
     QString CaptionPath() const;
-    // The control of a binding or list editor by its name; nil when there is none.
-    QWidget* Control(const QString& Name) const;
+    // The control of a binding or list editor by its name, building its page (every page for a
+    // name that no binding holds) when needed; nil when there is none.
+    QWidget* Control(const QString& Name);
+    // The frame of page Index; its controls may not be built yet.
     QWidget* Page(int Index) const;
 
-    // OK's check of the typed values: the message of the first bad value, empty when all are
-    // good (the dialog then shows the page of that control and keeps open).
+    // OK's check of the typed values of the built pages: the message of the first bad value,
+    // empty when all are good (the dialog then shows the page of that control and keeps open).
     QString CheckValues();
-    // What OK does once the values are good: stores every control into the options.
+    // What OK does once the values are good: stores every built control into the options.
     void StoreControls();
 
     // Asked by the dialog; tests and the window replace them.
+    // Whether the desktop has this program as its web browser: asked for the first page's box
+    // once the dialog is on screen (the desktop's answer takes a while), and again on OK.
     // The address of the window's active page, empty when none is open.
     std::function<QString()> CurrentAddress;
     std::function<bool()> IsDefaultBrowser;
@@ -66,15 +76,25 @@ public:
     QStackedWidget* panelWorkArea = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
+    // Both on the first page: nil until it is built.
     QCheckBox* checkBrowserSetDefaultBrowser = nullptr;
     QListWidget* listGeneralPlugins = nullptr;
 
     void accept() override;
 
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+
 private:
     void BuildPages();
-    void BuildControls();
-    void LoadControls();
+    // Builds the controls of page Index once, loaded from the options when they are set.
+    void BuildPage(int Index);
+    bool PageBuilt(int Index) const;
+    void BuildBinding(const TOptionBinding& B);
+    void LoadPage(int Index);
+    void LoadBinding(const TOptionBinding& B);
+    void AskDefaultBrowser();
+    QWidget* FindControl(const QString& Name) const;
     void vtPagesFocusChanged();
     void ChooseProgramFor(const QString& EditName, bool ExternalBrowser);
     void BuildPluginList();
@@ -83,9 +103,13 @@ private:
 
     TWendlarixOptions* FOptions = nullptr;
     std::vector<QTreeWidgetItem*> FNodes;
+    std::vector<bool> FBuilt;
     std::map<QString, QPointer<QWidget>> FControls;
     TOptionListEditors* FLists = nullptr;
-    bool FWasDefaultBrowser = false;
+    // The default-browser box: not yet asked, to ask after the next paint, or answered. OK
+    // changes the registration only after an answer.
+    enum class TDefaultBrowserBox { NotLoaded, AskAfterPaint, Asking, Answered };
+    TDefaultBrowserBox FDefaultBrowserBox = TDefaultBrowserBox::NotLoaded;
 };
 
 // The options command: a copy of Live goes through the dialog (owned by Parent); on OK the copy

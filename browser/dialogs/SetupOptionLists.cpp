@@ -178,15 +178,67 @@ void TSecurityGroupView::dropEvent(QDropEvent* Event)
 // ---- the editors
 
 TOptionListEditors::TOptionListEditors(QObject* Parent, const std::function<QWidget*(int Page)>& Pages)
-    : QObject(Parent)
+    : QObject(Parent), FPages(Pages)
 {
     setObjectName(QStringLiteral("OptionListEditors"));
-    BuildUserAgents(Pages(9));
-    BuildMouseLists(Pages(12));
-    BuildSecurityGroups(Pages(13));
-    BuildIgnoreList(Pages(15), 0);
-    BuildIgnoreList(Pages(16), 1);
-    BuildFormDatas(Pages(18));
+}
+
+void TOptionListEditors::BuildPage(int Index)
+{
+    if (Index < 0)
+        return;
+    if (size_t(Index) >= FBuilt.size())
+        FBuilt.resize(size_t(Index) + 1, false);
+    if (FBuilt[size_t(Index)])
+        return;
+    FBuilt[size_t(Index)] = true;
+    QWidget* Page = FPages(Index);
+    switch (Index) {
+    case 9:
+        BuildUserAgents(Page);
+        break;
+    case 12:
+        BuildMouseLists(Page);
+        break;
+    case 13:
+        BuildSecurityGroups(Page);
+        break;
+    case 15:
+    case 16:
+        BuildIgnoreList(Page, Index - 15);
+        break;
+    case 18:
+        BuildFormDatas(Page);
+        break;
+    default:
+        return;
+    }
+    if (FOptions)
+        FillPage(Index);
+}
+
+void TOptionListEditors::FillPage(int Index)
+{
+    switch (Index) {
+    case 9:
+        LoadUserAgents();
+        break;
+    case 12:
+        LoadMouseLists();
+        break;
+    case 13:
+        FillSecurityGroups();
+        break;
+    case 15:
+    case 16:
+        FillIgnore(Index - 15, -1);
+        break;
+    case 18:
+        FillFormDatas();
+        break;
+    default:
+        break;
+    }
 }
 
 void TOptionListEditors::BuildUserAgents(QWidget* Page)
@@ -197,6 +249,9 @@ void TOptionListEditors::BuildUserAgents(QWidget* Page)
     comboBrowserUserAgent->setObjectName(QStringLiteral("comboBrowserUserAgent"));
     comboBrowserUserAgent->setEditable(true);
     comboBrowserUserAgent->setInsertPolicy(QComboBox::NoInsert);
+    // Sized by the page, not by the agents it lists: the dialog keeps one size for every page.
+    comboBrowserUserAgent->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    comboBrowserUserAgent->setMinimumContentsLength(30);
     Row->addWidget(comboBrowserUserAgent, 1);
     auto* Add = Button(Page, "btnBrowserUserAgentAdd", QStringLiteral("追加"));
     auto* Delete = Button(Page, "btnBrowserUserAgentDelete", QStringLiteral("削除"));
@@ -216,6 +271,9 @@ void TOptionListEditors::BuildMouseLists(QWidget* Page)
     for (int I = 0; I < 6; ++I) {
         auto* Combo = new QComboBox(Group);
         Combo->setObjectName(QString::fromLatin1(MouseListTable[I].Name));
+        // As wide as the grid gives, not as the longest command caption.
+        Combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        Combo->setMinimumContentsLength(14);
         auto* Label = new QLabel(QString::fromUtf16(MouseListTable[I].Label), Group);
         Label->setBuddy(Combo);
         Grid->addWidget(Label, I / 2, (I % 2) * 2);
@@ -338,18 +396,23 @@ bool TOptionListEditors::eventFilter(QObject* Watched, QEvent* Event)
 void TOptionListEditors::Load(TWendlarixOptions& Options)
 {
     FOptions = &Options;
-    FillSecurityGroups();
-    FillIgnore(0, -1);
-    FillIgnore(1, -1);
-    FillFormDatas();
+    for (size_t I = 0; I < FBuilt.size(); ++I)
+        if (FBuilt[I])
+            FillPage(int(I));
+}
 
+void TOptionListEditors::LoadUserAgents()
+{
     comboBrowserUserAgent->clear();
-    const TWideStringList& Agents = Options.Browser->UserAgents;
+    const TWideStringList& Agents = FOptions->Browser->UserAgents;
     for (int I = 0; I < Agents.Count(); ++I)
         comboBrowserUserAgent->addItem(Agents.Strings(I));
-    comboBrowserUserAgent->setEditText(Options.Browser->GetString(OptionIndex::Browser::UserAgent));
+    comboBrowserUserAgent->setEditText(FOptions->Browser->GetString(OptionIndex::Browser::UserAgent));
+}
 
-    TBrowserMouseOptions& Mouse = *Options.Browser->Mouse;
+void TOptionListEditors::LoadMouseLists()
+{
+    TBrowserMouseOptions& Mouse = *FOptions->Browser->Mouse;
     for (int L = 0; L < 6; ++L) {
         QComboBox* Combo = MouseLists[size_t(L)];
         Combo->clear();
@@ -367,14 +430,16 @@ void TOptionListEditors::Load(TWendlarixOptions& Options)
 
 void TOptionListEditors::Store(TWendlarixOptions& Options)
 {
-    Options.Browser->SetString(OptionIndex::Browser::UserAgent, comboBrowserUserAgent->currentText());
-    TWideStringList& Agents = Options.Browser->UserAgents;
-    Agents.Clear();
-    for (int I = 0; I < comboBrowserUserAgent->count(); ++I)
-        Agents.Add(comboBrowserUserAgent->itemText(I));
+    if (comboBrowserUserAgent) {
+        Options.Browser->SetString(OptionIndex::Browser::UserAgent, comboBrowserUserAgent->currentText());
+        TWideStringList& Agents = Options.Browser->UserAgents;
+        Agents.Clear();
+        for (int I = 0; I < comboBrowserUserAgent->count(); ++I)
+            Agents.Add(comboBrowserUserAgent->itemText(I));
+    }
 
     TBrowserMouseOptions& Mouse = *Options.Browser->Mouse;
-    for (int L = 0; L < 6; ++L) {
+    for (int L = 0; L < 6 && MouseLists[0]; ++L) {
         QComboBox* Combo = MouseLists[size_t(L)];
         if (Combo->currentIndex() < 0)
             continue;

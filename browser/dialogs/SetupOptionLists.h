@@ -48,11 +48,17 @@ protected:
 class TOptionListEditors : public QObject {
     Q_OBJECT
 public:
-    // Pages: the dialog's pages by index, where the editors put their controls.
+    // Pages: the dialog's pages by index, where the editors put their controls. No editor is
+    // built before its page asks for it; until then its pointer below is nil.
     TOptionListEditors(QObject* Parent, const std::function<QWidget*(int Page)>& Pages);
 
+    // Builds the editors of page Index (none for most pages) once; after Load they show the
+    // options at once.
+    void BuildPage(int Index);
+    // Shows Options in the editors built so far and in those built later.
     void Load(TWendlarixOptions& Options);
-    // The user agents and the mouse commands back into Options.
+    // The user agents and the mouse commands back into Options; an editor never built leaves
+    // its option as it was.
     void Store(TWendlarixOptions& Options);
 
     // Asked before a form entry is dropped; true for Yes.
@@ -95,12 +101,18 @@ private:
     void BuildFormDatas(QWidget* Page);
     void BuildUserAgents(QWidget* Page);
     void BuildMouseLists(QWidget* Page);
+    // Shows the options in the editors of page Index.
+    void FillPage(int Index);
+    void LoadUserAgents();
+    void LoadMouseLists();
     void FillSecurityGroups();
     void FillSecurityRow(int Row);
     void FillIgnore(int Which, int Select);
     void FillFormDatas();
     TWideStringList& IgnoreList(int Which);
 
+    std::function<QWidget*(int Page)> FPages;
+    std::vector<bool> FBuilt;
     TWendlarixOptions* FOptions = nullptr;
     bool FFilling = false;
     // The command bound to each mouse action at loading, kept when its list shows none of the 21.

@@ -49,6 +49,8 @@ public:
             new QVBoxLayout(Pages.back().get());
         }
         Editors = std::make_unique<TOptionListEditors>(nullptr, [this](int I) { return Pages[size_t(I)].get(); });
+        for (int I = 0; I < 19; ++I)
+            Editors->BuildPage(I);
         Editors->Confirm = [this](const QString& Text) {
             Asked << Text;
             return Answer;
@@ -270,7 +272,7 @@ TEST(SetupOptionListsTest, SecurityGroupHeadersShowTheStatusBarPictures)
         Strip->Add(Cell);
     }
     TformSetupOption Dialog(&Window);
-    auto* View = Dialog.findChild<TSecurityGroupView*>(QStringLiteral("vtSecurityGroups"));
+    auto* View = qobject_cast<TSecurityGroupView*>(Dialog.Control(QStringLiteral("vtSecurityGroups")));
     ASSERT_NE(View, nullptr);
     for (int Column = 1; Column <= 7; ++Column) {
         SCOPED_TRACE(Column);

@@ -1,5 +1,7 @@
 #include "browser/dialogs/SetupOption.h"
 
+#include "browser/commands/CommandTable.h"
+
 #include "Common/IniTrees.h"
 #include "browser/dialogs/SetupOptionLists.h"
 #include "browser/dialogs/SetupOptionTable.h"
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -51,8 +54,13 @@ public:
         SetDefaultFilesDir(FDir.path() + QStringLiteral("/none/"));
         File = FDir.path() + QStringLiteral("/Wendlarix.ini");
         Actions = std::make_unique<QObject>();
+        // The window's commands with their own captions, which the mouse lists show.
         for (const QString& Name : MouseCommandNames()) {
-            auto* A = new QAction(Name.mid(6) + QStringLiteral("(&X)"), Actions.get());
+            QString Caption = Name.mid(6) + QStringLiteral("(&X)");
+            for (const TCommandDef& Def : CommandTable())
+                if (Name == QString::fromUtf16(Def.Name))
+                    Caption = QString::fromUtf16(Def.Caption);
+            auto* A = new QAction(Caption, Actions.get());
             A->setObjectName(Name);
         }
         auto* Other = new QAction(QStringLiteral("別の(&O)"), Actions.get());
@@ -275,6 +283,133 @@ TEST(SetupOptionTest, CancelAfterEditsOnEveryPageLeavesEveryFileAlone)
     EXPECT_EQ(F.Snapshot(), Before);
 }
 
+namespace {
+
+// The binding of a control by its name.
+const TOptionBinding& BindingOf(const char* Control)
+{
+    return *std::find_if(OptionBindings().begin(), OptionBindings().end(),
+                         [&](const TOptionBinding& B) { return std::string(B.Control) == Control; });
+}
+
+// Writes Value under the key of Control's binding.
+void WriteBound(TWendlarixOptions& O, const char* Control, const QString& Value)
+{
+    const TOptionBinding& B = BindingOf(Control);
+    O.Tree()->SelectSection(QString::fromUtf16(B.Section));
+    O.Tree()->WriteValue(QString::fromUtf16(B.Key), Value);
+}
+
+// A data folder whose files hold values of their own on every page: lists, side files, a mouse
+// command, an unusual tab width.
+void FillOptionsFolder(const TOptionsFolder& F)
+{
+    auto O = F.Load();
+    O->Browser->IgnoreURLs.Add(u"ads.example"_qs);
+    O->Browser->IgnoreTitles.Add(u"spam"_qs);
+    O->Browser->Security->SecurityGroups.AddRecord(u"A"_qs, u"a"_qs, 0x11);
+    O->Browser->UserAgents.Add(u"Agent/1"_qs);
+    O->Browser->UserAgents.Add(u"Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Other/1.0"_qs);
+    O->Browser->SetString(OptionIndex::Browser::UserAgent, u"Agent/1"_qs);
+    O->Browser->Mouse->SetAction(maWheelClick, F.Actions->findChild<QAction*>(u"actionBrowserRefresh"_qs));
+    O->Startup->StartupURLs.Add(u"https://start.example/"_qs);
+    WriteBound(*O, "editTabWidth", u"123"_qs);
+    WriteBound(*O, "editBrowserHomePage", u"https://home.example/"_qs);
+    O->SaveToFile(F.File);
+}
+
+}  // namespace
+
+// Whichever page the dialog opens on (and so builds first), it asks for one size and keeps it on
+// every page: no page, filled from the options, makes the dialog wider or taller when built.
+// (The size asked for, not the window's: the offscreen screen is too small for some dialogs.)
+TEST(SetupOptionTest, TheDialogKeepsOneSizeOnEveryPage)
+{
+    TOptionsFolder F;
+    FillOptionsFolder(F);
+    QSize First;
+    for (const int Open : {0, 9, 11, 12, 18}) {
+        SCOPED_TRACE(Open);
+        auto Live = F.Load();
+        WhenShown([&](TformSetupOption& D) {
+            const QSize Opened = D.sizeHint();
+            if (First.isEmpty())
+                First = Opened;
+            EXPECT_EQ(Opened, First);
+            for (QTreeWidgetItemIterator It(D.vtPages); *It; ++It) {
+                D.vtPages->setCurrentItem(*It);
+                EXPECT_EQ(D.sizeHint(), Opened) << (*It)->text(0).toStdString();
+            }
+            D.btnCancel->click();
+        });
+        int Page = Open;
+        EXPECT_FALSE(ShowOptionsDialog(nullptr, *Live, Page));
+    }
+}
+
+// The dialog opens with the controls of its own page only; OK then leaves what the other pages
+// stand for as the files hold it, a value that the page would refuse included.
+TEST(SetupOptionTest, OkKeepsWhatThePagesNeverShownStandFor)
+{
+    for (const int Open : {0, 12, 15}) {
+        SCOPED_TRACE(Open);
+        TOptionsFolder F;
+        FillOptionsFolder(F);
+        {
+            auto O = F.Load();
+            WriteBound(*O, "editTabWidth", u"wide"_qs);
+            O->SaveToFile(F.File);
+        }
+        auto Live = F.Load();
+        Live->SaveToFile(F.File);
+        const auto Before = F.Snapshot();
+        bool Refused = false;
+        WhenShown([&](TformSetupOption& D) {
+            for (int I = 0; I < int(OptionPages().size()); ++I) {
+                const bool Built = !D.Page(I)->findChildren<QWidget*>().isEmpty();
+                EXPECT_EQ(Built, I == Open) << OptionPages()[size_t(I)].Name;
+            }
+            D.ShowError = [&](const QString&) { Refused = true; };
+            D.btnOK->click();
+            if (D.isVisible())
+                D.btnCancel->click();
+        });
+        int Page = Open;
+        EXPECT_TRUE(ShowOptionsDialog(nullptr, *Live, Page));
+        EXPECT_FALSE(Refused);
+        EXPECT_EQ(Page, Open);
+        Live->SaveToFile(F.File);
+        EXPECT_EQ(F.Snapshot(), Before);
+    }
+}
+
+// Pages built on their first visit through the tree show the options as the dialog was handed
+// them, list editors included, and OK writes them back as they were.
+TEST(SetupOptionTest, PagesBuiltOnTheirFirstVisitShowTheOptions)
+{
+    TOptionsFolder F;
+    FillOptionsFolder(F);
+    auto Live = F.Load();
+    Live->SaveToFile(F.File);
+    const auto Before = F.Snapshot();
+    WhenShown([&](TformSetupOption& D) {
+        for (QTreeWidgetItemIterator It(D.vtPages); *It; ++It)
+            D.vtPages->setCurrentItem(*It);
+        EXPECT_EQ(static_cast<QLineEdit*>(D.Control(u"editTabWidth"_qs))->text(), u"123");
+        EXPECT_EQ(static_cast<QLineEdit*>(D.Control(u"editBrowserHomePage"_qs))->text(), u"https://home.example/");
+        TOptionListEditors& L = *D.ListEditors();
+        EXPECT_EQ(L.vtIgnore[0]->count(), 1);
+        EXPECT_EQ(L.vtSecurityGroups->rowCount(), 1);
+        EXPECT_EQ(L.comboBrowserUserAgent->currentText(), u"Agent/1");
+        EXPECT_EQ(L.MouseLists[3]->currentData().toString(), u"actionBrowserRefresh");
+        D.btnOK->click();
+    });
+    int Page = 0;
+    EXPECT_TRUE(ShowOptionsDialog(nullptr, *Live, Page));
+    Live->SaveToFile(F.File);
+    EXPECT_EQ(F.Snapshot(), Before);
+}
+
 // A typed value outside its range or no number keeps the dialog open on its page with a message.
 TEST(SetupOptionTest, BadValuesKeepTheDialogOpenOnTheirPage)
 {
@@ -310,10 +445,7 @@ TEST(SetupOptionTest, BadValuesKeepTheDialogOpenOnTheirPage)
         });
         int Page = 0;
         EXPECT_TRUE(ShowOptionsDialog(nullptr, *Live, Page));
-        EXPECT_EQ(
-            ValueOf(*Live, *std::find_if(OptionBindings().begin(), OptionBindings().end(),
-                                         [&](const TOptionBinding& B) { return std::string(B.Control) == C.Control; })),
-            u"20");
+        EXPECT_EQ(ValueOf(*Live, BindingOf(C.Control)), u"20");
     }
 }
 
@@ -333,10 +465,15 @@ TEST(SetupOptionTest, DefaultBrowserChangesOnlyOnARealChange)
         TWendlarixOptions O;
         TformSetupOption D;
         bool Default = C.ShownDefault;
-        int Registers = 0, Removes = 0;
-        D.IsDefaultBrowser = [&] { return Default; };
+        int Registers = 0, Removes = 0, Asked = 0;
+        D.IsDefaultBrowser = [&] {
+            ++Asked;
+            return Default;
+        };
         D.SetDefaultBrowser = [&](bool Register) { ++(Register ? Registers : Removes); };
         QTimer::singleShot(0, &D, [&] {
+            // The desktop is asked once the dialog is on screen.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Asked > 0; }));
             EXPECT_EQ(D.checkBrowserSetDefaultBrowser->isChecked(), C.ShownDefault);
             D.checkBrowserSetDefaultBrowser->setChecked(C.Ticked);
             Default = C.DefaultAtOk;
