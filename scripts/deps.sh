@@ -22,8 +22,9 @@ WLX_PACKAGES=(
 # the running one through the session bus, which the benchmark starts for each run), and KDE's
 # bookmark library that the XBEL save benchmark runs beside its own (bench/kbookmarks), and
 # libcurl, which the HTTP benchmark runs in its own process beside the program's client, and
-# KDE's bookmark editor, which wrote the KDE-edited bookmark fixtures.
-WLX_BENCH_PACKAGES=(falkon dbus-daemon libkf5bookmarks-dev libcurl4-openssl-dev keditbookmarks)
+# KDE's bookmark editor, which wrote the KDE-edited bookmark fixtures, and the X libraries through
+# which the options-dialog benchmark presses keys and reads the windows back.
+WLX_BENCH_PACKAGES=(falkon dbus-daemon libkf5bookmarks-dev libcurl4-openssl-dev keditbookmarks libx11-6 libxtst6)
 
 wlx_install_deps() {
   local missing=() p wanted=("${WLX_PACKAGES[@]}") group
