@@ -211,16 +211,18 @@ void TMainStores::OpenBookmarks()
     if (!QFileInfo(FBookmarkFile).isFile())
         return;
     // The menu reads the file by the same extension rule and keeps its tree when reading fails.
+    QByteArray Bytes;
     const bool Loaded = RunStoreStep(QStringLiteral("bookmarks not loaded: ") + FBookmarkFile,
-                                     [&] { FBookmarkMenu->LoadFromFile(FBookmarkFile); });
+                                     [&] { FBookmarkMenu->LoadFromFile(FBookmarkFile, Bytes); });
     // The file as its reader opened it.
     if (const TFileIdentity Read = NotedFileIdentity(FBookmarkFile); Read.Known)
         FBookmarkSeen = Read;
     if (Loaded) {
         // An XML file that the reader took in spite of bytes that are no text is kept aside
-        // before the next save (the copy of the first save of a run goes with the run after).
+        // before the next save (the copy of the first save of a run goes with the run after);
+        // the bytes are those the reader took, not read a second time.
         if (IsXBELFileName(FBookmarkFile))
-            CheckTextFile(FBookmarkFile);
+            CheckTextBytes(FBookmarkFile, Bytes);
         return;
     }
     FBookmarkLoadFailed = true;
