@@ -5,10 +5,12 @@
 #include "bookmarks/SearchEngines.h"
 #include "browser/frame/MainStatusBar.h"
 #include "browser/pages/EmbeddedWB.h"
+#include "browser/window/MainMenus.h"
 #include "browser/window/MainOptionIndexes.h"
 #include "controls/MsgDlg.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
+#include "support/MenuItems.h"
 #include "support/StoreTesting.h"
 
 #include <gtest/gtest.h>
@@ -291,18 +293,6 @@ TEST_F(MainLifecycleTest, StoresChangedByAnotherProgramWhileRunningAreKeptBeside
     }
 }
 
-namespace {
-
-bool HasActionNamed(QWidget& Window, const QString& Text)
-{
-    for (QAction* A : Window.findChildren<QAction*>())
-        if (A->text() == Text)
-            return true;
-    return false;
-}
-
-}  // namespace
-
 // A start with a page to open asks for the page before it reads the bookmarks, the history and
 // the recently-closed list, which follow a turn later. Whatever comes in between finds them
 // loaded: a store read through the window holds its file's records, and a session ended before
@@ -343,7 +333,7 @@ TEST_F(MainLifecycleTest, StoresOfAStartWithPagesAreLoadedBeforeAnythingUsesThem
             ASSERT_NE(Main->BookmarkTree()->GetFirstNode(), nullptr);
             EXPECT_EQ(Main->BookmarkTree()->GetFirstNode()->GetCaption(), QStringLiteral("Café"));
             ASSERT_TRUE(WaitUntil([&] { return Main->StartDone(); }));
-            EXPECT_TRUE(HasActionNamed(*Main, QStringLiteral("Café")));
+            EXPECT_NE(FindItem(Main->Menus()->BookmarksMenu(), QStringLiteral("Café")), nullptr);
             EXPECT_TRUE(Loaded(*Main, Main->Pages().Browser(0), QStringLiteral("p")));
             Main->Terminate();
         }
