@@ -22,7 +22,7 @@ cannot show the pages, rather than print half a table. The load average at the s
 end of the run is printed with the figures. Usage:
 
     bench/startup.py [--exe build-rel/wendlarix] [--floor build-rel/wlx_plainviews]
-                     [--falkon falkon] [--runs 5] [--display :N] [--no-falkon] [--trace]
+                     [--falkon falkon] [--runs 5] [--display :N] [--no-falkon] [--data DIR] [--trace]
 
 With --trace only Wendlarix runs, once with ten addresses, with its start marks switched on
 (the logging category wendlarix.start): each mark is printed in milliseconds from the start of
@@ -210,10 +210,16 @@ def private_env(home, display):
     return env
 
 
+DATA_FILES = []  # files copied into each run's data folder (--data)
+
+
 def wendlarix_env(home, display):
     env = private_env(home, display)
     # An existing data folder: the first start does not ask where to keep its data.
-    os.makedirs(os.path.join(home, ".local/share/Quendrel/Wendlarix"))
+    data = os.path.join(home, ".local/share/Quendrel/Wendlarix")
+    os.makedirs(data)
+    for f in DATA_FILES:
+        shutil.copy(f, data)
     env.setdefault("ASAN_OPTIONS", "new_delete_type_mismatch=0:detect_leaks=0")
     return env
 
@@ -400,9 +406,13 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--display", help="an X display that runs already (else an Xvfb of its own)")
     parser.add_argument("--no-falkon", action="store_true", help="Wendlarix and the floor only")
+    parser.add_argument("--data", help="a folder whose files each run of Wendlarix finds in its data folder")
     parser.add_argument("--trace", action="store_true", help="one traced start of Wendlarix with ten addresses")
     args = parser.parse_args()
     exe, floor = os.path.abspath(args.exe), os.path.abspath(args.floor)
+    if args.data:
+        DATA_FILES.extend(os.path.join(args.data, n) for n in sorted(os.listdir(args.data))
+                          if os.path.isfile(os.path.join(args.data, n)))
     falkon = shutil.which(args.falkon)
     if not os.access(exe, os.X_OK):
         sys.exit("no program at %s (build it first: cmake --build build-rel --target wendlarix)" % exe)
