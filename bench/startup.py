@@ -3,12 +3,14 @@
 
 All three run under one Xvfb display, each run with a fresh home, data and runtime folder (no
 profile or cache carries over) and a session bus of its own. For each program and each of RUNS runs (medians reported):
-  * first title: from starting the program with the first page (served from 127.0.0.1) to the
-    moment its title shows in the engine's page list;
-  * all ten titles: once the first title shows, the nine further pages are handed to the running
-    program one by one, each by a second start of the program with the page's address (as a
-    link opened from another program arrives); the time runs from the first start until all ten
-    titles show;
+  * one address: from starting the program with one page (served from 127.0.0.1) to the first
+    request the server sees for it, and to the moment its title shows in the engine's page list;
+  * ten addresses at start: the program started with ten pages on its command line, from the
+    start to the first request for any of them and until all ten titles show;
+  * ten by hand-off: once the first title of the one-address start shows, the nine further pages
+    are handed to the running program one by one, each by a second start of the program with the
+    page's address (as a link opened from another program arrives); the time runs from the first
+    start until all ten titles show;
   * memory with the ten pages open, counted as distinct memory of the program's process tree:
     the physical pages mapped by any of its processes, each page once (read from
     /proc/PID/pagemap, which needs root), beside the sums of PSS and USS (unique pages) over the
@@ -16,10 +18,15 @@ profile or cache carries over) and a session bus of its own. For each program an
 
 The page list is read from the engine's remote debugging endpoint on 127.0.0.1. The benchmark
 needs every peer: it stops with an error when Xvfb, Falkon or the floor program is missing or
-cannot show the pages, rather than print half a table. Usage:
+cannot show the pages, rather than print half a table. The load average at the start and the
+end of the run is printed with the figures. Usage:
 
     bench/startup.py [--exe build-rel/wendlarix] [--floor build-rel/wlx_plainviews]
-                     [--falkon falkon] [--runs 5]
+                     [--falkon falkon] [--runs 5] [--display :N] [--no-falkon] [--data DIR] [--trace]
+
+With --trace only Wendlarix runs, once with ten addresses, with its start marks switched on
+(the logging category wendlarix.start): each mark is printed in milliseconds from the start of
+the process, beside the server's first request and the ten titles.
 
 Falkon comes from the dependency script's optional group (scripts/deps.sh: wlx_install_deps
 bench); the floor is the target wlx_plainviews of a build with benchmarks on.
@@ -47,6 +54,11 @@ PAGE = 4096
 CHUNK = 1 << 17  # pagemap entries read at once
 
 
+# When the server first saw each path (time.monotonic()); each run asks for paths of its own.
+REQUESTED = {}
+REQUESTED_LOCK = threading.Lock()
+
+
 class PageHandler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         if "favicon" in self.path:
@@ -54,8 +66,10 @@ class PageHandler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", "0")
             self.end_headers()
             return
+        with REQUESTED_LOCK:
+            REQUESTED.setdefault(self.path, time.monotonic())
         body = ("<html><head><title>Bench %s</title></head><body><p>%s</p></body></html>"
-                % (self.path.strip("/"), "text " * 200)).encode()
+                % (self.path.rsplit("/", 1)[-1], "text " * 200)).encode()
         self.send_response(200)
         self.send_header("Content-Type", "text/html; charset=utf-8")
         self.send_header("Content-Length", str(len(body)))
@@ -64,6 +78,13 @@ class PageHandler(http.server.BaseHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
+
+
+def first_request(paths):
+    """The earliest time the server saw one of paths, or None."""
+    with REQUESTED_LOCK:
+        seen = [REQUESTED[p] for p in paths if p in REQUESTED]
+    return min(seen) if seen else None
 
 
 class BenchError(Exception):
@@ -168,8 +189,9 @@ def distinct_kib(pids):
 
 
 class Program:
-    def __init__(self, name, command, make_env):
+    def __init__(self, name, command, make_env, ten_at_start=True):
         self.name, self.command, self.make_env = name, command, make_env
+        self.ten_at_start = ten_at_start
 
 
 def private_env(home, display):
@@ -188,10 +210,16 @@ def private_env(home, display):
     return env
 
 
+DATA_FILES = []  # files copied into each run's data folder (--data)
+
+
 def wendlarix_env(home, display):
     env = private_env(home, display)
     # An existing data folder: the first start does not ask where to keep its data.
-    os.makedirs(os.path.join(home, ".local/share/Quendrel/Wendlarix"))
+    data = os.path.join(home, ".local/share/Quendrel/Wendlarix")
+    os.makedirs(data)
+    for f in DATA_FILES:
+        shutil.copy(f, data)
     env.setdefault("ASAN_OPTIONS", "new_delete_type_mismatch=0:detect_leaks=0")
     return env
 
@@ -228,53 +256,128 @@ def start_session_bus(env):
     return bus, address
 
 
-def run_once(program, base, display):
-    """(first title s, all ten titles s, distinct KiB, PSS KiB, USS KiB) of one run."""
-    home = tempfile.mkdtemp(prefix="wlx-bench-")
-    bus = None
-    try:
-        port = free_port()
-        env = program.make_env(home, display)
-        bus, env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(env)
-        env["QTWEBENGINE_REMOTE_DEBUGGING"] = "127.0.0.1:%d" % port
-        urls = ["%s/p%d" % (base, i) for i in range(PAGES)]
-        start = time.monotonic()
-        proc = subprocess.Popen(program.command + [urls[0]], env=env, cwd=home,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            def wait_for(wanted, what):
-                while time.monotonic() - start < TIMEOUT:
-                    if wanted <= page_titles(port):
-                        return time.monotonic() - start
-                    if proc.poll() is not None:
-                        raise BenchError("%s ended early with %s" % (program.name, proc.returncode))
-                    time.sleep(0.01)
-                raise BenchError("%s did not show %s in time" % (program.name, what))
+RUN_SERIAL = [0]
 
-            first = wait_for({"Bench p0"}, "its first page")
+
+def start_program(program, base, display, count, trace=False):
+    """Starts program with count addresses of a run's own: (process, env, home, bus, urls, port,
+    start time)."""
+    RUN_SERIAL[0] += 1
+    home = tempfile.mkdtemp(prefix="wlx-bench-")
+    port = free_port()
+    env = program.make_env(home, display)
+    bus, env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(env)
+    env["QTWEBENGINE_REMOTE_DEBUGGING"] = "127.0.0.1:%d" % port
+    if trace:
+        env["QT_LOGGING_RULES"] = "wendlarix.start.info=true"
+    urls = ["%s/r%d/p%d" % (base, RUN_SERIAL[0], i) for i in range(PAGES)]
+    start = time.monotonic()
+    proc = subprocess.Popen(program.command + urls[:count], env=env, cwd=home,
+                            stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE if trace else subprocess.DEVNULL, text=trace)
+    return proc, env, home, bus, urls, port, start
+
+
+def wait_for(program, proc, port, start, wanted, what):
+    while time.monotonic() - start < TIMEOUT:
+        if wanted <= page_titles(port):
+            return time.monotonic() - start
+        if proc.poll() is not None:
+            raise BenchError("%s ended early with %s" % (program.name, proc.returncode))
+        time.sleep(0.01)
+    raise BenchError("%s did not show %s in time" % (program.name, what))
+
+
+def paths_of(urls):
+    return ["/" + u.split("/", 3)[3] for u in urls]
+
+
+def run_once(program, base, display, count):
+    """With count == 1: (first request s, first title s, all ten titles s by hand-off, distinct
+    KiB, PSS KiB, USS KiB); else (first request s, all titles s) of a start with count addresses."""
+    proc = None
+    proc, env, home, bus, urls, port, start = start_program(program, base, display, count)
+    try:
+        try:
+            titles = {"Bench p%d" % i for i in range(count)}
+            shown = wait_for(program, proc, port, start, titles, "its pages")
+            asked = first_request(paths_of(urls[:count]))
+            if asked is None:
+                raise BenchError("%s showed its pages without asking the server" % program.name)
+            if count > 1:
+                return asked - start, shown
             for url in urls[1:]:
                 sender = subprocess.run(program.command + [url], env=env, cwd=home, timeout=TIMEOUT,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
                 if sender.returncode != 0:
                     raise BenchError("%s: the hand-off of %s ended with %d" % (program.name, url, sender.returncode))
-            every = wait_for({"Bench p%d" % i for i in range(PAGES)}, "the pages handed to it")
+            every = wait_for(program, proc, port, start, {"Bench p%d" % i for i in range(PAGES)},
+                             "the pages handed to it")
             time.sleep(1.0)  # let the pages settle
             tree = descendants(proc.pid)
             pss, uss = pss_uss_kib(tree)
             distinct = distinct_kib(tree)
-            return first, every, distinct if distinct is not None else pss, pss, uss
+            return asked - start, shown, every, distinct if distinct is not None else pss, pss, uss
         finally:
             stop(proc)
     finally:
-        if bus:
-            bus.terminate()
-            bus.wait()
+        bus.terminate()
+        bus.wait()
         shutil.rmtree(home, ignore_errors=True)
 
 
 def measure(program, base, display, runs):
-    results = [run_once(program, base, display) for _ in range(runs)]
-    return tuple(statistics.median(r[i] for r in results) for i in range(5))
+    """Medians of the one-address runs and of the ten-address runs, taken in turns."""
+    one, ten = [], []
+    for _ in range(runs):
+        one.append(run_once(program, base, display, 1))
+        if program.ten_at_start:
+            ten.append(run_once(program, base, display, PAGES))
+    return (tuple(statistics.median(r[i] for r in one) for i in range(6)),
+            tuple(statistics.median(r[i] for r in ten) for i in range(2)) if ten else None)
+
+
+def trace(program, base, display):
+    """One start with ten addresses and the start marks on; prints them beside the server's view."""
+    proc, env, home, bus, urls, port, start = start_program(program, base, display, PAGES, trace=True)
+    try:
+        lines = []
+        reader = threading.Thread(target=lambda: lines.extend(proc.stderr), daemon=True)
+        reader.start()
+        try:
+            shown = wait_for(program, proc, port, start, {"Bench p%d" % i for i in range(PAGES)}, "its pages")
+            asked = first_request(paths_of(urls))
+        finally:
+            stop(proc)
+        reader.join(5)
+    finally:
+        bus.terminate()
+        bus.wait()
+        shutil.rmtree(home, ignore_errors=True)
+    marks = []
+    for line in lines:
+        # "wendlarix.start: <monotonic ms> <what>"
+        head, _, rest = line.partition("wendlarix.start: ")
+        if not rest:
+            continue
+        at, _, what = rest.strip().partition(" ")
+        try:
+            marks.append((float(at) / 1000 - start, what))
+        except ValueError:
+            continue
+    if asked is not None:
+        marks.append((asked - start, "<< the server's first request"))
+    marks.append((shown, "<< all %d titles shown" % PAGES))
+    marks.sort(key=lambda m: m[0])
+    last = 0.0
+    for at, what in marks:
+        print("%8.1f ms %+7.1f  %s" % (at * 1000, (at - last) * 1000, what))
+        last = at
+
+
+def load_average():
+    with open("/proc/loadavg") as f:
+        return float(f.read().split()[0])
 
 
 def start_xvfb():
@@ -301,14 +404,21 @@ def main():
     parser.add_argument("--floor", default=os.path.join(root, "build-rel", "wlx_plainviews"))
     parser.add_argument("--falkon", default="falkon")
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--display", help="an X display that runs already (else an Xvfb of its own)")
+    parser.add_argument("--no-falkon", action="store_true", help="Wendlarix and the floor only")
+    parser.add_argument("--data", help="a folder whose files each run of Wendlarix finds in its data folder")
+    parser.add_argument("--trace", action="store_true", help="one traced start of Wendlarix with ten addresses")
     args = parser.parse_args()
     exe, floor = os.path.abspath(args.exe), os.path.abspath(args.floor)
+    if args.data:
+        DATA_FILES.extend(os.path.join(args.data, n) for n in sorted(os.listdir(args.data))
+                          if os.path.isfile(os.path.join(args.data, n)))
     falkon = shutil.which(args.falkon)
     if not os.access(exe, os.X_OK):
         sys.exit("no program at %s (build it first: cmake --build build-rel --target wendlarix)" % exe)
     if not os.access(floor, os.X_OK):
         sys.exit("no floor program at %s (build it: cmake --build build-rel --target wlx_plainviews)" % floor)
-    if not falkon:
+    if not falkon and not args.no_falkon:
         sys.exit("Falkon is not installed (source scripts/deps.sh && wlx_install_deps bench)")
 
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), PageHandler)
@@ -317,31 +427,52 @@ def main():
 
     programs = [Program("Wendlarix", [exe], wendlarix_env),
                 Program("floor", [floor], private_env),
-                Program("Falkon", [falkon], private_env)]
+                # Falkon does not show ten pages given on its command line: it is timed with one.
+                Program("Falkon", [falkon], private_env, ten_at_start=False)]
+    xvfb, display = None, args.display
+    if not display:
+        try:
+            xvfb, display = start_xvfb()
+        except BenchError as e:
+            sys.exit("startup.py: %s" % e)
     try:
-        xvfb, display = start_xvfb()
-    except BenchError as e:
-        sys.exit("startup.py: %s" % e)
-    try:
-        figures = {p.name: measure(p, base, display, args.runs) for p in programs}
+        if args.trace:
+            trace(programs[0], base, display)
+            return
+        load_before = load_average()
+        figures = {}
+        for p in programs[:2] if args.no_falkon else programs:
+            figures[p.name] = measure(p, base, display, args.runs)
+        load_after = load_average()
     except (BenchError, subprocess.TimeoutExpired) as e:
         sys.exit("startup.py: %s" % e)
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        if xvfb:
+            xvfb.terminate()
+            xvfb.wait()
 
-    print("median of %d runs, one Xvfb, pages from 127.0.0.1; memory with %d pages" % (args.runs, PAGES))
-    print("%-10s %12s %14s %16s %10s %10s" % ("", "first title", "all %d titles" % PAGES,
-                                              "distinct memory", "PSS sum", "USS sum"))
-    for name, (first, every, distinct, pss, uss) in figures.items():
-        print("%-10s %9.0f ms %11.0f ms %12.1f MiB %6.1f MiB %6.1f MiB"
-              % (name, first * 1000, every * 1000, distinct / 1024, pss / 1024, uss / 1024))
-    ours = figures["Wendlarix"]
-    for peer in ("floor", "Falkon"):
-        theirs = figures[peer]
-        print("Wendlarix / %-6s first title %.2f   all %d titles %.2f   distinct memory %.2f"
-              % (peer, ours[0] / theirs[0], PAGES, ours[1] / theirs[1], ours[2] / theirs[2]))
+    print("median of %d runs, one Xvfb, pages from 127.0.0.1; memory with %d pages; load average %.1f before, %.1f after"
+          % (args.runs, PAGES, load_before, load_after))
+    print("%-10s %12s %12s %12s %12s %12s %14s %10s %10s"
+          % ("", "1: request", "1: title", "%d: request" % PAGES, "%d: titles" % PAGES,
+             "+%d: titles" % (PAGES - 1), "distinct mem", "PSS sum", "USS sum"))
+    def ms(ten, i):
+        return "%9.0f ms" % (ten[i] * 1000) if ten else "%12s" % "-"
 
+    for name, (one, ten) in figures.items():
+        print("%-10s %9.0f ms %9.0f ms %s %s %9.0f ms %10.1f MiB %6.1f MiB %6.1f MiB"
+              % (name, one[0] * 1000, one[1] * 1000, ms(ten, 0), ms(ten, 1), one[2] * 1000,
+                 one[3] / 1024, one[4] / 1024, one[5] / 1024))
+    print("(1: one address at start; %d: ten at start; +%d: one at start and nine handed to it)"
+          % (PAGES, PAGES - 1))
+    ours_one, ours_ten = figures["Wendlarix"]
+    for peer in [p for p in ("floor", "Falkon") if p in figures]:
+        one, ten = figures[peer]
+        tens = ("%d: request %.2f  titles %.2f" % (PAGES, ours_ten[0] / ten[0], ours_ten[1] / ten[1])
+                if ten else "%d: -" % PAGES)
+        print("Wendlarix / %-6s 1: request %.2f  title %.2f   %s   +%d: %.2f   memory %.2f"
+              % (peer, ours_one[0] / one[0], ours_one[1] / one[1], tens, PAGES - 1,
+                 ours_one[2] / one[2], ours_one[3] / one[3]))
 
 if __name__ == "__main__":
     main()

@@ -275,9 +275,19 @@ void TTBBookmarkMenu::FillLinkBarSubmenu(TTBCustomItem* Sender)
 
 void TTBBookmarkMenu::LoadFromFile(const QString& FileName)
 {
+    QByteArray Bytes;
+    LoadFromFile(FileName, Bytes);
+}
+
+void TTBBookmarkMenu::LoadFromFile(const QString& FileName, QByteArray& Bytes)
+{
     try {
-        TFileStream Stream(FileName, fmOpenRead | fmShareDenyWrite);
-        LoadTree(&Stream, IsXBELFileName(FileName));
+        // Read whole (the read notes the file as it was), then parsed from memory.
+        TMemoryStream Data;
+        Data.LoadFromFile(FileName);
+        Bytes = Data.Bytes();
+        Data.SetPosition(0);
+        LoadTree(&Data, IsXBELFileName(FileName));
     } catch (...) {
         // A file that is there but could not be read is kept as it is: never saved over.
         if (QFileInfo::exists(FileName))

@@ -44,6 +44,8 @@ public:
     TBookmarkMenuTree* MenuCopy() const;
     void ItemClick(TTBCustomItem* Sender) override;
     void LoadFromFile(const QString& FileName) override;
+    // The same, answering the file's bytes as it read them, for a caller that checks them.
+    void LoadFromFile(const QString& FileName, QByteArray& Bytes);
     void LoadFromStream(TStream* Stream) override;
     // Skips (answering false) a file whose load failed; see the header comment.
     void SaveToFile(const QString& FileName) override;

@@ -111,7 +111,6 @@ void TMainPages::OpenURLs(TWideStringList& List)
     // The batch goes to consecutive places from the first one, so the tabs stand in list order
     // wherever new tabs are put.
     int Next = NewTabIndex();
-    std::vector<QString> Addresses(size_t(List.Count()));
     {
         TTabWideStringList* Tabs = tabsBrowser->Tabs();
         Tabs->BeginUpdate();
@@ -120,7 +119,6 @@ void TMainPages::OpenURLs(TWideStringList& List)
             std::unique_ptr<TBookmarkItemData> Data(static_cast<TBookmarkItemData*>(List.Objects(I)));
             List.SetObjects(I, nullptr);
             const QString URL = TrimBlanks(List.Strings(I));
-            Addresses[size_t(I)] = URL;
             const QString Caption = Data && !Data->Caption.isEmpty() ? Data->Caption : URL;
             TEmbeddedWB* B = nullptr;
             if (!URL.isEmpty() && !IsScriptAddress(URL) && !IsIgnoredURL(URL))
@@ -128,19 +126,17 @@ void TMainPages::OpenURLs(TWideStringList& List)
             if (B) {
                 ApplyBookmarkData(B, Data.get());
                 AddBrowserTab(B, Caption, Next++);
-                if (Data && Data->UseOptions && Data->NavigateLock) {
+                if (Data && Data->UseOptions && Data->NavigateLock)
                     BrowserStatesOf(B)->NavigateLock = true;
-                    RepaintTab(B);
-                }
+                // Each page asks for its address as soon as it exists, before the next is made.
+                NavigateBrowser(B, URL);
             }
             List.SetObjects(I, B);
         }
     }
     for (int I = 0; I < List.Count(); ++I)
-        if (auto* B = static_cast<TEmbeddedWB*>(List.Objects(I))) {
-            NavigateBrowser(B, Addresses[size_t(I)]);
+        if (auto* B = static_cast<TEmbeddedWB*>(List.Objects(I)))
             RepaintTab(B);
-        }
 }
 
 void TMainPages::NavigateBrowser(TEmbeddedWB* Browser, const QString& URL, bool Trusted)

@@ -163,8 +163,36 @@ void TMainStores::CreateGroupTrees()
 
 // --- first activation
 
+void TMainStores::FirstLoad(TFirstLoad Which)
+{
+    if (FDeferred && !(FWaiting & Which))
+        return;
+    FWaiting &= uint8_t(~Which);
+    switch (Which) {
+    case flBookmarks: OpenBookmarks(); break;
+    case flHistory: LoadHistory(); break;
+    case flRecentlyClosed: LoadRecentlyClosed(); break;
+    case flSearchText: LoadSearchText(); break;
+    }
+}
+
+void TMainStores::RunWaitingLoads()
+{
+    for (const TFirstLoad Which : {flBookmarks, flHistory, flRecentlyClosed, flSearchText})
+        if (FWaiting & Which)
+            FirstLoad(Which);
+}
+
+// A store that is asked for is loaded first; its load step later finds it loaded.
+void TMainStores::LoadWhenWaiting(TFirstLoad Which) const
+{
+    if (FWaiting & Which)
+        const_cast<TMainStores*>(this)->FirstLoad(Which);
+}
+
 void TMainStores::OpenBookmarks()
 {
+    FWaiting &= uint8_t(~flBookmarks);
     // The menu keeps the tree; whoever shows the menu gives it its target.
     if (!FBookmarkMenu)
         FBookmarkMenu = std::make_unique<TTBBookmarkMenu>();
@@ -183,16 +211,18 @@ void TMainStores::OpenBookmarks()
     if (!QFileInfo(FBookmarkFile).isFile())
         return;
     // The menu reads the file by the same extension rule and keeps its tree when reading fails.
+    QByteArray Bytes;
     const bool Loaded = RunStoreStep(QStringLiteral("bookmarks not loaded: ") + FBookmarkFile,
-                                     [&] { FBookmarkMenu->LoadFromFile(FBookmarkFile); });
+                                     [&] { FBookmarkMenu->LoadFromFile(FBookmarkFile, Bytes); });
     // The file as its reader opened it.
     if (const TFileIdentity Read = NotedFileIdentity(FBookmarkFile); Read.Known)
         FBookmarkSeen = Read;
     if (Loaded) {
         // An XML file that the reader took in spite of bytes that are no text is kept aside
-        // before the next save (the copy of the first save of a run goes with the run after).
+        // before the next save (the copy of the first save of a run goes with the run after);
+        // the bytes are those the reader took, not read a second time.
         if (IsXBELFileName(FBookmarkFile))
-            CheckTextFile(FBookmarkFile);
+            CheckTextBytes(FBookmarkFile, Bytes);
         return;
     }
     FBookmarkLoadFailed = true;
@@ -206,6 +236,7 @@ void TMainStores::OpenBookmarks()
 // History.dat from the next close on.
 void TMainStores::LoadHistory()
 {
+    FWaiting &= uint8_t(~flHistory);
     const QString Data = FDataPath();
     if (Data.isEmpty() || !FHistoryList)
         return;
@@ -218,12 +249,14 @@ void TMainStores::LoadHistory()
 
 void TMainStores::LoadRecentlyClosed()
 {
+    FWaiting &= uint8_t(~flRecentlyClosed);
     if (!FDataPath().isEmpty() && FRecentryList)
         LoadStore(*FRecentryList, FDataPath() + SRecentry);
 }
 
 void TMainStores::LoadSearchText()
 {
+    FWaiting &= uint8_t(~flSearchText);
     if (!FDataPath().isEmpty() && FSearchTextTree)
         LoadStore(*FSearchTextTree, FDataPath() + SSearchText);
 }
@@ -251,6 +284,8 @@ bool TMainStores::SaveBookmarkFileOverOutside(QString& Error)
 
 bool TMainStores::WriteBookmarkFile(QString& Error, bool OverOutside)
 {
+    // A file whose load still waits is read before it is written.
+    LoadWhenWaiting(flBookmarks);
     TBookmarkMenuTree* Tree = BookmarkTree();
     if (!Tree || FBookmarkFile.isEmpty())
         return true;
@@ -293,6 +328,7 @@ bool TMainStores::WriteBookmarkFile(QString& Error, bool OverOutside)
 
 bool TMainStores::SaveBookmarkFileAs(const QString& FileName, QString& Error)
 {
+    LoadWhenWaiting(flBookmarks);
     const QString OldFile = FBookmarkFile;
     const bool OldFailed = FBookmarkLoadFailed;
     const bool OldBackedUp = FBookmarkBackedUp;
@@ -332,6 +368,8 @@ void TMainStores::SaveOptions(const QString& OptionsFile)
 
 void TMainStores::SaveHistoryLists()
 {
+    LoadWhenWaiting(flRecentlyClosed);
+    LoadWhenWaiting(flHistory);
     const QString Data = FDataPath();
     if (Data.isEmpty())
         return;
@@ -341,6 +379,7 @@ void TMainStores::SaveHistoryLists()
 
 void TMainStores::SaveSearchEngines()
 {
+    LoadWhenWaiting(flSearchText);
     const QString Data = FDataPath();
     if (Data.isEmpty())
         return;

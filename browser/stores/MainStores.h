@@ -29,16 +29,25 @@ public:
 
     // The stores; each is absent until its creation step ran (the group trees again after
     // FreeGroupTrees, the bookmark tree until OpenBookmarks).
+    // A store whose first load waits (DeferFirstLoads) is loaded by its accessor's first call.
     TWendlarixOptions* Options() const { return FOptions.get(); }
     TSearchEngineTree* SearchEngineTree() const { return FSearchEngineTree.get(); }
-    TSearchTextTree* SearchTextTree() const { return FSearchTextTree.get(); }
-    TBrowserHistoryList* HistoryList() const { return FHistoryList.get(); }
-    TBrowserRecentryList* RecentryList() const { return FRecentryList.get(); }
+    TSearchTextTree* SearchTextTree() const { LoadWhenWaiting(flSearchText); return FSearchTextTree.get(); }
+    TBrowserHistoryList* HistoryList() const { LoadWhenWaiting(flHistory); return FHistoryList.get(); }
+    TBrowserRecentryList* RecentryList() const { LoadWhenWaiting(flRecentlyClosed); return FRecentryList.get(); }
     TBrowserGroupTree* OpenPagesTree() const { return FOpenPagesTree.get(); }
     TBrowserGroupTree* GroupsTree() const { return FGroupsTree.get(); }
-    TBookmarkMenuTree* BookmarkTree() const { return FBookmarkMenu ? FBookmarkMenu->GetTree() : nullptr; }
+    TBookmarkMenuTree* BookmarkTree() const
+    {
+        LoadWhenWaiting(flBookmarks);
+        return FBookmarkMenu ? FBookmarkMenu->GetTree() : nullptr;
+    }
     // The bookmark menu, which owns the bookmark tree; absent until OpenBookmarks.
-    TTBBookmarkMenu* BookmarkMenu() const { return FBookmarkMenu.get(); }
+    TTBBookmarkMenu* BookmarkMenu() const
+    {
+        LoadWhenWaiting(flBookmarks);
+        return FBookmarkMenu.get();
+    }
     // The bookmark file as the options name it, with its folder; empty before OpenBookmarks.
     QString BookmarkFileName() const { return FBookmarkFile; }
 
@@ -62,6 +71,21 @@ public:
     void CreateGroupTrees();
 
     // --- first-activation steps
+    // The loads of the first activation: the bookmark file, the history, the recently-closed
+    // list and the search texts.
+    enum TFirstLoad : uint8_t { flBookmarks = 1, flHistory = 2, flRecentlyClosed = 4, flSearchText = 8 };
+    // The first loads wait, so that the start can issue its page loads first: each runs on the
+    // first use of its store (its accessor, a save) or when its step calls FirstLoad, whichever
+    // comes first, so nothing reads or writes a store before its file is in it.
+    void DeferFirstLoads()
+    {
+        FDeferred = true;
+        FWaiting = flBookmarks | flHistory | flRecentlyClosed | flSearchText;
+    }
+    // Runs Which unless it waited and ran already (without DeferFirstLoads it always runs).
+    void FirstLoad(TFirstLoad Which);
+    // Runs every load that still waits.
+    void RunWaitingLoads();
     // The bookmark file the options name (Bookmark.xml by default); one that cannot be read
     // leaves an empty tree, a ".bad" copy beside it and is not written at close.
     void OpenBookmarks();
@@ -124,6 +148,12 @@ private:
     TFileIdentity FBookmarkSeen;
 
     bool WriteBookmarkFile(QString& Error, bool OverOutside);
+    void LoadWhenWaiting(TFirstLoad Which) const;
+
+    // The deferred first loads that have not run yet (TFirstLoad bits); set once by
+    // DeferFirstLoads, each bit cleared as its load starts.
+    uint8_t FWaiting = 0;
+    bool FDeferred = false;
 };
 
 // Why FileName cannot be written, in Japanese, with the system's own words: the folder is tried

@@ -10,6 +10,11 @@
 #include <exception>
 
 Q_DECLARE_LOGGING_CATEGORY(lcMain)
+// The marks of the start (off unless switched on, e.g. QT_LOGGING_RULES=wendlarix.start.info=true):
+// each names a step with the monotonic clock in milliseconds, the clock bench/startup.py reads.
+Q_DECLARE_LOGGING_CATEGORY(lcStart)
+
+void MarkStartStep(const char* What);
 
 inline QString StoreErrorMessage(const std::exception& E)
 {

@@ -31,6 +31,7 @@
 TformMain::TformMain(QWebEngineProfile* Profile, const QStringList& Args, QWidget* Parent, const QString& BlockName)
     : QMainWindow(Parent), FStores(std::make_unique<TMainStores>([this] { return DataPath(); })), FProfile(Profile), FArgs(Args), FBlockName(BlockName)
 {
+    MarkStartStep("TformMain");
     setObjectName(QStringLiteral("formMain"));
     setWindowTitle(MainTexts::ApplicationTitle);
     resize(1024, 768);
@@ -59,6 +60,7 @@ TformMain::TformMain(QWebEngineProfile* Profile, const QStringList& Args, QWidge
     new TMainStatusPanels(*this);
     ConnectWindowDialogs(*this);
 
+    MarkStartStep("window's parts");
     FormCreate();
     new TIEDownloadMgr(FProfile, Options(), this);
 }

@@ -84,6 +84,8 @@ public:
     void OpenHandOff(const QStringList& Lines);
 
     bool ActivateInitDone() const { return FActivateInitDone; }
+    // The whole first activation ran: also the steps that wait a turn after the start's pages.
+    bool StartDone() const { return FActivateRestDone; }
     // Closes the window as a termination request does: every save runs, no question is asked,
     // the downloads are cancelled.
     void Terminate();
@@ -186,8 +188,9 @@ private:
     void ListenForHandOffs();
     void CreateToolbars();
 
-    // --- first activation, in order (runs once)
+    // --- first activation, in order (runs once); the part after the start's pages may wait a turn
     void FormActivateInit();
+    void FormActivateRest();
     void HideSiteCaption();
     void RegisterInstance();
     void DockBookmarkEditor();
@@ -265,6 +268,7 @@ private:
     // The close question (the unsaved bookmark file, the quit question) is open.
     bool FInCloseQuery = false;
     bool FActivateInitDone = false;
+    bool FActivateRestDone = false;
     bool FClosed = false;
     void CreateThemeActions();
     std::unique_ptr<TThemeTargets> FThemeTargets;

@@ -48,6 +48,8 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -66,6 +68,15 @@ QList<QTreeView*> HeaderTrees(QWidget* Window)
     return Trees;
 }
 
+// Runs each step of the start on its own (see RunStoreStep), with a mark after each.
+void RunStartSteps(TformMain& Window, std::initializer_list<std::pair<const char*, void (TformMain::*)()>> Steps)
+{
+    for (const auto& [Name, Step] : Steps) {
+        RunStoreStep(QStringLiteral("start step failed"), [&] { (Window.*Step)(); });
+        MarkStartStep(Name);
+    }
+}
+
 }  // namespace
 
 // --- creation
@@ -79,18 +90,28 @@ void TformMain::FormCreate()
     FPages->ResetPageIDs();
     // Each step runs on its own: one that raises (a damaged file) is logged and the window still
     // comes up; a store whose file failed keeps it from being written over at close.
-    for (void (TformMain::*Step)() :
-         {&TformMain::CreateSearchEngines, &TformMain::CreateLayerManager, &TformMain::CreateHistoryLists,
-          &TformMain::LoadPopupMenus, &TformMain::CreateSideBarCaptionResources, &TformMain::EnsureDataSubfolders,
-          &TformMain::CreateBookmarkEditor, &TformMain::CreateSecurityZones, &TformMain::LoadSearchEngineImages,
-          &TformMain::CreateGestureManager, &TformMain::CreateTrayIcon, &TformMain::CreateTabStates,
-          &TformMain::InstallMessageHooks, &TformMain::CreateOptions,
-          // Plug-ins see the options from their first call, so they load after them.
-          &TformMain::LoadPlugins, &TformMain::RegisterDropTargets, &TformMain::CreateHousekeepingTimer,
-          &TformMain::ApplyDefaultSecurities})
-        RunStoreStep(QStringLiteral("start step failed"), [&] { (this->*Step)(); });
-    for (void (TformMain::*Step)() : {&TformMain::LoadShortcuts, &TformMain::CreateGroupTrees, &TformMain::ListenForHandOffs})
-        RunStoreStep(QStringLiteral("start step failed"), [&] { (this->*Step)(); });
+    RunStartSteps(*this, {{"CreateSearchEngines", &TformMain::CreateSearchEngines},
+                          {"CreateLayerManager", &TformMain::CreateLayerManager},
+                          {"CreateHistoryLists", &TformMain::CreateHistoryLists},
+                          {"LoadPopupMenus", &TformMain::LoadPopupMenus},
+                          {"CreateSideBarCaptionResources", &TformMain::CreateSideBarCaptionResources},
+                          {"EnsureDataSubfolders", &TformMain::EnsureDataSubfolders},
+                          {"CreateBookmarkEditor", &TformMain::CreateBookmarkEditor},
+                          {"CreateSecurityZones", &TformMain::CreateSecurityZones},
+                          {"LoadSearchEngineImages", &TformMain::LoadSearchEngineImages},
+                          {"CreateGestureManager", &TformMain::CreateGestureManager},
+                          {"CreateTrayIcon", &TformMain::CreateTrayIcon},
+                          {"CreateTabStates", &TformMain::CreateTabStates},
+                          {"InstallMessageHooks", &TformMain::InstallMessageHooks},
+                          {"CreateOptions", &TformMain::CreateOptions},
+                          // Plug-ins see the options from their first call, so they load after them.
+                          {"LoadPlugins", &TformMain::LoadPlugins},
+                          {"RegisterDropTargets", &TformMain::RegisterDropTargets},
+                          {"CreateHousekeepingTimer", &TformMain::CreateHousekeepingTimer},
+                          {"ApplyDefaultSecurities", &TformMain::ApplyDefaultSecurities},
+                          {"LoadShortcuts", &TformMain::LoadShortcuts},
+                          {"CreateGroupTrees", &TformMain::CreateGroupTrees},
+                          {"ListenForHandOffs", &TformMain::ListenForHandOffs}});
 }
 
 // SearchEngine.xml of the data folder, else the shipped default, which is read but not copied:
@@ -173,16 +194,47 @@ void TformMain::ListenForHandOffs()
 void TformMain::FormActivateInit()
 {
     // As at creation, every step on its own: a file that cannot be read is reported, its store
-    // marked not loaded, and the other steps still run.
-    for (void (TformMain::*Step)() :
-         {&TformMain::HideSiteCaption, &TformMain::RegisterInstance, &TformMain::DockBookmarkEditor,
-          &TformMain::LoadTreeHeaders, &TformMain::StartHousekeepingTimer, &TformMain::OpenBookmarkMenus,
-          &TformMain::LoadHistory, &TformMain::LoadRecentlyClosed, &TformMain::FillActionHints,
-          &TformMain::UpdateCaption, &TformMain::AskDefaultBrowser, &TformMain::RestoreLastBrowsers,
-          &TformMain::LoadCustomToolbars, &TformMain::InstallActivateHandlers, &TformMain::RestoreWindowState,
-          &TformMain::LoadTheme, &TformMain::AttachSearchEngineMenu, &TformMain::LoadSearchText, &TformMain::OpenArguments,
-          &TformMain::OpenQueuedHandOffs})
-        RunStoreStep(QStringLiteral("start step failed"), [&] { (this->*Step)(); });
+    // marked not loaded, and the other steps still run. The pages of the start are asked for
+    // first, as soon as the window and the engine's profile exist: the engine sends their
+    // requests only once this returns to the event loop. When pages opened, the steps after
+    // them wait for the next turn of the event loop; the stores they load are loaded by their
+    // first use before that (see TMainStores::DeferFirstLoads).
+    FStores->DeferFirstLoads();
+    RunStartSteps(*this, {{"HideSiteCaption", &TformMain::HideSiteCaption},
+                          {"RegisterInstance", &TformMain::RegisterInstance},
+                          {"RestoreWindowState", &TformMain::RestoreWindowState},
+                          {"RestoreLastBrowsers", &TformMain::RestoreLastBrowsers},
+                          {"OpenArguments", &TformMain::OpenArguments},
+                          {"OpenQueuedHandOffs", &TformMain::OpenQueuedHandOffs}});
+    if (FPages->BrowserCount() == 0) {
+        FormActivateRest();
+        return;
+    }
+    QTimer::singleShot(0, this, [this] {
+        if (!FClosed)
+            FormActivateRest();
+    });
+}
+
+// The first activation after the pages of the start: bookmarks, history and their menus and
+// views, the toolbars, the theme.
+void TformMain::FormActivateRest()
+{
+    RunStartSteps(*this, {{"DockBookmarkEditor", &TformMain::DockBookmarkEditor},
+                          {"LoadTreeHeaders", &TformMain::LoadTreeHeaders},
+                          {"StartHousekeepingTimer", &TformMain::StartHousekeepingTimer},
+                          {"OpenBookmarkMenus", &TformMain::OpenBookmarkMenus},
+                          {"LoadHistory", &TformMain::LoadHistory},
+                          {"LoadRecentlyClosed", &TformMain::LoadRecentlyClosed},
+                          {"FillActionHints", &TformMain::FillActionHints},
+                          {"UpdateCaption", &TformMain::UpdateCaption},
+                          {"AskDefaultBrowser", &TformMain::AskDefaultBrowser},
+                          {"LoadCustomToolbars", &TformMain::LoadCustomToolbars},
+                          {"InstallActivateHandlers", &TformMain::InstallActivateHandlers},
+                          {"LoadTheme", &TformMain::LoadTheme},
+                          {"AttachSearchEngineMenu", &TformMain::AttachSearchEngineMenu},
+                          {"LoadSearchText", &TformMain::LoadSearchText}});
+    FActivateRestDone = true;
 }
 
 void TformMain::HideSiteCaption() {}
@@ -211,7 +263,7 @@ void TformMain::StartHousekeepingTimer()
 // and is not written at close, so nothing of it is lost.
 void TformMain::OpenBookmarkMenus()
 {
-    FStores->OpenBookmarks();
+    FStores->FirstLoad(TMainStores::flBookmarks);
     FMenus->Open();
     RebuildLinkBar(*this);
 }
@@ -219,12 +271,12 @@ void TformMain::OpenBookmarkMenus()
 // History.dat from the next close on.
 void TformMain::LoadHistory()
 {
-    FStores->LoadHistory();
+    FStores->FirstLoad(TMainStores::flHistory);
     FFrame->HistoryLoaded();
 }
 void TformMain::LoadRecentlyClosed()
 {
-    FStores->LoadRecentlyClosed();
+    FStores->FirstLoad(TMainStores::flRecentlyClosed);
     FFrame->RecentryChanged();
 }
 void TformMain::FillActionHints() { Actions().FillHints(); }
@@ -283,7 +335,7 @@ void TformMain::AttachSearchEngineMenu()
     if (TMainAddressBar* Bar = TMainAddressBar::Of(*this))
         Bar->AttachSearchEngineMenu();
 }
-void TformMain::LoadSearchText() { FStores->LoadSearchText(); }
+void TformMain::LoadSearchText() { FStores->FirstLoad(TMainStores::flSearchText); }
 
 // Without arguments the start-up addresses open when they are switched on; both are opened
 // from a copy, so a page opened on the way cannot change the stored list or its order.

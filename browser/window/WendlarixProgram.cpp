@@ -6,6 +6,7 @@
 #include "RUV/RuvAppInstances.h"
 #include "RUV/RuvArgumentSpool.h"
 #include "browser/pages/IECache.h"
+#include "browser/stores/StoreSteps.h"
 #include "browser/window/AppTranslations.h"
 #include "browser/window/Main.h"
 #include "browser/window/MainTexts.h"
@@ -25,6 +26,8 @@
 #include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QElapsedTimer>
 #include <QUrl>
 #include <QWebEngineProfile>
 
@@ -241,6 +244,7 @@ int WendlarixMain(int argc, char** argv)
         return Code;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication App(argc, argv);
+    MarkStartStep("QApplication");
     const TWendlarixCommandLine Line = ParseWendlarixCommandLine(QCoreApplication::arguments().mid(1));
     if (const int Code = RefuseUnknownOptions(Line); Code >= 0)
         return Code;
@@ -270,6 +274,7 @@ int RunWendlarix(const QStringList& Args, const QString& ProgPath)
     case TSecondStart::Run:
         break;
     }
+    MarkStartStep("SecondStart");
     ListenFromTheStart();
     // Whatever the window did not take goes before the application does.
     const auto DropRegistry = qScopeGuard([] { TFirstInstance::SetProcessInstance(nullptr); });
@@ -283,8 +288,10 @@ int RunWendlarix(const QStringList& Args, const QString& ProgPath)
     DataModule.DataModuleCreate(ProgPath);
     // A run killed while it saved left the save's temporary file beside the state file.
     RemoveSaveTemporariesLeftIn(DataModule.DataPath, ProcessStartedMs());
+    MarkStartStep("DataModule");
     // The engine keeps its cookies, cache and local storage inside the data folder too.
     std::unique_ptr<QWebEngineProfile> Profile = CreateEngineProfile(DataModule.DataPath);
+    MarkStartStep("CreateEngineProfile");
     int Result = 0;
     {
         TformMain Main(Profile.get(), Args);
@@ -292,7 +299,21 @@ int RunWendlarix(const QStringList& Args, const QString& ProgPath)
         // The program ends with its main window, whatever other window is still shown.
         QObject::connect(&Main, &TformMain::Closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         const auto Automation = StartAutomationServer(Main);
+        MarkStartStep("StartAutomationServer");
         Main.show();
+        MarkStartStep("show");
+        QTimer::singleShot(0, qApp, [] { MarkStartStep("first turn of the event loop"); });
+        if (lcStart().isInfoEnabled()) {
+            auto* Beat = new QTimer(qApp);
+            auto* Clock = new QElapsedTimer;
+            Clock->start();
+            QObject::connect(Beat, &QTimer::timeout, qApp, [Clock] {
+                const qint64 Ms = Clock->restart();
+                if (Ms > 25)
+                    MarkStartStep(qPrintable(QStringLiteral("the event loop was busy %1 ms").arg(Ms)));
+            });
+            Beat->start(5);
+        }
         Result = QApplication::exec();
     }
     // What the privacy clean-up asked the engine to clear goes with its files.

@@ -5,10 +5,12 @@
 #include "bookmarks/SearchEngines.h"
 #include "browser/frame/MainStatusBar.h"
 #include "browser/pages/EmbeddedWB.h"
+#include "browser/window/MainMenus.h"
 #include "browser/window/MainOptionIndexes.h"
 #include "controls/MsgDlg.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
+#include "support/MenuItems.h"
 #include "support/StoreTesting.h"
 
 #include <gtest/gtest.h>
@@ -288,5 +290,64 @@ TEST_F(MainLifecycleTest, StoresChangedByAnotherProgramWhileRunningAreKeptBeside
         const QByteArray Theirs = ReadFileBytes(D.Data + QLatin1String(Name) + ".theirs");
         EXPECT_FALSE(Theirs.isEmpty());
         EXPECT_TRUE(Theirs.endsWith("\n"));
+    }
+}
+
+// A start with a page to open asks for the page before it reads the bookmarks, the history and
+// the recently-closed list, which follow a turn later. Whatever comes in between finds them
+// loaded: a store read through the window holds its file's records, and a session ended before
+// that turn (SIGTERM at once) writes back what the files held. Once the start is done the
+// bookmark menu holds the file's bookmark.
+TEST_F(MainLifecycleTest, StoresOfAStartWithPagesAreLoadedBeforeAnythingUsesThem)
+{
+    TPageServer Server;
+    Server.Page("/p", "<html><head><title>p</title></head><body></body></html>");
+    const QByteArray Bookmarks = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\">"
+                                 "<bookmark href=\"http://127.0.0.1/a\"><title>Caf\xc3\xa9</title></bookmark></xbel>\n";
+    const QString Visited = QStringLiteral("http://127.0.0.1/visited");
+    const QString Closed = QStringLiteral("http://127.0.0.1/closed");
+    for (const bool EndAtOnce : {false, true}) {
+        SCOPED_TRACE(EndAtOnce);
+        TDataFolder D;
+        ASSERT_TRUE(WriteFileBytes(D.Data + "Bookmark.xml", Bookmarks));
+        {
+            auto First = NewWindowWith({});
+            First->show();
+            First->Stores().HistoryList()->AddVisit(std::make_unique<TBrowserHistoryRec>(TBrowserHistoryRec{"v", Visited}));
+            auto Rec = std::make_unique<TBrowserRecentryRec>();
+            Rec->Title = QStringLiteral("c");
+            Rec->URL = Closed;
+            First->Stores().RecentryList()->AddRecord(std::move(Rec));
+            First->Stores().RecentryList()->Changed = true;
+            First->Terminate();
+        }
+        auto Main = NewWindowWith({Server.URL("/p")});
+        Main->show();
+        ASSERT_EQ(Main->Pages().BrowserCount(), 1);
+        if (EndAtOnce) {
+            Main->Terminate();
+        } else {
+            int Index = -1;
+            EXPECT_TRUE(Main->Stores().HistoryList()->Find(Visited, Index));
+            EXPECT_EQ(Main->Stores().RecentryList()->IndexOfURL(Closed), 0);
+            ASSERT_NE(Main->BookmarkTree()->GetFirstNode(), nullptr);
+            EXPECT_EQ(Main->BookmarkTree()->GetFirstNode()->GetCaption(), QStringLiteral("Café"));
+            ASSERT_TRUE(WaitUntil([&] { return Main->StartDone(); }));
+            EXPECT_NE(FindItem(Main->Menus()->BookmarksMenu(), QStringLiteral("Café")), nullptr);
+            EXPECT_TRUE(Loaded(*Main, Main->Pages().Browser(0), QStringLiteral("p")));
+            Main->Terminate();
+        }
+        Main.reset();
+        auto History = std::make_unique<TBrowserHistoryList>();
+        ASSERT_TRUE(History->Load(D.Data + "History.dat"));
+        int Index = -1;
+        EXPECT_TRUE(History->Find(Visited, Index));
+        TBrowserRecentryList Recentry;
+        ASSERT_TRUE(Recentry.Load(D.Data + "Recentry.xml"));
+        EXPECT_GE(Recentry.IndexOfURL(Closed), 0);
+        auto Tree = TCustomTree::New<TBookmarkMenuTree>();
+        Tree->LoadFromXMLFile(D.Data + "Bookmark.xml");
+        ASSERT_NE(Tree->GetFirstNode(), nullptr);
+        EXPECT_EQ(Tree->GetFirstNode()->GetCaption(), QStringLiteral("Café"));
     }
 }
