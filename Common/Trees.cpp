@@ -5,8 +5,11 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,50 +41,114 @@ void StableSortNodes(QList<TCustomNode*>& Items, TLess Less)
 }
 
 // How many nodes ahead a pass over a list asks for a node's memory.
-constexpr qsizetype NodePrefetchDistance = 12;
+constexpr qsizetype NodePrefetchDistance = 32;
 
+// Asks for the line of a node that a sort reads: the child list, the last field of a node,
+// with the first fields of the node's class behind it (a node is aligned to 16 bytes, so these
+// 16 bytes never straddle two lines).
 void PrefetchNode(const QList<TCustomNode*>& Items, qsizetype I)
 {
-    if (I < Items.size()) {
-        const char* P = reinterpret_cast<const char*>(Items[I]);
-        __builtin_prefetch(P);
-        __builtin_prefetch(P + 64);
-    }
+    if (I < Items.size())
+        __builtin_prefetch(reinterpret_cast<const char*>(Items[I]) + sizeof(TCustomNode) - sizeof(void*));
 }
 
-// StableSortNodes by the nodes' keys: the keys are taken out once into an array beside each
-// node's place, that array is sorted (the place breaks ties, which keeps the sort stable), and
-// the nodes are put in the keys' order in one pass. The child lists of the nodes go to
-// ChildLists (when given) from the same read of each node.
+// A stable least-significant-digit radix sort of N records by DigitOf(Record), a number up to
+// Range, from From into the array To of the same size (both are used): one pass per digit
+// of Range. Answers the array that holds the sorted records.
+template <class T, class TDigitOf>
+T* RadixSort(T* From, T* To, size_t N, uint64_t Range, TDigitOf DigitOf)
+{
+    constexpr int DigitBits = 11;
+    constexpr size_t DigitValues = size_t(1) << DigitBits;
+    int Digits = 0;
+    while (Digits * DigitBits < 64 && (Range >> (Digits * DigitBits)) != 0)
+        ++Digits;
+    // The counts of every digit come from one pass.
+    std::vector<uint32_t> Counts(size_t(Digits) * DigitValues, 0u);
+    for (size_t I = 0; I < N; ++I) {
+        const uint64_t K = DigitOf(From[I]);
+        for (int D = 0; D < Digits; ++D)
+            ++Counts[size_t(D) * DigitValues + ((K >> (D * DigitBits)) & (DigitValues - 1))];
+    }
+    for (int D = 0; D < Digits; ++D) {
+        const int Shift = D * DigitBits;
+        uint32_t* Count = Counts.data() + size_t(D) * DigitValues;
+        uint32_t Sum = 0;
+        for (size_t V = 0; V < DigitValues; ++V)
+            Sum += std::exchange(Count[V], Sum);
+        for (size_t I = 0; I < N; ++I)
+            To[Count[(DigitOf(From[I]) >> Shift) & (DigitValues - 1)]++] = From[I];
+        std::swap(From, To);
+    }
+    return From;
+}
+
+// StableSortNodes by the nodes' keys: the keys are taken out once into a contiguous array beside
+// their nodes, that array is sorted, and the nodes are put back in its order in one pass. The
+// child lists of the nodes go to ChildLists (when given) from the same read of each node.
+//
+// The keys are sorted by their distance from the smallest key (from the largest one when
+// descending), which keeps their order. A list in that order already stays as it is, and one in
+// the opposite order (a second click on a column header) is turned round with each run of equal
+// keys kept in its order. Any other order takes a radix sort, one pass per digit of the keys'
+// range: linear in the count, and stable, so nodes of equal keys keep their order as the
+// compare alone would keep it. Short lists take a stable comparison sort instead.
 void SortNodesByKey(QList<TCustomNode*>& Items, TNodeSortKey Key, bool Descending,
                     std::vector<TCustomNodeList*>* ChildLists)
 {
     struct TKeyed {
-        int64_t Key;
-        int32_t Place;
+        uint64_t Key;
+        TCustomNode* Node;
     };
-    std::vector<TKeyed> Keys;
-    Keys.reserve(size_t(Items.size()));
+    constexpr size_t RadixFrom = 256;
+    const size_t N = size_t(Items.size());
+    const bool Radix = N >= RadixFrom;
+    // Both arrays of the radix sort in one allocation (each is written whole before it is
+    // read): the allocator then keeps its memory for the next sort of that size rather than
+    // handing it back to the system and faulting it in anew.
+    const auto Buffer = std::make_unique_for_overwrite<TKeyed[]>(Radix ? 2 * N : N);
+    TKeyed* Sorted = Buffer.get();
+    int64_t Min = INT64_MAX, Max = INT64_MIN;
     // The nodes lie wherever they were made, in no order the list knows of: each is asked for
-    // ahead of its turn (its first two cache lines, where a node's own fields begin), so the
-    // reads of many nodes overlap instead of waiting for memory one by one.
-    for (qsizetype I = 0; I < Items.size(); ++I) {
-        PrefetchNode(Items, I + NodePrefetchDistance);
-        Keys.push_back({Key(Items[I]), int32_t(I)});
+    // ahead of its turn, so the reads of many nodes overlap instead of waiting one by one.
+    const QList<TCustomNode*>& Nodes = Items;
+    for (size_t I = 0; I < N; ++I) {
+        PrefetchNode(Nodes, qsizetype(I) + NodePrefetchDistance);
+        TCustomNode* Node = Nodes[qsizetype(I)];
+        const int64_t K = Key(Node);
+        Sorted[I] = {uint64_t(K), Node};
+        Min = std::min(Min, K);
+        Max = std::max(Max, K);
         if (ChildLists)
-            if (TCustomNodeList* Own = Items[I]->ChildList())
+            if (TCustomNodeList* Own = Node->ChildList())
                 ChildLists->push_back(Own);
     }
-    std::sort(Keys.begin(), Keys.end(), [Descending](const TKeyed& A, const TKeyed& B) {
-        if (A.Key != B.Key)
-            return Descending ? A.Key > B.Key : A.Key < B.Key;
-        return A.Place < B.Place;
-    });
-    std::vector<TCustomNode*> Sorted;
-    Sorted.reserve(Keys.size());
-    for (const TKeyed& K : Keys)
-        Sorted.push_back(Items[K.Place]);
-    std::copy(Sorted.begin(), Sorted.end(), Items.begin());
+    const uint64_t Base = uint64_t(Descending ? Max : Min);
+    bool Rising = true, Falling = true;
+    for (size_t I = 0; I < N; ++I) {
+        Sorted[I].Key = Descending ? Base - Sorted[I].Key : Sorted[I].Key - Base;
+        if (I > 0) {
+            Rising = Rising && Sorted[I - 1].Key <= Sorted[I].Key;
+            Falling = Falling && Sorted[I - 1].Key >= Sorted[I].Key;
+        }
+    }
+    if (Rising) {
+        return;
+    } else if (Falling) {
+        std::reverse(Sorted, Sorted + N);
+        for (size_t Run = 0, End = 0; Run < N; Run = End) {
+            while (End < N && Sorted[End].Key == Sorted[Run].Key)
+                ++End;
+            std::reverse(Sorted + Run, Sorted + End);
+        }
+    } else if (!Radix) {
+        std::stable_sort(Sorted, Sorted + N, [](const TKeyed& A, const TKeyed& B) { return A.Key < B.Key; });
+    } else {
+        Sorted = RadixSort(Sorted, Sorted + N, N, uint64_t(Max) - uint64_t(Min), [](const TKeyed& K) { return K.Key; });
+    }
+    TCustomNode** Out = Items.data();
+    for (size_t I = 0; I < N; ++I)
+        Out[I] = Sorted[I].Node;
 }
 
 }  // namespace

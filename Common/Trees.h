@@ -348,7 +348,6 @@ private:
     // never linked, or whose tree is clearing).
     static void FreeSilently(TCustomNode* Node);
 
-    std::unique_ptr<TCustomNodeList> FChildList;
     void* FData = nullptr;
     TCustomNode* FParent = nullptr;
     TCustomTree* FRootOf = nullptr;  // set on a tree's root only
@@ -358,6 +357,9 @@ private:
     mutable int FListIndex = -1;
     bool FDestroying = false;
     bool FChildListOnDemand = false;
+    // Last, so that it shares a cache line with the first fields of the node's class: a sort
+    // reads both from each node (its key and its children), and reads one line per node.
+    std::unique_ptr<TCustomNodeList> FChildList;
 };
 
 using TNodePtr = std::unique_ptr<TCustomNode, TCustomNode::Deleter>;

@@ -60,8 +60,11 @@ PAIRS = [
     ("own HTTP client: the plain GET kept in a memory stream (libcurl into a sink)", "BM_HTTPClientPlainToMemory",
      "BM_CurlPlain", None, "ours keeps the 20 MB, libcurl drops them: the cost of keeping the body"),
     ("tree: sort N children (std::sort of a vector)", "BM_TreeSortChildren/{n}", "BM_PlainSort/{n}", 1.5,
-     "std::sort of the same keys in a vector of records by value (not stable); ours is stable, takes "
-     "each key out of its node once and puts the nodes back in one pass"),
+     "std::sort of the same keys in a vector of records by value (not stable). Both sides start each "
+     "round from the order of the round before, the other direction, as a second click on a column "
+     "header does, which std::sort meets at its best; ours is stable, takes each key out of its node "
+     "once, sees that the order is turned round and turns the list round in one pass (any other order "
+     "goes through a radix sort of the keys)"),
     ("tree: sort N children by the compare alone (std::sort of a vector)", "BM_TreeSortChildrenByCompare/{n}",
      "BM_PlainSort/{n}", None, "as the row above; ours is given no key, so every compare reads two nodes"),
     ("tree: sort N children (std::stable_sort of the node pointers, same compare)",
@@ -79,7 +82,10 @@ PAIRS = [
     ("history: record N visits as a finished page does, and save (QHash + QDataStream file)",
      "BM_HistoryRecordVisitsAndSave/{n}", "BM_HistoryRecordVisitsAndSaveBaselineQHash/{n}", 1.5,
      "QHash insert of each address with its time (UTC milliseconds), then QDataStream of the same "
-     "fields to a QSaveFile in the same folder; ours keeps the address order the file needs"),
+     "fields to a QSaveFile in the same folder (a file of the same size, committed the same way). Ours "
+     "does more: it keeps the addresses in the order the file needs with their letter case folded, "
+     "answers the index of each visit, takes the local time, and before the save looks for a damaged "
+     "old file and for temporaries a cut-off save left"),
     ("history: AddVisit of N addresses (QMap insert, the same clock)", "BM_HistoryAddVisit/{n}",
      "BM_HistoryAddVisitBaselineQMap/{n}", 1.5,
      "QMap keyed by the case-folded address, each visit reading the same clock (Now) and filling the "

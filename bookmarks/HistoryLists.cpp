@@ -6,6 +6,8 @@
 #include "RUV/RuvClasses.h"
 #include "RUV/RuvDateTime.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -81,6 +83,50 @@ bool TBrowserHistoryList::Find(const QString& URL, int& Index) const
         Count(), [&](int I) { return CompareHistoryURL(L[size_t(I)]->URL, URL); }, Index);
 }
 
+namespace {
+
+// SearchLeftmost of URL over Count records in address order (RecordAt(I) answers the record at
+// I). The records and their addresses lie wherever they were made, and every step of a binary
+// search waits for two of them from memory; so each step asks ahead for the records that the
+// step after the next one may look at, and for the addresses of those that the next step may
+// look at, and the waits of the steps overlap.
+template <class F>
+bool SearchRecords(int Count, F RecordAt, const QString& URL, int& Index)
+{
+    const auto AskRecord = [&](int Lo, int Hi) {
+        if (Lo <= Hi)
+            __builtin_prefetch(RecordAt((Lo + Hi) >> 1));
+    };
+    const auto AskAddress = [&](int Lo, int Hi) {
+        if (Lo <= Hi)
+            __builtin_prefetch(RecordAt((Lo + Hi) >> 1)->URL.constData());
+    };
+    bool Found = false;
+    int Lo = 0, Hi = Count - 1;
+    while (Lo <= Hi) {
+        const int Mid = (Lo + Hi) >> 1;
+        const int Left = (Lo + Mid - 1) >> 1, Right = (Mid + 1 + Hi) >> 1;
+        AskRecord(Lo, Left - 1);
+        AskRecord(Left + 1, Mid - 1);
+        AskRecord(Mid + 1, Right - 1);
+        AskRecord(Right + 1, Hi);
+        AskAddress(Lo, Mid - 1);
+        AskAddress(Mid + 1, Hi);
+        const int C = CompareHistoryURL(RecordAt(Mid)->URL, URL);
+        if (C < 0) {
+            Lo = Mid + 1;
+        } else {
+            Hi = Mid - 1;
+            if (C == 0)
+                Found = true;  // on to the left: the leftmost equal record
+        }
+    }
+    Index = Lo;
+    return Found;
+}
+
+}  // namespace
+
 TBrowserHistoryList::TPlace TBrowserHistoryList::FindInBlocks(const QString& URL) const
 {
     TPlace P;
@@ -89,12 +135,10 @@ TBrowserHistoryList::TPlace TBrowserHistoryList::FindInBlocks(const QString& URL
     // may be empty, and it is not looked into.)
     int B = 0;
     if (FBlocks.size() > 1)
-        RuvListDetail::SearchLeftmost(
-            int(FBlocks.size()), [&](int I) { return CompareHistoryURL(FBlocks[size_t(I)].back()->URL, URL); }, B);
+        SearchRecords(int(FBlocks.size()), [this](int I) { return FBlocks[size_t(I)].back(); }, URL, B);
     P.Block = std::min(size_t(B), FBlocks.size() - 1);
     const auto& Block = FBlocks[P.Block];
-    P.Found = RuvListDetail::SearchLeftmost(
-        int(Block.size()), [&](int I) { return CompareHistoryURL(Block[size_t(I)]->URL, URL); }, P.Offset);
+    P.Found = SearchRecords(int(Block.size()), [&Block](int I) { return Block[size_t(I)]; }, URL, P.Offset);
     P.Index = RecordsBefore(P.Block) + P.Offset;
     return P;
 }
@@ -154,13 +198,21 @@ int TBrowserHistoryList::AddVisit(std::unique_ptr<TBrowserHistoryRec> Record)
     const TDateTime T = Now();
     TBrowserHistoryRec* Stored = nullptr;
     int I = 0;
-    if (!FUnsettled) {
-        // A known address changes nothing by position: the list stays as it is.
-        if (Find(Record->URL, I))
-            Stored = FItems[I];
-    } else if (const TPlace P = FindInBlocks(Record->URL); P.Found) {
-        Stored = FBlocks[P.Block][size_t(P.Offset)];
-        I = P.Index;
+    TPlace P;
+    // A known address changes nothing by position: a settled list stays as it is. A new one
+    // goes into the blocks, at the place the one search over them found.
+    if (!FUnsettled && Find(Record->URL, I)) {
+        Stored = FItems[I];
+    } else {
+        if (!FUnsettled) {
+            CheckOwning();
+            CutIntoBlocks();
+        }
+        P = FindInBlocks(Record->URL);
+        if (P.Found) {
+            Stored = FBlocks[P.Block][size_t(P.Offset)];
+            I = P.Index;
+        }
     }
     if (Stored) {
         Stored->Title = Record->Title;
@@ -174,9 +226,6 @@ int TBrowserHistoryList::AddVisit(std::unique_ptr<TBrowserHistoryRec> Record)
         return I;
     }
     CheckOwning();
-    if (!FUnsettled)
-        CutIntoBlocks();
-    const TPlace P = FindInBlocks(Record->URL);
     auto& Block = FBlocks[P.Block];
     Record->VisitCount = 1;
     Record->FirstVisit = T;
@@ -192,8 +241,8 @@ int TBrowserHistoryList::AddVisit(std::unique_ptr<TBrowserHistoryRec> Record)
         FBlocks.insert(FBlocks.begin() + qsizetype(P.Block) + 1, std::move(Back));
         CountBlocks();
     } else {
-        for (size_t I = P.Block + 1; I <= FBlockSizes.size(); I += I & (~I + 1))
-            ++FBlockSizes[I - 1];
+        for (size_t B = P.Block + 1; B <= FBlockSizes.size(); B += B & (~B + 1))
+            ++FBlockSizes[B - 1];
     }
     DoNotify(Added, lnAdded);
     if (OnAdd)
@@ -259,18 +308,54 @@ void TBrowserHistoryList::LoadFromStream(TStream* Stream)
     FLoadComplete = Complete;
 }
 
+QByteArray TBrowserHistoryList::FileBytes() const
+{
+    // One array of the exact size, filled in place: a history of many records is written as
+    // fast as its bytes can be copied, with no stream between the records and the file.
+    const QList<TBrowserHistoryRec*>& Records = List();
+    qsizetype Size = qsizetype(sizeof(HistoryMagic)) + 4;
+    for (const TBrowserHistoryRec* R : Records)
+        Size += qsizetype(MinHistoryRecordSize) + 2 * (R->Title.size() + R->URL.size());
+    QByteArray Bytes(Size, Qt::Uninitialized);
+    char* Out = Bytes.data();
+    const auto Put = [&Out](const void* Data, size_t Count) {
+        std::memcpy(Out, Data, Count);
+        Out += Count;
+    };
+    const auto PutInteger = [&Out](int32_t Value) {
+        qToLittleEndian<int32_t>(Value, Out);
+        Out += 4;
+    };
+    const auto PutDouble = [&Out](double Value) {
+        uint64_t Bits;
+        std::memcpy(&Bits, &Value, 8);
+        qToLittleEndian<uint64_t>(Bits, Out);
+        Out += 8;
+    };
+    // A wide string as the stream routines write it: the count of units, then the units.
+    const auto PutWideString = [&](const QString& S) {
+        PutInteger(int32_t(S.size()));
+        Put(S.constData(), size_t(S.size()) * 2);
+    };
+    Put(HistoryMagic, sizeof(HistoryMagic));
+    PutInteger(int32_t(Records.size()));
+    for (const TBrowserHistoryRec* R : Records) {
+        PutWideString(R->Title);
+        PutWideString(R->URL);
+        PutDouble(R->FirstVisit);
+        PutDouble(R->LastVisit);
+        PutInteger(R->VisitCount);
+    }
+    return Bytes;
+}
+
 void TBrowserHistoryList::SaveToStream(TStream* Stream)
 {
-    TBufferedStream Out(Stream, 65000);
-    Out.WriteBuffer(HistoryMagic, int32_t(sizeof(HistoryMagic)));
-    StreamWriteInteger(&Out, Count());
-    for (const TBrowserHistoryRec* R : List()) {
-        StreamWriteWideString(&Out, R->Title);
-        StreamWriteWideString(&Out, R->URL);
-        StreamWriteDouble(&Out, R->FirstVisit);
-        StreamWriteDouble(&Out, R->LastVisit);
-        StreamWriteInteger(&Out, R->VisitCount);
-    }
+    const QByteArray Bytes = FileBytes();
+    // In parts a stream's count can hold.
+    constexpr qsizetype Part = qsizetype(1) << 30;
+    for (qsizetype Done = 0; Done < Bytes.size(); Done += Part)
+        Stream->WriteBuffer(Bytes.constData() + Done, int32_t(std::min(Part, Bytes.size() - Done)));
 }
 
 void TBrowserHistoryList::ImportFromXMLStream(TStream* Stream)
@@ -332,5 +417,5 @@ bool TBrowserHistoryList::Import(const QString& FileName)
 
 void TBrowserHistoryList::Save(const QString& FileName)
 {
-    FStore.SaveList(*this, FileName);
+    FStore.Save(FileName, FileBytes());
 }

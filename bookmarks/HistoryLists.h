@@ -22,6 +22,7 @@
 #include "bookmarks/StoreFiles.h"
 #include "platform/SysUtils.h"
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -100,6 +101,8 @@ private:
         int Index = 0;   // in the whole list
         bool Found = false;
     };
+    // History.dat of the list as it stands (see above).
+    QByteArray FileBytes() const;
     // Find on the blocks: the place of the leftmost record of URL, else where it goes.
     TPlace FindInBlocks(const QString& URL) const;
     void CutIntoBlocks();

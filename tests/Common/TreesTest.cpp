@@ -714,6 +714,12 @@ int64_t KeyOfNode(const TCustomNode* N)
 {
     return static_cast<const TKeyNode*>(N)->Key;
 }
+// The same order spread over the whole range of the key's type: a sort by the key's digits
+// needs all of them.
+int64_t SpreadKeyOfNode(const TCustomNode* N)
+{
+    return int64_t(static_cast<const TKeyNode*>(N)->Key) * (int64_t(1) << 32);
+}
 
 TEST(TreeSort, KeyOfTheCompareGivesTheOrderOfTheCompareAlone)
 {
@@ -721,11 +727,16 @@ TEST(TreeSort, KeyOfTheCompareGivesTheOrderOfTheCompareAlone)
         const char* Name;
         int Count;
         int32_t (*KeyAt)(int I);
+        TNodeSortKey Key = &KeyOfNode;
     };
+    const auto Ends = [](int I) { return I % 3 == 0 ? INT32_MIN + I : I % 3 == 1 ? INT32_MAX - I : I % 5; };
     const TCase Cases[] = {
         {"distinct keys", 3000, [](int I) { return int32_t((I * 7919) % 3001) - 1500; }},
         {"few keys, long runs of equal ones", 1000, [](int I) { return int32_t((I * 7919) % 13); }},
-        {"the ends of the range", 40, [](int I) { return I % 3 == 0 ? INT32_MIN + I : I % 3 == 1 ? INT32_MAX - I : I % 5; }},
+        {"the ends of the range", 40, Ends},
+        {"the ends of the range, a long list", 3000, Ends},
+        {"the ends of the key's whole range, a long list", 3000, Ends, &SpreadKeyOfNode},
+        {"the ends of the key's whole range, a short list", 40, Ends, &SpreadKeyOfNode},
         {"already in order", 500, [](int I) { return int32_t(I / 3); }},
         {"one key for all", 300, [](int) { return int32_t(7); }},
         {"one node", 1, [](int) { return int32_t(5); }},
@@ -759,15 +770,15 @@ TEST(TreeSort, KeyOfTheCompareGivesTheOrderOfTheCompareAlone)
             // From the order of arrival.
             std::stable_sort(Top.begin(), Top.end(), LessFor(Descending));
             std::stable_sort(Inner.begin(), Inner.end(), LessFor(Descending));
-            Tree->SetSort(&CompareKeys, Descending, &KeyOfNode);
-            EXPECT_EQ(Tree->SortKey(), &KeyOfNode);
+            Tree->SetSort(&CompareKeys, Descending, C.Key);
+            EXPECT_EQ(Tree->SortKey(), C.Key);
             Check("from arrival");
             // From the other order, as a second click on a column header sorts.
-            Tree->SetSort(&CompareKeys, !Descending, &KeyOfNode);
+            Tree->SetSort(&CompareKeys, !Descending, C.Key);
             std::stable_sort(Top.begin(), Top.end(), LessFor(!Descending));
             std::stable_sort(Inner.begin(), Inner.end(), LessFor(!Descending));
             Check("the other way");
-            Tree->SetSort(&CompareKeys, Descending, &KeyOfNode);
+            Tree->SetSort(&CompareKeys, Descending, C.Key);
             std::stable_sort(Top.begin(), Top.end(), LessFor(Descending));
             std::stable_sort(Inner.begin(), Inner.end(), LessFor(Descending));
             Check("back");

@@ -79,6 +79,8 @@ QStringList URLs(const TBrowserHistoryList& L)
 
 }  // namespace
 
+// The stream and the file that Save writes hold the same bytes, a title beyond ASCII and an
+// empty one among them.
 TEST(HistoryDat, SavesTheGoldenBytes)
 {
     TBrowserHistoryList L;
@@ -87,11 +89,27 @@ TEST(HistoryDat, SavesTheGoldenBytes)
     R->LastVisit = 2.0;
     R->VisitCount = 3;
     L.Add(std::move(R));
+    R = Visit(QStringLiteral("題"), QStringLiteral("b"));
+    R->FirstVisit = 1.0;
+    R->LastVisit = 2.0;
+    R->VisitCount = 1;
+    L.Add(std::move(R));
+    R = Visit(QString(), QStringLiteral("c"));
+    R->VisitCount = -1;
+    L.Add(std::move(R));
     const QByteArray Expected = QByteArray::fromHex(
-        "42484C57" "02303031" "01000000"
+        "42484C57" "02303031" "03000000"
         "01000000" "5400" "01000000" "6100"
-        "000000000000F03F" "0000000000000040" "03000000");
+        "000000000000F03F" "0000000000000040" "03000000"
+        "01000000" "4C98" "01000000" "6200"
+        "000000000000F03F" "0000000000000040" "01000000"
+        "00000000" "01000000" "6300"
+        "0000000000000000" "0000000000000000" "FFFFFFFF");
     EXPECT_EQ(SavedBytes([&](TStream* S) { L.SaveToStream(S); }).toHex(), Expected.toHex());
+    QTemporaryDir Dir;
+    const QString Name = Dir.filePath(u"History.dat"_qs);
+    L.Save(Name);
+    EXPECT_EQ(ReadFileBytes(Name).toHex(), Expected.toHex());
 }
 
 // Records exactly 15 days old leave, one a second younger stays; of two addresses that differ
