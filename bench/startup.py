@@ -21,7 +21,7 @@ needs every peer: it stops with an error when Xvfb, Falkon or the floor program 
 cannot show the pages, rather than print half a table. The load average at the start and the
 end of the run is printed with the figures. Usage:
 
-    bench/startup.py [--exe build-rel/wendlarix] [--floor build-rel/wlx_plainviews]
+    bench/startup.py [--exe build-bench/wendlarix] [--floor build-bench/wlx_plainviews]
                      [--falkon falkon] [--runs 5] [--display :N] [--no-falkon] [--data DIR] [--trace]
 
 With --trace only Wendlarix runs, once with ten addresses, with its start marks switched on
@@ -400,8 +400,8 @@ def start_xvfb():
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--exe", default=os.path.join(root, "build-rel", "wendlarix"))
-    parser.add_argument("--floor", default=os.path.join(root, "build-rel", "wlx_plainviews"))
+    parser.add_argument("--exe", default=os.path.join(root, "build-bench", "wendlarix"))
+    parser.add_argument("--floor", default=os.path.join(root, "build-bench", "wlx_plainviews"))
     parser.add_argument("--falkon", default="falkon")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--display", help="an X display that runs already (else an Xvfb of its own)")
@@ -415,9 +415,9 @@ def main():
                           if os.path.isfile(os.path.join(args.data, n)))
     falkon = shutil.which(args.falkon)
     if not os.access(exe, os.X_OK):
-        sys.exit("no program at %s (build it first: cmake --build build-rel --target wendlarix)" % exe)
+        sys.exit("no program at %s (build it first: cmake --build build-bench --target wendlarix)" % exe)
     if not os.access(floor, os.X_OK):
-        sys.exit("no floor program at %s (build it: cmake --build build-rel --target wlx_plainviews)" % floor)
+        sys.exit("no floor program at %s (build it: cmake --build build-bench --target wlx_plainviews)" % floor)
     if not falkon and not args.no_falkon:
         sys.exit("Falkon is not installed (source scripts/deps.sh && wlx_install_deps bench)")
 
