@@ -71,9 +71,10 @@ QList<QTreeView*> HeaderTrees(QWidget* Window)
 // Runs each step of the start on its own (see RunStoreStep), with a mark after each.
 void RunStartSteps(TformMain& Window, std::initializer_list<std::pair<const char*, void (TformMain::*)()>> Steps)
 {
-    for (const auto& [Name, Step] : Steps) {
+    for (const auto& S : Steps) {
+        const auto Step = S.second;
         RunStoreStep(QStringLiteral("start step failed"), [&] { (Window.*Step)(); });
-        MarkStartStep(Name);
+        MarkStartStep(S.first);
     }
 }
 
