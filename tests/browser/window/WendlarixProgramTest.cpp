@@ -457,7 +457,9 @@ QProcess* StartDialogHelper(TProgram& Program, const QString& Prog, const QStrin
     Program.Env().insert(QStringLiteral("ASAN_OPTIONS"), qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0"));
     QProcess* First = Program.Start({QStringLiteral("--gtest_filter=WendlarixProgramHelper.FirstStart")},
                                     QCoreApplication::applicationFilePath(), QProcess::SeparateChannels);
-    Program.Env().remove(QStringLiteral("ASAN_OPTIONS"));
+    // The later starts of the test run with the suite's own options again (the engine's known
+    // delete mismatch is allowed there).
+    Program.Env().insert(QStringLiteral("ASAN_OPTIONS"), qEnvironmentVariable("ASAN_OPTIONS"));
     const QString Snapshot = Program.Root() + QStringLiteral("/snapshot.txt");
     const bool Shown = WaitUntil([&] {
         QFile F(Snapshot);
