@@ -45,8 +45,9 @@ constexpr qsizetype NodePrefetchDistance = 32;
 
 // Asks for the line of a node that a sort reads: the child list, the last field of a node,
 // with the first fields of the node's class behind it (a node is aligned to 16 bytes, so these
-// 16 bytes never straddle two lines).
-void PrefetchNode(const QList<TCustomNode*>& Items, qsizetype I)
+// 16 bytes never straddle two lines). Always inlined: a function whose only effect is a prefetch
+// counts as pure to the compiler, which then drops every call of it as having no effect.
+[[gnu::always_inline]] inline void PrefetchNode(const QList<TCustomNode*>& Items, qsizetype I)
 {
     if (I < Items.size())
         __builtin_prefetch(reinterpret_cast<const char*>(Items[I]) + sizeof(TCustomNode) - sizeof(void*));
@@ -83,70 +84,76 @@ T* RadixSort(T* From, T* To, size_t N, uint64_t Range, TDigitOf DigitOf)
     return From;
 }
 
-// StableSortNodes by the nodes' keys: the keys are taken out once into a contiguous array beside
-// their nodes, that array is sorted, and the nodes are put back in its order in one pass. The
-// child lists of the nodes go to ChildLists (when given) from the same read of each node.
+// StableSortNodes by the nodes' keys: each node is read once, in list order, for its key (into a
+// contiguous array) and its child list (to ChildLists, when given); the order is then worked out
+// from the keys alone and the list rewritten at most once, reading no node again.
 //
-// The keys are sorted by their distance from the smallest key (from the largest one when
-// descending), which keeps their order. A list in that order already stays as it is, and one in
-// the opposite order (a second click on a column header) is turned round with each run of equal
-// keys kept in its order. Any other order takes a radix sort, one pass per digit of the keys'
-// range: linear in the count, and stable, so nodes of equal keys keep their order as the
-// compare alone would keep it. Short lists take a stable comparison sort instead.
+// A list in the wanted order already stays as it is. One in the opposite order (a second click
+// on a column header) is turned round, each run of equal keys then turned back so that it keeps
+// its order. Any other order takes a radix sort of the keys' distances from the smallest key
+// (from the largest one when descending), one pass per digit of the keys' range: linear in the
+// count, and stable, so nodes of equal keys keep their order as the compare alone would keep
+// it. Short lists take a stable comparison sort instead.
 void SortNodesByKey(QList<TCustomNode*>& Items, TNodeSortKey Key, bool Descending,
                     std::vector<TCustomNodeList*>* ChildLists)
 {
+    const size_t N = size_t(Items.size());
+    const auto Keys = std::make_unique_for_overwrite<int64_t[]>(N);
+    // The nodes lie wherever they were made, in no order the list knows of: each is asked for
+    // ahead of its turn, so the reads of many nodes overlap instead of waiting one by one. The
+    // loop does nothing else, so that it is never held up by anything but those reads.
+    const QList<TCustomNode*>& Nodes = Items;
+    for (size_t I = 0; I < N; ++I) {
+        PrefetchNode(Nodes, qsizetype(I) + NodePrefetchDistance);
+        const TCustomNode* Node = Nodes[qsizetype(I)];
+        Keys[I] = Key(Node);
+        if (ChildLists)
+            if (TCustomNodeList* Own = Node->ChildList())
+                ChildLists->push_back(Own);
+    }
+    bool Climbs = false, Drops = false, Ties = false;
+    for (size_t I = 1; I < N; ++I) {
+        Climbs |= Keys[I - 1] < Keys[I];
+        Drops |= Keys[I - 1] > Keys[I];
+        Ties |= Keys[I - 1] == Keys[I];
+    }
+    const bool Rising = !Drops, Falling = !Climbs;
+    if (Descending ? Falling : Rising)
+        return;
+    TCustomNode** Out = Items.data();
+    if (Descending ? Rising : Falling) {
+        std::reverse(Out, Out + N);
+        // A run of equal keys at [Run, Last] now stands turned round at [N - 1 - Last, N - Run).
+        for (size_t Last = 1; Ties && Last < N; ++Last) {
+            if (Keys[Last] != Keys[Last - 1])
+                continue;
+            const size_t Run = Last - 1;
+            while (Last + 1 < N && Keys[Last + 1] == Keys[Run])
+                ++Last;
+            std::reverse(Out + (N - 1 - Last), Out + (N - Run));
+        }
+        return;
+    }
     struct TKeyed {
         uint64_t Key;
         TCustomNode* Node;
     };
     constexpr size_t RadixFrom = 256;
-    const size_t N = size_t(Items.size());
     const bool Radix = N >= RadixFrom;
     // Both arrays of the radix sort in one allocation (each is written whole before it is
     // read): the allocator then keeps its memory for the next sort of that size rather than
     // handing it back to the system and faulting it in anew.
     const auto Buffer = std::make_unique_for_overwrite<TKeyed[]>(Radix ? 2 * N : N);
     TKeyed* Sorted = Buffer.get();
-    int64_t Min = INT64_MAX, Max = INT64_MIN;
-    // The nodes lie wherever they were made, in no order the list knows of: each is asked for
-    // ahead of its turn, so the reads of many nodes overlap instead of waiting one by one.
-    const QList<TCustomNode*>& Nodes = Items;
-    for (size_t I = 0; I < N; ++I) {
-        PrefetchNode(Nodes, qsizetype(I) + NodePrefetchDistance);
-        TCustomNode* Node = Nodes[qsizetype(I)];
-        const int64_t K = Key(Node);
-        Sorted[I] = {uint64_t(K), Node};
-        Min = std::min(Min, K);
-        Max = std::max(Max, K);
-        if (ChildLists)
-            if (TCustomNodeList* Own = Node->ChildList())
-                ChildLists->push_back(Own);
-    }
+    const auto [MinAt, MaxAt] = std::minmax_element(Keys.get(), Keys.get() + N);
+    const int64_t Min = *MinAt, Max = *MaxAt;
     const uint64_t Base = uint64_t(Descending ? Max : Min);
-    bool Rising = true, Falling = true;
-    for (size_t I = 0; I < N; ++I) {
-        Sorted[I].Key = Descending ? Base - Sorted[I].Key : Sorted[I].Key - Base;
-        if (I > 0) {
-            Rising = Rising && Sorted[I - 1].Key <= Sorted[I].Key;
-            Falling = Falling && Sorted[I - 1].Key >= Sorted[I].Key;
-        }
-    }
-    if (Rising) {
-        return;
-    } else if (Falling) {
-        std::reverse(Sorted, Sorted + N);
-        for (size_t Run = 0, End = 0; Run < N; Run = End) {
-            while (End < N && Sorted[End].Key == Sorted[Run].Key)
-                ++End;
-            std::reverse(Sorted + Run, Sorted + End);
-        }
-    } else if (!Radix) {
+    for (size_t I = 0; I < N; ++I)
+        Sorted[I] = {Descending ? Base - uint64_t(Keys[I]) : uint64_t(Keys[I]) - Base, Out[I]};
+    if (!Radix)
         std::stable_sort(Sorted, Sorted + N, [](const TKeyed& A, const TKeyed& B) { return A.Key < B.Key; });
-    } else {
+    else
         Sorted = RadixSort(Sorted, Sorted + N, N, uint64_t(Max) - uint64_t(Min), [](const TKeyed& K) { return K.Key; });
-    }
-    TCustomNode** Out = Items.data();
     for (size_t I = 0; I < N; ++I)
         Out[I] = Sorted[I].Node;
 }

@@ -279,6 +279,9 @@ void BM_NodePointerSort(benchmark::State& State)
 }
 BENCHMARK(BM_NodePointerSort)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// The baseline of the tree's sort: std::sort of the same keys in a vector of records by value,
+// each round from the order of the round before (the other direction), as the tree's sort runs.
+// It need not keep equal keys in their order, which the tree's sort must.
 void BM_PlainSort(benchmark::State& State)
 {
     const auto Keys = RandomKeys(int(State.range(0)));

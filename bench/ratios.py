@@ -60,11 +60,13 @@ PAIRS = [
     ("own HTTP client: the plain GET kept in a memory stream (libcurl into a sink)", "BM_HTTPClientPlainToMemory",
      "BM_CurlPlain", None, "ours keeps the 20 MB, libcurl drops them: the cost of keeping the body"),
     ("tree: sort N children (std::sort of a vector)", "BM_TreeSortChildren/{n}", "BM_PlainSort/{n}", 1.5,
-     "std::sort of the same keys in a vector of records by value (not stable). Both sides start each "
-     "round from the order of the round before, the other direction, as a second click on a column "
-     "header does, which std::sort meets at its best; ours is stable, takes each key out of its node "
-     "once, sees that the order is turned round and turns the list round in one pass (any other order "
-     "goes through a radix sort of the keys)"),
+     "std::sort of the same keys (the same random numbers) in a vector of 40-byte records by value, the "
+     "key inline: the same work but for the order of equal keys, which std::sort need not keep (a "
+     "std::stable_sort of those records takes several times as long). Both sides start each round from "
+     "the order of the round before, the other direction, as a second click on a column header does, "
+     "which std::sort meets at its best; ours is stable, reads each node once for its key, sees from the "
+     "keys that the order is turned round and turns the list of node pointers round in place (any other "
+     "order goes through a radix sort of the keys)"),
     ("tree: sort N children by the compare alone (std::sort of a vector)", "BM_TreeSortChildrenByCompare/{n}",
      "BM_PlainSort/{n}", None, "as the row above; ours is given no key, so every compare reads two nodes"),
     ("tree: sort N children (std::stable_sort of the node pointers, same compare)",
