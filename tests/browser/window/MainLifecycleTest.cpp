@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QStringDecoder>
 
 namespace {
 
@@ -363,10 +364,14 @@ TEST_F(MainLifecycleTest, StartEndedBeforeItsLastStepsKeepsTheToolbarFile)
     const QByteArray Toolbars = "<toolbarBrowser.Items>\r\n19032: h\r\n---\r\n19030: b\r\n[toolbarBrowser]\r\nLayout=1\r\n";
     // The commands of the standard toolbar as Toolbar.ini names them.
     const auto StandardItems = [](const QByteArray& Ini) {
+        // The window writes the file as UTF-16.
+        const auto Encoding = QStringConverter::encodingForData(Ini);
+        QStringDecoder Decode(Encoding.value_or(Ini.contains('\0') ? QStringConverter::Utf16LE : QStringConverter::Utf8));
+        const QString Text = Decode(Ini);
         QStringList Items;
         bool In = false;
-        for (const QByteArray& Line : Ini.split('\n')) {
-            const QString L = QString::fromUtf8(Line).trimmed();
+        for (const QString& Line : Text.split(u'\n')) {
+            const QString L = Line.trimmed();
             if (L.startsWith(u'<') || L.startsWith(u'['))
                 In = L == QLatin1String("<toolbarBrowser.Items>");
             else if (In && !L.isEmpty())
