@@ -274,7 +274,7 @@ public:
 
 private:
     static constexpr int StartShowLimitMs = 250;
-    static constexpr int ShowAfterRequestMs = 20;
+    static constexpr int ShowAfterRequestMs = 40;
     void Show()
     {
         if (!FProfile)
