@@ -26,7 +26,9 @@ end of the run is printed with the figures. Usage:
 
 With --trace only Wendlarix runs, once with ten addresses, with its start marks switched on
 (the logging category wendlarix.start): each mark is printed in milliseconds from the start of
-the process, beside the server's first request and the ten titles.
+the process, beside the server's first request and the ten titles. The marks name the steps of
+the start and every event that kept the event loop longer than 10 ms (its type, its receiver's
+class and object name), so that what stands between the pages' loads and their requests shows.
 
 Falkon comes from the dependency script's optional group (scripts/deps.sh: wlx_install_deps
 bench); the floor is the target wlx_plainviews of a build with benchmarks on.

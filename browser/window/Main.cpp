@@ -140,7 +140,9 @@ void TformMain::showEvent(QShowEvent* Event)
     QMainWindow::showEvent(Event);
     if (!FActivateInitDone) {
         FActivateInitDone = true;
-        FormActivateInit();
+        FormActivateInit(true);
+    } else {
+        ScheduleActivateRest();
     }
 }
 
@@ -156,6 +158,10 @@ void TformMain::closeEvent(QCloseEvent* Event)
         Event->ignore();
         return;
     }
+    // The steps after the start's pages load what the close writes (the toolbars, the column
+    // headers): a window that closes before they ran runs them first.
+    if (FActivateRestWaiting || FActivateRestQueued)
+        GuardedCall([&] { FormActivateRest(); });
     FClosed = true;
     GuardedCall([&] { FormClose(); });
     Event->accept();

@@ -84,6 +84,12 @@ public:
     void OpenHandOff(const QStringList& Lines);
 
     bool ActivateInitDone() const { return FActivateInitDone; }
+    // The program's start: the first activation before the window shows, so that the start's
+    // pages are asked for before the window's first paint. The steps after the pages wait for
+    // the window to show (or to close).
+    void ActivateBeforeShow();
+    // The window has closed (its saves are written).
+    bool StartClosed() const { return FClosed; }
     // The whole first activation ran: also the steps that wait a turn after the start's pages.
     bool StartDone() const { return FActivateRestDone; }
     // Closes the window as a termination request does: every save runs, no question is asked,
@@ -189,7 +195,8 @@ private:
     void CreateToolbars();
 
     // --- first activation, in order (runs once); the part after the start's pages may wait a turn
-    void FormActivateInit();
+    void FormActivateInit(bool Shown);
+    void ScheduleActivateRest();
     void FormActivateRest();
     void HideSiteCaption();
     void RegisterInstance();
@@ -269,6 +276,9 @@ private:
     bool FInCloseQuery = false;
     bool FActivateInitDone = false;
     bool FActivateRestDone = false;
+    // The steps after the start's pages wait for the window to show, or are queued for a turn.
+    bool FActivateRestWaiting = false;
+    bool FActivateRestQueued = false;
     bool FClosed = false;
     void CreateThemeActions();
     std::unique_ptr<TThemeTargets> FThemeTargets;

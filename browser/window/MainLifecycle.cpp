@@ -192,14 +192,14 @@ void TformMain::ListenForHandOffs()
 
 // --- first activation
 
-void TformMain::FormActivateInit()
+void TformMain::FormActivateInit(bool Shown)
 {
     // As at creation, every step on its own: a file that cannot be read is reported, its store
     // marked not loaded, and the other steps still run. The pages of the start are asked for
     // first, as soon as the window and the engine's profile exist: the engine sends their
     // requests only once this returns to the event loop. When pages opened, the steps after
-    // them wait for the next turn of the event loop; the stores they load are loaded by their
-    // first use before that (see TMainStores::DeferFirstLoads).
+    // them wait for the next turn of the event loop after the window shows; the stores they
+    // load are loaded by their first use before that (see TMainStores::DeferFirstLoads).
     FStores->DeferFirstLoads();
     RunStartSteps(*this, {{"HideSiteCaption", &TformMain::HideSiteCaption},
                           {"RegisterInstance", &TformMain::RegisterInstance},
@@ -211,8 +211,27 @@ void TformMain::FormActivateInit()
         FormActivateRest();
         return;
     }
+    FActivateRestWaiting = true;
+    if (Shown)
+        ScheduleActivateRest();
+}
+
+void TformMain::ActivateBeforeShow()
+{
+    if (FActivateInitDone)
+        return;
+    FActivateInitDone = true;
+    FormActivateInit(false);
+}
+
+void TformMain::ScheduleActivateRest()
+{
+    if (!FActivateRestWaiting)
+        return;
+    FActivateRestWaiting = false;
+    FActivateRestQueued = true;
     QTimer::singleShot(0, this, [this] {
-        if (!FClosed)
+        if (FActivateRestQueued && !FClosed)
             FormActivateRest();
     });
 }
@@ -221,6 +240,10 @@ void TformMain::FormActivateInit()
 // views, the toolbars, the theme.
 void TformMain::FormActivateRest()
 {
+    if (FActivateRestDone)
+        return;
+    FActivateRestWaiting = false;
+    FActivateRestQueued = false;
     RunStartSteps(*this, {{"DockBookmarkEditor", &TformMain::DockBookmarkEditor},
                           {"LoadTreeHeaders", &TformMain::LoadTreeHeaders},
                           {"StartHousekeepingTimer", &TformMain::StartHousekeepingTimer},

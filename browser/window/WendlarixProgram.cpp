@@ -18,6 +18,7 @@
 #include "settings/DataModule.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,6 +31,9 @@
 #include <QElapsedTimer>
 #include <QUrl>
 #include <QWebEngineProfile>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QPointer>
+#include <atomic>
 
 #include <csignal>
 #include <cstdio>
@@ -207,6 +211,97 @@ void RefuseWithoutLock(const QString& Why)
                               .arg(MainTexts::ApplicationTitle, Why));
 }
 
+// With the start marks on, every event that keeps the event loop from the engine for more than
+// 10 ms is named in them: its type and its receiver's class and object name.
+class TWendlarixApplication : public QApplication {
+public:
+    TWendlarixApplication(int& Argc, char** Argv) : QApplication(Argc, Argv), FTimed(lcStart().isInfoEnabled()) {}
+    bool notify(QObject* Receiver, QEvent* Event) override
+    {
+        if (!FTimed || FDepth > 0)
+            return QApplication::notify(Receiver, Event);
+        // The event may delete its receiver: what names it is taken before.
+        const int Type = Event->type();
+        const char* Class = Receiver->metaObject()->className();
+        const QString Name = Receiver->objectName();
+        QElapsedTimer Clock;
+        Clock.start();
+        ++FDepth;
+        const auto Leave = qScopeGuard([&] { --FDepth; });
+        const bool Done = QApplication::notify(Receiver, Event);
+        if (const qint64 Ms = Clock.elapsed(); Ms > 10)
+            MarkStartStep(qPrintable(QStringLiteral("event %1 to %2 %3 took %4 ms")
+                                         .arg(Type)
+                                         .arg(QLatin1String(Class), Name)
+                                         .arg(Ms)));
+        return Done;
+    }
+
+private:
+    const bool FTimed;
+    int FDepth = 0;
+};
+
+// The window's first paint brings the engine's compositor up, which keeps the event loop for a
+// few hundred milliseconds where the drawing is done in software, and the engine sends the
+// pages' requests from that same loop. So the window of a start that opens pages shows a little
+// after the first page's request has passed the engine's request hook (the engine sends it on
+// from its next tasks), or StartShowLimitMs after the pages were asked for at the latest. The
+// hook is the profile's, which sees each request before the page's own hook; it only watches,
+// and goes once the window shows.
+class TShowAfterFirstRequest : public QWebEngineUrlRequestInterceptor {
+public:
+    TShowAfterFirstRequest(TformMain& Main, QWebEngineProfile& Profile)
+        : QWebEngineUrlRequestInterceptor(&Main), FMain(&Main), FProfile(&Profile)
+    {
+        FProfile->setUrlRequestInterceptor(this);
+        QTimer::singleShot(StartShowLimitMs, this, [this] { Show(); });
+    }
+    ~TShowAfterFirstRequest() override
+    {
+        if (FProfile)
+            FProfile->setUrlRequestInterceptor(nullptr);
+    }
+    void interceptRequest(QWebEngineUrlRequestInfo& Info) override
+    {
+        if (Info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame || FSeen.exchange(true))
+            return;
+        QMetaObject::invokeMethod(this, [this] {
+            MarkStartStep("the first page's request passed the hook");
+            QTimer::singleShot(ShowAfterRequestMs, this, [this] { Show(); });
+        }, Qt::QueuedConnection);
+    }
+
+private:
+    static constexpr int StartShowLimitMs = 250;
+    static constexpr int ShowAfterRequestMs = 40;
+    void Show()
+    {
+        if (!FProfile)
+            return;
+        FProfile->setUrlRequestInterceptor(nullptr);
+        FProfile.clear();
+        // A hand-off may have shown the window already; a closed one stays closed.
+        if (FMain && !FMain->isVisible() && !FMain->StartClosed())
+            FMain->show();
+        MarkStartStep("show");
+        deleteLater();
+    }
+    QPointer<TformMain> FMain;
+    QPointer<QWebEngineProfile> FProfile;
+    std::atomic<bool> FSeen = false;
+};
+
+void ShowAfterFirstRequest(TformMain& Main, QWebEngineProfile& Profile)
+{
+    if (Main.Pages().BrowserCount() == 0) {
+        Main.show();
+        MarkStartStep("show");
+        return;
+    }
+    new TShowAfterFirstRequest(Main, Profile);
+}
+
 int RefuseUnknownOptions(const TWendlarixCommandLine& Line)
 {
     if (Line.Unknown.isEmpty())
@@ -243,7 +338,7 @@ int WendlarixMain(int argc, char** argv)
     if (const int Code = AnswerHelp(argc, argv); Code >= 0)
         return Code;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication App(argc, argv);
+    TWendlarixApplication App(argc, argv);
     MarkStartStep("QApplication");
     const TWendlarixCommandLine Line = ParseWendlarixCommandLine(QCoreApplication::arguments().mid(1));
     if (const int Code = RefuseUnknownOptions(Line); Code >= 0)
@@ -300,8 +395,11 @@ int RunWendlarix(const QStringList& Args, const QString& ProgPath)
         QObject::connect(&Main, &TformMain::Closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         const auto Automation = StartAutomationServer(Main);
         MarkStartStep("StartAutomationServer");
-        Main.show();
-        MarkStartStep("show");
+        // The start's pages are asked for before the window shows; it shows once the first of
+        // their requests is on its way.
+        Main.ActivateBeforeShow();
+        MarkStartStep("the start's pages asked for");
+        ShowAfterFirstRequest(Main, *Profile);
         QTimer::singleShot(0, qApp, [] { MarkStartStep("first turn of the event loop"); });
         if (lcStart().isInfoEnabled()) {
             auto* Beat = new QTimer(qApp);

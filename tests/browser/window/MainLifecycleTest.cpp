@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QStringDecoder>
 
 namespace {
 
@@ -349,5 +350,65 @@ TEST_F(MainLifecycleTest, StoresOfAStartWithPagesAreLoadedBeforeAnythingUsesThem
         Tree->LoadFromXMLFile(D.Data + "Bookmark.xml");
         ASSERT_NE(Tree->GetFirstNode(), nullptr);
         EXPECT_EQ(Tree->GetFirstNode()->GetCaption(), QStringLiteral("Café"));
+    }
+}
+
+// The steps after the start's pages load the toolbars that the close writes. A window that ends
+// before they ran (SIGTERM at once, shown or still waiting to show while its pages are asked for)
+// writes back the user's Toolbar.ini, not the designed toolbars; a page asked for before the
+// window shows loads and its tab takes its title all the same.
+TEST_F(MainLifecycleTest, StartEndedBeforeItsLastStepsKeepsTheToolbarFile)
+{
+    TPageServer Server;
+    Server.Page("/p", "<html><head><title>p</title></head><body></body></html>");
+    const QByteArray Toolbars = "<toolbarBrowser.Items>\r\n19032: h\r\n---\r\n19030: b\r\n[toolbarBrowser]\r\nLayout=1\r\n";
+    // The commands of the standard toolbar as Toolbar.ini names them.
+    const auto StandardItems = [](const QByteArray& Ini) {
+        // The window writes the file as UTF-16.
+        const auto Encoding = QStringConverter::encodingForData(Ini);
+        QStringDecoder Decode(Encoding.value_or(Ini.contains('\0') ? QStringConverter::Utf16LE : QStringConverter::Utf8));
+        const QString Text = Decode(Ini);
+        QStringList Items;
+        bool In = false;
+        for (const QString& Line : Text.split(u'\n')) {
+            const QString L = Line.trimmed();
+            if (L.startsWith(u'<') || L.startsWith(u'['))
+                In = L == QLatin1String("<toolbarBrowser.Items>");
+            else if (In && !L.isEmpty())
+                Items.append(L.section(u':', 0, 0));
+        }
+        return Items;
+    };
+    ASSERT_EQ(StandardItems(Toolbars), (QStringList{"19032", "---", "19030"}));
+    const struct {
+        const char* Name;
+        bool BeforeShow;
+        bool Loads;
+    } Cases[] = {
+        {"shown, ended at once", false, false},
+        {"pages asked for before the window shows, ended before it shows", true, false},
+        {"pages asked for before the window shows, loaded, then shown", true, true},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TDataFolder D;
+        ASSERT_TRUE(WriteFileBytes(D.Data + "Toolbar.ini", Toolbars));
+        {
+            auto Main = NewWindowWith({Server.URL("/p")});
+            if (C.BeforeShow)
+                Main->ActivateBeforeShow();
+            else
+                Main->show();
+            ASSERT_EQ(Main->Pages().BrowserCount(), 1);
+            if (C.Loads) {
+                EXPECT_FALSE(Main->isVisible());
+                EXPECT_TRUE(Loaded(*Main, Main->Pages().Browser(0), QStringLiteral("p")));
+                EXPECT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Strings(0) == QLatin1String("p"); }));
+                Main->show();
+                EXPECT_TRUE(WaitUntil([&] { return Main->StartDone(); }));
+            }
+            Main->Terminate();
+        }
+        EXPECT_EQ(StandardItems(ReadFileBytes(D.Data + "Toolbar.ini")), (QStringList{"19032", "---", "19030"}));
     }
 }
