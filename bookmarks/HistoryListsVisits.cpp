@@ -186,18 +186,20 @@ TBrowserHistoryList::TPlace TBrowserHistoryList::FindInBlocks(const QString& URL
     const auto& E = Block.Entries;
     if (E.empty())
         return P;
+    const auto PlaceAtEnd = [&] {
+        P.Offset = int(E.size());
+        P.Index += P.Offset;
+        return P;
+    };
+    if (size_t(B) == FBlocks.size())
+        return PlaceAtEnd();
     // Not after the first record: the place is the block's first.
     if (const int C = CompareHistoryURL(E.front().Rec->URL, URL); C >= 0) {
         P.Found = C == 0;
         return P;
     }
-    const bool AfterLast = FBlocks.size() > 1 ? size_t(B) == FBlocks.size()
-                                              : CompareHistoryURL(E.back().Rec->URL, URL) < 0;
-    if (AfterLast) {
-        P.Offset = int(E.size());
-        P.Index += P.Offset;
-        return P;
-    }
+    if (FBlocks.size() == 1 && CompareHistoryURL(E.back().Rec->URL, URL) < 0)
+        return PlaceAtEnd();
     // After the first record and not after the last, URL shares the block's prefix: the keys
     // of the rest decide.
     if (!Block.Keyed)
@@ -246,6 +248,10 @@ void TBrowserHistoryList::InsertInBlock(const TPlace& P, TBrowserHistoryRec* Rec
 
 void TBrowserHistoryList::SplitBlock(size_t Index)
 {
+    // Room for the new block first: once the block is cut, nothing may fail before both halves
+    // are in the list.
+    if (FBlocks.size() == FBlocks.capacity())
+        FBlocks.reserve(FBlocks.size() * 2);
     TBlock Back;
     {
         TBlock& Front = FBlocks[Index];

@@ -77,6 +77,18 @@ QStringList URLs(const TBrowserHistoryList& L)
     return R;
 }
 
+// A visit of URL to Model, a plain list of the addresses as first visited in address order: the
+// index the history should answer for it.
+int ModelVisit(std::vector<QString>& Model, const QString& URL)
+{
+    const auto Place = std::lower_bound(Model.begin(), Model.end(), URL,
+                                        [](const QString& A, const QString& B) { return CompareHistoryURL(A, B) < 0; });
+    const int Index = int(Place - Model.begin());
+    if (Place == Model.end() || CompareHistoryURL(*Place, URL) != 0)
+        Model.insert(Place, URL);
+    return Index;
+}
+
 }  // namespace
 
 // The stream and the file that Save writes hold the same bytes, a title beyond ASCII and an
@@ -336,7 +348,6 @@ TEST(HistoryList, AddVisitInsertsNewAddressesInOrderAndUpdatesKnownOnes)
 TEST(HistoryList, NewFirstOrLastAddressOfARunKeepsTheIndexesTrue)
 {
     FixedClock Clock(StoreTestUtc());
-    const auto Less = [](const QString& A, const QString& B) { return CompareHistoryURL(A, B) < 0; };
     const struct {
         const char* Name;
         QStringList Visits;
@@ -352,11 +363,7 @@ TEST(HistoryList, NewFirstOrLastAddressOfARunKeepsTheIndexesTrue)
         TBrowserHistoryList L;
         std::vector<QString> Model;
         for (const QString& U : C.Visits) {
-            const auto Place = std::lower_bound(Model.begin(), Model.end(), U, Less);
-            const bool Known = Place != Model.end() && CompareHistoryURL(*Place, U) == 0;
-            const int Expected = int(Place - Model.begin());
-            if (!Known)
-                Model.insert(Place, U);
+            const int Expected = ModelVisit(Model, U);
             EXPECT_EQ(L.AddVisit(Visit(u"t"_qs, U)), Expected) << C.Name << ": " << U.toStdString();
         }
         EXPECT_EQ(URLs(L).join(u' ').toStdString(), QStringList(Model.begin(), Model.end()).join(u' ').toStdString())
@@ -507,11 +514,7 @@ TEST(HistoryList, EveryVisitOfALongRunAnswersItsIndex)
         default:
             U = QStringLiteral("http://host%1.example/%2").arg(Pick(50)).arg(Pick(1000000));
         }
-        const auto Place = std::lower_bound(Model.begin(), Model.end(), U, Less);
-        const bool Known = Place != Model.end() && CompareHistoryURL(*Place, U) == 0;
-        const int Expected = int(Place - Model.begin());
-        if (!Known)
-            Model.insert(Place, U);
+        const int Expected = ModelVisit(Model, U);
         ASSERT_EQ(L.AddVisit(Visit(u"t"_qs, U)), Expected) << Step << " " << U.toStdString();
     }
     ASSERT_EQ(L.Count(), int(Model.size()));
@@ -527,7 +530,6 @@ TEST(HistoryList, EveryVisitOfALongRunAnswersItsIndex)
 TEST(HistoryList, VisitsDifferingBeyondASCIIOrInLengthAnswerTheirIndex)
 {
     FixedClock Clock(StoreTestUtc());
-    const auto Less = [](const QString& A, const QString& B) { return CompareHistoryURL(A, B) < 0; };
     std::mt19937 Random(71);
     const auto Pick = [&](int N) { return int(std::uniform_int_distribution<int>(0, N - 1)(Random)); };
     const QString Pieces[] = {
@@ -551,11 +553,7 @@ TEST(HistoryList, VisitsDifferingBeyondASCIIOrInLengthAnswerTheirIndex)
     std::vector<QString> Model;
     for (int Step = 0; Step < 8000; ++Step) {
         const QString U = AnyAddress();
-        const auto Place = std::lower_bound(Model.begin(), Model.end(), U, Less);
-        const bool Known = Place != Model.end() && CompareHistoryURL(*Place, U) == 0;
-        const int Expected = int(Place - Model.begin());
-        if (!Known)
-            Model.insert(Place, U);
+        const int Expected = ModelVisit(Model, U);
         ASSERT_EQ(L.AddVisit(Visit(u"t"_qs, U)), Expected) << Step << " " << U.toStdString();
     }
     ASSERT_EQ(L.Count(), int(Model.size()));
