@@ -97,9 +97,9 @@ protected:
 
 private:
     // While the list is cut into blocks, each address sits in its block with a key: the 16
-    // units of it from the block's Prefix on, one byte each (0 past its end, an
-    // ASCII unit folded to lower case plus 1, 0xFF from the first unit beyond ASCII on), read as
-    // one big-endian number in High and Low. Every address of a block has the same first Prefix
+    // units of it from the block's Prefix on, one byte each (0 past its end, an ASCII unit
+    // folded to lower case plus 1, 0xFF from the first unit beyond ASCII on), read as one
+    // big-endian number in High and Low. Every address of a block has the same first Prefix
     // units with their case folded, so two keys of one block that differ where both hold ASCII
     // or one has ended order their addresses as CompareHistoryURL does; a search in the block
     // compares the keys, side by side in memory, and reads an address itself only where the
@@ -140,8 +140,9 @@ private:
     // Makes the Prefix and the keys of Block anew.
     static void KeyBlock(TBlock& Block);
     // Puts Rec into its place P in the blocks, keeping the prefix and the keys of its block
-    // true; then cuts a block grown too long in two.
+    // true.
     void InsertInBlock(const TPlace& P, TBrowserHistoryRec* Rec);
+    // Cuts the block at Index, grown too long, into two halves.
     void SplitBlock(size_t Index);
     void CutIntoBlocks();
     // Puts Records (in file order) into the emptied list: sorted, the first of each address.
