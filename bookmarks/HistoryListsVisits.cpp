@@ -256,9 +256,9 @@ void TBrowserHistoryList::SplitBlock(size_t Index)
     {
         TBlock& Front = FBlocks[Index];
         auto& E = Front.Entries;
-        const auto Half = E.begin() + qsizetype(E.size() / 2);
-        Back.Entries.assign(Half, E.end());
-        E.erase(Half, E.end());
+        const auto Middle = E.begin() + qsizetype(E.size() / 2);
+        Back.Entries.assign(Middle, E.end());
+        E.erase(Middle, E.end());
         Back.Prefix = Front.Prefix;
         Back.Keyed = Front.Keyed;
         // Each half keeps the keys unless its addresses now share a longer start, which keys
