@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // ---------------------------------------------------------------------------------------------
 // History
@@ -95,16 +96,54 @@ protected:
     void SettleItems() override;
 
 private:
+    // While the list is cut into blocks, each address sits in its block with a key: the 16
+    // units of it from the block's Prefix on, one byte each (0 past its end, an ASCII unit
+    // folded to lower case plus 1, 0xFF from the first unit beyond ASCII on), read as one
+    // big-endian number in High and Low. Every address of a block has the same first Prefix
+    // units with their case folded, so two keys of one block that differ where both hold ASCII
+    // or one has ended order their addresses as CompareHistoryURL does; a search in the block
+    // compares the keys, side by side in memory, and reads an address itself only where the
+    // keys cannot decide.
+    struct TKey {
+        uint64_t High = 0;
+        uint64_t Low = 0;
+    };
+    struct TEntry {
+        TKey Key;
+        TBrowserHistoryRec* Rec = nullptr;
+    };
+    struct TBlock {
+        std::vector<TEntry> Entries;
+        // The units that the first and the last address of the block share as they stand (so
+        // every address between shares them with the case folded). Valid, and the keys made
+        // from it, only while Keyed.
+        int Prefix = 0;
+        bool Keyed = false;
+    };
     struct TPlace {
         size_t Block = 0;
         int Offset = 0;  // in the block
         int Index = 0;   // in the whole list
         bool Found = false;
+        TKey Key;        // of the address sought, from the block's Prefix (when it shares it)
+        bool Keyed = false;
     };
     // History.dat of the list as it stands (see above).
     QByteArray FileBytes() const;
     // Find on the blocks: the place of the leftmost record of URL, else where it goes.
-    TPlace FindInBlocks(const QString& URL) const;
+    TPlace FindInBlocks(const QString& URL);
+    // The key of URL from its unit From on, and the order of two keys of one block: -1, 0 or 1
+    // as CompareHistoryURL of their addresses would answer, KeysUndecided where it must read them.
+    static TKey KeyOf(const QString& URL, int From);
+    static int CompareKeys(const TKey& A, const TKey& B);
+    static constexpr int KeysUndecided = 2;
+    // Makes the Prefix and the keys of Block anew.
+    static void KeyBlock(TBlock& Block);
+    // Puts Rec into its place P in the blocks, keeping the prefix and the keys of its block
+    // true.
+    void InsertInBlock(const TPlace& P, TBrowserHistoryRec* Rec);
+    // Cuts the block at Index, grown too long, into two halves.
+    void SplitBlock(size_t Index);
     void CutIntoBlocks();
     // Puts Records (in file order) into the emptied list: sorted, the first of each address.
     void AddLoaded(std::vector<std::unique_ptr<TBrowserHistoryRec>>& Records);
@@ -116,7 +155,7 @@ private:
 
     // While FUnsettled: every record, in address order, in blocks of at most HistoryBlockSize
     // (none empty unless it is the only one); FItems is empty then.
-    std::vector<std::vector<TBrowserHistoryRec*>> FBlocks;
+    std::vector<TBlock> FBlocks;
     // The sizes of FBlocks as a Fenwick tree (element I covers the blocks I - (I & -I) to I - 1,
     // counted from 1), so an insert finds its index in the whole list in a few steps instead of
     // adding up the sizes of every block before it.

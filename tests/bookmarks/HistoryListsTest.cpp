@@ -77,6 +77,18 @@ QStringList URLs(const TBrowserHistoryList& L)
     return R;
 }
 
+// A visit of URL to Model, a plain list of the addresses as first visited in address order: the
+// index the history should answer for it.
+int ModelVisit(std::vector<QString>& Model, const QString& URL)
+{
+    const auto Place = std::lower_bound(Model.begin(), Model.end(), URL,
+                                        [](const QString& A, const QString& B) { return CompareHistoryURL(A, B) < 0; });
+    const int Index = int(Place - Model.begin());
+    if (Place == Model.end() || CompareHistoryURL(*Place, URL) != 0)
+        Model.insert(Place, URL);
+    return Index;
+}
+
 }  // namespace
 
 // The stream and the file that Save writes hold the same bytes, a title beyond ASCII and an
@@ -330,6 +342,35 @@ TEST(HistoryList, AddVisitInsertsNewAddressesInOrderAndUpdatesKnownOnes)
     EXPECT_EQ(Events.back(), std::make_pair(u"update"_qs, u"http://z/"_qs));
 }
 
+// A run of visits in which a new first or last address shares a shorter start with the other
+// end than the addresses before it did: every visit after it, new or known, answers the index of
+// a plain ordered list.
+TEST(HistoryList, NewFirstOrLastAddressOfARunKeepsTheIndexesTrue)
+{
+    FixedClock Clock(StoreTestUtc());
+    const struct {
+        const char* Name;
+        QStringList Visits;
+    } Cases[] = {
+        {"a new first", {u"http://a/m1"_qs, u"http://a/m9"_qs, u"http://a/m5"_qs, u"http://a/b"_qs, u"http://a/a"_qs,
+                         u"http://a/c"_qs, u"http://a/b"_qs, u"http://a/m5"_qs}},
+        {"a new last", {u"http://a/m1"_qs, u"http://a/m9"_qs, u"http://a/m5"_qs, u"http://a/z"_qs, u"http://a/y"_qs,
+                        u"http://a/m7"_qs, u"http://a/Z"_qs}},
+        {"a new first in another case", {u"http://a/m1"_qs, u"http://a/m9"_qs, u"http://a/m5"_qs, u"HTTP://A/M0"_qs,
+                                         u"http://a/m3"_qs, u"http://a/m0"_qs, u"http://a/m6"_qs}},
+    };
+    for (const auto& C : Cases) {
+        TBrowserHistoryList L;
+        std::vector<QString> Model;
+        for (const QString& U : C.Visits) {
+            const int Expected = ModelVisit(Model, U);
+            EXPECT_EQ(L.AddVisit(Visit(u"t"_qs, U)), Expected) << C.Name << ": " << U.toStdString();
+        }
+        EXPECT_EQ(URLs(L).join(u' ').toStdString(), QStringList(Model.begin(), Model.end()).join(u' ').toStdString())
+            << C.Name;
+    }
+}
+
 // A visit count read from a file may stand at the top of its range; another visit keeps it there
 // instead of overflowing.
 TEST(HistoryList, VisitCountAtTheTopStaysThere)
@@ -473,16 +514,51 @@ TEST(HistoryList, EveryVisitOfALongRunAnswersItsIndex)
         default:
             U = QStringLiteral("http://host%1.example/%2").arg(Pick(50)).arg(Pick(1000000));
         }
-        const auto Place = std::lower_bound(Model.begin(), Model.end(), U, Less);
-        const bool Known = Place != Model.end() && CompareHistoryURL(*Place, U) == 0;
-        const int Expected = int(Place - Model.begin());
-        if (!Known)
-            Model.insert(Place, U);
+        const int Expected = ModelVisit(Model, U);
         ASSERT_EQ(L.AddVisit(Visit(u"t"_qs, U)), Expected) << Step << " " << U.toStdString();
     }
     ASSERT_EQ(L.Count(), int(Model.size()));
     for (int I = 0; I < L.Count(); ++I)
         ASSERT_EQ(CompareHistoryURL(L.GetItem(I)->URL, Model[size_t(I)]), 0) << I;
+}
+
+// A run of visits whose addresses differ first in units beyond ASCII (letters that fold to ASCII
+// ones or to each other, the halves of surrogate pairs, a lone half) or where one address ends
+// and another goes on, within a few units or many units after a long common start: each visit
+// answers the index of a plain ordered list, a known address is met in any of its spellings,
+// and the list comes out in order.
+TEST(HistoryList, VisitsDifferingBeyondASCIIOrInLengthAnswerTheirIndex)
+{
+    FixedClock Clock(StoreTestUtc());
+    std::mt19937 Random(71);
+    const auto Pick = [&](int N) { return int(std::uniform_int_distribution<int>(0, N - 1)(Random)); };
+    const QString Pieces[] = {
+        u"k"_qs, u"K"_qs, u"\u212a"_qs,  // the Kelvin sign folds to "k"
+        u"s"_qs, u"S"_qs, u"\u017f"_qs,  // the long s folds to "s"
+        u"ß"_qs, u"ss"_qs, u"ä"_qs, u"Ä"_qs, u"é"_qs,
+        u"𐐀"_qs, u"𐐨"_qs, u"\xd801"_qs,  // a Deseret pair in both cases, a lone high half
+        u"z"_qs, u"_"_qs, u"~"_qs, u"0"_qs, u"/"_qs,
+    };
+    const auto AnyAddress = [&] {
+        QString U = QStringLiteral("http://h%1.example/").arg(Pick(3));
+        if (Pick(4) == 0)
+            U += QStringLiteral("a-long-common-path/of/many/units/");
+        for (int N = 1 + Pick(6); N > 0; --N)
+            U += Pieces[Pick(int(std::size(Pieces)))];
+        if (Pick(3) == 0)
+            U += QString::number(Pick(100));
+        return U;
+    };
+    TBrowserHistoryList L;
+    std::vector<QString> Model;
+    for (int Step = 0; Step < 8000; ++Step) {
+        const QString U = AnyAddress();
+        const int Expected = ModelVisit(Model, U);
+        ASSERT_EQ(L.AddVisit(Visit(u"t"_qs, U)), Expected) << Step << " " << U.toStdString();
+    }
+    ASSERT_EQ(L.Count(), int(Model.size()));
+    for (int I = 0; I < L.Count(); ++I)
+        ASSERT_EQ(L.GetItem(I)->URL, Model[size_t(I)]) << I;
 }
 
 // A record that never went into the list by position still leaves it as every other one does:
