@@ -157,7 +157,10 @@ QMenu* FillLevel(QMenu* Menu, const std::vector<TShapeItem>& Items)
 // The floor of the bookmark menu's own items: plain QMenus with the work every item of it needs
 // whatever the menu's design, an action of its own with a click connection, the full caption
 // cut to the menu's width with the menu's font, a bookmark's address as its status tip and tool
-// tip, and a submenu object of its own for a folder that fills it when it opens.
+// tip, and a submenu object of its own for a folder that fills it when it opens. The floor runs
+// with the bookmark file loaded, as every bookmark menu does: the tree of a large file leaves
+// the heap with many small gaps between its nodes, and what the items allocate costs more
+// there than in a heap with the file freed.
 struct TFloorMenu {
     QObject Owner;  // the actions' owner, as the creator owns its items
     std::vector<QMenu*> Submenus;
@@ -242,6 +245,7 @@ void BM_QMenuFloorFirstLevel(benchmark::State& State)
 {
     const int Bookmarks = int(State.range(0));
     const TMenuShape& Shape = MenuShape(Bookmarks);
+    const TLoadedMenu Loaded(Bookmarks);  // the file in memory, as beside every bookmark menu
     QMenu Menu;
     TFloorMenu Floor;
     for (auto _ : State) {
@@ -258,6 +262,7 @@ void BM_QMenuFloorOpenFolder(benchmark::State& State)
 {
     const int Bookmarks = int(State.range(0));
     const TMenuShape& Shape = MenuShape(Bookmarks);
+    const TLoadedMenu Loaded(Bookmarks);
     QMenu Menu;
     TFloorMenu Floor;
     int Items = 0;

@@ -1,9 +1,12 @@
 // AddressList.ini as the address box reads it: any bytes give at most the bounded number of
-// addresses, each trimmed, not empty, within its length and listed once; what is read is
-// written and read back unchanged.
+// addresses, each trimmed, not empty, within its length and listed once, and they are the
+// usable lines of the text as the line list reads it; what is read is written and read back
+// unchanged.
 
 #include "browser/address/AddressList.h"
 #include "fuzz/FuzzSupport.h"
+#include "platform/Classes.h"
+#include "platform/WideStrings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
@@ -19,6 +22,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
             if (Items.indexOf(S) != I)
                 FuzzFault("an address is listed twice");
         }
+        // The list's own encoding is read in place, any other through the text decoder: both
+        // give the lines of the line list.
+        TMemoryStream Stream(Bytes.left(AddressListMaxFileSize));
+        TWideStringList Lines;
+        Lines.LoadFromStream(&Stream);
+        QStringList Usable;
+        for (int I = 0; I < Lines.Count() && Usable.size() < AddressListMaxCount; ++I) {
+            const QString Line = Lines.Strings(I).trimmed();
+            if (!Line.isEmpty() && Line.size() <= AddressListMaxLength && !Usable.contains(Line))
+                Usable << Line;
+        }
+        if (Usable != Items)
+            FuzzFault("the addresses are not the usable lines of the text");
         QStringList Copy = Items;
         if (!Items.isEmpty() && AddToAddressItems(Copy, Items.first()))
             FuzzFault("the first address moved to where it stands changed the list");

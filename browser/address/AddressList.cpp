@@ -5,9 +5,11 @@
 #include "platform/WideStrings.h"
 
 #include <QFile>
+#include <QSysInfo>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -57,7 +59,11 @@ uint32_t LineHash(QStringView Line)
 // here: it hashes again as it grows and moves its entries as its spans fill.)
 class TSeenLines {
 public:
-    explicit TSeenLines(const QStringList& Items) : FItems(Items), FTable(64) {}
+    // Expected: how many lines it may take, for a table that need not grow on the way.
+    TSeenLines(const QStringList& Items, qsizetype Expected)
+        : FItems(Items), FTable(std::bit_ceil(size_t(std::max<qsizetype>(Expected, 32)) * 2))
+    {
+    }
 
     // True when Line was not there yet; the caller then appends it to Items.
     bool Insert(QStringView Line)
@@ -97,34 +103,74 @@ private:
     std::vector<TEntry> FTable;
 };
 
+// The text of a file in the list's own encoding (UTF-16LE behind FF FE) read in place: null when
+// the bytes are in another encoding, or hold a NUL or a surrogate (those go through the text
+// decoder, which drops the NUL and replaces a lone surrogate).
+QStringView PlainUtf16LEText(const QByteArray& Bytes)
+{
+    if (QSysInfo::ByteOrder != QSysInfo::LittleEndian || !Bytes.startsWith("\xFF\xFE") ||
+        quintptr(Bytes.constData()) % alignof(char16_t) != 0)
+        return {};
+    const QStringView Text(reinterpret_cast<const char16_t*>(Bytes.constData() + 2), (Bytes.size() - 2) / 2);
+    const char16_t* Units = Text.utf16();
+    const qsizetype N = Text.size();
+    qsizetype I = 0;
+    // Four units at a time: a lane of W is zero for a NUL, a lane of V for a surrogate
+    // (D800-DFFF); the test is true when any lane of either is zero.
+    for (uint64_t W; I + 4 <= N; I += 4) {
+        std::memcpy(&W, Units + I, sizeof W);
+        const uint64_t V = (W & 0xF800F800F800F800ull) ^ 0xD800D800D800D800ull;
+        if (((W - 0x0001000100010001ull) & ~W & 0x8000800080008000ull) ||
+            ((V - 0x0001000100010001ull) & ~V & 0x8000800080008000ull))
+            return {};
+    }
+    for (; I < N; ++I)
+        if (Units[I] == 0 || QChar::isSurrogate(Units[I]))
+            return {};
+    return Text;  // never null: it points into Bytes
+}
+
+// Where the line that starts at From ends: the next CR or LF, else the end. Four units are
+// tested at a time for one below 0x0E (the line ends and the few controls beside them).
+qsizetype LineEnd(QStringView Text, qsizetype From)
+{
+    const char16_t* Units = Text.utf16();
+    const qsizetype N = Text.size();
+    qsizetype I = From;
+    for (uint64_t W; I + 4 <= N; I += 4) {
+        std::memcpy(&W, Units + I, sizeof W);
+        if ((W - 0x000E000E000E000Eull) & ~W & 0x8000800080008000ull)
+            break;
+    }
+    for (; I < N; ++I)
+        if (Units[I] == u'\n' || Units[I] == u'\r')
+            return I;
+    return N;
+}
+
 }  // namespace
 
 QStringList DecodeAddressList(const QByteArray& Bytes, int Max)
 {
-    // The lines as TWideStringList reads them, split at CR LF, LF or CR (the empty line between
-    // a CR and its LF goes with the other empty ones).
-    const QString Text = DecodeTextBytes(Bytes.left(AddressListMaxFileSize));
+    // The lines as TWideStringList reads them, split at CR LF, LF or CR: every CR and every LF
+    // ends a line, and the empty line between a CR and its LF goes with the other empty ones.
+    const QByteArray Head = Bytes.left(AddressListMaxFileSize);
+    QString Decoded;
+    QStringView All = PlainUtf16LEText(Head);
+    if (All.isNull()) {
+        Decoded = DecodeTextBytes(Head);
+        All = Decoded;
+    }
+    // Every line takes at least two units with its line end.
+    const qsizetype MostLines = std::min<qsizetype>(std::max(Max, 0), All.size() / 2 + 1);
     QStringList Items;
-    TSeenLines Seen(Items);
-    const auto Take = [&](QStringView Line) {
-        Line = Line.trimmed();
-        if (Line.isEmpty() || Line.size() > AddressListMaxLength || Items.size() >= Max)
-            return;
-        if (Seen.Insert(Line))
-            Items.append(Line.toString());
-    };
-    const QStringView All(Text);
+    Items.reserve(MostLines);
+    TSeenLines Seen(Items, MostLines);
     for (qsizetype Start = 0; Start < All.size() && Items.size() < Max;) {
-        qsizetype End = All.indexOf(u'\n', Start);
-        if (End < 0)
-            End = All.size();
-        for (QStringView Part = All.sliced(Start, End - Start);;) {
-            const qsizetype CR = Part.indexOf(u'\r');
-            Take(CR < 0 ? Part : Part.first(CR));
-            if (CR < 0)
-                break;
-            Part = Part.sliced(CR + 1);
-        }
+        const qsizetype End = LineEnd(All, Start);
+        const QStringView Line = All.sliced(Start, End - Start).trimmed();
+        if (!Line.isEmpty() && Line.size() <= AddressListMaxLength && Seen.Insert(Line))
+            Items.append(Line.toString());
         Start = End + 1;
     }
     return Items;

@@ -99,6 +99,10 @@ TEST(AddressListTest, LinesAreThoseOfTheLineListWhateverTheLineEnds)
         Mark + Utf16LE(u"\r\n\r\n  a \t\r\n\u3000b\u3000\r\na\r\nA\r\n"_qs),
         Mark + Utf16LE(u"x\u2028y\r\nx\r\ny\r\n"_qs),
         Mark + Utf16LE(QStringLiteral("a") + QChar(0) + u"b\r\n" + QChar(0xD800) + u"c\r\n" + QChar(0xDC00) + u"\r\n𐐀\r\n"),
+        // A NUL or a lone surrogate among the last few units, after the last whole group of four.
+        Mark + Utf16LE(QStringLiteral("abcde") + QChar(0)),
+        Mark + Utf16LE(QStringLiteral("xy\r\nz") + QChar(0xD800)),
+        Mark + Utf16LE(QStringLiteral("xy\r\nz") + QChar(0xDC00) + u"\r\nz"),
         QByteArray("a\r\n\r\nb\rc\nc\n"),
         QByteArray("\xEF\xBB\xBF a\r\nb \r\n"),
         QByteArray(),
