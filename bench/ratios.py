@@ -11,9 +11,12 @@ under the table, so nothing goes missing silently. The first line gives the date
 load average before and after the run, its processor count and the repetitions.
 
     bench/ratios.py [--bench build-bench/wlx_bench] [--repetitions 3] [--filter REGEX]
-                    [--json saved.json] [--save out.json] [--clock real|cpu]
+                    [--json saved.json] [--save out.json] [--clock real|cpu] [--no-interleave]
 
 --filter is handed to --benchmark_filter (a baseline is not run unless the filter takes it too).
+The repetitions of all benchmarks run in a random order, so that a change of the machine's load
+during the run falls on both sides of a pair alike (--no-interleave runs each benchmark's
+repetitions one after another).
 With --json nothing runs; the file is the output of an earlier --save (or of
 wlx_bench --benchmark_format=json --benchmark_repetitions=N).
 """
@@ -301,6 +304,8 @@ def main():
     # HTTP server, the engine, curl), so those rows read wrong with it: use it for the others.
     ap.add_argument("--clock", choices=["real", "cpu"], default="real",
                     help="the time compared: wall (real, the default) or the benchmark thread's processor time")
+    ap.add_argument("--no-interleave", action="store_true",
+                    help="run each benchmark's repetitions back to back instead of in a random order")
     args = ap.parse_args()
 
     if args.json:
@@ -317,13 +322,16 @@ def main():
                "--benchmark_out=" + out, "--benchmark_out_format=json"]
         if args.filter:
             cmd.append("--benchmark_filter=" + args.filter)
+        if not args.no_interleave:
+            cmd.append("--benchmark_enable_random_interleaving=true")
         # The console table goes to stderr as the run goes; the figures come from the JSON file.
         rc = subprocess.call(cmd, stdout=sys.stderr)
         with open(out, encoding="utf-8") as f:
             data = json.load(f)
         os.unlink(out)
         head = {"date": started.strftime("%Y-%m-%d %H:%M"), "load_before": load_before,
-                "load_after": load_text(), "cpus": os.cpu_count(), "repetitions": args.repetitions}
+                "load_after": load_text(), "cpus": os.cpu_count(), "repetitions": args.repetitions,
+                "interleaved": not args.no_interleave}
         data["wlx_ratios"] = head
         if args.save:
             with open(args.save, "w", encoding="utf-8") as f:
@@ -332,9 +340,10 @@ def main():
             print("ratios.py: wlx_bench ended with %d; the table shows what it reported" % rc, file=sys.stderr)
     runs, order = collect(data.get("benchmarks", []), args.clock + "_time")
     if head:
-        print("%s, load average %s before and %s after (1, 5, 15 min), %s processors, %s repetitions, %s\n" % (
+        print("%s, load average %s before and %s after (1, 5, 15 min), %s processors, %s repetitions%s, %s\n" % (
             head.get("date"), head.get("load_before"), head.get("load_after"), head.get("cpus"),
-            head.get("repetitions"), "wall time" if args.clock == "real" else "processor time of the benchmark's thread"))
+            head.get("repetitions"), " in a random order" if head.get("interleaved") else "",
+            "wall time" if args.clock == "real" else "processor time of the benchmark's thread"))
     print(table(runs, order))
 
 
