@@ -111,9 +111,10 @@ struct TBaseline {
     std::unique_ptr<QStandardItemModel> Model = std::make_unique<QStandardItemModel>();
     std::unique_ptr<QTreeView> View = std::make_unique<QTreeView>();
     bool Descending = false;
+    int Rows = 0;
     int Made = 0;
 
-    explicit TBaseline(int Rows)
+    explicit TBaseline(int Count) : Rows(Count)
     {
         QStandardItem* Root = Model->invisibleRootItem();
         QList<QStandardItem*> Items;
@@ -129,6 +130,14 @@ struct TBaseline {
     ~TBaseline()
     {
         View.reset();
+        // A deleted item looks itself up in its parent's list, starting where it last knew
+        // itself to be: after inserts at the front every older row is found only after a walk
+        // over the newer ones, which makes deleting the model quadratic. The rows are taken out
+        // so that each is where it knows itself to be (the newest first, one at a time, then
+        // the rest at once), keeping the untimed end of an iteration short.
+        for (int I = Rows; I < Made; ++I)
+            Model->removeRow(0);
+        Model->removeRows(0, Model->rowCount());
         Model.reset();
     }
     void Sort()

@@ -5,6 +5,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QStyle>
 
 #include <limits>
@@ -41,18 +43,27 @@ TCheckState QtToCheckState(Qt::CheckState State)
 // them is asked for, so an insert or a removal at the front of a long list costs no pass over
 // the rows after it. The children are a QList, which keeps free room at its front: a row comes in
 // at either end without moving the others, and a row without children holds no allocation.
+// What the view asks of every row it lays out (the node, the check type, whether the children
+// are known and how many) comes first.
 struct TVirtualTreeModel::TRow {
     PVirtualNode Node = nullptr;
-    TRow* Parent = nullptr;
-    int Index = 0;
-    int StaleFrom = std::numeric_limits<int>::max();
+    QList<TRow*> Children;  // owned
     bool Populated = false;
     bool Forgotten = false;  // out of the node table, about to be freed
     TCheckType CheckType = ctNone;
     TCheckState CheckState = csUncheckedNormal;
-    QList<TRow*> Children;  // owned
+    int Index = 0;
+    int StaleFrom = std::numeric_limits<int>::max();
+    TRow* Parent = nullptr;
     ~TRow() { qDeleteAll(Children); }
 };
+
+namespace {
+
+// How far ahead index() asks the memory for the rows a view walking them in order reads next.
+constexpr qsizetype kPrefetchRows = 8;
+
+}  // namespace
 
 TVirtualTreeModel::TVirtualTreeModel(QObject* Parent) : QAbstractItemModel(Parent)
 {
@@ -102,6 +113,7 @@ TVirtualTreeModel::TRow* TVirtualTreeModel::MakeRow(PVirtualNode Node, TRow* Par
     TRow* R = Row.get();
     Parent->Children.insert(Index, Row.release());
     FRows.insert(Node, R);
+    ForgetFlags();
     if (OnInitNode)
         OnInitNode(const_cast<TVirtualTreeModel*>(this), Node);
     return R;
@@ -127,6 +139,7 @@ void TVirtualTreeModel::DropChildren(TRow* Row)
     }
     qDeleteAll(Row->Children);
     FLastRow = nullptr;
+    ForgetFlags();
     Row->Children.clear();
     Row->Populated = false;
     Row->StaleFrom = std::numeric_limits<int>::max();
@@ -137,6 +150,7 @@ void TVirtualTreeModel::ForgetRow(TRow* Row)
     FRows.remove(Row->Node);
     Row->Forgotten = true;
     FLastRow = nullptr;
+    ForgetFlags();
 }
 
 void TVirtualTreeModel::MarkStale(TRow* Parent, int From)
@@ -173,6 +187,7 @@ void TVirtualTreeModel::RemoveRows(TRow* Parent, int First, int Last)
     }
     qDeleteAll(Parent->Children.begin() + First, Parent->Children.begin() + Last + 1);
     FLastRow = nullptr;
+    ForgetFlags();
     Parent->Children.remove(First, Last - First + 1);
     MarkStale(Parent, First);
     endRemoveRows();
@@ -188,6 +203,11 @@ void TVirtualTreeModel::InsertRows(TRow* Parent, int Index, const PVirtualNode* 
             if (Before)
                 --Index;
         }
+    InsertNewRows(Parent, Index, Nodes, Count);
+}
+
+void TVirtualTreeModel::InsertNewRows(TRow* Parent, int Index, const PVirtualNode* Nodes, int Count)
+{
     beginInsertRows(IndexOfRow(Parent), Index, Index + Count - 1);
     for (int I = 0; I < Count; ++I)
         MakeRow(Nodes[I], Parent, Index + I);
@@ -201,7 +221,8 @@ void TVirtualTreeModel::ChildInserted(PVirtualNode Parent, PVirtualNode Node, in
     TRow* P = ParentRow(Parent);
     if (!P)
         return;
-    if (const TRow* Known = RowOfNode(Node); Known && Known->Parent == P)
+    const TRow* Known = RowOfNode(Node);
+    if (Known && Known->Parent == P)
         return;  // taken in already, with the rest of a batch
     const int Count = int(P->Children.size());
     // Anything but exactly this one node more (several nodes came in one step, a report went
@@ -211,7 +232,10 @@ void TVirtualTreeModel::ChildInserted(PVirtualNode Parent, PVirtualNode Node, in
         ChildrenChanged(Parent);
         return;
     }
-    InsertRows(P, Index, &Node, 1);
+    if (Known)
+        InsertRows(P, Index, &Node, 1);
+    else
+        InsertNewRows(P, Index, &Node, 1);
 }
 
 void TVirtualTreeModel::UnfetchedChildrenChanged(PVirtualNode Parent, PVirtualNode Gone)
@@ -344,7 +368,7 @@ void TVirtualTreeModel::ChildrenChanged(PVirtualNode Parent, PVirtualNode Gone)
     const qsizetype CurCount = qsizetype(Cur.size());
     if (CurCount == Old.size() + 1 && (Old.empty() || Cur[Cur.size() - 2] == Old.back()->Node)
         && !RowOfNode(Cur.back())) {
-        InsertRows(P, int(Old.size()), &Cur.back(), 1);
+        InsertNewRows(P, int(Old.size()), &Cur.back(), 1);
         return;
     }
     if (CurCount + 1 == Old.size() && (Cur.empty() || Cur.back() == Old[Old.size() - 2]->Node)
@@ -481,9 +505,21 @@ QModelIndex TVirtualTreeModel::index(int Row, int Column, const QModelIndex& Par
     if (!P)
         return QModelIndex();
     Populate(P);
-    if (Row >= int(P->Children.size()))
+    const QList<TRow*>& Children = P->Children;
+    if (Row >= Children.size())
         return QModelIndex();
-    FLastRow = P->Children[size_t(Row)];
+    // A view lays out and paints the rows in order, and the rows' records and the owner's
+    // nodes lie scattered over the heap: reading each only when it is asked for would wait on
+    // the memory once per row. The records a few rows ahead, and the nodes of those half as
+    // far ahead (their records fetched by now), are asked for early.
+    if (Row + kPrefetchRows < Children.size()) {
+        const auto* Ahead = reinterpret_cast<const char*>(Children[Row + kPrefetchRows]);
+        __builtin_prefetch(Ahead);
+        __builtin_prefetch(Ahead + sizeof(TRow) - 1);
+    }
+    if (Row + kPrefetchRows / 2 < Children.size())
+        __builtin_prefetch(Children[Row + kPrefetchRows / 2]->Node);
+    FLastRow = Children[Row];
     return createIndex(Row, Column, FLastRow->Node);
 }
 
@@ -532,6 +568,7 @@ QVariant TVirtualTreeModel::data(const QModelIndex& Index, int Role) const
     TRow* R = Index.isValid() ? RowOfNode(Index.internalPointer()) : nullptr;
     if (!R)
         return QVariant();
+    ForgetFlags();
     auto* Self = const_cast<TVirtualTreeModel*>(this);
     const int Column = EventColumn(Index.column());
     switch (Role) {
@@ -571,6 +608,7 @@ bool TVirtualTreeModel::setData(const QModelIndex& Index, const QVariant& Value,
     TRow* R = Index.isValid() ? RowOfNode(Index.internalPointer()) : nullptr;
     if (!R)
         return false;
+    ForgetFlags();
     if (Role == Qt::EditRole) {
         if (OnNewText)
             OnNewText(this, R->Node, EventColumn(Index.column()), Value.toString());
@@ -598,6 +636,8 @@ Qt::ItemFlags TVirtualTreeModel::flags(const QModelIndex& Index) const
     TRow* R = Index.isValid() ? RowOfNode(Index.internalPointer()) : nullptr;
     if (!R)
         return Qt::ItemIsDropEnabled;
+    if (FLayoutPass && FFlagsMemo.Row == R && FFlagsMemo.Column == Index.column())
+        return FFlagsMemo.Flags;
     auto* Self = const_cast<TVirtualTreeModel*>(this);
     Qt::ItemFlags F = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
     bool Allowed = false;
@@ -618,6 +658,8 @@ Qt::ItemFlags TVirtualTreeModel::flags(const QModelIndex& Index) const
         else if (R->CheckType == ctTriStateCheckBox)
             F |= Qt::ItemIsUserCheckable | Qt::ItemIsUserTristate;
     }
+    if (FLayoutPass)
+        FFlagsMemo = {R, Index.column(), F};
     return F;
 }
 
@@ -756,6 +798,13 @@ void TVirtualStringTree::SetSelectedNode(PVirtualNode Node, bool Selected)
     if (I.isValid())
         selectionModel()->select(I, (Selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
                                         | QItemSelectionModel::Rows);
+}
+
+void TVirtualStringTree::doItemsLayout()
+{
+    const QScopedValueRollback<bool> Pass(FModel->FLayoutPass, true);
+    const auto Forget = qScopeGuard([this] { FModel->ForgetFlags(); });
+    QTreeView::doItemsLayout();
 }
 
 void TVirtualStringTree::FullExpand()

@@ -170,7 +170,18 @@ public:
     Qt::DropActions supportedDropActions() const override { return Qt::MoveAction | Qt::CopyAction; }
 
 private:
+    friend class TVirtualStringTree;
     struct TRow;
+    // While the view lays its rows out it asks each row for its flags twice in a row (whether
+    // it is expanded, whether it has children), with nothing in between that the owner sees:
+    // within that pass a row's flags are worked out once. Any other question to the owner, or a
+    // row going, forgets them.
+    struct TFlagsMemo {
+        const TRow* Row = nullptr;
+        int Column = 0;
+        Qt::ItemFlags Flags;
+    };
+    void ForgetFlags() const { FFlagsMemo.Row = nullptr; }
     TRow* RowOf(const QModelIndex& Index) const;
     TRow* RowOfNode(PVirtualNode Node) const;
     QModelIndex IndexOfRow(const TRow* Row, int Column = 0) const;
@@ -183,6 +194,8 @@ private:
     void DropChildren(TRow* Row);
     void RemoveRows(TRow* Parent, int First, int Last);
     void InsertRows(TRow* Parent, int Index, const PVirtualNode* Nodes, int Count);
+    // InsertRows of nodes that have no row yet.
+    void InsertNewRows(TRow* Parent, int Index, const PVirtualNode* Nodes, int Count);
     // Row's place among its siblings (renumbering the stale part of the list on the way).
     int RowIndex(const TRow* Row) const;
     // The indexes of Parent's rows from From on may be stale.
@@ -208,6 +221,8 @@ private:
     // The row last found or made an index of; cleared whenever rows are freed, so it is always
     // alive (a row taken out of the table but not yet freed is marked and not answered).
     mutable TRow* FLastRow = nullptr;
+    bool FLayoutPass = false;
+    mutable TFlagsMemo FFlagsMemo;
 };
 
 // Paints what the owner asks for around Qt's own item painting: the cell background before
@@ -246,6 +261,8 @@ public:
     std::function<QWidget*(TVirtualStringTree* Sender, QWidget* Parent, PVirtualNode Node, int Column)> OnCreateEditor;
     std::function<void(TVirtualStringTree* Sender, PVirtualNode Node)> OnExpanded;
     std::function<void(TVirtualStringTree* Sender, PVirtualNode Node)> OnCollapsed;
+
+    void doItemsLayout() override;
 
 private:
     TVirtualTreeModel* FModel;

@@ -333,4 +333,34 @@ TEST_F(VirtualTreeModel, EventsAnswerTheRolesAndColumnsWithoutHeaderAreMinusOne)
     EXPECT_FALSE(M.IndexOf(TIntSource::P(99)).isValid());
 }
 
+// A layout asks each row's flags twice in a row (expanded? children?): the owner answers once
+// per row and pass, and again in the next pass and outside one, so a changed answer shows.
+TEST_F(VirtualTreeModel, ALayoutAsksTheOwnerOnceForEachRowsFlags)
+{
+    S.Kids[0] = {1, 2, 3};
+    TVirtualStringTree View;
+    TVirtualTreeModel& VM = *View.Model();
+    bool Editable = false;
+    std::map<intptr_t, int> Asked;
+    VM.OnEditing = [&](TVirtualTreeModel*, PVirtualNode Node, int, bool& Allowed) {
+        ++Asked[TIntSource::N(Node)];
+        Allowed = Editable;
+    };
+    VM.SetSource(&S);
+    View.resize(300, 200);
+    View.show();
+    const std::map<intptr_t, int> OncePerRow{{1, 1}, {2, 1}, {3, 1}};
+    for (const bool Now : {false, true}) {
+        SCOPED_TRACE(Now ? "editable" : "not editable");
+        Editable = Now;
+        Asked.clear();
+        View.doItemsLayout();
+        EXPECT_EQ(Asked, OncePerRow);
+        // The row the pass asked last, now with the other answer.
+        Editable = !Now;
+        EXPECT_EQ(bool(VM.flags(VM.index(2, 0)) & Qt::ItemIsEditable), !Now);
+        EXPECT_EQ(Asked[3], 2);
+    }
+}
+
 } // namespace
