@@ -40,6 +40,20 @@ add_custom_target(wlx_check_layers ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/wlx_l
 
 set(WLX_PCH_HEADERS <QtCore/QString> <QtCore/QByteArray> <QtCore/QStringList> <QtCore/QList>
     <QtCore/QHash> <QtCore/QMap> <QtCore/QVariant> <functional> <memory> <vector> <string>)
+# The release build compiles once from nothing on a user's machine, where reading the widget
+# headers again in every batch takes about a sixth of its time: there the precompiled header also
+# holds the headers that most batches read. The test and fuzz builds keep the short list, so the
+# fuzz build, which compiles file by file, still fails on a source that lacks one of these.
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  list(APPEND WLX_PCH_HEADERS <algorithm> <array> <cstdint> <map>
+       <QtCore/QObject> <QtCore/QPointer> <QtCore/QFileInfo> <QtCore/QDir> <QtCore/QFile>
+       <QtCore/QScopeGuard> <QtCore/QScopedValueRollback> <QtCore/QUrl> <QtCore/QRegularExpression>
+       <QtCore/QTimer> <QtGui/QPainter> <QtGui/QKeyEvent> <QtGui/QMouseEvent> <QtGui/QAction>
+       <QtWidgets/QWidget> <QtWidgets/QApplication> <QtWidgets/QMenu> <QtWidgets/QDialog>
+       <QtWidgets/QTreeView> <QtWidgets/QHeaderView> <QtWidgets/QStyledItemDelegate>
+       <QtWidgets/QMessageBox> <QtWidgets/QBoxLayout> <QtWidgets/QGridLayout>
+       <QtWidgets/QLineEdit> <QtWidgets/QLabel> <QtWidgets/QPushButton>)
+endif()
 set(WLX_LIBS "" CACHE INTERNAL "")
 
 # The libraries (and the fuzz targets, which share their precompiled header) convert between
@@ -89,7 +103,19 @@ function(wlx_library name)
   if(NOT has_cpp)
     return()
   endif()
+  # The resource files compile in a target of their own that links nothing: a generated source
+  # of a library waits for every library it links, so the library's rcc step would hold back its
+  # sources, and those of every library above it, until all the libraries below were archived.
+  set(qrcs ${srcs})
+  list(FILTER qrcs INCLUDE REGEX "\\.qrc$")
+  list(FILTER srcs EXCLUDE REGEX "\\.qrc$")
   add_library(${name} STATIC ${srcs})
+  if(qrcs)
+    add_library(${name}_resources OBJECT ${qrcs})
+    set_target_properties(${name}_resources PROPERTIES AUTOMOC OFF AUTORCC ON)
+    target_link_libraries(${name}_resources PRIVATE Qt6::Core)
+    target_sources(${name} PRIVATE $<TARGET_OBJECTS:${name}_resources>)
+  endif()
   add_dependencies(${name} wlx_check_layers)
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${deps} Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network)
@@ -99,6 +125,10 @@ function(wlx_library name)
   else()
     target_precompile_headers(${name} REUSE_FROM platform)
   endif()
+  # The moc output of a library compiles without the precompiled header, so that it need not wait
+  # for it: in a build from nothing the moc files compile while the header itself is compiled.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+                              PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   if(WLX_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()

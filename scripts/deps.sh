@@ -15,6 +15,8 @@ WLX_PACKAGES=(
   qt6-declarative-dev dbus-daemon libglib2.0-bin
   # The build draws the shipped image strips from the Breeze icon theme's SVG icons.
   breeze-icon-theme librsvg2-bin python3
+  # The linker the builds use when it is there (CMakeLists.txt), much faster than the default one.
+  mold
 )
 
 # Optional groups, installed only when asked for by name: `wlx_install_deps bench` adds the
