@@ -11,12 +11,14 @@ under the table, so nothing goes missing silently. The first line gives the date
 load average before and after the run, its processor count and the repetitions.
 
     bench/ratios.py [--bench build-bench/wlx_bench] [--repetitions 3] [--filter REGEX]
-                    [--json saved.json] [--save out.json] [--clock real|cpu] [--no-interleave]
+                    [--json saved.json] [--save out.json] [--clock real|cpu] [--interleave]
 
 --filter is handed to --benchmark_filter (a baseline is not run unless the filter takes it too).
-The repetitions of all benchmarks run in a random order, so that a change of the machine's load
-during the run falls on both sides of a pair alike (--no-interleave runs each benchmark's
-repetitions one after another).
+--interleave runs the repetitions of all benchmarks in a random order, so that a change of the
+machine's load during the run falls on both sides of a pair alike; by default each benchmark's
+repetitions run one after another, since in one process a benchmark also meets the heap and the
+caches the one before it left (a run of the full set interleaved read the bookmark menu's and
+the tree view's pairs up to 1.9 x where a run in order on the same quiet machine read 1.0-1.2 x).
 With --json nothing runs; the file is the output of an earlier --save (or of
 wlx_bench --benchmark_format=json --benchmark_repetitions=N).
 """
@@ -304,8 +306,8 @@ def main():
     # HTTP server, the engine, curl), so those rows read wrong with it: use it for the others.
     ap.add_argument("--clock", choices=["real", "cpu"], default="real",
                     help="the time compared: wall (real, the default) or the benchmark thread's processor time")
-    ap.add_argument("--no-interleave", action="store_true",
-                    help="run each benchmark's repetitions back to back instead of in a random order")
+    ap.add_argument("--interleave", action="store_true",
+                    help="run the repetitions of all benchmarks in a random order instead of back to back")
     args = ap.parse_args()
 
     if args.json:
@@ -322,7 +324,7 @@ def main():
                "--benchmark_out=" + out, "--benchmark_out_format=json"]
         if args.filter:
             cmd.append("--benchmark_filter=" + args.filter)
-        if not args.no_interleave:
+        if args.interleave:
             cmd.append("--benchmark_enable_random_interleaving=true")
         # The console table goes to stderr as the run goes; the figures come from the JSON file.
         rc = subprocess.call(cmd, stdout=sys.stderr)
@@ -331,7 +333,7 @@ def main():
         os.unlink(out)
         head = {"date": started.strftime("%Y-%m-%d %H:%M"), "load_before": load_before,
                 "load_after": load_text(), "cpus": os.cpu_count(), "repetitions": args.repetitions,
-                "interleaved": not args.no_interleave}
+                "interleaved": args.interleave}
         data["wlx_ratios"] = head
         if args.save:
             with open(args.save, "w", encoding="utf-8") as f:
