@@ -4,7 +4,10 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QPointer>
 #include <QTreeView>
+
+#include <memory>
 
 // Arms the view and the bounds callback at the dialog's first show.
 class TRuvOpenDialog::TShowWatcher : public QObject {
@@ -50,7 +53,10 @@ bool TRuvSaveDialog::Execute() { return Run(true); }
 
 bool TRuvOpenDialog::Run(bool Save)
 {
-    QFileDialog Dlg(FOwner);
+    // The dialog is the owner's child: an owner deleted while it waits takes it along, so it
+    // lives on the heap and the run ends as a cancel when it has gone.
+    const QPointer<QFileDialog> Dialog = new QFileDialog(FOwner);
+    QFileDialog& Dlg = *Dialog;
     Dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     Dlg.setAcceptMode(Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     Dlg.setFileMode(Save ? QFileDialog::AnyFile
@@ -74,12 +80,15 @@ bool TRuvOpenDialog::Run(bool Save)
 
     TShowWatcher Watcher(this);
     Dlg.installEventFilter(&Watcher);
-    FDialog = &Dlg;
+    FDialog = Dialog;
     FViewPending = true;
     const bool Ok = Dlg.exec() == QDialog::Accepted;
+    FDialog = nullptr;
+    if (!Dialog)
+        return false;
+    const std::unique_ptr<QFileDialog> Owned(Dialog.data());
     DoClose();
     Dlg.removeEventFilter(&Watcher);
-    FDialog = nullptr;
     if (!Ok)
         return false;
     const QStringList Chosen = Dlg.selectedFiles();

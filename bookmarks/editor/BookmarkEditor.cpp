@@ -679,6 +679,9 @@ void TformBookmarkEdit::LoadFromFile()
     // cannot be written the user may leave them and open another one all the same. One that
     // could not be read at start is never written: the host's switch offers another file for
     // the session's bookmarks.
+    // Each dialog below runs an event loop of its own, in which the editor may go: its dialogs
+    // are its children and go with it, and the command ends.
+    const QPointer<TformBookmarkEdit> Self(this);
     bool DropUnsaved = false;
     if (!FHost->BookmarkFileUnreadable() && (IsModified() || FHost->WindowBookmarksModified())) {
         QString Error;
@@ -688,15 +691,12 @@ void TformBookmarkEdit::LoadFromFile()
         } else {
             // A file that cannot be written does not hold the editor to it: the user may leave
             // the unsaved changes and open another file.
-            // The box is the editor's child: an editor that goes while it waits takes it along,
-            // so it lives on the heap, and exec answers No when it has gone.
             auto* Box = new QMessageBox(QMessageBox::Warning, QStringLiteral("ブックマークファイルを開く"),
                                         QStringLiteral("ブックマークを保存できませんでした。\n%1\n\n変更を保存せずに別のファイルを開きますか？").arg(Error),
                                         QMessageBox::Yes | QMessageBox::No, this);
             Box->setAttribute(Qt::WA_DeleteOnClose);
             Box->setTextFormat(Qt::PlainText);
             Box->setDefaultButton(QMessageBox::No);
-            const QPointer<TformBookmarkEdit> Self(this);
             if (Box->exec() != QMessageBox::Yes || !Self)
                 return;
             DropUnsaved = true;
@@ -706,17 +706,18 @@ void TformBookmarkEdit::LoadFromFile()
     OpenDialog.Filter = QStringLiteral("XML Bookmark Exchange Language(*.xml)|*.xml|Netscape Bookmark Format(*.htm)|*.htm");
     if (!FFileName.isEmpty())
         OpenDialog.InitialDir = QFileInfo(FFileName).absolutePath();
-    if (!OpenDialog.Execute() || OpenDialog.FileName.isEmpty())
+    if (!OpenDialog.Execute() || !Self || OpenDialog.FileName.isEmpty())
         return;
     // The editor reads XBEL (and the own binary form); other formats are Trasklet's to convert.
     if (IsNetscapeBookmarkFile(OpenDialog.FileName)) {
-        QMessageBox Box(QMessageBox::Information, QStringLiteral("ブックマークファイルを開く"),
-                        QStringLiteral("%1 は XBEL ファイルではありません（Netscape 形式のブックマークファイルです）。\n"
-                                       "Trasklet で XBEL に変換してから開いてください。ファイルは変更していません。")
-                            .arg(OpenDialog.FileName),
-                        QMessageBox::Ok, this);
-        Box.setTextFormat(Qt::PlainText);
-        Box.exec();
+        auto* Box = new QMessageBox(QMessageBox::Information, QStringLiteral("ブックマークファイルを開く"),
+                                    QStringLiteral("%1 は XBEL ファイルではありません（Netscape 形式のブックマークファイルです）。\n"
+                                                   "Trasklet で XBEL に変換してから開いてください。ファイルは変更していません。")
+                                        .arg(OpenDialog.FileName),
+                                    QMessageBox::Ok, this);
+        Box->setAttribute(Qt::WA_DeleteOnClose);
+        Box->setTextFormat(Qt::PlainText);
+        Box->exec();
         return;
     }
     // The changes the user chose to leave go only once another file is chosen.

@@ -773,6 +773,43 @@ TEST_F(BookmarkEditorTest, OpeningAnotherFileSavesFirstThenHandsTheChoiceToTheWi
     EXPECT_TRUE(Host.Loaded.isEmpty());
 }
 
+// The editor goes while the command's file dialog or its box about a Netscape file waits: the
+// dialog goes with it and nothing of the command runs after it.
+TEST_F(BookmarkEditorTest, EditorGoneUnderTheOpenFileDialogsEndsTheCommand)
+{
+    QTemporaryDir Dir;
+    const QString Netscape = Dir.filePath(QStringLiteral("bookmarks.htm"));
+    ASSERT_TRUE(WriteFileBytes(Netscape, "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<DL><p></DL>\n"));
+    for (const bool UnderTheBox : {false, true}) {
+        SCOPED_TRACE(UnderTheBox);
+        if (!Editor) {
+            Editor = std::make_unique<TformBookmarkEdit>(&Host);
+            Editor->ShowEditor(Menu.get());
+        }
+        Host.Loaded.clear();
+        QAction* Open = Editor->Action(QStringLiteral("actionBookmarkLoadFromFile"));
+        ASSERT_NE(Open, nullptr);
+        bool Gone = false;
+        QTimer Watch;
+        QObject::connect(&Watch, &QTimer::timeout, &Watch, [&] {
+            QWidget* Modal = QApplication::activeModalWidget();
+            if (Gone || !Modal)
+                return;
+            if (auto* Dialog = qobject_cast<QFileDialog*>(Modal); Dialog && UnderTheBox) {
+                Dialog->selectFile(Netscape);
+                static_cast<QDialog*>(Dialog)->accept();
+                return;
+            }
+            Editor.reset();
+            Gone = true;
+        });
+        Watch.start(5);
+        Open->trigger();
+        EXPECT_TRUE(Gone);
+        EXPECT_TRUE(Host.Loaded.isEmpty());
+    }
+}
+
 TEST_F(BookmarkEditorTest, ColumnFitSharesTheSpareWidth)
 {
     QHeaderView* H = Editor->vtBookmark->header();
