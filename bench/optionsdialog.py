@@ -320,30 +320,21 @@ def main():
     base = "http://127.0.0.1:%d" % server.server_address[1]
     peers = [Peer("Wendlarix", [exe], startup.wendlarix_env, wendlarix_menu, "o"),
              Peer("Falkon", [falkon], startup.private_env, falkon_menu, "e")]
-    xvfb, display = None, args.display
-    if not display:
-        try:
-            xvfb, display = startup.start_xvfb()
-        except startup.BenchError as e:
-            sys.exit("optionsdialog.py: %s" % e)
     figures = {p.name: [] for p in peers}
     loads = []
     try:
-        x = Display(display)
-        try:
-            # The two programs take turns, so both see the machine as it is at that time.
-            for _ in range(args.runs):
-                for p in peers:
-                    figures[p.name].append(run_once(x, p, base, display, args.opens))
-                    loads.append(os.getloadavg()[0])
-        finally:
-            x.close()
+        with startup.x_display(args.display) as display:
+            x = Display(display)
+            try:
+                # The two programs take turns, so both see the machine as it is at that time.
+                for _ in range(args.runs):
+                    for p in peers:
+                        figures[p.name].append(run_once(x, p, base, display, args.opens))
+                        loads.append(os.getloadavg()[0])
+            finally:
+                x.close()
     except (startup.BenchError, subprocess.TimeoutExpired) as e:
         sys.exit("optionsdialog.py: %s" % e)
-    finally:
-        if xvfb:
-            xvfb.terminate()
-            xvfb.wait()
 
     print("%d runs of %d opens each, one Xvfb; load average %.1f-%.1f while it ran"
           % (args.runs, args.opens, min(loads), max(loads)))

@@ -36,6 +36,7 @@ bench); the floor is the target wlx_plainviews of a build with benchmarks on.
 
 import argparse
 import array
+import contextlib
 import http.server
 import json
 import os
@@ -399,6 +400,21 @@ def start_xvfb():
     return proc, ":" + number
 
 
+@contextlib.contextmanager
+def x_display(display):
+    """The X display given (one that runs already), or else an Xvfb of its own for the time of
+    the with block: yields the display's name."""
+    if display:
+        yield display
+        return
+    xvfb, name = start_xvfb()
+    try:
+        yield name
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+
+
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -431,27 +447,18 @@ def main():
                 Program("floor", [floor], private_env),
                 # Falkon does not show ten pages given on its command line: it is timed with one.
                 Program("Falkon", [falkon], private_env, ten_at_start=False)]
-    xvfb, display = None, args.display
-    if not display:
-        try:
-            xvfb, display = start_xvfb()
-        except BenchError as e:
-            sys.exit("startup.py: %s" % e)
     try:
-        if args.trace:
-            trace(programs[0], base, display)
-            return
-        load_before = load_average()
-        figures = {}
-        for p in programs[:2] if args.no_falkon else programs:
-            figures[p.name] = measure(p, base, display, args.runs)
-        load_after = load_average()
+        with x_display(args.display) as display:
+            if args.trace:
+                trace(programs[0], base, display)
+                return
+            load_before = load_average()
+            figures = {}
+            for p in programs[:2] if args.no_falkon else programs:
+                figures[p.name] = measure(p, base, display, args.runs)
+            load_after = load_average()
     except (BenchError, subprocess.TimeoutExpired) as e:
         sys.exit("startup.py: %s" % e)
-    finally:
-        if xvfb:
-            xvfb.terminate()
-            xvfb.wait()
 
     print("median of %d runs, one Xvfb, pages from 127.0.0.1; memory with %d pages; load average %.1f before, %.1f after"
           % (args.runs, PAGES, load_before, load_after))
