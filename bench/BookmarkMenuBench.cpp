@@ -2,8 +2,7 @@
 // of a large real file): the first level (the copy of the menu
 // folder with its links to the tree, and one item per top-level node), and opening one folder of
 // 50 folders and then one of its folders of 50 bookmarks. The baselines fill plain QMenus with
-// the same items (texts, and a submenu for every folder), timed in the same two parts, the least
-// any menu of these items costs.
+// the same items (texts, and a submenu for every folder), timed in the same two parts.
 
 #include "bench/XBELGenerator.h"
 #include "bookmarks/BookmarkMenus.h"
@@ -156,8 +155,10 @@ QMenu* FillLevel(QMenu* Menu, const std::vector<TShapeItem>& Items)
 
 // The floor of the bookmark menu's own items: plain QMenus with the work every item of it needs
 // whatever the menu's design, an action of its own with a click connection, the full caption
-// cut to the menu's width with the menu's font, a bookmark's address as its status tip and tool
-// tip, and a submenu object of its own for a folder that fills it when it opens. The floor runs
+// cut to the menu's width with the menu's font (QFontMetrics::elidedText for each, which lays
+// the caption out; the bookmark menu lays out only those its characters' widths do not show to
+// fit), a bookmark's address as its status tip and tool tip, and a submenu object of its own for
+// a folder that fills it when it opens. The floor runs
 // with the bookmark file loaded, as every bookmark menu does: the tree of a large file leaves
 // the heap with many small gaps between its nodes, and what the items allocate costs more
 // there than in a heap with the file freed.

@@ -47,7 +47,8 @@ PAIRS = [
     ("bookmark menu: first level of a file of N bookmarks (the floor: QMenus with the same per-item work)",
      "BM_BookmarkMenuFirstLevel/{n}", "BM_QMenuFloorFirstLevel/{n}", 1.0,
      "plain QMenus with the work every item needs: an action with its connection, the caption cut to "
-     "the menu's width, the address as status and tool tip, a submenu object per folder; run with the "
+     "the menu's width by the font's elidedText (ours lays out only the captions that may not fit), "
+     "the address as status and tool tip, a submenu object per folder; run with the "
      "same bookmark file loaded beside it, as ours (its tree in the heap makes every allocation of the "
      "items dearer; the floor used to run with the file freed)"),
     ("bookmark menu: open a folder of 50 folders, then one of 50 bookmarks (the floor: same per-item work)",

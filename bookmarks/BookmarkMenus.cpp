@@ -188,7 +188,7 @@ bool TTBBookmarkMenu::TreeHolds(const TCustomNode* Node)
 }
 
 void TTBBookmarkMenu::PrepareLevelItem(TTBCustomItem* Item, TBaseMenuNode* Node, bool TopLevel,
-                                       const QFontMetrics& Metrics)
+                                       TCaptionCutter& Cutter)
 {
     if (!Item)
         return;
@@ -202,7 +202,7 @@ void TTBBookmarkMenu::PrepareLevelItem(TTBCustomItem* Item, TBaseMenuNode* Node,
     if (Type == ntFolder && TopLevel && Shown->ChildCount() == 0)
         Item->setVisible(false);
     if (Type != ntSeparator) {
-        Item->SetCaption(MenuCaption(Shown->GetCaption()), MaxWidth, Metrics);
+        Item->SetCaption(MenuCaption(Shown->GetCaption()), MaxWidth, Cutter);
         // Mostly the image the item was made with already.
         if (const int Image = Shown->GetImageIndex(0); Image != Item->ImageIndex() || Item->Images() != Images())
             Item->SetImageIndex(Image);

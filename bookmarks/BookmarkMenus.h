@@ -73,7 +73,7 @@ private:
     void InvalidateSources();
     // The look of a menu item: what its bookmark shows, cut to MaxWidth; a top-level folder
     // that holds nothing is hidden.
-    void PrepareLevelItem(TTBCustomItem* Item, TBaseMenuNode* Node, bool TopLevel, const QFontMetrics& Metrics) override;
+    void PrepareLevelItem(TTBCustomItem* Item, TBaseMenuNode* Node, bool TopLevel, TCaptionCutter& Cutter) override;
     bool IsNotLoaded(const QString& FileName) const;
     bool TreeHolds(const TCustomNode* Node);
     void KeepBackup(const QString& FileName);

@@ -2,12 +2,12 @@
 #include "platform/DamagedFiles.h"
 
 #include "bookmarks/SystemImageLists.h"
+#include "controls/CaptionText.h"
 #include "platform/AppException.h"
 #include "platform/ImageList.h"
 #include "platform/MenuCaptions.h"
 
 #include <QApplication>
-#include <QFontMetrics>
 #include <QMenuBar>
 #include <QSaveFile>
 #include <QToolBar>
@@ -73,7 +73,7 @@ void TTBCustomItem::SetMaxWidth(int Pixels)
     UpdateText();
 }
 
-void TTBCustomItem::SetCaption(const QString& Value, int MaxWidth, const QFontMetrics& Metrics)
+void TTBCustomItem::SetCaption(const QString& Value, int MaxWidth, TCaptionCutter& Cutter)
 {
     if (Value == FCaption && !FCaption.isEmpty() && MaxWidth == FMaxWidth)
         return;
@@ -81,10 +81,10 @@ void TTBCustomItem::SetCaption(const QString& Value, int MaxWidth, const QFontMe
         FSubMenu->setTitle(Value);
     FCaption = Value;
     FMaxWidth = MaxWidth;
-    UpdateText(&Metrics);
+    UpdateText(&Cutter);
 }
 
-void TTBCustomItem::UpdateText(const QFontMetrics* Metrics)
+void TTBCustomItem::UpdateText(TCaptionCutter* Cutter)
 {
     // A menu style draws a separator's text as a section title: the "-" of a separator node is
     // no text to show.
@@ -96,12 +96,12 @@ void TTBCustomItem::UpdateText(const QFontMetrics* Metrics)
         setText(FCaption);
         return;
     }
-    if (Metrics) {
-        setText(Metrics->elidedText(FCaption, Qt::ElideRight, FMaxWidth, Qt::TextShowMnemonic));
+    if (Cutter) {
+        setText(Cutter->Cut(FCaption, FMaxWidth));
         return;
     }
-    const QFontMetrics MenuMetrics(QApplication::font("QMenu"));
-    setText(MenuMetrics.elidedText(FCaption, Qt::ElideRight, FMaxWidth, Qt::TextShowMnemonic));
+    TCaptionCutter MenuCutter(QApplication::font("QMenu"));
+    setText(MenuCutter.Cut(FCaption, FMaxWidth));
 }
 
 void TTBCustomItem::SetHint(const QString& Value)
@@ -360,10 +360,10 @@ void TTBMenuCreator::CreateMenuItems()
         }
     }
     FStartIndex = FItemTree->GetRootNode()->ChildCount();
-    const QFontMetrics Metrics(QApplication::font("QMenu"));
+    TCaptionCutter Cutter(QApplication::font("QMenu"));
     for (TCustomNode* N = Tree->GetFirst(); N; N = Tree->GetNextSibling(N)) {
         TTBCustomItem* Item = MakeNodeItem(static_cast<TBaseMenuNode*>(N));
-        PrepareLevelItem(Item, static_cast<TBaseMenuNode*>(N), true, Metrics);
+        PrepareLevelItem(Item, static_cast<TBaseMenuNode*>(N), true, Cutter);
         InsertItem(Item);
         FItemTree->AddItem(nullptr, Item);
     }
@@ -384,10 +384,10 @@ void TTBMenuCreator::CreateSubItems(TTBCustomItem* Sender)
     if (!Node || !Parent || !Sender->SubMenu())
         return;
     PrepareSubItems(Node);
-    const QFontMetrics Metrics(QApplication::font("QMenu"));
+    TCaptionCutter Cutter(QApplication::font("QMenu"));
     for (int I = 0; I < Node->ChildCount(); ++I) {
         TTBCustomItem* Item = MakeNodeItem(Node->GetChild(I));
-        PrepareLevelItem(Item, Node->GetChild(I), false, Metrics);
+        PrepareLevelItem(Item, Node->GetChild(I), false, Cutter);
         Sender->SubMenu()->addAction(Item);
         FItemTree->AddItem(Parent, Item);
     }

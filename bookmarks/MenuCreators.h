@@ -23,7 +23,7 @@
 #include <functional>
 #include <memory>
 
-class QFontMetrics;
+class TCaptionCutter;
 class QWidget;
 class TSystemImageList;
 
@@ -55,8 +55,8 @@ public:
     void SetCaption(const QString& Value);
     int MaxWidth() const { return FMaxWidth; }
     void SetMaxWidth(int Pixels);
-    // Both at once, the text laid out once with Metrics (the menu font's, made once for a level).
-    void SetCaption(const QString& Value, int MaxWidth, const QFontMetrics& Metrics);
+    // Both at once, the text cut once by Cutter (the menu font's, made once for a level).
+    void SetCaption(const QString& Value, int MaxWidth, TCaptionCutter& Cutter);
     void SetHint(const QString& Value);
     QString Hint() const { return statusTip(); }
     int ImageIndex() const { return FImageIndex; }
@@ -68,7 +68,7 @@ public:
     TClickEvent OnClick;
 
 private:
-    void UpdateText(const QFontMetrics* Metrics = nullptr);
+    void UpdateText(TCaptionCutter* Cutter = nullptr);
     void UpdateIcon();
     TItemType FKind;
     QPointer<QMenu> FSubMenu;
@@ -185,8 +185,8 @@ protected:
     virtual bool HasSubItems(TBaseMenuNode* Node) { return Node->ChildCount() > 0; }
     // Gives Item, just made for Node by a build of one of the creator's levels, its final look
     // before it goes into its menu: each change of an item that a menu holds reaches the menu.
-    // TopLevel: the item goes into the target. Metrics: the menu font's, made once per level.
-    virtual void PrepareLevelItem(TTBCustomItem*, TBaseMenuNode*, bool /*TopLevel*/, const QFontMetrics&) {}
+    // TopLevel: the item goes into the target. Cutter: the menu font's, made once per level.
+    virtual void PrepareLevelItem(TTBCustomItem*, TBaseMenuNode*, bool /*TopLevel*/, TCaptionCutter&) {}
     void ApplyImages(TTBCustomItem* Item);
 
 private:

@@ -36,6 +36,49 @@ QString ElideCaption(const QString& Text, const QFontMetrics& Metrics, int Lines
     return Elide(Pieces, Line * Lines * 3 / 4);
 }
 
+namespace {
+
+// Whether the unit makes a glyph of its own whose advance shaping does not change beyond
+// kerning: no combining mark, joiner, surrogate or letter of a script that joins or reorders.
+bool StandsAlone(char16_t U)
+{
+    return (U >= 0x20 && U < 0x7F) || (U >= 0xA0 && U < 0x180)     // Latin
+           || (U >= 0x3000 && U < 0x302A) || (U >= 0x3030 && U < 0x3040)  // CJK marks, not the tone marks
+           || (U >= 0x3041 && U < 0x3097) || (U >= 0x309B && U < 0x3100)  // kana, not the combining sound marks
+           || (U >= 0x4E00 && U < 0xA000)                               // ideographs
+           || (U >= 0xAC00 && U < 0xD7A4)                               // Hangul syllables
+           || (U >= 0xFF01 && U < 0xFF9E);                              // full-width and half-width forms
+}
+
+}  // namespace
+
+bool TCaptionCutter::SurelyFits(QStringView Text, int Width)
+{
+    // Each advance is rounded to a pixel, the text's total only once; kerning may widen a pair
+    // a little: half a pixel for each character and a sixteenth more are kept spare.
+    const int Room = Width - 1;
+    int Sum = 0;
+    for (const QChar C : Text) {
+        const char16_t U = C.unicode();
+        if (!StandsAlone(U))
+            return false;
+        auto It = FAdvances.constFind(U);
+        if (It == FAdvances.cend())
+            It = FAdvances.insert(U, FMetrics.horizontalAdvance(C));
+        Sum += *It;
+        if (Sum + Sum / 16 + (Text.size() + 1) / 2 > Room)
+            return false;
+    }
+    return true;
+}
+
+QString TCaptionCutter::Cut(const QString& Caption, int Width)
+{
+    if (SurelyFits(Caption, Width))
+        return Caption;
+    return FMetrics.elidedText(Caption, Qt::ElideRight, Width, Qt::TextShowMnemonic);
+}
+
 void TCaptionStyle::polish(QWidget* Widget)
 {
     QProxyStyle::polish(Widget);

@@ -3,10 +3,10 @@
 // boxes stay a sane width: a text wider than its room loses its middle to "…", so its start
 // and its end (the question after a title, a file's extension) still show.
 
+#include <QFontMetrics>
+#include <QHash>
 #include <QProxyStyle>
 #include <QString>
-
-class QFontMetrics;
 
 // The widest one line of a caption shows in Metrics' font: a menu item, or one line of a box.
 int CaptionLineWidth(const QFontMetrics& Metrics);
@@ -16,6 +16,24 @@ int CaptionLineWidth(const QFontMetrics& Metrics);
 // wider than one line. A menu item has one line (Mnemonics: its "&" marks a letter, "&&" is one
 // "&"); a line of a message box four.
 QString ElideCaption(const QString& Text, const QFontMetrics& Metrics, int Lines = 1, bool Mnemonics = false);
+
+// Cuts captions to a width in one font, as QFontMetrics::elidedText(Caption, Qt::ElideRight,
+// Width, Qt::TextShowMnemonic) does, for many captions in a row (the items of a menu). Most
+// captions fit: one made only of characters that each take one glyph of their own (Latin,
+// kana, CJK ideographs, Hangul, full-width forms) is measured by the characters' own advances
+// (kept as each is first met) and shown whole when it fits with room to spare for what shaping
+// changes (kerning, rounding); any other is laid out and cut by the font's metrics.
+class TCaptionCutter {
+public:
+    explicit TCaptionCutter(const QFont& Font) : FMetrics(Font) {}
+    QString Cut(const QString& Caption, int Width);
+    const QFontMetrics& Metrics() const { return FMetrics; }
+
+private:
+    bool SurelyFits(QStringView Text, int Width);
+    QFontMetrics FMetrics;
+    QHash<char16_t, int> FAdvances;
+};
 
 // The application's style with captions kept to their room, by one rule for every menu and
 // every message box: a menu item is never wider than one caption line, its caption (the part
