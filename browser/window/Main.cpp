@@ -24,6 +24,7 @@
 
 #include <QCloseEvent>
 #include <QShowEvent>
+#include <QTimer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -144,6 +145,27 @@ void TformMain::showEvent(QShowEvent* Event)
     } else {
         ScheduleActivateRest();
     }
+}
+
+bool TformMain::event(QEvent* Event)
+{
+    if (Event->type() != QEvent::UpdateRequest)
+        return QMainWindow::event(Event);
+    if (FFrameEnded.isValid() && FFrameEnded.elapsed() < FrameGapMs) {
+        // The changes stay marked; the frame that takes them is asked for again once the gap
+        // is over (a paint that the system asks for meanwhile takes them as well).
+        if (!FFrameQueued) {
+            FFrameQueued = true;
+            QTimer::singleShot(int(FrameGapMs - FFrameEnded.elapsed()), Qt::PreciseTimer, this, [this] {
+                FFrameQueued = false;
+                QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+            });
+        }
+        return true;
+    }
+    const bool Done = QMainWindow::event(Event);
+    FFrameEnded.start();
+    return Done;
 }
 
 void TformMain::closeEvent(QCloseEvent* Event)
