@@ -176,10 +176,12 @@ private:
     // display (in software where there is no GPU, 10-20 ms each); a run of small changes (ten
     // pages each reporting progress, address and title) would keep the event loop composing
     // frame after frame while the engine, which serves the pages from the same loop, waits. So
-    // a frame comes no sooner than one display refresh after the previous one ended, and takes
-    // in every change of that time.
+    // a frame comes no sooner than one display refresh after the previous one ended (longer
+    // after one that took longer), and takes in every change of that time.
     static constexpr int FrameGapMs = 16;
+    qint64 NextFrameGapMs() const;
     QElapsedTimer FFrameEnded;
+    qint64 FLastFrameMs = 0;
     bool FFrameQueued = false;
     // --- creation, in order
     void FormCreate();
