@@ -24,6 +24,7 @@
 
 #include <QCloseEvent>
 #include <QShowEvent>
+#include <QTimer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -144,6 +145,39 @@ void TformMain::showEvent(QShowEvent* Event)
     } else {
         ScheduleActivateRest();
     }
+}
+
+bool TformMain::event(QEvent* Event)
+{
+    if (Event->type() != QEvent::UpdateRequest)
+        return QMainWindow::event(Event);
+    const qint64 Wait = FFrameEnded.isValid() ? NextFrameGapMs() - FFrameEnded.elapsed() : 0;
+    if (Wait > 0) {
+        // The changes stay marked; the frame that takes them is asked for again once the gap
+        // is over (a paint that the system asks for meanwhile takes them as well).
+        if (!FFrameQueued) {
+            FFrameQueued = true;
+            QTimer::singleShot(int(Wait), Qt::PreciseTimer, this, [this] {
+                FFrameQueued = false;
+                QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+            });
+        }
+        return true;
+    }
+    QElapsedTimer Clock;
+    Clock.start();
+    const bool Done = QMainWindow::event(Event);
+    FLastFrameMs = Clock.elapsed();
+    FFrameEnded.start();
+    return Done;
+}
+
+// At least one display refresh, and as long as the last frame took (composing then takes no
+// more than half of the loop's time), but never more than a few refreshes: a frame that took
+// long once (the engine's compositor starting) does not hold back the next change for as long.
+qint64 TformMain::NextFrameGapMs() const
+{
+    return std::clamp<qint64>(FLastFrameMs, FrameGapMs, 3 * FrameGapMs);
 }
 
 void TformMain::closeEvent(QCloseEvent* Event)

@@ -13,6 +13,7 @@
 #include "browser/window/MainServices.h"
 #include "settings/WendlarixOptions.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -167,8 +168,21 @@ protected:
     // No menu of Qt's own: every bar opens the toolbar menu, whose ticks show hidden bars again.
     QMenu* createPopupMenu() override { return nullptr; }
     void closeEvent(QCloseEvent* Event) override;
+    // Paces the window's frames (see FrameGapMs).
+    bool event(QEvent* Event) override;
 
 private:
+    // A frame of the window is composed as a whole, with its pages' views, and handed to the
+    // display (in software where there is no GPU, 10-20 ms each); a run of small changes (ten
+    // pages each reporting progress, address and title) would keep the event loop composing
+    // frame after frame while the engine, which serves the pages from the same loop, waits. So
+    // a frame comes no sooner than one display refresh after the previous one ended (longer
+    // after one that took longer), and takes in every change of that time.
+    static constexpr int FrameGapMs = 16;
+    qint64 NextFrameGapMs() const;
+    QElapsedTimer FFrameEnded;
+    qint64 FLastFrameMs = 0;
+    bool FFrameQueued = false;
     // --- creation, in order
     void FormCreate();
     void CreateSearchEngines();

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QMetaEnum>
 #include <QProxyStyle>
 #include <QScopeGuard>
 #include <QSocketNotifier>
@@ -230,7 +231,8 @@ public:
         const auto Leave = qScopeGuard([&] { --FDepth; });
         const bool Done = QApplication::notify(Receiver, Event);
         if (const qint64 Ms = Clock.elapsed(); Ms > 10)
-            MarkStartStep(qPrintable(QStringLiteral("event %1 to %2 %3 took %4 ms")
+            MarkStartStep(qPrintable(QStringLiteral("event %1 (%2) to %3 %4 took %5 ms")
+                                         .arg(QLatin1String(QMetaEnum::fromType<QEvent::Type>().valueToKey(Type)))
                                          .arg(Type)
                                          .arg(QLatin1String(Class), Name)
                                          .arg(Ms)));

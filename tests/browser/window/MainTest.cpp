@@ -2,6 +2,7 @@
 
 #include "RUV/RuvAppInstances.h"
 #include "browser/pages/EmbeddedWB.h"
+#include "browser/frame/MainStatusBar.h"
 #include "RUV/RuvDateTime.h"
 #include "controls/FlatTabs.h"
 #include "controls/MsgDlg.h"
@@ -19,8 +20,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTest>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QWebEngineProfile>
+
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -137,6 +143,51 @@ TEST_F(MainTest, ArgumentsOpenInOrderAndTitlesReachTheTabs)
     // The caption names the page once its document is complete.
     EXPECT_TRUE(WaitUntil([&] { return Main.windowTitle() == QStringLiteral("Wendlarix - [Page a]"); }))
         << Main.windowTitle().toStdString();
+}
+
+// Counts the paint events a widget gets; OnPaint runs once, at the next one.
+class TPaintCounter : public QObject {
+public:
+    explicit TPaintCounter(QWidget* Widget) { Widget->installEventFilter(this); }
+    int Paints = 0;
+    std::function<void()> OnPaint;
+
+protected:
+    bool eventFilter(QObject*, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::Paint) {
+            ++Paints;
+            if (auto F = std::exchange(OnPaint, nullptr))
+                F();
+        }
+        return false;
+    }
+};
+
+// The window paces its frames. A tab that takes its page's title is painted with it, and a
+// change made on the turn right after a frame (inside the gap before the next) is painted too.
+TEST_F(MainTest, ChangesAreStillPaintedWhenTheWindowPacesItsFrames)
+{
+    TTitledServer Server;
+    TformMain Main(Profile, {Server.URL("/a")});
+    Main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
+    TPaintCounter Tabs(Main.Pages().TabStrip());
+    int PaintsAtTitle = -1;
+    QObject::connect(&Main.Pages(), &TMainPages::TitleChanged, &Main, [&] { PaintsAtTitle = Tabs.Paints; });
+    ASSERT_TRUE(WaitUntil([&] { return TabCaptions(Main) == QStringList{"Page a"}; }))
+        << TabCaptions(Main).join(u'|').toStdString();
+    ASSERT_GE(PaintsAtTitle, 0);
+    EXPECT_TRUE(WaitUntil([&] { return Tabs.Paints > PaintsAtTitle; }));
+
+    TPaintCounter Bar(Main.StatusBar());
+    for (int Round = 0; Round < 3; ++Round) {
+        SCOPED_TRACE(Round);
+        const int Start = Bar.Paints;
+        Bar.OnPaint = [&] { QTimer::singleShot(0, &Main, [&] { Main.StatusBar()->update(); }); };
+        Main.StatusBar()->update();
+        EXPECT_TRUE(WaitUntil([&] { return Bar.Paints >= Start + 2; })) << Bar.Paints - Start;
+    }
 }
 
 // A second start with two addresses ends with 0 and the running window opens both, in order.
