@@ -23,6 +23,7 @@
 #include "settings/WendlarixOptions.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QShowEvent>
 #include <QTimer>
 #include <QStackedWidget>
