@@ -29,6 +29,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -612,16 +613,21 @@ bool TformBookmarkEdit::SaveBookmarks(bool SaveAs)
     }
     QString Error;
     if (SaveAs) {
+        // The editor may go while the file dialog waits: the dialog goes with it and the name
+        // is empty.
         const QString Name = AskXBELSaveFileName(this, QFileInfo(FFileName).absolutePath());
         if (Name.isEmpty())
             return false;
         // The new name is the file from now on: later saves write it.
         if (!FHost->SaveBookmarkFileAs(Name, Error)) {
-            QMessageBox Box(QMessageBox::Warning, QStringLiteral("ブックマーク"),
-                            QStringLiteral("ブックマークファイル %1 を保存できませんでした。\n%2").arg(Name, Error),
-                            QMessageBox::Ok, this);
-            Box.setTextFormat(Qt::PlainText);
-            Box.exec();
+            // The box is the editor's child and may go with it; nothing of the editor is used
+            // after it.
+            auto* Box = new QMessageBox(QMessageBox::Warning, QStringLiteral("ブックマーク"),
+                                        QStringLiteral("ブックマークファイル %1 を保存できませんでした。\n%2").arg(Name, Error),
+                                        QMessageBox::Ok, this);
+            Box->setAttribute(Qt::WA_DeleteOnClose);
+            Box->setTextFormat(Qt::PlainText);
+            Box->exec();
             return false;
         }
         FFileName = Name;
@@ -657,11 +663,15 @@ void TformBookmarkEdit::TellSaveFailure(const QString& Error)
 
 bool TformBookmarkEdit::AskSaveElsewhere(const QString& FileName)
 {
-    QMessageBox Box(QMessageBox::Warning, QStringLiteral("ブックマーク"), UnreadableFileText(FileName),
-                    QMessageBox::Yes | QMessageBox::No, this);
-    Box.setTextFormat(Qt::PlainText);
-    Box.setDefaultButton(QMessageBox::Yes);
-    return Box.exec() == QMessageBox::Yes;
+    // The box is the editor's child: an editor that goes while it waits takes it along, and
+    // the answer is No.
+    const QPointer<TformBookmarkEdit> Self(this);
+    auto* Box = new QMessageBox(QMessageBox::Warning, QStringLiteral("ブックマーク"), UnreadableFileText(FileName),
+                                QMessageBox::Yes | QMessageBox::No, this);
+    Box->setAttribute(Qt::WA_DeleteOnClose);
+    Box->setTextFormat(Qt::PlainText);
+    Box->setDefaultButton(QMessageBox::Yes);
+    return Box->exec() == QMessageBox::Yes && Self;
 }
 
 QString TformBookmarkEdit::UnreadableFileText(const QString& FileName)
@@ -717,6 +727,7 @@ void TformBookmarkEdit::LoadFromFile()
                                     QMessageBox::Ok, this);
         Box->setAttribute(Qt::WA_DeleteOnClose);
         Box->setTextFormat(Qt::PlainText);
+        // Nothing of the editor is used after the box: it may have gone meanwhile.
         Box->exec();
         return;
     }
@@ -731,14 +742,20 @@ void TformBookmarkEdit::LoadFromFile()
 
 QString AskXBELSaveFileName(QWidget* Parent, const QString& Dir)
 {
-    QFileDialog Dialog(Parent, QString(), Dir, QStringLiteral("XML Bookmark Exchange Language (*.xml)"));
-    Dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The dialog is the parent's child: a parent deleted while it waits takes it along, so it
+    // lives on the heap and the answer is no name when it has gone.
+    const QPointer<QFileDialog> Dialog = new QFileDialog(Parent, QString(), Dir, QStringLiteral("XML Bookmark Exchange Language (*.xml)"));
+    Dialog->setAcceptMode(QFileDialog::AcceptSave);
     // Added before the dialog asks whether to replace an existing file, so it asks about the
     // file that is written.
-    Dialog.setDefaultSuffix(QStringLiteral("xml"));
-    if (Dialog.exec() != QDialog::Accepted || Dialog.selectedFiles().isEmpty())
+    Dialog->setDefaultSuffix(QStringLiteral("xml"));
+    const int Result = Dialog->exec();
+    if (!Dialog)
         return QString();
-    QString Name = Dialog.selectedFiles().constFirst();
+    const std::unique_ptr<QFileDialog> Owned(Dialog.data());
+    if (Result != QDialog::Accepted || Dialog->selectedFiles().isEmpty())
+        return QString();
+    QString Name = Dialog->selectedFiles().constFirst();
     if (QFileInfo(Name).suffix().toLower() != QLatin1String("xml"))
         Name += QStringLiteral(".xml");
     return Name;

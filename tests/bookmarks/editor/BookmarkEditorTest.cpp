@@ -54,6 +54,7 @@ public:
         return SaveBookmarkFile(Error);
     }
     void LoadBookmarkFile(const QString& Name) override { Loaded << Name; }
+    bool BookmarkFileUnreadable() const override { return Unreadable; }
     void ShowStatusMessage(const QString& Text, int) override { Messages << Text; }
     bool ConfirmDeleteBookmark(const QString& Text) override { return Questions << Text, Answer; }
     QString ExternalBrowser() const override { return QString(); }
@@ -78,6 +79,7 @@ public:
     int Saves = 0;
     bool Answer = true;
     bool SaveOk = true;
+    bool Unreadable = false;
 };
 
 TBaseBookmarkNode* Add(TBookmarkMenuTree* T, TCustomNode* Parent, int Kind, const QString& Caption, const QString& URL = QString())
@@ -808,6 +810,48 @@ TEST_F(BookmarkEditorTest, EditorGoneUnderTheOpenFileDialogsEndsTheCommand)
         EXPECT_TRUE(Gone);
         EXPECT_TRUE(Host.Loaded.isEmpty());
     }
+}
+
+TEST_F(BookmarkEditorTest, EditorGoneUnderTheSaveDialogsEndsTheSave)
+{
+    // Each dialog of a save waits in an event loop of its own, in which the editor is deleted:
+    // the question about a file unread at start, the file dialog of "save as", and the box that
+    // tells of a failed save; the save ends without touching the editor.
+    QTemporaryDir Dir;
+    enum TWait { wQuestion, wFileDialog, wFailureBox };
+    for (const TWait Wait : {wQuestion, wFileDialog, wFailureBox}) {
+        SCOPED_TRACE(int(Wait));
+        if (!Editor) {
+            Editor = std::make_unique<TformBookmarkEdit>(&Host);
+            Editor->ShowEditor(Menu.get());
+        }
+        Host.Unreadable = Wait == wQuestion;
+        Host.SaveOk = Wait != wFailureBox;
+        Host.SavedAs.clear();
+        QAction* Save = Editor->Action(Wait == wQuestion ? QStringLiteral("actionBookmarkSaveToFile")
+                                                         : QStringLiteral("actionBookmarkSaveAs"));
+        ASSERT_NE(Save, nullptr);
+        bool Gone = false;
+        QTimer Watch;
+        QObject::connect(&Watch, &QTimer::timeout, &Watch, [&] {
+            QWidget* Modal = QApplication::activeModalWidget();
+            if (Gone || !Modal)
+                return;
+            if (auto* Dialog = qobject_cast<QFileDialog*>(Modal); Dialog && Wait == wFailureBox) {
+                Dialog->selectFile(Dir.filePath(QStringLiteral("elsewhere.xml")));
+                static_cast<QDialog*>(Dialog)->accept();
+                return;
+            }
+            Editor.reset();
+            Gone = true;
+        });
+        Watch.start(5);
+        Save->trigger();
+        EXPECT_TRUE(Gone);
+        EXPECT_EQ(Host.SavedAs.size(), Wait == wFailureBox ? 1 : 0);
+    }
+    Host.Unreadable = false;
+    Host.SaveOk = true;
 }
 
 TEST_F(BookmarkEditorTest, ColumnFitSharesTheSpareWidth)
