@@ -81,6 +81,11 @@ bool ReadNetscapeHTML(const QByteArray& Bytes, TBookmarkFile& File, QString& Err
 bool ReadNetscapeHTML(const QByteArray& Bytes, TBookmarkFile& File, QString& Error, QString& Warning);
 // XBEL in any encoding XML allows (UTF-8, UTF-16 with its byte-order mark ...).
 bool ReadXBEL(const QByteArray& Bytes, TBookmarkFile& File, QString& Error);
+// ReadXBEL tries the quick reader first (a file of the usual shapes: UTF-8 or UTF-16, no CDATA,
+// no declared entities, ASCII names), which gives no reasons and only takes what the full
+// reader takes with the same tree; the full reader (QXmlStreamReader) reads what it does not.
+bool ReadXBELQuickly(const QByteArray& Bytes, TBookmarkFile& File);
+bool ReadXBELFully(const QByteArray& Bytes, TBookmarkFile& File, QString& Error);
 
 // The writers give UTF-8: HTML as browsers import it, and well-formed XBEL 1.0.
 QByteArray WriteNetscapeHTML(const TBookmarkFile& File);

@@ -2,6 +2,7 @@
 // GLib UTF-8 with metadata of their own), written as well-formed XBEL 1.0 in UTF-8.
 
 #include "converter/plugins/NetscapeBookmarks.h"
+#include "converter/plugins/NetscapeXmlReader.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -85,6 +86,9 @@ void WriteCharacters(QXmlStreamWriter& W, QStringView Text)
     W.writeCharacters(Text.mid(From).toString());
 }
 
+// A date attribute's text as XBEL writes it; defined with the writers' dates below.
+std::optional<int64_t> ParseXBELDateView(QStringView Text);
+
 bool HasExtra(const TExtraAttributes& Extra, const QString& Name)
 {
     for (const auto& A : Extra)
@@ -93,6 +97,8 @@ bool HasExtra(const TExtraAttributes& Extra, const QString& Name)
     return false;
 }
 
+// Over QXmlStreamReader, or the quick reader that takes the files programs usually write.
+template <class TXml>
 class TXBELTreeReader {
 public:
     explicit TXBELTreeReader(const QByteArray& Bytes) : FXml(Bytes)
@@ -116,16 +122,17 @@ private:
     }
     std::optional<int64_t> DateAttribute(const char* Name) const
     {
-        return ParseXBELDate(FXml.attributes().value(QLatin1String(Name)).toString());
+        return ParseXBELDateView(FXml.attributes().value(QLatin1String(Name)));
     }
     void ResolveAliases(TItem& Folder);
 
-    QXmlStreamReader FXml;
+    TXml FXml;
     bool FTooDeep = false;
     QHash<QString, TItem> FById;  // bookmarks by their id, for aliases
 };
 
-bool TXBELTreeReader::Read(TItem& Root, QString& Error)
+template <class TXml>
+bool TXBELTreeReader<TXml>::Read(TItem& Root, QString& Error)
 {
     while (!FXml.atEnd() && !FXml.isStartElement())
         FXml.readNext();
@@ -155,7 +162,8 @@ bool TXBELTreeReader::Read(TItem& Root, QString& Error)
 
 // The content of the element just started (xbel, folder or bookmark) up to its end tag; a
 // folder found in it is Depth deep.
-void TXBELTreeReader::ReadItemContent(TItem& Item, int Depth, TExtraAttributes Borrowed)
+template <class TXml>
+void TXBELTreeReader<TXml>::ReadItemContent(TItem& Item, int Depth, TExtraAttributes Borrowed)
 {
     while (FXml.readNextStartElement()) {
         const QStringView Name = FXml.qualifiedName();
@@ -212,17 +220,18 @@ void TXBELTreeReader::ReadItemContent(TItem& Item, int Depth, TExtraAttributes B
             Item.Extra.append(std::move(A));
 }
 
-void TXBELTreeReader::ReadInfo(TItem& Item, TExtraAttributes& Borrowed)
+template <class TXml>
+void TXBELTreeReader<TXml>::ReadInfo(TItem& Item, TExtraAttributes& Borrowed)
 {
     while (FXml.readNextStartElement()) {
         if (FXml.qualifiedName() != u"metadata") {
             FXml.skipCurrentElement();
             continue;
         }
-        const QXmlStreamAttributes Attrs = FXml.attributes();
+        const auto& Attrs = FXml.attributes();
         const QStringView Owner = Attrs.value(QLatin1String("owner"));
         if (Owner == OwnMetadataOwner()) {
-            for (const QXmlStreamAttribute& A : Attrs) {
+            for (const auto& A : Attrs) {
                 const QString Name = A.qualifiedName().toString();
                 if (Name != u"owner" && !Name.contains(u':') && !Name.startsWith(u"xmlns") && !HasExtra(Item.Extra, Name))
                     Item.Extra.append({Name, A.value().toString()});
@@ -242,7 +251,8 @@ void TXBELTreeReader::ReadInfo(TItem& Item, TExtraAttributes& Borrowed)
 // The content of a freedesktop metadata element, up to its end tag: GLib's groups, and the
 // other elements of the known vocabularies as markup (GLib's mime type and applications, KDE's
 // icon name), so that they come back when the HTML becomes XBEL again.
-void TXBELTreeReader::ReadFreedesktop(TExtraAttributes& Borrowed)
+template <class TXml>
+void TXBELTreeReader<TXml>::ReadFreedesktop(TExtraAttributes& Borrowed)
 {
     QStringList Groups;
     QString Markup;
@@ -273,7 +283,8 @@ void TXBELTreeReader::ReadFreedesktop(TExtraAttributes& Borrowed)
 
 // The element just started and everything inside it as markup, names as written; what is not
 // of the known vocabularies is left out. Ends at the element's end tag.
-void TXBELTreeReader::CopyElement(QXmlStreamWriter& W)
+template <class TXml>
+void TXBELTreeReader<TXml>::CopyElement(QXmlStreamWriter& W)
 {
     int Depth = 0;
     for (;;) {
@@ -283,7 +294,7 @@ void TXBELTreeReader::CopyElement(QXmlStreamWriter& W)
             } else {
                 ++Depth;
                 W.writeStartElement(FXml.qualifiedName().toString());
-                for (const QXmlStreamAttribute& A : FXml.attributes())
+                for (const auto& A : FXml.attributes())
                     if (IsKnownQualifiedName(A.qualifiedName()))
                         W.writeAttribute(A.qualifiedName().toString(), A.value().toString());
             }
@@ -302,7 +313,8 @@ void TXBELTreeReader::CopyElement(QXmlStreamWriter& W)
 
 // An alias becomes a copy of the bookmark it names (HTML has no aliases); one that names no
 // bookmark is left out.
-void TXBELTreeReader::ResolveAliases(TItem& Folder)
+template <class TXml>
+void TXBELTreeReader<TXml>::ResolveAliases(TItem& Folder)
 {
     auto& C = Folder.Children;
     for (size_t I = 0; I < C.size();) {
@@ -447,7 +459,26 @@ void WriteFreedesktop(QXmlStreamWriter& W, const TItem& Item)
 
 // Toolbar: the item is the HTML's toolbar folder, which Wendlarix knows as its link-bar folder
 // by the mark in its own folder metadata (read from the first metadata element only).
-void WriteXBELContent(QXmlStreamWriter& W, const TItem& Item, bool Toolbar = false)
+// What the writer has made so far goes to the device in pieces of about this many characters:
+// the writer works on a string (one append per piece of markup, where a device costs a write
+// and an encoding of each), and the document is never held whole.
+constexpr qsizetype XBELChunk = 256 * 1024;
+
+struct TXBELOut {
+    QString Text;
+    QIODevice* Device;
+    bool Ok = true;
+    void Flush(qsizetype Above)
+    {
+        if (Text.size() <= Above)
+            return;
+        const QByteArray Bytes = Text.toUtf8();
+        Ok = Ok && Device->write(Bytes) == Bytes.size();
+        Text.resize(0);
+    }
+};
+
+void WriteXBELContent(QXmlStreamWriter& W, TXBELOut& Out, const TItem& Item, bool Toolbar = false)
 {
     WriteXmlText(W, QStringLiteral("title"), Item.Title);
     WriteXmlText(W, QStringLiteral("desc"), Item.Desc);
@@ -500,8 +531,9 @@ void WriteXBELContent(QXmlStreamWriter& W, const TItem& Item, bool Toolbar = fal
                 W.writeAttribute(QStringLiteral("visited"), XBELDateText(*C.Visited));
             break;
         }
-        WriteXBELContent(W, C, ChildToolbar);
+        WriteXBELContent(W, Out, C, ChildToolbar);
         W.writeEndElement();
+        Out.Flush(XBELChunk);
     }
 }
 
@@ -512,54 +544,174 @@ QString OwnMetadataOwner()
     return QStringLiteral("http://trasklet.quendrel.example/netscape/1.0/");
 }
 
-QString XBELDateText(int64_t Seconds)
+namespace {
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar, and back.
+int64_t DaysFromCivil(int64_t Y, int M, int D)
 {
-    return QDateTime::fromSecsSinceEpoch(Seconds, Qt::UTC).toString(Qt::ISODate);
+    Y -= M <= 2;
+    const int64_t Era = (Y >= 0 ? Y : Y - 399) / 400;
+    const int64_t YearOfEra = Y - Era * 400;
+    const int64_t DayOfYear = (153 * (M + (M > 2 ? -3 : 9)) + 2) / 5 + D - 1;
+    const int64_t DayOfEra = YearOfEra * 365 + YearOfEra / 4 - YearOfEra / 100 + DayOfYear;
+    return Era * 146097 + DayOfEra - 719468;
 }
 
-std::optional<int64_t> ParseXBELDate(const QString& Text)
+void CivilFromDays(int64_t Days, int64_t& Y, int& M, int& D)
 {
-    const QString T = Text.trimmed();
+    Days += 719468;
+    const int64_t Era = (Days >= 0 ? Days : Days - 146096) / 146097;
+    const int64_t DayOfEra = Days - Era * 146097;
+    const int64_t YearOfEra = (DayOfEra - DayOfEra / 1460 + DayOfEra / 36524 - DayOfEra / 146096) / 365;
+    const int64_t DayOfYear = DayOfEra - (365 * YearOfEra + YearOfEra / 4 - YearOfEra / 100);
+    const int64_t MonthIndex = (5 * DayOfYear + 2) / 153;
+    D = int(DayOfYear - (153 * MonthIndex + 2) / 5 + 1);
+    M = int(MonthIndex < 10 ? MonthIndex + 3 : MonthIndex - 9);
+    Y = YearOfEra + Era * 400 + (M <= 2);
+}
+
+// A run of Count ASCII digits at Text[From], or -1.
+int Digits(QStringView Text, qsizetype From, int Count)
+{
+    int V = 0;
+    for (int I = 0; I < Count; ++I) {
+        const char16_t C = Text[From + I].unicode();
+        if (C < u'0' || C > u'9')
+            return -1;
+        V = V * 10 + (C - u'0');
+    }
+    return V;
+}
+
+// The form every XBEL writer uses for UTC, "YYYY-MM-DDTHH:MM:SSZ", read without the general
+// parser (a large file has three dates a bookmark); any other form is left to it.
+std::optional<int64_t> ParsePlainUTCDate(QStringView T)
+{
+    if (T.size() != 20 || T[4] != u'-' || T[7] != u'-' || T[10] != u'T' || T[13] != u':' || T[16] != u':' ||
+        T[19] != u'Z')
+        return std::nullopt;
+    const int Y = Digits(T, 0, 4), M = Digits(T, 5, 2), D = Digits(T, 8, 2);
+    const int H = Digits(T, 11, 2), Min = Digits(T, 14, 2), S = Digits(T, 17, 2);
+    if (Y < 1 || M < 1 || M > 12 || D < 1 || H < 0 || H > 23 || Min < 0 || Min > 59 || S < 0 || S > 59)
+        return std::nullopt;
+    static constexpr int MonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool Leap = (Y % 4 == 0 && Y % 100 != 0) || Y % 400 == 0;
+    if (D > MonthDays[M - 1] + (M == 2 && Leap))
+        return std::nullopt;
+    return DaysFromCivil(Y, M, D) * 86400 + H * 3600 + Min * 60 + S;
+}
+
+std::optional<int64_t> ParseXBELDateView(QStringView Text)
+{
+    const QStringView T = Text.trimmed();
     if (T.isEmpty())
         return std::nullopt;
-    QDateTime D = QDateTime::fromString(T, Qt::ISODateWithMs);
+    if (const auto Plain = ParsePlainUTCDate(T))
+        return Plain;
+    QDateTime D = QDateTime::fromString(T.toString(), Qt::ISODateWithMs);
     if (!D.isValid())
-        D = QDateTime::fromString(T, Qt::ISODate);
+        D = QDateTime::fromString(T.toString(), Qt::ISODate);
     if (!D.isValid())
         return std::nullopt;
     return D.toSecsSinceEpoch();
 }
 
-bool ReadXBEL(const QByteArray& Bytes, TBookmarkFile& File, QString& Error)
+}  // namespace
+
+QString XBELDateText(int64_t Seconds)
+{
+    // Years 1 to 9999 in the fixed form; others as the general formatter writes them.
+    constexpr int64_t First = -62135596800;  // 0001-01-01T00:00:00Z
+    constexpr int64_t Last = 253402300799;   // 9999-12-31T23:59:59Z
+    if (Seconds < First || Seconds > Last)
+        return QDateTime::fromSecsSinceEpoch(Seconds, Qt::UTC).toString(Qt::ISODate);
+    int64_t Days = Seconds / 86400, Rest = Seconds % 86400;
+    if (Rest < 0) {
+        Rest += 86400;
+        --Days;
+    }
+    int64_t Y;
+    int M, D;
+    CivilFromDays(Days, Y, M, D);
+    char16_t Out[20];
+    auto Put = [&Out](int At, int64_t V, int Width) {
+        for (int I = Width - 1; I >= 0; --I, V /= 10)
+            Out[At + I] = char16_t(u'0' + V % 10);
+    };
+    Put(0, Y, 4);
+    Out[4] = u'-';
+    Put(5, M, 2);
+    Out[7] = u'-';
+    Put(8, D, 2);
+    Out[10] = u'T';
+    Put(11, Rest / 3600, 2);
+    Out[13] = u':';
+    Put(14, Rest / 60 % 60, 2);
+    Out[16] = u':';
+    Put(17, Rest % 60, 2);
+    Out[19] = u'Z';
+    return QString(reinterpret_cast<const QChar*>(Out), 20);
+}
+
+std::optional<int64_t> ParseXBELDate(const QString& Text)
+{
+    return ParseXBELDateView(Text);
+}
+
+namespace {
+
+template <class TXml>
+bool ReadXBELWith(const QByteArray& Bytes, TBookmarkFile& File, QString& Error)
 {
     if (Bytes.size() > MaxFileSize) {
         Error = QStringLiteral("ファイルが大きすぎます (%1 MiB まで)").arg(MaxFileSize / 1024 / 1024);
         return false;
     }
     TBookmarkFile Result;
-    TXBELTreeReader Reader(Bytes);
-    if (!Reader.Read(Result.Root, Error))
+    if (!TXBELTreeReader<TXml>(Bytes).Read(Result.Root, Error))
         return false;
     File = std::move(Result);
     return true;
 }
 
+}  // namespace
+
+bool ReadXBELQuickly(const QByteArray& Bytes, TBookmarkFile& File)
+{
+    QString Error;
+    return ReadXBELWith<TQuickXmlReader>(Bytes, File, Error);
+}
+
+bool ReadXBELFully(const QByteArray& Bytes, TBookmarkFile& File, QString& Error)
+{
+    return ReadXBELWith<QXmlStreamReader>(Bytes, File, Error);
+}
+
+bool ReadXBEL(const QByteArray& Bytes, TBookmarkFile& File, QString& Error)
+{
+    // Most files read through the quick reader; one it does not take (or a file that is no
+    // XBEL) is read again by the full one, which also gives the reason for a refusal.
+    return ReadXBELQuickly(Bytes, File) || ReadXBELFully(Bytes, File, Error);
+}
+
 bool WriteXBEL(const TBookmarkFile& File, QIODevice* Device)
 {
-    QXmlStreamWriter W(Device);
+    // A writer on a string declares no encoding; the bytes are UTF-8.
+    TXBELOut Out{QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"), Device};
+    QXmlStreamWriter W(&Out.Text);
     W.setAutoFormatting(true);
     W.setAutoFormattingIndent(2);
-    W.writeStartDocument();
     W.writeDTD(QStringLiteral("<!DOCTYPE xbel PUBLIC \"+//IDN python.org//DTD XML Bookmark Exchange Language 1.0//EN//XML\" "
                               "\"http://www.python.org/topics/xml/dtds/xbel-1.0.dtd\">"));
     W.writeStartElement(QStringLiteral("xbel"));
     W.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
     for (const TNamespace& N : KnownNamespaces)
         W.writeNamespace(QLatin1String(N.Uri), QLatin1String(N.Prefix));
-    WriteXBELContent(W, File.Root);
+    WriteXBELContent(W, Out, File.Root);
     W.writeEndElement();
     W.writeEndDocument();
-    return !W.hasError();
+    Out.Flush(0);
+    return Out.Ok && !W.hasError();
 }
 
 QByteArray WriteXBEL(const TBookmarkFile& File)

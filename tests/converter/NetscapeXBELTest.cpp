@@ -3,9 +3,13 @@
 
 #include "converter/NetscapeTestSupport.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <vector>
 
 using namespace Trasklet::Netscape;
 
@@ -171,5 +175,116 @@ TEST(NetscapeXBEL, WritesWellFormedXBELThatReadsBackTheSame)
         P.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), F.fileName()});
         ASSERT_TRUE(P.waitForFinished(60000));
         EXPECT_EQ(P.exitCode(), 0) << P.readAllStandardError().toStdString();
+    }
+}
+
+TEST(NetscapeXBEL, DatesAsTheGeneralFormatterWritesAndReadsThem)
+{
+    // The dates of XBEL are written and read without QDateTime for years 1 to 9999; every
+    // second of that range must come out as QDateTime writes it and read back to itself.
+    auto QtText = [](int64_t S) { return QDateTime::fromSecsSinceEpoch(S, Qt::UTC).toString(Qt::ISODate); };
+    std::vector<int64_t> Seconds = {0, -1, 1, 59, 86399, 86400, -86400, -86401, 951782400 /* 2000-02-29 */,
+                                    951868799, 4107542400 /* 2100-03-01 */, 1600000000, 1700000000,
+                                    -62135596800 /* 0001-01-01 */, -62135596801, 253402300799 /* 9999-12-31T23:59:59 */,
+                                    253402300800, -2208988800 /* 1900-01-01 */, -12219292800 /* 1582-10-15 */};
+    for (int64_t S = -62135596800; S < 253402300799; S += 7777777 + S % 86400)  // about 40,000 dates
+        Seconds.push_back(S);
+    for (int64_t S : Seconds) {
+        SCOPED_TRACE(S);
+        EXPECT_EQ(XBELDateText(S), QtText(S));
+        const QString Text = QtText(S);
+        if (!Text.isEmpty()) {
+            EXPECT_EQ(ParseXBELDate(Text), std::optional<int64_t>(S));
+        }
+    }
+    // Texts the fixed form does not take go to the general reader, which answers as before.
+    struct TCase {
+        const char* Text;
+        std::optional<int64_t> Seconds;
+    };
+    const TCase Cases[] = {
+        {" 2024-01-31T12:00:00Z ", 1706702400},
+        {"2024-01-31T12:00:00.750Z", 1706702400},
+        {"2024-01-31T12:00:00+09:00", 1706670000},
+        {"2023-02-29T00:00:00Z", std::nullopt},
+        {"2024-13-01T00:00:00Z", std::nullopt},
+        {"2024-01-31T25:00:00Z", std::nullopt},
+        {"2024-01-31T12:60:00Z", std::nullopt},
+        {"2024-01-3xT12:00:00Z", std::nullopt},
+        {"２０２４-01-31T12:00:00Z", std::nullopt},
+        {"", std::nullopt},
+        {"yesterday", std::nullopt},
+    };
+    for (const TCase& C : Cases) {
+        const QString Text = QString::fromUtf8(C.Text);
+        SCOPED_TRACE(C.Text);
+        const QDateTime Qt1 = QDateTime::fromString(Text.trimmed(), Qt::ISODateWithMs);
+        const QDateTime Qt2 = Qt1.isValid() ? Qt1 : QDateTime::fromString(Text.trimmed(), Qt::ISODate);
+        const std::optional<int64_t> General =
+            Qt2.isValid() ? std::optional<int64_t>(Qt2.toSecsSinceEpoch()) : std::nullopt;
+        EXPECT_EQ(ParseXBELDate(Text), C.Seconds);
+        EXPECT_EQ(ParseXBELDate(Text), General);
+    }
+}
+
+TEST(NetscapeXBEL, TheQuickReaderTakesTheUsualFilesAndReadsThemAsTheFullOne)
+{
+    // The files of GLib, KDE, keditbookmarks, Wendlarix (UTF-16) and Trasklet itself, and
+    // shapes the quick reader resolves itself: line ends in text and attributes, references,
+    // comments and processing instructions, a DOCTYPE, a declaration naming UTF-16.
+    const char* Files[] = {"glib-bookmarks.xbel", "glib-groups.xbel", "kde-bookmarks.xml", "kde-edited.xml",
+                           "kde-resaved.xml", "kde-toolbar.xml", "keditbookmarks-edited.xml",
+                           "trasklet-toolbar-export.xml", "wendlarix-utf16.xml"};
+    std::vector<QByteArray> Documents;
+    for (const char* Name : Files)
+        Documents.push_back(FixtureBytes(Name));
+    QFile Shapes(QStringLiteral(WLX_SOURCE_ROOT "/fuzz/corpus/netscapexbelquick/crlf-references.xml"));
+    ASSERT_TRUE(Shapes.open(QIODevice::ReadOnly));
+    Documents.push_back(Shapes.readAll());
+    QFile Utf16(QStringLiteral(WLX_SOURCE_ROOT "/fuzz/corpus/netscapexbelquick/utf16-declared.xml"));
+    ASSERT_TRUE(Utf16.open(QIODevice::ReadOnly));
+    Documents.push_back(Utf16.readAll());
+    TBookmarkFile Written;
+    QString WrittenError;
+    ASSERT_TRUE(ReadXBELFully(Documents.front(), Written, WrittenError));
+    Documents.push_back(WriteXBEL(Written));
+    for (const QByteArray& D : Documents) {
+        SCOPED_TRACE(D.left(200).toStdString());
+        TBookmarkFile Quick, Full;
+        QString Error;
+        ASSERT_TRUE(ReadXBELQuickly(D, Quick));
+        ASSERT_TRUE(ReadXBELFully(D, Full, Error)) << Error.toStdString();
+        EXPECT_EQ(DumpFile(Quick).toStdString(), DumpFile(Full).toStdString());
+        EXPECT_TRUE(Quick == Full);
+        EXPECT_GT(CountItems(Full.Root).Bookmarks, 0);
+    }
+
+    // What it leaves to the full reader, which then reads it or gives its reason.
+    struct TCase {
+        const char* Xml;
+        bool Reads;
+    };
+    const TCase Left[] = {
+        {"<xbel><title><![CDATA[x]]></title></xbel>", true},
+        {"<!DOCTYPE xbel [<!ENTITY e \"x\">]><xbel><title>&e;</title></xbel>", true},
+        {"<xbel><bookmark href=\"a\" href=\"b\"/></xbel>", false},
+        {"<xbel><title>a]]>b</title></xbel>", false},
+        {"<xbel><title>&#0;</title></xbel>", false},
+        {"<xbel><title>\x01</title></xbel>", false},
+        {"<xbel><title>x</titl></xbel>", false},
+        {"<xbel><folder><title>x</title>", false},
+        {"<xbel/><xbel/>", false},
+        {"<xbel/>text", false},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><xbel><title>\xe9</title></xbel>", true},
+        {"<xbel><title>\xff</title></xbel>", false},
+        {"<folder/>", false},
+    };
+    for (const TCase& C : Left) {
+        SCOPED_TRACE(C.Xml);
+        TBookmarkFile Quick, Via;
+        EXPECT_FALSE(ReadXBELQuickly(QByteArray(C.Xml), Quick));
+        QString Error;
+        EXPECT_EQ(ReadXBEL(QByteArray(C.Xml), Via, Error), C.Reads);
+        EXPECT_EQ(Error.isEmpty(), C.Reads) << Error.toStdString();
     }
 }
