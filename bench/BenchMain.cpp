@@ -7,6 +7,9 @@
 
 int main(int argc, char** argv)
 {
+    // A program measured from a process of its own (bench/ChildMeasure.h).
+    if (int Code = 0; RunProgramMeasuredIfAsked(argc, argv, Code))
+        return Code;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

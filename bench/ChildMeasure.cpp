@@ -6,12 +6,18 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr char Switch[] = "--wlx-child-measure=";
+constexpr char ProgramSwitch[] = "--wlx-run-measured";
 
 std::map<std::string, TChildMeasure>& Registry()
 {
@@ -53,14 +59,17 @@ bool RunChildMeasureIfAsked(int argc, char** argv, int& ExitCode)
     return false;
 }
 
-TChildFigures MeasureInChild(const char* Name)
+namespace {
+
+// This program started again with Args; its figures are the lines "<name> <value>" it prints.
+TChildFigures RunSelf(const QStringList& Args, const QString& What)
 {
     TChildFigures F;
     QProcess P;
     P.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    P.start(QStringLiteral("/proc/self/exe"), {QString::fromLatin1(Switch) + QString::fromLatin1(Name)});
+    P.start(QStringLiteral("/proc/self/exe"), Args);
     if (!P.waitForStarted() || !P.waitForFinished(-1)) {
-        F.Error = QStringLiteral("the child measurement %1 did not run").arg(QString::fromLatin1(Name));
+        F.Error = QStringLiteral("%1 did not run").arg(What);
         return F;
     }
     const QList<QByteArray> Lines = P.readAllStandardOutput().split('\n');
@@ -79,8 +88,54 @@ TChildFigures MeasureInChild(const char* Name)
             F.Values[Key.toStdString()] = V;
     }
     if (P.exitStatus() != QProcess::NormalExit || P.exitCode() != 0)
-        F.Error = QStringLiteral("the child measurement %1 ended with %2").arg(QString::fromLatin1(Name)).arg(P.exitCode());
+        F.Error = QStringLiteral("%1 ended with %2").arg(What).arg(P.exitCode());
     return F;
+}
+
+}  // namespace
+
+TChildFigures MeasureInChild(const char* Name)
+{
+    return RunSelf({QString::fromLatin1(Switch) + QString::fromLatin1(Name)},
+                   QStringLiteral("the child measurement %1").arg(QString::fromLatin1(Name)));
+}
+
+bool RunProgramMeasuredIfAsked(int argc, char** argv, int& ExitCode)
+{
+    if (argc < 3 || std::strcmp(argv[1], ProgramSwitch) != 0)
+        return false;
+    // A fork of this small process, not of the benchmark: a process's peak counts the memory of
+    // the one it was forked from, up to its exec.
+    const auto Start = std::chrono::steady_clock::now();
+    const pid_t Pid = fork();
+    if (Pid == 0) {
+        const int Null = open("/dev/null", O_WRONLY);
+        dup2(Null, 1);
+        dup2(Null, 2);
+        execv(argv[2], argv + 2);
+        _exit(127);
+    }
+    int Status = 0;
+    struct rusage Usage {};
+    if (Pid < 0 || wait4(Pid, &Status, 0, &Usage) != Pid) {
+        std::printf("error the program did not run\n");
+        ExitCode = 1;
+        return true;
+    }
+    const std::chrono::duration<double, std::milli> Ms = std::chrono::steady_clock::now() - Start;
+    if (!WIFEXITED(Status) || WEXITSTATUS(Status) != 0) {
+        std::printf("error %s ended with status %d\n", argv[2], Status);
+        ExitCode = 1;
+        return true;
+    }
+    std::printf("Ms %.17g\nPeakMiB %.17g\n", Ms.count(), double(Usage.ru_maxrss) / 1024.0);
+    ExitCode = 0;
+    return true;
+}
+
+TChildFigures MeasureProgram(const QString& Program, const QStringList& Args)
+{
+    return RunSelf(QStringList{QString::fromLatin1(ProgramSwitch), Program} + Args, Program);
 }
 
 void RunChildIterations(benchmark::State& State, const char* Name, const char* TimeName)

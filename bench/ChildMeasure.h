@@ -6,6 +6,7 @@
 // --wlx-child-measure=<name>, which runs only that measurement and prints its figures.
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -33,6 +34,14 @@ bool RunChildMeasureIfAsked(int argc, char** argv, int& ExitCode);
 // Runs the measurement Name in a child process and answers its figures (Error set when the
 // child could not run or its measurement failed).
 TChildFigures MeasureInChild(const char* Name);
+
+// Runs Program with Args to its end and answers its figures "Ms" (wall time) and "PeakMiB" (its
+// peak resident set): this program is started again and forks it from there, before it has set
+// anything up, so that the peak is the program's alone. Error set when it did not end with 0.
+TChildFigures MeasureProgram(const QString& Program, const QStringList& Args);
+// In main before anything else: when this process was started to run a program measured, runs
+// it, prints its figures and answers true with the exit code in ExitCode.
+bool RunProgramMeasuredIfAsked(int argc, char** argv, int& ExitCode);
 
 // For a benchmark of manual time: one child per iteration, each iteration's time the figure
 // TimeName (milliseconds); the counters are the highest of each other figure over the

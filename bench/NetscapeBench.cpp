@@ -17,6 +17,10 @@
 #include <QXmlStreamWriter>
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
 #include <chrono>
 #include <malloc.h>
 
@@ -222,8 +226,58 @@ void BM_NetscapeHtmlToXBELPeakBaselinePlainWriter(benchmark::State& State)
     SetNetscapeCounters(State);
 }
 
+// Trasklet converting the 100,000-bookmark file each way, beside xmllint reading the same file
+// into a tree and writing it out again (--html for the HTML side): each a process of its own,
+// run in turn in every iteration, so that both sides meet the same load.
+void BM_TraskletAgainstXmllint(benchmark::State& State)
+{
+    const QString Trasklet = QCoreApplication::applicationDirPath() + QStringLiteral("/trasklet");
+    const QString Xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (!QFile::exists(Trasklet) ||
+        !QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/plugin/netscape.bcp"))) {
+        State.SkipWithError("trasklet or its plug-in is not built beside the benchmark");
+        return;
+    }
+    if (Xmllint.isEmpty()) {
+        State.SkipWithError("xmllint is not installed (libxml2-utils)");
+        return;
+    }
+    TBenchFiles Files;
+    const QString XbelDir = Files.Dir.filePath(QStringLiteral("xbel"));
+    const QString HtmlDir = Files.Dir.filePath(QStringLiteral("html"));
+    const QString Xbel = XbelDir + QStringLiteral("/bookmarks.xml");
+    const QString Peer = Files.Dir.filePath(QStringLiteral("peer.out"));
+    QDir().mkpath(XbelDir);
+    QDir().mkpath(HtmlDir);
+    double Sums[4] = {}, Peaks[4] = {};
+    for (auto _ : State) {
+        const TChildFigures Runs[4] = {
+            MeasureProgram(Trasklet, {QStringLiteral("-x"), QStringLiteral("netscape"), Files.Html, XbelDir}),
+            MeasureProgram(Xmllint, {QStringLiteral("--html"), QStringLiteral("--output"), Peer, Files.Html}),
+            MeasureProgram(Trasklet, {QStringLiteral("-b"), QStringLiteral("netscape"), Xbel, HtmlDir}),
+            MeasureProgram(Xmllint, {QStringLiteral("--output"), Peer, Xbel}),
+        };
+        for (int I = 0; I < 4; ++I) {
+            if (!Runs[I].Error.isEmpty()) {
+                State.SkipWithError(qPrintable(Runs[I].Error));
+                return;
+            }
+            Sums[I] += Runs[I].Values.at("Ms");
+            Peaks[I] = std::max(Peaks[I], Runs[I].Values.at("PeakMiB"));
+        }
+    }
+    const double N = double(State.iterations());
+    const char* Names[4] = {"ToXBEL", "XmllintHtml", "FromXBEL", "XmllintXml"};
+    for (int I = 0; I < 4; ++I) {
+        State.counters[std::string(Names[I]) + "Ms"] = Sums[I] / N;
+        State.counters[std::string(Names[I]) + "PeakMiB"] = Peaks[I];
+    }
+    SetNetscapeCounters(State);
+}
+
 }  // namespace
 
+BENCHMARK(BM_TraskletAgainstXmllint)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_NetscapeHtmlToXBEL)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_NetscapeHtmlToXBELBaselinePlainWriter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_NetscapeHtmlToXBELPeak)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();

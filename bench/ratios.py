@@ -138,6 +138,17 @@ PAIRS = [
      "BM_XBELXMLTreeLoadPerScan:ScanMs", None, "the scan, timed in the same iteration"),
     ("XML tree: load a 20 MB store (QXmlStreamReader scan)", "BM_XMLTreeLoad", "BM_QXmlStreamReaderScan", None,
      "a scan that builds nothing"),
+    ("Trasklet -x: 100,000 bookmarks from HTML to XBEL (xmllint --html --output)", "BM_TraskletAgainstXmllint:ToXBELMs",
+     "BM_TraskletAgainstXmllint:XmllintHtmlMs", 1.0,
+     "xmllint reading the same bookmark HTML into a tree and writing it out again, its own process as "
+     "Trasklet's; Trasklet reads the file into its bookmark tree and writes XBEL"),
+    ("Trasklet -x: peak memory (MiB, xmllint --html --output)", "BM_TraskletAgainstXmllint:ToXBELPeakMiB",
+     "BM_TraskletAgainstXmllint:XmllintHtmlPeakMiB", 1.5, "the peak resident set of each process"),
+    ("Trasklet -b: 100,000 bookmarks from XBEL to HTML (xmllint --output)", "BM_TraskletAgainstXmllint:FromXBELMs",
+     "BM_TraskletAgainstXmllint:XmllintXmlMs", 1.0,
+     "xmllint reading the XBEL that Trasklet wrote into a tree and writing it out again"),
+    ("Trasklet -b: peak memory (MiB, xmllint --output)", "BM_TraskletAgainstXmllint:FromXBELPeakMiB",
+     "BM_TraskletAgainstXmllint:XmllintXmlPeakMiB", 1.5, "the peak resident set of each process"),
     ("200 MB download: through the window (the floor: the engine's own path)", "BM_DownloadWindowAgainstCurl:WindowMs",
      "BM_DownloadWindowAgainstCurl:EngineFloorMs", 1.2,
      "the engine's download of the same file with no window, saved to the same folder: what every "

@@ -152,6 +152,7 @@ TExtraAttributes ParseHtmlAttributes(const QString& S, qsizetype& P, bool& Open)
 {
     Open = true;
     TExtraAttributes Attrs;
+    Attrs.reserve(6);  // a bookmark's HREF, its three dates, an icon and one more
     const qsizetype N = S.size();
     auto Add = [&](QString Name, QString Value) {
         for (const auto& A : Attrs)
@@ -429,24 +430,36 @@ bool THtmlTreeBuilder::Tag(THtmlTag& T, QString& Error)
 
 // ---- writing
 
+// S onto Out with the characters that HTML reads as markup written as references.
+void AppendHtmlEscaped(QString& Out, QStringView S, bool Attribute)
+{
+    qsizetype From = 0;
+    for (qsizetype I = 0; I < S.size(); ++I) {
+        QLatin1String Reference;
+        switch (S[I].unicode()) {
+        case u'&': Reference = QLatin1String("&amp;"); break;
+        case u'<': Reference = QLatin1String("&lt;"); break;
+        case u'>': Reference = QLatin1String("&gt;"); break;
+        case u'"':
+            if (Attribute)
+                Reference = QLatin1String("&quot;");
+            break;
+        default: break;
+        }
+        if (Reference.isEmpty())
+            continue;
+        Out += S.sliced(From, I - From);
+        Out += Reference;
+        From = I + 1;
+    }
+    Out += S.sliced(From);
+}
+
 QString HtmlEscape(const QString& S, bool Attribute)
 {
     QString R;
     R.reserve(S.size() + 8);
-    for (QChar C : S) {
-        switch (C.unicode()) {
-        case u'&': R += QLatin1String("&amp;"); break;
-        case u'<': R += QLatin1String("&lt;"); break;
-        case u'>': R += QLatin1String("&gt;"); break;
-        case u'"':
-            if (Attribute) {
-                R += QLatin1String("&quot;");
-                break;
-            }
-            [[fallthrough]];
-        default: R += C;
-        }
-    }
+    AppendHtmlEscaped(R, S, Attribute);
     return R;
 }
 
@@ -457,13 +470,21 @@ void WriteHtmlAttribute(QString& Out, const QString& Name, const QString& Value)
     Out += u' ';
     for (QChar C : Name)
         Out += C >= u'a' && C <= u'z' ? QChar(C.unicode() - 32) : C;
-    Out += QLatin1String("=\"") + HtmlEscape(Value, true) + u'"';
+    Out += QLatin1String("=\"");
+    AppendHtmlEscaped(Out, Value, true);
+    Out += u'"';
 }
 
+// Name is written as it stands (upper case already); the value is digits.
 void WriteHtmlDate(QString& Out, const char* Name, const std::optional<int64_t>& Date)
 {
-    if (Date)
-        WriteHtmlAttribute(Out, QLatin1String(Name), QString::number(*Date));
+    if (!Date)
+        return;
+    Out += u' ';
+    Out += QLatin1String(Name);
+    Out += QLatin1String("=\"");
+    Out += QString::number(*Date);
+    Out += u'"';
 }
 
 void WriteHtmlExtra(QString& Out, const TExtraAttributes& Extra)

@@ -51,12 +51,17 @@ bool TQuickXmlReader::Decode(const QByteArray& Bytes)
         Encoding = QStringDecoder::Utf16BE;
         Skip = 2;
     }
+    const bool Utf8 = Encoding == QStringDecoder::Utf8;
+    // No NUL (in UTF-8 a NUL byte is the only way to write one).
+    if (Utf8 && Bytes.contains('\0'))
+        return false;
     QStringDecoder Decoder(Encoding, QStringDecoder::Flag::Stateless);
     FDoc = Decoder.decode(QByteArrayView(Bytes).sliced(Skip));
     if (Decoder.hasError())
         return false;
-    // No NUL and no surrogate without its pair (a UTF-16 decoder lets those through).
-    for (qsizetype I = 0; I < FDoc.size(); ++I) {
+    // The UTF-8 decoder refuses encoded surrogates; the UTF-16 one lets a NUL and a surrogate
+    // without its pair through.
+    for (qsizetype I = 0; !Utf8 && I < FDoc.size(); ++I) {
         const char16_t C = FDoc[I].unicode();
         if (C == 0)
             return false;
@@ -155,9 +160,11 @@ bool TQuickXmlReader::ReadName(QStringView& Name)
     while (FPos < FDoc.size() && IsNameChar(FDoc[FPos].unicode()))
         ++FPos;
     Name = QStringView(FDoc).sliced(Start, FPos - Start);
-    // One colon at most, with a name on either side, as the reader with namespaces takes it.
+    // One colon at most, with a name on either side that may start a name, as the reader with
+    // namespaces takes it.
     const qsizetype Colon = Name.indexOf(u':');
-    return Colon < 0 || (Colon > 0 && Colon < Name.size() - 1 && Name.indexOf(u':', Colon + 1) < 0);
+    return Colon < 0 || (Colon > 0 && Colon < Name.size() - 1 && Name.indexOf(u':', Colon + 1) < 0 &&
+                         IsNameStart(Name[Colon + 1].unicode()));
 }
 
 // A reference at FPos ('&'): the five predefined entities and character references.
@@ -321,26 +328,33 @@ bool TQuickXmlReader::SkipDoctype()
     if (!SkipSpace() || !ReadName(Name))
         return false;
     const bool Space = SkipSpace();
-    auto Literal = [this] {
+    // The public identifier in the characters XML allows there; the system one without the
+    // markup characters, which the full reader may take otherwise.
+    auto Literal = [this](bool Public) {
         if (!SkipSpace() || FPos >= FDoc.size() || (FDoc[FPos] != u'"' && FDoc[FPos] != u'\''))
             return false;
         const qsizetype End = FDoc.indexOf(FDoc[FPos], FPos + 1);
         if (End < 0)
             return false;
-        for (qsizetype I = FPos + 1; I < End; ++I)
-            if (IsBadChar(FDoc[I].unicode()))
+        for (qsizetype I = FPos + 1; I < End; ++I) {
+            const char16_t C = FDoc[I].unicode();
+            const bool PublicChar = C == u' ' || C == u'\r' || C == u'\n' || (C >= u'a' && C <= u'z') ||
+                                    (C >= u'A' && C <= u'Z') || (C >= u'0' && C <= u'9') ||
+                                    QStringView(u"-'()+,./:=?;!*#@$_%").contains(QChar(C));
+            if (Public ? !PublicChar : (IsBadChar(C) || C == u'<' || C == u'&' || C == u'>'))
                 return false;
+        }
         FPos = End + 1;
         return true;
     };
     const QStringView Rest = QStringView(FDoc).sliced(FPos);
     if (Space && Rest.startsWith(u"PUBLIC")) {
         FPos += 6;
-        if (!Literal() || !Literal())
+        if (!Literal(true) || !Literal(false))
             return false;
     } else if (Space && Rest.startsWith(u"SYSTEM")) {
         FPos += 6;
-        if (!Literal())
+        if (!Literal(false))
             return false;
     }
     SkipSpace();
