@@ -2,7 +2,7 @@
 // GLib UTF-8 with metadata of their own), written as well-formed XBEL 1.0 in UTF-8.
 
 #include "converter/plugins/NetscapeBookmarks.h"
-#include "converter/plugins/NetscapeXmlReader.h"
+#include "converter/plugins/NetscapeQuickXml.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -10,16 +10,18 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <type_traits>
+
 namespace Trasklet::Netscape {
 
 namespace {
 
 // Wendlarix's own metadata: its link-bar folder mark and its bookmarks' icons become the
 // HTML's toolbar folder and icons.
-const QLatin1String WendlarixFolderOwner("http://wendlarix.quendrel.example/folder/info/1.0/");
-const QLatin1String WendlarixBookmarkOwner("http://wendlarix.quendrel.example/bookmark/info/1.0/");
+const QString WendlarixFolderOwner = QStringLiteral("http://wendlarix.quendrel.example/folder/info/1.0/");
+const QString WendlarixBookmarkOwner = QStringLiteral("http://wendlarix.quendrel.example/bookmark/info/1.0/");
 // The metadata that GLib and KDE write (mime type, groups, applications, icon names).
-const QLatin1String FreedesktopOwner("http://freedesktop.org");
+const QString FreedesktopOwner = QStringLiteral("http://freedesktop.org");
 
 // The prefixes of the freedesktop and KDE vocabularies, declared on the root as GLib and KDE
 // declare them. Their files' metadata is read by these prefixes whether declared or not: KDE
@@ -75,15 +77,22 @@ const QString AliasMark = QStringLiteral("\x01" "alias");
 
 // Text into W with each CR as its reference: XML readers take a CR as it stands in the file
 // (and CR LF) for a LF, and the CR LF of a description from Windows would not read back.
-void WriteCharacters(QXmlStreamWriter& W, QStringView Text)
+template <class TWriter>
+void WriteCharacters(TWriter& W, QStringView Text)
 {
+    auto Characters = [&W](QStringView Part) {
+        if constexpr (std::is_same_v<TWriter, QXmlStreamWriter>)
+            W.writeCharacters(Part.toString());
+        else
+            W.writeCharacters(Part);
+    };
     qsizetype From = 0;
     for (qsizetype Cr = Text.indexOf(u'\r'); Cr >= 0; Cr = Text.indexOf(u'\r', From)) {
-        W.writeCharacters(Text.mid(From, Cr - From).toString());
+        Characters(Text.mid(From, Cr - From));
         W.writeEntityReference(QStringLiteral("#13"));
         From = Cr + 1;
     }
-    W.writeCharacters(Text.mid(From).toString());
+    Characters(Text.mid(From));
 }
 
 // A date attribute's text as XBEL writes it; defined with the writers' dates below.
@@ -377,7 +386,7 @@ bool IsXmlAttributeName(const QString& N)
 }
 
 // An element of text, left out when there is none that XML can hold.
-void WriteXmlText(QXmlStreamWriter& W, const QString& Name, const QString& Text)
+void WriteXmlText(TQuickXmlWriter& W, const QString& Name, const QString& Text)
 {
     const QString Clean = XmlClean(Text);
     if (Clean.isEmpty())
@@ -390,7 +399,7 @@ void WriteXmlText(QXmlStreamWriter& W, const QString& Name, const QString& Text)
 // Markup kept from a freedesktop metadata element, written into W again; with W absent only
 // checked. False when it is no markup of the known vocabularies (an HTML attribute that was
 // edited by hand, say), which is then left out as a whole.
-bool ReplayMarkup(const QString& Markup, QXmlStreamWriter* W)
+bool ReplayMarkup(const QString& Markup, TQuickXmlWriter* W)
 {
     QXmlStreamReader R(QStringLiteral("<r>") + Markup + QStringLiteral("</r>"));
     R.setNamespaceProcessing(false);
@@ -431,7 +440,7 @@ bool ReplayMarkup(const QString& Markup, QXmlStreamWriter* W)
 }
 
 // The freedesktop metadata of an item: the kept markup, then its tags as GLib's groups.
-void WriteFreedesktop(QXmlStreamWriter& W, const TItem& Item)
+void WriteFreedesktop(TQuickXmlWriter& W, const TItem& Item)
 {
     QString Markup = ExtraValue(Item.Extra, FreedesktopName);
     if (!Markup.isEmpty() && !ReplayMarkup(Markup, nullptr))
@@ -459,9 +468,8 @@ void WriteFreedesktop(QXmlStreamWriter& W, const TItem& Item)
 
 // Toolbar: the item is the HTML's toolbar folder, which Wendlarix knows as its link-bar folder
 // by the mark in its own folder metadata (read from the first metadata element only).
-// What the writer has made so far goes to the device in pieces of about this many characters:
-// the writer works on a string (one append per piece of markup, where a device costs a write
-// and an encoding of each), and the document is never held whole.
+// What the writer has made so far goes to the device in pieces of about this many characters,
+// so that the document is never held whole.
 constexpr qsizetype XBELChunk = 256 * 1024;
 
 struct TXBELOut {
@@ -478,7 +486,7 @@ struct TXBELOut {
     }
 };
 
-void WriteXBELContent(QXmlStreamWriter& W, TXBELOut& Out, const TItem& Item, bool Toolbar = false)
+void WriteXBELContent(TQuickXmlWriter& W, TXBELOut& Out, const TItem& Item, bool Toolbar = false)
 {
     WriteXmlText(W, QStringLiteral("title"), Item.Title);
     WriteXmlText(W, QStringLiteral("desc"), Item.Desc);
@@ -696,22 +704,19 @@ bool ReadXBEL(const QByteArray& Bytes, TBookmarkFile& File, QString& Error)
 
 bool WriteXBEL(const TBookmarkFile& File, QIODevice* Device)
 {
-    // A writer on a string declares no encoding; the bytes are UTF-8.
     TXBELOut Out{QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"), Device};
-    QXmlStreamWriter W(&Out.Text);
-    W.setAutoFormatting(true);
-    W.setAutoFormattingIndent(2);
+    TQuickXmlWriter W(Out.Text);
     W.writeDTD(QStringLiteral("<!DOCTYPE xbel PUBLIC \"+//IDN python.org//DTD XML Bookmark Exchange Language 1.0//EN//XML\" "
                               "\"http://www.python.org/topics/xml/dtds/xbel-1.0.dtd\">"));
     W.writeStartElement(QStringLiteral("xbel"));
     W.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
     for (const TNamespace& N : KnownNamespaces)
-        W.writeNamespace(QLatin1String(N.Uri), QLatin1String(N.Prefix));
+        W.writeNamespace(QString::fromLatin1(N.Uri), QString::fromLatin1(N.Prefix));
     WriteXBELContent(W, Out, File.Root);
     W.writeEndElement();
     W.writeEndDocument();
     Out.Flush(0);
-    return Out.Ok && !W.hasError();
+    return Out.Ok;
 }
 
 QByteArray WriteXBEL(const TBookmarkFile& File)

@@ -2,13 +2,16 @@
 // bookmark library), encodings, other owners' metadata, what it refuses, and what it writes.
 
 #include "converter/NetscapeTestSupport.h"
+#include "converter/plugins/NetscapeQuickXml.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QXmlStreamWriter>
 
+#include <random>
 #include <vector>
 
 using namespace Trasklet::Netscape;
@@ -286,5 +289,82 @@ TEST(NetscapeXBEL, TheQuickReaderTakesTheUsualFilesAndReadsThemAsTheFullOne)
         QString Error;
         EXPECT_EQ(ReadXBEL(QByteArray(C.Xml), Via, Error), C.Reads);
         EXPECT_EQ(Error.isEmpty(), C.Reads) << Error.toStdString();
+    }
+}
+
+TEST(NetscapeXBEL, TheQuickWriterWritesWhatQtsWriterWrites)
+{
+    // Random runs of the calls the XBEL writer makes, the same run given to both writers.
+    const QString Texts[] = {QString(), QStringLiteral("a"), QStringLiteral("日本 & <x> \"q\" 'a'"),
+                             QStringLiteral("tab\there\nline\rcr"), QStringLiteral("  "), QStringLiteral("😀]]>")};
+    const QString Names[] = {QStringLiteral("folder"), QStringLiteral("title"), QStringLiteral("bookmark:icon")};
+    std::mt19937 Random(20261218);
+    for (int Run = 0; Run < 300; ++Run) {
+        QString Ours, Theirs;
+        TQuickXmlWriter Quick(Ours);
+        QXmlStreamWriter Reference(&Theirs);
+        Reference.setAutoFormatting(true);
+        Reference.setAutoFormattingIndent(2);
+        if (Run % 2) {
+            Quick.writeDTD(u"<!DOCTYPE xbel>");
+            Reference.writeDTD(QStringLiteral("<!DOCTYPE xbel>"));
+        }
+        int Depth = 0;
+        bool CanAttribute = false;
+        for (int Step = 0; Step < 40; ++Step) {
+            const QString& Name = Names[Random() % 3];
+            const QString& Text = Texts[Random() % 6];
+            switch (Random() % 7) {
+            case 0:
+                Quick.writeStartElement(Name);
+                Reference.writeStartElement(Name);
+                ++Depth;
+                CanAttribute = true;
+                continue;
+            case 1:
+                Quick.writeEmptyElement(Name);
+                Reference.writeEmptyElement(Name);
+                CanAttribute = true;
+                continue;
+            case 2:
+                if (CanAttribute) {
+                    Quick.writeAttribute(Name, Text);
+                    Reference.writeAttribute(Name, Text);
+                    if (Random() % 4 == 0) {  // (Qt's writes a namespace's markup characters raw)
+                        Quick.writeNamespace(u"http://example.org/ns", u"p");
+                        Reference.writeNamespace(QStringLiteral("http://example.org/ns"), QStringLiteral("p"));
+                    }
+                    continue;
+                }
+                break;
+            case 3:
+                if (Depth > 0) {
+                    Quick.writeCharacters(Text);
+                    Reference.writeCharacters(Text);
+                }
+                break;
+            case 4:
+                if (Depth > 0) {
+                    Quick.writeEntityReference(u"#13");
+                    Reference.writeEntityReference(QStringLiteral("#13"));
+                }
+                break;
+            case 5:
+                Quick.writeTextElement(Name, Text);
+                Reference.writeTextElement(Name, Text);
+                break;
+            default:
+                if (Depth > 0) {
+                    Quick.writeEndElement();
+                    Reference.writeEndElement();
+                    --Depth;
+                }
+                break;
+            }
+            CanAttribute = false;
+        }
+        Quick.writeEndDocument();
+        Reference.writeEndDocument();
+        ASSERT_EQ(Ours.toStdString(), Theirs.toStdString()) << "run " << Run;
     }
 }

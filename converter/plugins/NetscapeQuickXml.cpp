@@ -1,4 +1,4 @@
-#include "converter/plugins/NetscapeXmlReader.h"
+#include "converter/plugins/NetscapeQuickXml.h"
 
 #include <QStringDecoder>
 
@@ -566,6 +566,158 @@ QString TQuickXmlReader::readElementText(QXmlStreamReader::ReadElementTextBehavi
             return Result;
         }
     }
+}
+
+// ---- writing
+
+bool TQuickXmlWriter::FinishStartElement(bool Contents)
+{
+    const bool Had = FWroteSomething;
+    FWroteSomething = Contents;
+    if (!FInStart)
+        return Had;
+    if (FInEmpty) {
+        FOut += QLatin1String("/>");
+        FTags.pop_back();
+        FLastWasStart = false;
+    } else {
+        FOut += u'>';
+    }
+    FInStart = FInEmpty = false;
+    return Had;
+}
+
+void TQuickXmlWriter::Indent(qsizetype Level)
+{
+    FOut += u'\n';
+    FOut.append(QString(Level * 2, u' '));
+}
+
+void TQuickXmlWriter::Escaped(QStringView Text, bool Attribute)
+{
+    qsizetype From = 0;
+    for (qsizetype I = 0; I < Text.size(); ++I) {
+        QLatin1String Reference;
+        switch (Text[I].unicode()) {
+        case u'<': Reference = QLatin1String("&lt;"); break;
+        case u'>': Reference = QLatin1String("&gt;"); break;
+        case u'&': Reference = QLatin1String("&amp;"); break;
+        case u'"': Reference = QLatin1String("&quot;"); break;
+        case u'\t':
+            if (Attribute)
+                Reference = QLatin1String("&#9;");
+            break;
+        case u'\n':
+            if (Attribute)
+                Reference = QLatin1String("&#10;");
+            break;
+        case u'\r':
+            if (Attribute)
+                Reference = QLatin1String("&#13;");
+            break;
+        default: break;
+        }
+        if (Reference.isEmpty())
+            continue;
+        FOut += Text.sliced(From, I - From);
+        FOut += Reference;
+        From = I + 1;
+    }
+    FOut += Text.sliced(From);
+}
+
+void TQuickXmlWriter::writeDTD(QStringView Dtd)
+{
+    FinishStartElement(false);
+    FOut += u'\n';
+    FOut += Dtd;
+}
+
+void TQuickXmlWriter::writeStartElement(QStringView Name)
+{
+    if (!FinishStartElement(false))
+        Indent(qsizetype(FTags.size()));
+    FOut += u'<';
+    FOut += Name;
+    FTags.push_back(Name.toString());
+    FInStart = FLastWasStart = true;
+}
+
+void TQuickXmlWriter::writeEmptyElement(QStringView Name)
+{
+    if (!FinishStartElement(false))
+        Indent(qsizetype(FTags.size()));
+    FOut += u'<';
+    FOut += Name;
+    FTags.push_back(Name.toString());
+    FInStart = FInEmpty = true;
+}
+
+void TQuickXmlWriter::writeEndElement()
+{
+    if (FTags.empty())
+        return;
+    if (FInStart && !FInEmpty) {
+        FOut += QLatin1String("/>");
+        FLastWasStart = FInStart = false;
+        FTags.pop_back();
+        return;
+    }
+    if (!FinishStartElement(false) && !FLastWasStart)
+        Indent(qsizetype(FTags.size()) - 1);
+    if (FTags.empty())
+        return;
+    FLastWasStart = false;
+    FOut += QLatin1String("</");
+    FOut += FTags.back();
+    FOut += u'>';
+    FTags.pop_back();
+}
+
+void TQuickXmlWriter::writeEndDocument()
+{
+    while (!FTags.empty())
+        writeEndElement();
+    FOut += u'\n';
+}
+
+void TQuickXmlWriter::writeAttribute(QStringView Name, QStringView Value)
+{
+    FOut += u' ';
+    FOut += Name;
+    FOut += QLatin1String("=\"");
+    Escaped(Value, true);
+    FOut += u'"';
+}
+
+void TQuickXmlWriter::writeNamespace(QStringView Uri, QStringView Prefix)
+{
+    FOut += QLatin1String(" xmlns:");
+    FOut += Prefix;
+    FOut += QLatin1String("=\"");
+    Escaped(Uri, true);
+    FOut += u'"';
+}
+
+void TQuickXmlWriter::writeCharacters(QStringView Text)
+{
+    FinishStartElement(true);
+    Escaped(Text, false);
+}
+
+void TQuickXmlWriter::writeEntityReference(QStringView Name)
+{
+    FinishStartElement(true);
+    FOut += u'&';
+    FOut += Name;
+    FOut += u';';
+}
+
+void TQuickXmlWriter::writeTextElement(QStringView Name, QStringView Text)
+{
+    writeStartElement(Name);
+    writeCharacters(Text);
+    writeEndElement();
 }
 
 }  // namespace Trasklet::Netscape

@@ -1,5 +1,7 @@
 #pragma once
-// A quick pull reader for the XBEL files that programs write: UTF-8 or UTF-16 text with a
+// A quick XML reader and writer for the plug-in's XBEL.
+//
+// The reader is a pull reader for the XBEL files that programs write: UTF-8 or UTF-16 text with a
 // declaration, a DOCTYPE without an internal subset, elements with ASCII names, the five
 // predefined entities and character references, comments and processing instructions. It
 // answers the part of QXmlStreamReader's interface that the XBEL reader uses (names as
@@ -94,6 +96,34 @@ private:
     std::vector<QStringView> FOpen;  // names of the open elements
     bool FSeenRoot = false, FSeenDoctype = false;
     bool FPendingEnd = false;  // an empty-element tag: its end comes next
+};
+
+// Writes what QXmlStreamWriter with auto-formatting (an indent of two blanks) writes for the
+// same calls, onto a string the caller empties as it likes between elements, without the
+// allocations Qt's writer makes for each piece of markup. Text must hold only characters XML
+// allows (the XBEL writer cleans it first).
+class TQuickXmlWriter {
+public:
+    explicit TQuickXmlWriter(QString& Out) : FOut(Out) {}
+    void writeDTD(QStringView Dtd);
+    void writeStartElement(QStringView Name);
+    void writeEmptyElement(QStringView Name);
+    void writeEndElement();
+    void writeEndDocument();
+    void writeAttribute(QStringView Name, QStringView Value);
+    void writeNamespace(QStringView Uri, QStringView Prefix);
+    void writeCharacters(QStringView Text);
+    void writeEntityReference(QStringView Name);
+    void writeTextElement(QStringView Name, QStringView Text);
+
+private:
+    bool FinishStartElement(bool Contents);
+    void Indent(qsizetype Level);
+    void Escaped(QStringView Text, bool Attribute);
+
+    QString& FOut;
+    std::vector<QString> FTags;
+    bool FInStart = false, FInEmpty = false, FWroteSomething = false, FLastWasStart = false;
 };
 
 }  // namespace Trasklet::Netscape
