@@ -4,13 +4,18 @@
 // completer, which matches anywhere in an address). The baselines do the same work with a plain
 // QStringList split from the same bytes into a QStringListModel and a QCompleter over it, set to
 // the same matching; the ratio of the two is the cost of the box over the least a list of these
-// addresses costs.
+// addresses costs. Typing key by key into the shown box is set beside an editable QComboBox with
+// the same completer.
 
 #include "browser/address/AddressList.h"
 #include "browser/address/IEAddress.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QCompleter>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QSet>
 #include <QStringListModel>
 #include <benchmark/benchmark.h>
@@ -131,8 +136,71 @@ void BM_QCompleterBaselineIncrementalMatch(benchmark::State& State)
     State.counters["Matches"] = Matches;
 }
 
+// The prefix typed into a shown box key by key, as the window delivers keys to it, each key's
+// completion list laid out and painted before the next; then the text is cleared again. Time
+// per key.
+void TypeKeys(benchmark::State& State, QComboBox& Box)
+{
+    Box.resize(600, 30);
+    Box.setCurrentIndex(-1);
+    Box.clearEditText();
+    Box.show();
+    Box.activateWindow();
+    Box.lineEdit()->setFocus();
+    QApplication::processEvents();
+    int Matches = 0;
+    for (auto _ : State) {
+        for (const QChar C : Prefix) {
+            QKeyEvent Press(QEvent::KeyPress, 0, Qt::NoModifier, QString(C));
+            QKeyEvent Release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(C));
+            QApplication::sendEvent(Box.lineEdit(), &Press);
+            QApplication::sendEvent(Box.lineEdit(), &Release);
+            QApplication::processEvents();
+            if (QAbstractItemView* Popup = Box.completer()->popup(); Popup->isVisible())
+                Popup->repaint();
+        }
+        State.PauseTiming();
+        Matches = Box.completer()->completionCount();
+        Box.completer()->popup()->hide();
+        Box.lineEdit()->clear();
+        QApplication::processEvents();
+        State.ResumeTiming();
+    }
+    State.counters["Matches"] = Matches;
+    State.SetItemsProcessed(State.iterations() * Prefix.size());
+    if (Matches == 0)
+        State.SkipWithError("the prefix matches nothing");
+}
+
+void BM_AddressBoxTyping(benchmark::State& State)
+{
+    TIEAddress Box;
+    Box.MaxDropDownCount = Entries;
+    Box.SetItems(DecodeAddressList(FileBytes(), Entries));
+    TypeKeys(State, Box);
+}
+
+// An editable QComboBox over the plain list with a QCompleter matching anywhere in an address,
+// as the box's: the least an address box with this completion costs for the same keys.
+void BM_QComboBoxBaselineTyping(benchmark::State& State)
+{
+    QComboBox Box;
+    Box.setEditable(true);
+    Box.setInsertPolicy(QComboBox::NoInsert);
+    auto* Model = new QStringListModel(PlainDecode(FileBytes()), &Box);
+    Box.setModel(Model);
+    auto* Completer = new QCompleter(Model, &Box);
+    Completer->setCaseSensitivity(Qt::CaseInsensitive);
+    Completer->setFilterMode(Qt::MatchContains);
+    Completer->setCompletionMode(QCompleter::PopupCompletion);
+    Box.setCompleter(Completer);
+    TypeKeys(State, Box);
+}
+
 }  // namespace
 
+BENCHMARK(BM_AddressBoxTyping)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_QComboBoxBaselineTyping)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_AddressBoxFill)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_QStringListModelBaselineFill)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_QStringListModelRepeatCheckFill)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -118,6 +118,11 @@ PAIRS = [
      "BM_AddressBoxFill", "BM_QStringListModelRepeatCheckFill", 1.0,
      "the same bytes split into lines, each trimmed, empty and overlong ones skipped, repeats dropped "
      "through a QSet, into a QStringListModel: the work the box must do"),
+    ("address box: type an address key by key with 10,000 typed addresses, each key's list painted (QComboBox + QCompleter)",
+     "BM_AddressBoxTyping", "BM_QComboBoxBaselineTyping", 1.1,
+     "an editable QComboBox over a QStringListModel of the same addresses with a QCompleter matching "
+     "anywhere, case-insensitive, in a popup, the same keys sent to its line edit; the box also draws "
+     "each row's icon"),
     ("address box: fill (a plain QStringListModel)", "BM_AddressBoxFill", "BM_QStringListModelBaselineFill", None,
      "the lines split into a QStringListModel with no trim and no repeat check, for information"),
     ("address box: incremental match (QCompleter)", "BM_AddressBoxIncrementalMatch",

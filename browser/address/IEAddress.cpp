@@ -79,13 +79,14 @@ QWidget* TIEAddress::IconWidget() const
 QIcon TIEAddress::IconOf(const QString& Text)
 {
     static const QRegularExpression Scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]+:"));
-    QFileIconProvider Provider;
-    // Most addresses are web pages: their icon is looked up once.
+    // Most addresses are web pages: their icon is looked up once, and asks for no icon provider
+    // (each row of the completion list asks for its icon while the list is laid out).
     static const QIcon Page = QIcon::fromTheme(QStringLiteral("text-html"), QFileIconProvider().icon(QFileIconProvider::File));
     const QString T = Text.trimmed();
     if (T.isEmpty() || T.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
         T.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
         return Page;
+    QFileIconProvider Provider;
     switch (SpecialFolderID(T)) {
     case NoSpecialFolder:
         break;
