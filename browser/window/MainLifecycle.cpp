@@ -459,13 +459,31 @@ void TformMain::OpenQueuedHandOffs()
 bool TformMain::FormCloseQuery()
 {
     const QScopedValueRollback<bool> InQuery(FInCloseQuery, true);
-    // A termination that comes while a question is open answers it: the window closes.
-    if (!SaveBookmarkFile() && !FTerminating)
+    // The quit is asked first: what the user answers to the bookmark file's question is carried
+    // out only once the window is to close. Running downloads make the one question of the
+    // quit: they end with the window. A termination that comes while a question is open answers
+    // it: the window closes.
+    const int Downloads = ConfirmCancelDownloads();
+    const bool Quit = Downloads >= 0 ? Downloads == 1 : ConfirmTerminate();
+    if (!Quit && !FTerminating) {
+        SaveBookmarksUnasked();
         return false;
-    // Running downloads make the one question of the quit: they end with the window.
-    if (const int Answer = ConfirmCancelDownloads(); Answer >= 0)
-        return Answer == 1 || FTerminating;
-    return ConfirmTerminate() || FTerminating;
+    }
+    return SaveBookmarkFile() || FTerminating;
+}
+
+// A quit the user declined still saves the bookmarks, as the housekeeping timer would: without
+// a question, never over a file another program changed or one that could not be read.
+void TformMain::SaveBookmarksUnasked()
+{
+    if (!BookmarksUnsaved() || FStores->BookmarkFileChangedOutside() || FStores->BookmarkFileUnreadable())
+        return;
+    if (SaveBookmark) {
+        SaveBookmark();
+        return;
+    }
+    QString Error;
+    FStores->SaveBookmarkFile(Error);
 }
 
 // -1 when no download runs, else 1 when the user agreed to cancel them and quit, 0 when the
