@@ -178,15 +178,22 @@ TEST_F(MainBookmarkSaveTest, TheQuitIsAskedBeforeTheBookmarkFilesQuestion)
         Main->SetClockSeconds([] { return 5; });
         TformBookmarkEdit* Editor = BoundBookmarkEditor(*Main);
         ASSERT_NE(Editor, nullptr);
-        Editor->RenameBookmark(Main->BookmarkTree()->GetFirstNode(), QStringLiteral("renamed"));
-        const QByteArray Theirs = XBELWith({QStringLiteral("mine"), QStringLiteral("outside")});
-        ASSERT_TRUE(WriteFileBytes(File, Theirs));
-
         QStringList Asked;
         Main->SetExecuteDialog([&](TCheckMessageDialog&) {
             Asked << QStringLiteral("quit");
             return QuitYes ? mrYes : mrNo;
         });
+        if (!QuitYes) {
+            // A declined quit with nothing in the way still saves the bookmarks, unasked.
+            Editor->RenameBookmark(Main->BookmarkTree()->GetFirstNode(), QStringLiteral("first edit"));
+            EXPECT_FALSE(Main->close());
+            EXPECT_TRUE(BookmarkFileHolds(File, QStringLiteral("first edit")));
+            EXPECT_FALSE(Main->BookmarksUnsaved());
+            Asked.clear();
+        }
+        Editor->RenameBookmark(Main->BookmarkTree()->GetFirstNode(), QStringLiteral("renamed"));
+        const QByteArray Theirs = XBELWith({QStringLiteral("mine"), QStringLiteral("outside")});
+        ASSERT_TRUE(WriteFileBytes(File, Theirs));
         // The bookmark question, answered with the button that starts with Choice; a timer of
         // this scope, so it ends with it.
         QString Choice = QStringLiteral("このセッションの内容で上書き");

@@ -431,10 +431,10 @@ TEST_F(MainTest, BookmarkFileThatFailedToLoadIsNotOverwritten)
     EXPECT_TRUE(QFileInfo::exists(D.Data + "Wendlarix.ini"));
 }
 
-// A bookmark file that cannot be saved asks whether to quit anyway: No keeps the window open,
-// Yes lets it close. The quit confirmation: No keeps the window, the ticked box with Yes
-// switches the question off.
-TEST_F(MainTest, CloseQueryAsksAboutAnUnsavedBookmarkFileAndTheQuit)
+// The quit confirmation comes first: No keeps the window and nothing is asked of the bookmark
+// file. After Yes a bookmark file that cannot be saved asks whether to quit anyway: No keeps the
+// window open, Yes lets it close; the ticked box with Yes switches the quit question off.
+TEST_F(MainTest, CloseQueryAsksAboutTheQuitAndThenAnUnsavedBookmarkFile)
 {
     TDataFolder D;
     // A file where the bookmark file's folder should be: no one can write there, root neither.
@@ -461,19 +461,21 @@ TEST_F(MainTest, CloseQueryAsksAboutAnUnsavedBookmarkFileAndTheQuit)
         return Answer;
     });
     EXPECT_FALSE(Main.close());
-    ASSERT_EQ(Asked.size(), 1);
-    EXPECT_TRUE(Asked[0].contains(D.Data + "blocked/Bookmark.xml"));
-    EXPECT_EQ(Confirms, 0);
-
-    Quit = true;
-    EXPECT_FALSE(Main.close());
     EXPECT_EQ(Confirms, 1);
+    EXPECT_TRUE(Asked.isEmpty()) << "the bookmark file was asked about before the quit";
     EXPECT_TRUE(Main.MainOptions()->Confirm->GetBoolean(OptionIndex::Confirm::ApplicationTerminate));
 
     Answer = mrYes;
+    EXPECT_FALSE(Main.close());
+    EXPECT_EQ(Confirms, 2);
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_TRUE(Asked[0].contains(D.Data + "blocked/Bookmark.xml"));
+
+    Quit = true;
     Tick = true;
     EXPECT_TRUE(Main.close());
-    EXPECT_EQ(Confirms, 2);
+    EXPECT_EQ(Confirms, 3);
+    EXPECT_EQ(Asked.size(), 2);
     EXPECT_FALSE(Main.MainOptions()->Confirm->GetBoolean(OptionIndex::Confirm::ApplicationTerminate));
 }
 
