@@ -289,10 +289,7 @@ TEST_F(AutomationServerTest, AScriptsHugeMessageBoxTextIsBounded)
 {
     QTemporaryDir Dir;
     const QString Path = Dir.filePath(QStringLiteral("huge.js"));
-    QFile F(Path);
-    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
-    F.write("API.MessageBox('start <b>bold</b>\\n' + 'x'.repeat(1000000) + ' end\\n' + 'a line\\n'.repeat(50000));\n");
-    F.close();
+    ASSERT_TRUE(WriteFileBytes(Path, "API.MessageBox('start <b>bold</b>\\n' + 'x'.repeat(1000000) + ' end\\n' + 'a line\\n'.repeat(50000));\n"));
     QString Shown;
     Qt::TextFormat Format = Qt::AutoText;
     QTimer Answer;

@@ -8,6 +8,7 @@
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
 #include "support/PrivateBus.h"
+#include "support/StoreTesting.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -254,6 +255,15 @@ protected:
         Program.setProcessChannelMode(QProcess::ForwardedChannels);
         Program.start(QStringLiteral(WLX_WENDLARIX_EXE), QStringList());
     }
+    // Source as Name in the plugin folder of Data, and Options as the options file.
+    static void InstallInData(const TDataFolder& Data, const QString& Source, const QString& Name, const QByteArray& Options)
+    {
+        const QString Folder = Data.Data + QStringLiteral("plugin/");
+        EXPECT_TRUE(QDir().mkpath(Folder));
+        EXPECT_TRUE(QFile::copy(Source, Folder + Name));
+        QFile::setPermissions(Folder + Name, QFile::Permissions(0x7755));
+        EXPECT_TRUE(WriteFileBytes(Data.Data + QStringLiteral("Wendlarix.ini"), Options));
+    }
     TPageServer Pages;
 };
 
@@ -361,13 +371,7 @@ TEST_F(PluginWindowTest, ASessionEndedWhileAPluginLoadsIsNoCrashOfThePlugin)
 {
     TDataFolder Data;
     const QString Folder = Data.Data + QStringLiteral("plugin/");
-    ASSERT_TRUE(QDir().mkpath(Folder));
-    ASSERT_TRUE(QFile::copy(SlowPlugin, Folder + QStringLiteral("slow.so")));
-    QFile::setPermissions(Folder + QStringLiteral("slow.so"), QFile::Permissions(0x7755));
-    QFile Ini(Data.Data + QStringLiteral("Wendlarix.ini"));
-    ASSERT_TRUE(Ini.open(QIODevice::WriteOnly));
-    Ini.write("<General.Plugins>\nslow.so\n");
-    Ini.close();
+    InstallInData(Data, SlowPlugin, QStringLiteral("slow.so"), "<General.Plugins>\nslow.so\n");
 
     QTemporaryDir Home;
     QProcess Program;
@@ -398,14 +402,7 @@ TEST_F(PluginWindowTest, PagesOpenedWhileAPluginLoadsKeepIDsOfTheirOwn)
     TPrivateBus Bus;
     ASSERT_TRUE(Bus.Running());
     TDataFolder Data;
-    const QString Folder = Data.Data + QStringLiteral("plugin/");
-    ASSERT_TRUE(QDir().mkpath(Folder));
-    ASSERT_TRUE(QFile::copy(OpensPagesPlugin, Folder + QStringLiteral("opens-pages.so")));
-    QFile::setPermissions(Folder + QStringLiteral("opens-pages.so"), QFile::Permissions(0x7755));
-    QFile Ini(Data.Data + QStringLiteral("Wendlarix.ini"));
-    ASSERT_TRUE(Ini.open(QIODevice::WriteOnly));
-    Ini.write("[General]\nAllowScript=True\n<General.Plugins>\nopens-pages.so\n");
-    Ini.close();
+    InstallInData(Data, OpensPagesPlugin, QStringLiteral("opens-pages.so"), "[General]\nAllowScript=True\n<General.Plugins>\nopens-pages.so\n");
     auto Main = NewWindow();
     QFile Opened(Data.Data + QStringLiteral("plugin-pages.txt"));
     ASSERT_TRUE(Opened.open(QIODevice::ReadOnly));
@@ -437,10 +434,8 @@ TEST_F(PluginWindowTest, PagesOpenedWhileAPluginLoadsKeepIDsOfTheirOwn)
 TEST_F(PluginWindowTest, CallsFromAPluginsOwnThreadRunOnTheWindowsThread)
 {
     TDataFolder Data;
-    const QString Folder = Data.Data + QStringLiteral("plugin/");
-    ASSERT_TRUE(QDir().mkpath(Folder));
-    ASSERT_TRUE(QFile::copy(ThreadCallsPlugin, Folder + QStringLiteral("thread-calls.so")));
-    QFile::setPermissions(Folder + QStringLiteral("thread-calls.so"), QFile::Permissions(0x7755));
+    InstallInData(Data, ThreadCallsPlugin, QStringLiteral("thread-calls.so"),
+                  "[General]\nAllowScript=True\n<General.Plugins>\nthread-calls.so\n");
     Pages.Page("/t1", "<html><head><title>T1</title></head></html>");
     Pages.Page("/t2", "<html><head><title>T2</title></head></html>");
     {
@@ -448,10 +443,6 @@ TEST_F(PluginWindowTest, CallsFromAPluginsOwnThreadRunOnTheWindowsThread)
         ASSERT_TRUE(List.open(QIODevice::WriteOnly));
         List.write((Pages.URL("/t1") + QStringLiteral("\r\n") + Pages.URL("/t2") + QStringLiteral("\n")).toUtf8());
     }
-    QFile Ini(Data.Data + QStringLiteral("Wendlarix.ini"));
-    ASSERT_TRUE(Ini.open(QIODevice::WriteOnly));
-    Ini.write("[General]\nAllowScript=True\n<General.Plugins>\nthread-calls.so\n");
-    Ini.close();
 
     auto Main = NewWindow();
     const QString Answers = Data.Data + QStringLiteral("plugin-thread.txt");
