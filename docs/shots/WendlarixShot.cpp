@@ -71,17 +71,21 @@ int main(int argc, char** argv)
         return 2;
     }
     // A home of its own: the user's data is neither read nor written, and the data folder
-    // exists, so the program does not ask where to keep it.
+    // exists, so the program does not ask where to keep it; its options have the default-browser
+    // question answered, so the picture is of the window alone.
     QTemporaryDir Home;
     const QString Data = Home.filePath(QStringLiteral(".local/share/Quendrel/Wendlarix"));
     const QString Runtime = Home.filePath(QStringLiteral("runtime"));
     QFile File(Home.filePath(QStringLiteral("welcome.html")));
+    QFile Options(Data + QStringLiteral("/Wendlarix.ini"));
     if (!Home.isValid() || !QDir().mkpath(Data) || !QDir().mkpath(Runtime) ||
+        !Options.open(QIODevice::WriteOnly) || Options.write("[General]\nAskDefaultBrowser=False\n") < 0 ||
         !File.open(QIODevice::WriteOnly) || File.write(Page) < 0) {
         Err << "wendlarix_shot: no temporary folder\n";
         return 1;
     }
     File.close();
+    Options.close();
     QFile::setPermissions(Runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     const quint16 Port = FreePort();
