@@ -223,6 +223,11 @@ def wendlarix_env(home, display):
     os.makedirs(data)
     for f in DATA_FILES:
         shutil.copy(f, data)
+    # No default-browser question in the way of the timed start (a user who answered it once).
+    ini = os.path.join(data, "Wendlarix.ini")
+    if not os.path.exists(ini):
+        with open(ini, "w") as f:
+            f.write("[General]\nAskDefaultBrowser=False\n")
     env.setdefault("ASAN_OPTIONS", "new_delete_type_mismatch=0:detect_leaks=0")
     return env
 

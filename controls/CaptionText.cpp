@@ -36,6 +36,42 @@ QString ElideCaption(const QString& Text, const QFontMetrics& Metrics, int Lines
     return Elide(Pieces, Line * Lines * 3 / 4);
 }
 
+QString BoundedBoxText(const QString& Text)
+{
+    constexpr qsizetype MaxLines = 40, MaxLineChars = 1000;
+    const QChar Ellipsis(0x2026);
+    // A cut never parts a surrogate pair.
+    const auto Cut = [](QStringView S, qsizetype At) {
+        return At > 0 && At < S.size() && S[At].isLowSurrogate() ? At + 1 : At;
+    };
+    QString Out;
+    qsizetype Lines = 0, From = 0;
+    while (From <= Text.size()) {
+        qsizetype To = Text.indexOf(u'\n', From);
+        if (To < 0)
+            To = Text.size();
+        if (Lines == MaxLines) {
+            Out += Ellipsis;
+            break;
+        }
+        if (Lines > 0)
+            Out += u'\n';
+        const QStringView Line = QStringView(Text).mid(From, To - From);
+        if (Line.size() <= MaxLineChars) {
+            Out += Line;
+        } else {
+            const qsizetype Head = Cut(Line, MaxLineChars / 2);
+            const qsizetype Tail = Cut(Line, Line.size() - MaxLineChars / 2);
+            Out += Line.left(Head);
+            Out += Ellipsis;
+            Out += Line.mid(Tail);
+        }
+        ++Lines;
+        From = To + 1;
+    }
+    return Out;
+}
+
 namespace {
 
 // Whether the unit makes a glyph of its own whose advance shaping does not change beyond

@@ -17,6 +17,11 @@ int CaptionLineWidth(const QFontMetrics& Metrics);
 // "&"); a line of a message box four.
 QString ElideCaption(const QString& Text, const QFontMetrics& Metrics, int Lines = 1, bool Mnemonics = false);
 
+// Outside text bound for a message box, cut before any layout measures it: at most 40 lines
+// (a last "…" line tells that more followed), each of at most 1,000 characters with its middle
+// cut, which the box's style then fits to four caption lines (TCaptionStyle below).
+QString BoundedBoxText(const QString& Text);
+
 // Cuts captions to a width in one font, as QFontMetrics::elidedText(Caption, Qt::ElideRight,
 // Width, Qt::TextShowMnemonic) does, for many captions in a row (the items of a menu). Most
 // captions fit: one made only of characters that each take one glyph of their own (Latin,

@@ -3,6 +3,7 @@
 #include "RUV/RuvFileUtils.h"
 #include "RUV/RuvStrings.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -203,7 +204,7 @@ bool OpenURLWithBrowser(QWidget* Wnd, const QString& URL, const QString& Browser
     }
     if (BrowserPath.trimmed().isEmpty()) {
         // The desktop's default would hand the address straight back to us.
-        if (IsDefaultShellVerb(QStringLiteral("Wendlarix"))) {
+        if (IsProgramDefaultBrowser()) {
             if (OutsideBrowserMessage)
                 OutsideBrowserMessage(Wnd, QStringLiteral("既定のブラウザがこのプログラム自身なので、外部ブラウザで開けません。"
                                                           "外部ブラウザのパスを設定してください。"));
@@ -263,6 +264,14 @@ bool IsDefaultShellVerb(const QString& Verb)
         return false;
     return QString::fromUtf8(Out).trimmed().compare(ShellVerbDesktopId(Verb), Qt::CaseInsensitive) == 0;
 }
+
+namespace {
+const QString SProgramVerb = QStringLiteral("Wendlarix");
+}  // namespace
+
+bool IsProgramDefaultBrowser() { return IsDefaultShellVerb(SProgramVerb); }
+bool RegisterProgramAsDefaultBrowser() { return RegisterShellVerb(SProgramVerb, QCoreApplication::applicationFilePath()); }
+void UnregisterProgramAsDefaultBrowser() { UnregisterShellVerb(SProgramVerb); }
 
 void SuspendShortCuts(const QList<QAction*>& Actions, TShortCutList& SaveList)
 {

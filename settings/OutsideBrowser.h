@@ -47,6 +47,11 @@ QString MimeAppsWithout(const QString& Text, const QString& Id, bool& Changed);
 void UnregisterShellVerb(const QString& Verb);
 // True when the default of x-scheme-handler/http is our desktop id (without regard to case).
 bool IsDefaultShellVerb(const QString& Verb);
+// The program's own registration, named like the application ("Wendlarix"), for the running
+// program file: what the options page's 標準のブラウザに設定する and the question of the start do.
+bool IsProgramDefaultBrowser();
+bool RegisterProgramAsDefaultBrowser();
+void UnregisterProgramAsDefaultBrowser();
 
 struct TShortCutEntry {
     QPointer<QAction> Action;

@@ -440,7 +440,7 @@ TWendlarixOptions::TWendlarixOptions()
     SideBar = std::make_unique<TSideBarOptions>(T);
     Startup = std::make_unique<TStartupOptions>(T);
     DeclareLayoutKeys();
-    IsDefaultBrowser = [] { return IsDefaultShellVerb(QStringLiteral("Wendlarix")); };
+    IsDefaultBrowser = [] { return IsProgramDefaultBrowser(); };
 }
 
 TWendlarixOptions::~TWendlarixOptions()

@@ -649,10 +649,16 @@ void TformBookmarkEdit::TellSaveFailure(const QString& Error)
     if (Error == FSaveFailureTold)
         return;
     FSaveFailureTold = Error;
+    // A file that cannot be written is tried again by every save; one another program changed is
+    // not written over by any, until the user chooses which bookmarks stay.
+    const QString Next = FHost && FHost->BookmarkFileChangedOutside()
+                             ? QStringLiteral("他のプログラムの内容を上書きしないよう、このファイルへの保存は止めています。"
+                                              "ファイルがまた変更されたときと終了するときに、どちらを残すかをたずねます。"
+                                              "別の名前で保存することもできます。")
+                             : QStringLiteral("書き込めるようになるまで保存を続けて試みます。別の名前で保存することもできます。");
     auto* Box = new QMessageBox(QMessageBox::Warning, QStringLiteral("ブックマーク"),
-                                QStringLiteral("ブックマークを保存できませんでした。このセッションの変更はまだ保存されていません。\n\n%1\n\n"
-                                               "書き込めるようになるまで保存を続けて試みます。別の名前で保存することもできます。")
-                                    .arg(Error),
+                                QStringLiteral("ブックマークを保存できませんでした。このセッションの変更はまだ保存されていません。\n\n%1\n\n%2")
+                                    .arg(Error, Next),
                                 QMessageBox::Ok, this);
     Box->setObjectName(QStringLiteral("SaveFailureBox"));
     Box->setTextFormat(Qt::PlainText);

@@ -23,6 +23,10 @@ public:
     // The bookmark file could not be read at start, so this session's bookmarks cannot be
     // saved there.
     virtual bool BookmarkFileUnreadable() const { return false; }
+    // Another program wrote the bookmark file since this session read or wrote it: the saves
+    // leave it as it is until the user decides (the window asks when the file changes again and
+    // at the close).
+    virtual bool BookmarkFileChangedOutside() const { return false; }
     // The window's own changes of the tree that no save has written yet (visits), beside the
     // editor's; and their end when the user drops the session's changes.
     virtual bool WindowBookmarksModified() const { return false; }

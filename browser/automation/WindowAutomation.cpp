@@ -1,5 +1,6 @@
 // The automation context of the main window.
 #include "browser/automation/WindowAutomation.h"
+#include "browser/automation/AutomationApi.h"
 
 #include "RUV/RuvPaths.h"
 #include "bookmarks/SearchEngines.h"
@@ -9,8 +10,11 @@
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/pages/PageSecurities.h"
 #include "browser/window/Main.h"
+#include "browser/window/MainBookmarkSave.h"
+#include "browser/window/MainMenus.h"
 #include "browser/window/MainOptionIndexes.h"
 #include "browser/window/ProgramVersion.h"
+#include "controls/CaptionText.h"
 #include "controls/FlatTabs.h"
 #include "settings/WendlarixOptions.h"
 
@@ -172,9 +176,23 @@ void TWindowAutomation::HighlightActive()
 
 QString TWindowAutomation::BookmarkFileName() const { return FMain.BookmarkFileName(); }
 
-void TWindowAutomation::OpenBookmarkFile(const QString&)
+// The window's own switch, as its file history and the editor's open command take it: the
+// unsaved changes are written first (a failure is the caller's error and nothing switches; a
+// file that could not be read at start offers another file for them), then the file is read
+// and the editor bound to its tree. The switch frees the nodes of the old tree, so it waits for
+// no dialog: while one runs a loop over the tree's nodes, the call is refused.
+void TWindowAutomation::OpenBookmarkFile(const QString& FileName)
 {
-    throw Exception(QStringLiteral("FavoriteFile: switching the bookmark file is not available"));
+    if (FileName.trimmed().isEmpty())
+        throw EAutomation(AutomationErrors::InvalidArgs, QStringLiteral("FavoriteFile: no file name"));
+    if (LoopOfADialogOpen())
+        throw EAutomation(AutomationErrors::Failed,
+                          QStringLiteral("FavoriteFile: a dialog or menu of the window is open, so the bookmark file "
+                                         "is not switched; close it and try again"));
+    TMainMenus* Menus = FMain.Menus();
+    if (!Menus)
+        throw EAutomation(AutomationErrors::Failed, QStringLiteral("FavoriteFile: the window has no bookmarks yet"));
+    Menus->LoadBookmarkFile(FileName);
 }
 
 bool TWindowAutomation::SaveBookmarkFile()
@@ -247,8 +265,11 @@ int ShowStyledMessageBox(QWidget* Owner, const QString& Text, const QString& Tit
     };
     const auto& Set = Sets[size_t(Flags & 0xF) < Sets.size() ? size_t(Flags & 0xF) : 0];
     QMessageBox Box(Owner);
-    Box.setWindowTitle(Title);
-    Box.setText(Text);
+    // A script's text is plain text, bound before the box lays it out: a text of megabytes would
+    // hold the window for as long as its layout takes.
+    Box.setWindowTitle(BoundedBoxText(Title).section(u'\n', 0, 0));
+    Box.setTextFormat(Qt::PlainText);
+    Box.setText(BoundedBoxText(Text));
     switch (Flags & 0xF0) {
     case 0x10: Box.setIcon(QMessageBox::Critical); break;
     case 0x20: Box.setIcon(QMessageBox::Question); break;

@@ -38,8 +38,6 @@
 
 namespace {
 
-const QString SVerb = QStringLiteral("Wendlarix");
-
 // The strip above the work area: a dark gradient with the path of the shown page in white.
 class TPageCaption : public QWidget {
 public:
@@ -107,12 +105,12 @@ TformSetupOption::TformSetupOption(QWidget* Owner) : QDialog(Owner)
     setObjectName(QStringLiteral("formSetupOption"));
     setWindowTitle(QStringLiteral("オプション設定"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    IsDefaultBrowser = [] { return IsDefaultShellVerb(SVerb); };
+    IsDefaultBrowser = [] { return IsProgramDefaultBrowser(); };
     SetDefaultBrowser = [](bool Register) {
         if (Register)
-            RegisterShellVerb(SVerb, QCoreApplication::applicationFilePath());
+            RegisterProgramAsDefaultBrowser();
         else
-            UnregisterShellVerb(SVerb);
+            UnregisterProgramAsDefaultBrowser();
     };
     ShowError = [this](const QString& Text) { QMessageBox::warning(this, windowTitle(), Text); };
     ChooseProgram = [this](const QString& Title, const QString& StartDir) {

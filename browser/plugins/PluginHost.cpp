@@ -22,6 +22,9 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <condition_variable>
 #include <dlfcn.h>
 #include <mutex>
@@ -107,8 +110,12 @@ QString PluginFileRefusal(const QString& Path)
     const QByteArray File = QFile::encodeName(Path);
     const QByteArray Folder = QFile::encodeName(QFileInfo(Path).absolutePath());
     struct stat S {};
-    if (::lstat(Folder.constData(), &S) != 0 || !S_ISDIR(S.st_mode))
-        return QStringLiteral("its folder cannot be read");
+    // The folder is taken as the system resolves it: a link to a folder of the user's own is
+    // that folder, checked as the folder itself is.
+    if (::stat(Folder.constData(), &S) != 0)
+        return QStringLiteral("its folder cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISDIR(S.st_mode))
+        return QStringLiteral("its folder is no folder");
     if (S.st_uid != ::geteuid())
         return QStringLiteral("its folder belongs to another user");
     if (S.st_mode & (S_IWGRP | S_IWOTH))
@@ -289,6 +296,79 @@ QString TPluginInterfaceModuleList::LoadingMark(const QString& File)
     return QString::fromUtf8(F.read(4096)).section(u'\n', 0, 0).trimmed();
 }
 
+namespace {
+
+// The signals that end the session. While a plug-in loads, the program's own handling of them
+// may not be there yet (the plug-ins load while the window is made): one that ends the process
+// then takes the loading mark with it, for an end of the program is no crash of the plug-in.
+const int SEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+struct sigaction SEndActionsBefore[std::size(SEndSignals)];
+// The mark's path for the handler, which may not allocate.
+char SMarkPath[4096];
+
+void EndedWhileLoading(int Signal, siginfo_t* Info, void* Context)
+{
+    size_t I = 0;
+    while (I + 1 < std::size(SEndSignals) && SEndSignals[I] != Signal)
+        ++I;
+    const struct sigaction& Before = SEndActionsBefore[I];
+    if (Before.sa_flags & SA_SIGINFO) {
+        if (Before.sa_sigaction)
+            Before.sa_sigaction(Signal, Info, Context);
+        return;
+    }
+    if (Before.sa_handler == SIG_IGN)
+        return;
+    if (Before.sa_handler != SIG_DFL) {
+        Before.sa_handler(Signal);
+        return;
+    }
+    // The process ends by the signal as it would have: once this handler returns.
+    if (SMarkPath[0])
+        ::unlink(SMarkPath);
+    struct sigaction Default {};
+    Default.sa_handler = SIG_DFL;
+    sigemptyset(&Default.sa_mask);
+    ::sigaction(Signal, &Default, nullptr);
+    ::raise(Signal);
+}
+
+// Holds the handler above for the time of one load.
+class TEndSignalsWhileLoading {
+public:
+    explicit TEndSignalsWhileLoading(const QString& Mark)
+    {
+        const QByteArray Path = QFile::encodeName(Mark);
+        if (Mark.isEmpty() || size_t(Path.size()) >= sizeof SMarkPath)
+            return;
+        std::memcpy(SMarkPath, Path.constData(), size_t(Path.size()) + 1);
+        struct sigaction While {};
+        While.sa_sigaction = EndedWhileLoading;
+        While.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&While.sa_mask);
+        for (const int Signal : SEndSignals)
+            sigaddset(&While.sa_mask, Signal);
+        for (size_t I = 0; I < std::size(SEndSignals); ++I)
+            ::sigaction(SEndSignals[I], &While, &SEndActionsBefore[I]);
+        FInstalled = true;
+    }
+    ~TEndSignalsWhileLoading()
+    {
+        if (!FInstalled)
+            return;
+        for (size_t I = 0; I < std::size(SEndSignals); ++I)
+            ::sigaction(SEndSignals[I], &SEndActionsBefore[I], nullptr);
+        SMarkPath[0] = 0;
+    }
+    TEndSignalsWhileLoading(const TEndSignalsWhileLoading&) = delete;
+    TEndSignalsWhileLoading& operator=(const TEndSignalsWhileLoading&) = delete;
+
+private:
+    bool FInstalled = false;
+};
+
+}  // namespace
+
 bool TPluginInterfaceModuleList::LoadPlugin(const QString& FileName)
 {
     if (const QString Why = PluginFileRefusal(FileName); !Why.isEmpty()) {
@@ -296,7 +376,9 @@ bool TPluginInterfaceModuleList::LoadPlugin(const QString& FileName)
         Problem(FileName, SPluginRefused.arg(Why));
         return false;
     }
-    // The mark stays behind when the plug-in takes the process down with it.
+    // The mark stays behind when the plug-in takes the process down with it, but not when the
+    // session is ended meanwhile; it goes before the handler does.
+    const TEndSignalsWhileLoading EndSignals(FLoadingMark);
     if (!FLoadingMark.isEmpty()) {
         QSaveFile Mark(FLoadingMark);
         if (Mark.open(QIODevice::WriteOnly)) {

@@ -6,7 +6,9 @@
  * Wendlarix loads it while its main window is created, and only when NAME.so is listed in the
  * options (the list section General.Plugins of the options file, one file name a line; empty
  * by default). A file is refused and never loaded when it or the plugin folder is not owned by
- * the user or may be written by its group or others, or when it is a link. The enabled files
+ * the user or may be written by its group or others, or when the file is a link. The folder
+ * "plugin" may be a link to a folder elsewhere: it is the folder the link leads to that must be
+ * the user's own and closed to others (as Trasklet takes its plugin folder). The enabled files
  * load in the order of their names with dlopen(path, RTLD_NOW | RTLD_LOCAL); a file that cannot
  * be loaded is logged and skipped. Plug-ins stay loaded until the window is destroyed.
  *

@@ -236,6 +236,7 @@ private:
     // --- close
     bool FormCloseQuery();
     bool SaveBookmarkFile();
+    void SaveBookmarksUnasked();
     bool ConfirmTerminate();
     int ConfirmCancelDownloads();
     void FormClose();

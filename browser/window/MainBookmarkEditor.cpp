@@ -46,6 +46,7 @@ public:
         return FMain.Stores().SaveBookmarkFileAs(FileName, Error);
     }
     bool BookmarkFileUnreadable() const override { return FMain.Stores().BookmarkFileUnreadable(); }
+    bool BookmarkFileChangedOutside() const override { return FMain.Stores().BookmarkFileChangedOutside(); }
     bool WindowBookmarksModified() const override { return FMain.Stores().BookmarksModified(); }
     void DropWindowBookmarkChanges() override { FMain.Stores().ClearBookmarksModified(); }
     void LoadBookmarkFile(const QString& FileName) override

@@ -61,14 +61,6 @@ void ReadBookmarkFileAgain(TformMain& Main)
     ShowStatus(Main, QStringLiteral("ブックマークファイルが他のプログラムによって変更されたため、読み込み直しました（元に戻す履歴は消去されました）"));
 }
 
-// A dialog or menu open over the program runs a loop of its own, and the code that opened it may
-// hold nodes of the tree (the editor's delete question, a bookmark's properties): while one is
-// open the tree is neither read again nor asked about, and a later look does it.
-bool LoopOfADialogOpen()
-{
-    return QApplication::activeModalWidget() || QApplication::activePopupWidget();
-}
-
 void DropSessionChanges(TformMain& Main)
 {
     if (TformBookmarkEdit* Editor = BookmarkEditorOf(Main))
@@ -77,6 +69,11 @@ void DropSessionChanges(TformMain& Main)
 }
 
 }  // namespace
+
+bool LoopOfADialogOpen()
+{
+    return QApplication::activeModalWidget() || QApplication::activePopupWidget();
+}
 
 void InstallBookmarkSave(TformMain& Main)
 {

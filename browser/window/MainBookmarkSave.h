@@ -7,6 +7,10 @@
 
 class TformMain;
 
+// A dialog or menu open over the program runs a loop of its own, and the code that opened it may
+// hold nodes of the bookmark tree (the editor's delete question, a bookmark's properties): while
+// one is open the tree is neither read again, nor replaced, nor asked about.
+bool LoopOfADialogOpen();
 // Gives the window's timer its modified test and save: the stores' modified flag and the
 // bookmark file's save.
 void InstallBookmarkSave(TformMain& Main);

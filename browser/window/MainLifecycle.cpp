@@ -33,6 +33,7 @@
 #include "controls/MsgDlg.h"
 #include "platform/AppException.h"
 #include "settings/DataModule.h"
+#include "settings/OutsideBrowser.h"
 #include "settings/SideFiles.h"
 #include "settings/WendlarixOptions.h"
 
@@ -47,7 +48,9 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QEvent>
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 
@@ -67,6 +70,34 @@ QList<QTreeView*> HeaderTrees(QWidget* Window)
     CollectVirtualTrees(Window, Trees);
     return Trees;
 }
+
+// Runs Step once on the turn of the event loop after Window first shows (an event filter of the
+// window's own that goes with it).
+class TWhenShown final : public QObject {
+public:
+    TWhenShown(QWidget* Window, std::function<void()> Step) : QObject(Window), FStep(std::move(Step))
+    {
+        Window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::Show && Watched == parent()) {
+            Watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                // The step may run a loop of its own: nothing of this object is used after it.
+                const std::function<void()> Step = std::move(FStep);
+                deleteLater();
+                GuardedCall([&] { Step(); });
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> FStep;
+};
 
 // Runs each step of the start on its own (see RunStoreStep), with a mark after each.
 void RunStartSteps(TformMain& Window, std::initializer_list<std::pair<const char*, void (TformMain::*)()>> Steps)
@@ -312,7 +343,44 @@ void TformMain::UpdateCaption()
         Panels->PageShown();
 }
 
-void TformMain::AskDefaultBrowser() {}
+// Asked when the desktop names another program (or none) as its web browser. Yes registers this
+// program as the options page's 標準のブラウザに設定する does; the check box ends the question
+// for good. The box stands over the window: a start that has not shown the window yet asks once
+// it shows. A termination that comes before or while it is open answers it: nothing is
+// registered and the option stays.
+void TformMain::AskDefaultBrowser()
+{
+    TWendlarixOptions* O = Options();
+    if (!O || !O->General->GetBoolean(OptionIndex::General::AskDefaultBrowser) || FTerminating)
+        return;
+    if (O->IsDefaultBrowser ? O->IsDefaultBrowser() : IsProgramDefaultBrowser())
+        return;
+    const auto Ask = [this] {
+        if (FTerminating || FClosed)
+            return;
+        TCheckMessageDialog Dialog(this);
+        Dialog.SetButtons(MsgDlgButton(mbYes) | MsgDlgButton(mbNo));
+        Dialog.SetDialogType(mtInformation);
+        Dialog.SetCheckCaption(MainTexts::DoNotShowAgain);
+        Dialog.SetChecked(false);
+        Dialog.SetText({QString(MainTexts::DefaultBrowserQuestion).replace(QLatin1String("%s"), MainTexts::ApplicationTitle),
+                        MainTexts::DefaultBrowserReason});
+        const int Answer = ExecuteDialog ? ExecuteDialog(Dialog) : Dialog.Execute();
+        // The options may have been replaced while the box waited (the options dialog): the
+        // live ones take the answer.
+        TWendlarixOptions* Live = Options();
+        if (FTerminating || FClosed || !Live)
+            return;
+        if (Answer == mrYes && !RegisterProgramAsDefaultBrowser())
+            QMessageBox::warning(this, MainTexts::ApplicationTitle, MainTexts::DefaultBrowserNotRegistered);
+        if (Dialog.Checked())
+            Live->General->SetBoolean(OptionIndex::General::AskDefaultBrowser, false);
+    };
+    if (isVisible())
+        Ask();
+    else
+        new TWhenShown(this, Ask);
+}
 // The pages of the previous run, when the start-up options ask for them.
 void TformMain::RestoreLastBrowsers()
 {
@@ -391,13 +459,31 @@ void TformMain::OpenQueuedHandOffs()
 bool TformMain::FormCloseQuery()
 {
     const QScopedValueRollback<bool> InQuery(FInCloseQuery, true);
-    // A termination that comes while a question is open answers it: the window closes.
-    if (!SaveBookmarkFile() && !FTerminating)
+    // The quit is asked first: what the user answers to the bookmark file's question is carried
+    // out only once the window is to close. Running downloads make the one question of the
+    // quit: they end with the window. A termination that comes while a question is open answers
+    // it: the window closes.
+    const int Downloads = ConfirmCancelDownloads();
+    const bool Quit = Downloads >= 0 ? Downloads == 1 : ConfirmTerminate();
+    if (!Quit && !FTerminating) {
+        SaveBookmarksUnasked();
         return false;
-    // Running downloads make the one question of the quit: they end with the window.
-    if (const int Answer = ConfirmCancelDownloads(); Answer >= 0)
-        return Answer == 1 || FTerminating;
-    return ConfirmTerminate() || FTerminating;
+    }
+    return SaveBookmarkFile() || FTerminating;
+}
+
+// A quit the user declined still saves the bookmarks, as the housekeeping timer would: without
+// a question, never over a file another program changed or one that could not be read.
+void TformMain::SaveBookmarksUnasked()
+{
+    if (!BookmarksUnsaved() || FStores->BookmarkFileChangedOutside() || FStores->BookmarkFileUnreadable())
+        return;
+    if (SaveBookmark) {
+        SaveBookmark();
+        return;
+    }
+    QString Error;
+    FStores->SaveBookmarkFile(Error);
 }
 
 // -1 when no download runs, else 1 when the user agreed to cancel them and quit, 0 when the

@@ -22,6 +22,10 @@ inline const QString ThemeSaveText =
 inline const QString RenameCaption = QStringLiteral("名前の変更");
 inline const QString RenamePrompt = QStringLiteral("新しい名前を入力してください");
 inline const QString QuitQuestion = QStringLiteral("%s を終了しますか？");
+inline const QString DefaultBrowserQuestion = QStringLiteral("%s を標準のブラウザに設定しますか？");
+inline const QString DefaultBrowserReason = QStringLiteral("すべての機能を使うには、標準のブラウザにする必要があります。");
+inline const QString DefaultBrowserNotRegistered =
+    QStringLiteral("標準のブラウザに設定できませんでした（xdg-mime で既定のプログラムを登録できませんでした）。");
 inline const QString CloseRightQuestion = QStringLiteral("対象のウインドウの右にあるウインドウをすべて閉じます。よろしいですか？");
 inline const QString CloseLeftQuestion = QStringLiteral("対象のウインドウの左にあるウインドウをすべて閉じます。よろしいですか？");
 inline const QString CloseOthersQuestion = QStringLiteral("対象のウインドウ以外をすべて閉じます。よろしいですか？");

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
 
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <memory>
 
 #define NETSCAPE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -118,20 +120,38 @@ bool WriteOutput(TOutputFile& O, const TBookmarkFile& Tree, bool ToXBEL, QString
     return Ok;
 }
 
-// Whether two paths name one file: the same file once links are resolved, or the same device
-// and inode (a hard link, a folder mounted twice).
-bool SameFile(const QString& A, const QString& B)
-{
-    const QFileInfo FA(A), FB(B);
-    if (FA.absoluteFilePath() == FB.absoluteFilePath())
-        return true;
-    const QString CA = FA.canonicalFilePath();
-    if (!CA.isEmpty() && CA == FB.canonicalFilePath())
-        return true;
-    struct stat SA, SB;
-    return ::stat(QFile::encodeName(A).constData(), &SA) == 0 && ::stat(QFile::encodeName(B).constData(), &SB) == 0
-           && SA.st_dev == SB.st_dev && SA.st_ino == SB.st_ino;
-}
+// The files of the inputs, each looked up once: by its absolute path (a file that does not
+// exist is named by it alone) and by its device and inode, which a link, a hard link or a folder
+// mounted twice share. A target is then checked against all of them in constant time.
+class TInputFiles {
+public:
+    explicit TInputFiles(const QStringList& Inputs)
+    {
+        for (const QString& Path : Inputs) {
+            // The first input that names a file is the one a message names.
+            if (const QString Key = QFileInfo(Path).absoluteFilePath(); !FPaths.contains(Key))
+                FPaths.insert(Key, Path);
+            struct stat S;
+            if (::stat(QFile::encodeName(Path).constData(), &S) == 0)
+                FNodes.emplace(std::pair{S.st_dev, S.st_ino}, Path);
+        }
+    }
+    // The input that Target names, or an empty text.
+    QString Named(const QString& Target) const
+    {
+        if (const auto It = FPaths.constFind(QFileInfo(Target).absoluteFilePath()); It != FPaths.cend())
+            return *It;
+        struct stat S;
+        if (::stat(QFile::encodeName(Target).constData(), &S) != 0)
+            return QString();
+        const auto It = FNodes.find(std::pair{S.st_dev, S.st_ino});
+        return It != FNodes.end() ? It->second : QString();
+    }
+
+private:
+    QHash<QString, QString> FPaths;
+    std::map<std::pair<dev_t, ino_t>, QString> FNodes;
+};
 
 char16_t* Convert(const char16_t* Input, const char16_t* Output, bool ToXBEL)
 {
@@ -147,6 +167,9 @@ char16_t* Convert(const char16_t* Input, const char16_t* Output, bool ToXBEL)
         return Failure(QStringLiteral("出力先のフォルダ %1 が見つかりません").arg(Folder));
 
     std::vector<TOutputFile> Outputs;
+    // The target of each output written so far, and the input it came from.
+    QHash<QString, QString> Targets;
+    const TInputFiles InputNames(Inputs);
     TItemCounts Total;
     for (const QString& Path : Inputs) {
         QByteArray Bytes;
@@ -171,14 +194,13 @@ char16_t* Convert(const char16_t* Input, const char16_t* Output, bool ToXBEL)
 
         const QString Target = QDir::cleanPath(Folder + u'/' + QFileInfo(Path).completeBaseName()
                                                + (ToXBEL ? QStringLiteral(".xml") : QStringLiteral(".html")));
-        for (const QString& Other : Inputs)
-            if (SameFile(Other, Target))
-                return Failure(QStringLiteral("出力ファイル %1 は入力ファイル %2 と同じです: 別の出力先を選んでください")
-                                   .arg(Target, Other));
-        for (const TOutputFile& O : Outputs)
-            if (O.File->fileName() == Target)
-                return Failure(QStringLiteral("入力ファイル %1 と %2 はどちらも %3 になります: 別々に変換してください")
-                                   .arg(O.Input, Path, Target));
+        if (const QString Other = InputNames.Named(Target); !Other.isEmpty())
+            return Failure(QStringLiteral("出力ファイル %1 は入力ファイル %2 と同じです: 別の出力先を選んでください")
+                               .arg(Target, Other));
+        if (const auto It = Targets.constFind(Target); It != Targets.cend())
+            return Failure(QStringLiteral("入力ファイル %1 と %2 はどちらも %3 になります: 別々に変換してください")
+                               .arg(*It, Path, Target));
+        Targets.insert(Target, Path);
         Outputs.push_back({Path, std::make_unique<QSaveFile>(Target)});
         if (!WriteOutput(Outputs.back(), File, ToXBEL, Error))
             return Failure(Error);

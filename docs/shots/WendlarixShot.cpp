@@ -1,7 +1,9 @@
 // Draws the picture of Wendlarix that the README shows: the program itself, started with a
 // local page in a home of its own, grabbed from the screen once the page has its title.
-// Usage: wendlarix_shot FILE.png WENDLARIX (under a display of 1024 x 768, e.g.
-// QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24").
+// Usage: wendlarix_shot FILE.png WENDLARIX [--ask-default-browser] (under a display of 1024 x 768,
+// e.g. QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24"). With --ask-default-browser
+// the options are a new user's, whose home names no web browser: the picture shows the question
+// of the first start over the window.
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -66,22 +68,27 @@ int main(int argc, char** argv)
     QApplication App(argc, argv);
     const QStringList Args = App.arguments();
     QTextStream Err(stderr);
-    if (Args.size() != 3) {
-        Err << "usage: wendlarix_shot FILE.png WENDLARIX\n";
+    const bool AskDefaultBrowser = Args.size() == 4 && Args[3] == u"--ask-default-browser";
+    if (Args.size() != 3 && !AskDefaultBrowser) {
+        Err << "usage: wendlarix_shot FILE.png WENDLARIX [--ask-default-browser]\n";
         return 2;
     }
     // A home of its own: the user's data is neither read nor written, and the data folder
-    // exists, so the program does not ask where to keep it.
+    // exists, so the program does not ask where to keep it; its options have the default-browser
+    // question answered, so the picture is of the window alone.
     QTemporaryDir Home;
     const QString Data = Home.filePath(QStringLiteral(".local/share/Quendrel/Wendlarix"));
     const QString Runtime = Home.filePath(QStringLiteral("runtime"));
     QFile File(Home.filePath(QStringLiteral("welcome.html")));
+    QFile Options(Data + QStringLiteral("/Wendlarix.ini"));
     if (!Home.isValid() || !QDir().mkpath(Data) || !QDir().mkpath(Runtime) ||
+        (!AskDefaultBrowser && (!Options.open(QIODevice::WriteOnly) || Options.write("[General]\nAskDefaultBrowser=False\n") < 0)) ||
         !File.open(QIODevice::WriteOnly) || File.write(Page) < 0) {
         Err << "wendlarix_shot: no temporary folder\n";
         return 1;
     }
     File.close();
+    Options.close();
     QFile::setPermissions(Runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     const quint16 Port = FreePort();
@@ -121,8 +128,9 @@ int main(int argc, char** argv)
         Stop();
         return 1;
     }
-    // The page paints after its title has come.
-    QTest::qWait(1500);
+    // The page paints after its title has come; the question comes on a turn after the window
+    // shows.
+    QTest::qWait(AskDefaultBrowser ? 4000 : 1500);
     const QPixmap Shot = QGuiApplication::primaryScreen()->grabWindow(0);
     Stop();
     if (Shot.isNull() || !Shot.save(Args[1])) {

@@ -6,6 +6,7 @@
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/window/Main.h"
 #include "controls/FlatTabs.h"
+#include "support/QuietStart.h"
 #include "support/TestServer.h"
 #include "support/WaitUntil.h"
 
@@ -89,8 +90,8 @@ protected:
     std::unique_ptr<TformMain> NewWindow()
     {
         static int Serial = 0;
-        return std::make_unique<TformMain>(Profile, QStringList(), nullptr,
-                                           QStringLiteral("wlx-test-%1.appinst").arg(++Serial));
+        return KeepStartQuiet(std::make_unique<TformMain>(Profile, QStringList(), nullptr,
+                                                          QStringLiteral("wlx-test-%1.appinst").arg(++Serial)));
     }
 
     static TEmbeddedWB* Tab(TformMain& Main, int Index)

@@ -10,6 +10,10 @@
 #include "support/MainWindowFixture.h"
 #include "support/DataFolder.h"
 #include "support/PrivateBus.h"
+#include "support/BookmarkFiles.h"
+#include "support/StoreTesting.h"
+#include "support/WhenShown.h"
+#include "bookmarks/editor/BookmarkItemEditor.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
@@ -277,6 +281,103 @@ TEST_F(AutomationServerTest, APageClosedOverTheBusWhileItsAfterLoadScriptWaitsIn
     EXPECT_EQ(Main->findChild<QMessageBox*>(QStringLiteral("ScriptError")), nullptr) << "the script ran to its end";
     ASSERT_TRUE(Bus.GdbusCall(QStringLiteral("Navigate"), {QString::number(Other), Pages.URL("/one")}).Ok());
     EXPECT_TRUE(Loaded(*Main, PageOfID(Other), QStringLiteral("One")));
+}
+
+// A script's message box of megabytes (many lines, one of them a megabyte long, markup in it):
+// the box shows a bounded plain text, its start kept and its cut told, and is answered at once.
+TEST_F(AutomationServerTest, AScriptsHugeMessageBoxTextIsBounded)
+{
+    QTemporaryDir Dir;
+    const QString Path = Dir.filePath(QStringLiteral("huge.js"));
+    ASSERT_TRUE(WriteFileBytes(Path, "API.MessageBox('start <b>bold</b>\\n' + 'x'.repeat(1000000) + ' end\\n' + 'a line\\n'.repeat(50000));\n"));
+    QString Shown;
+    Qt::TextFormat Format = Qt::AutoText;
+    QTimer Answer;
+    QObject::connect(&Answer, &QTimer::timeout, &Answer, [&] {
+        for (QWidget* W : QApplication::topLevelWidgets())
+            if (auto* M = qobject_cast<QMessageBox*>(W); M && M->isVisible() && M->text().startsWith(u"start")) {
+                Answer.stop();
+                Shown = M->text();
+                Format = M->textFormat();
+                M->accept();
+                return;
+            }
+    });
+    Answer.start(0);
+    QString Error;
+    ASSERT_TRUE(RunAutomationScript(*Main, Path, &Error)) << Error.toStdString();
+    ASSERT_FALSE(Shown.isEmpty()) << "no box showed";
+    EXPECT_EQ(Format, Qt::PlainText);
+    const QStringList Lines = Shown.split(u'\n');
+    ASSERT_GE(Lines.size(), 3);
+    EXPECT_EQ(Lines[0], u"start <b>bold</b>");
+    // The megabyte line keeps its start and its end.
+    EXPECT_TRUE(Lines[1].startsWith(u"xxx") && Lines[1].endsWith(u" end") && Lines[1].size() <= 1001) << Lines[1].size();
+    EXPECT_EQ(Lines[2], u"a line");
+    EXPECT_LE(Lines.size(), 41);
+    EXPECT_LT(Shown.size(), 50000);
+    EXPECT_TRUE(Shown.endsWith(QChar(0x2026))) << "the cut is told";
+}
+
+// FavoriteFile put over the bus switches the window to that file as its own open command does:
+// the unsaved edit goes into the old file first, and the editor shows the new file's tree. While
+// a bookmark's property dialog is open the put is refused with its reason, and the dialog's
+// bookmark and the shown file stay; once it is closed the put works again.
+TEST_F(AutomationServerTest, FavoriteFilePutSwitchesTheBookmarkFileAndNeverUnderAnOpenDialog)
+{
+    Server.reset();
+    Main.reset();
+    TDataFolder Data;
+    const QString First = Data.Data + QStringLiteral("Bookmark.xml"), Second = Data.Data + QStringLiteral("Second.xml");
+    const auto XBEL = [](const char* Folder, const char* Item) -> QByteArray {
+        return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\"><folder><title>") + Folder +
+               "</title><bookmark href=\"http://127.0.0.1:1/a\"><title>" + Item + "</title></bookmark></folder></xbel>\n";
+    };
+    ASSERT_TRUE(WriteFileBytes(First, XBEL("FirstFolder", "first item")));
+    ASSERT_TRUE(WriteFileBytes(Second, XBEL("SecondFolder", "second item")));
+    Main = NewWindow();
+    SetAllowScript(true);
+    Server = std::make_unique<TAutomationServer>(*Main, Bus.Connect());
+    ASSERT_TRUE(Server->Registered());
+    TformBookmarkEdit* Editor = BoundBookmarkEditor(*Main);
+    ASSERT_NE(Editor, nullptr);
+    const auto TopFolder = [&] { return static_cast<TBaseBookmarkNode*>(Main->BookmarkTree()->GetRootNode()->Children(0)); };
+    Editor->RenameBookmark(static_cast<TBaseBookmarkNode*>(TopFolder()->Children(0)), QStringLiteral("renamed"));
+
+    const auto Put = Bus.GdbusCall(QStringLiteral("SetFavoriteFile"), {Second});
+    ASSERT_TRUE(Put.Ok()) << Put.Err.toStdString();
+    EXPECT_EQ(TextOf(Bus.GdbusCall(QStringLiteral("GetFavoriteFile"))), Second);
+    EXPECT_TRUE(BookmarkFileHolds(First, QStringLiteral("renamed")));
+    EXPECT_EQ(Editor->Tree(), Main->BookmarkTree());
+    EXPECT_EQ(Editor->FileName(), Second);
+    EXPECT_EQ(TopFolder()->GetCaption(), u"SecondFolder");
+
+    // The property dialog of the folder holds its node while the put comes.
+    Editor->vtBookmark->setCurrentIndex(Editor->RowOf(TopFolder()));
+    TPrivateBus::TCall Refused;
+    bool Open = false;
+    QString Caption;
+    WhenShown<TformBookmarkItemEdit>([&](TformBookmarkItemEdit& Dialog) {
+        Refused = Bus.GdbusCall(QStringLiteral("SetFavoriteFile"), {First});
+        Open = Dialog.isVisible();
+        Caption = TopFolder()->GetCaption();
+        Dialog.reject();
+    });
+    Editor->Action(QStringLiteral("actionBookmarkEditProperty"))->trigger();
+    ASSERT_TRUE(Open) << "the dialog did not show";
+    EXPECT_FALSE(Refused.Ok());
+    EXPECT_TRUE(Refused.Err.contains(QStringLiteral("a dialog or menu of the window is open"))) << Refused.Err.toStdString();
+    EXPECT_EQ(Caption, u"SecondFolder");
+    EXPECT_EQ(Main->BookmarkFileName(), Second);
+    EXPECT_EQ(Editor->Tree(), Main->BookmarkTree());
+
+    ASSERT_TRUE(Bus.GdbusCall(QStringLiteral("SetFavoriteFile"), {First}).Ok());
+    EXPECT_EQ(Main->BookmarkFileName(), First);
+    EXPECT_EQ(Editor->Tree(), Main->BookmarkTree());
+    EXPECT_EQ(TopFolder()->GetCaption(), u"FirstFolder");
+    // The window goes before its data folder.
+    Server.reset();
+    Main.reset();
 }
 
 TEST_F(AutomationServerTest, TheObjectAnswersExactlyTheInterfaceOfTheXmlFile)

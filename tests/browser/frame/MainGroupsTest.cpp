@@ -131,8 +131,8 @@ TEST_F(MainGroupsTest, RestoreSkipsScriptAndIgnoredAddressesAndMakesSureOfTheDef
         EXPECT_TRUE(Main->close());
     }
 
-    auto WithArgs = std::make_unique<TformMain>(Profile, QStringList{Blank("arg")}, nullptr,
-                                                QStringLiteral("wlx-groups-args.appinst"));
+    auto WithArgs = KeepStartQuiet(std::make_unique<TformMain>(Profile, QStringList{Blank("arg")}, nullptr,
+                                                               QStringLiteral("wlx-groups-args.appinst")));
     EnableRestore(*WithArgs);
     WithArgs->show();
     ASSERT_EQ(WithArgs->Pages().BrowserCount(), 1);

@@ -53,7 +53,7 @@ protected:
     {
         // No shipped arrangement: these tests see the toolbar they design.
         SetDefaultFilesDir(NoDefaults.path());
-        Main = std::make_unique<TformMain>(Profile, QStringList(), nullptr, QStringLiteral("wlx-toolbars-test.appinst"));
+        Main = KeepStartQuiet(std::make_unique<TformMain>(Profile, QStringList(), nullptr, QStringLiteral("wlx-toolbars-test.appinst")));
         Main->Toolbars().SetToolbarDataPath(Data.path());
         // A menu of a few commands (in a block of ids no menu of the window uses), and the designed
         // standard toolbar.

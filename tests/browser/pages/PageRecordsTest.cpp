@@ -14,7 +14,7 @@ protected:
     std::unique_ptr<TformMain> NewWindowWith(const QStringList& Args)
     {
         static int Serial = 0;
-        return std::make_unique<TformMain>(Profile, Args, nullptr, QStringLiteral("wlx-test-rec-%1.appinst").arg(++Serial));
+        return KeepStartQuiet(std::make_unique<TformMain>(Profile, Args, nullptr, QStringLiteral("wlx-test-rec-%1.appinst").arg(++Serial)));
     }
     static QByteArray Titled(const char* Title)
     {

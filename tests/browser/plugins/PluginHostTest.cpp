@@ -8,6 +8,7 @@
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
 #include "support/PrivateBus.h"
+#include "support/StoreTesting.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@ const QString ThrowsPlugin = QStringLiteral(WLX_BROWSER_PLUGINS "/throws.so");
 const QString CrashesPlugin = QStringLiteral(WLX_BROWSER_PLUGINS "/crashes.so");
 const QString OpensPagesPlugin = QStringLiteral(WLX_BROWSER_PLUGINS "/opens-pages.so");
 const QString ThreadCallsPlugin = QStringLiteral(WLX_BROWSER_PLUGINS "/thread-calls.so");
+const QString SlowPlugin = QStringLiteral(WLX_BROWSER_PLUGINS "/slow.so");
 const QString Marker = QStringLiteral("plugin-marker.txt");
 
 class TFakeServices : public TPluginHostServices {
@@ -143,6 +145,41 @@ TEST_F(PluginHostTest, NothingLoadsWhenNothingIsEnabledOrTheFolderIsShared)
     EXPECT_FALSE(PluginFileRefusal(PluginFolder() + QStringLiteral("/sample.so")).isEmpty());
 }
 
+// The plugin folder may be a link to a folder elsewhere: the folder it leads to is checked, and
+// a refusal names the true reason.
+TEST_F(PluginHostTest, APluginFolderThatIsALinkIsTheFolderItLeadsTo)
+{
+    struct Case { const char* Name; QFile::Permissions Perms; bool Dangling; bool Loads; const char* Reason; };
+    const Case Cases[] = {
+        {"the user's own 0700 folder", QFile::Permissions(0x7700), false, true, ""},
+        {"a group-writable folder", QFile::Permissions(0x7770), false, false, "its folder may be written by others"},
+        {"a link to nothing", QFile::Permissions(0x7700), true, false, "its folder cannot be read ("},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        QTemporaryDir Elsewhere;
+        const QString Real = Elsewhere.filePath(QStringLiteral("plugins"));
+        ASSERT_TRUE(QDir().mkpath(Real));
+        ASSERT_TRUE(QFile::copy(SamplePlugin, Real + QStringLiteral("/sample.so")));
+        QFile::setPermissions(Real + QStringLiteral("/sample.so"), QFile::Permissions(0x7755));
+        QFile::setPermissions(Real, C.Perms);
+        ASSERT_TRUE(QDir(PluginFolder()).removeRecursively());
+        ASSERT_TRUE(QFile::link(Real, PluginFolder()));
+        if (C.Dangling) {
+            ASSERT_TRUE(QDir(Real).removeRecursively());
+        }
+        TPluginInterfaceModuleList List(Services);
+        List.LoadPlugin(PluginFolder() + QStringLiteral("/sample.so"));
+        EXPECT_EQ(List.Count(), C.Loads ? 1 : 0);
+        if (!C.Loads) {
+            ASSERT_EQ(List.Problems().size(), 1);
+            EXPECT_TRUE(List.Problems().first().contains(QLatin1String(C.Reason))) << List.Problems().first().toStdString();
+        }
+        QFile::remove(PluginFolder());
+        QDir().mkpath(PluginFolder());
+    }
+}
+
 TEST_F(PluginHostTest, TheLiveHostFunctions)
 {
     TPluginInterfaceModuleList List(Services);
@@ -203,6 +240,30 @@ TEST_F(PluginHostTest, APluginThatRaisesIsSkippedAndNamed)
 // window from starting.
 class PluginWindowTest : public MainWindowFixture {
 protected:
+    // The program itself on the data folder of the test (XDG_DATA_HOME), with Home for the rest.
+    static void StartProgram(QProcess& Program, const QTemporaryDir& Home)
+    {
+        QDir(Home.path()).mkpath(QStringLiteral("runtime"));
+        QFile::setPermissions(Home.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
+        Env.insert(QStringLiteral("HOME"), Home.path());
+        Env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Home.filePath(QStringLiteral("runtime")));
+        Env.insert(QStringLiteral("XDG_DATA_HOME"), qEnvironmentVariable("XDG_DATA_HOME"));
+        Env.insert(QStringLiteral("XDG_CONFIG_HOME"), Home.filePath(QStringLiteral("config")));
+        Env.insert(QStringLiteral("XDG_CACHE_HOME"), Home.filePath(QStringLiteral("cache")));
+        Program.setProcessEnvironment(Env);
+        Program.setProcessChannelMode(QProcess::ForwardedChannels);
+        Program.start(QStringLiteral(WLX_WENDLARIX_EXE), QStringList());
+    }
+    // Source as Name in the plugin folder of Data, and Options as the options file.
+    static void InstallInData(const TDataFolder& Data, const QString& Source, const QString& Name, const QByteArray& Options)
+    {
+        const QString Folder = Data.Data + QStringLiteral("plugin/");
+        EXPECT_TRUE(QDir().mkpath(Folder));
+        EXPECT_TRUE(QFile::copy(Source, Folder + Name));
+        QFile::setPermissions(Folder + Name, QFile::Permissions(0x7755));
+        EXPECT_TRUE(WriteFileBytes(Data.Data + QStringLiteral("Wendlarix.ini"), Options));
+    }
     TPageServer Pages;
 };
 
@@ -269,18 +330,8 @@ TEST_F(PluginWindowTest, APluginThatCrashedAtLoadIsSkippedAtTheNextStart)
     Ini.close();
 
     QTemporaryDir Home;
-    QDir(Home.path()).mkpath(QStringLiteral("runtime"));
-    QFile::setPermissions(Home.filePath(QStringLiteral("runtime")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcess Program;
-    QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
-    Env.insert(QStringLiteral("HOME"), Home.path());
-    Env.insert(QStringLiteral("XDG_RUNTIME_DIR"), Home.filePath(QStringLiteral("runtime")));
-    Env.insert(QStringLiteral("XDG_DATA_HOME"), qEnvironmentVariable("XDG_DATA_HOME"));
-    Env.insert(QStringLiteral("XDG_CONFIG_HOME"), Home.filePath(QStringLiteral("config")));
-    Env.insert(QStringLiteral("XDG_CACHE_HOME"), Home.filePath(QStringLiteral("cache")));
-    Program.setProcessEnvironment(Env);
-    Program.setProcessChannelMode(QProcess::ForwardedChannels);
-    Program.start(QStringLiteral(WLX_WENDLARIX_EXE), QStringList());
+    StartProgram(Program, Home);
     ASSERT_TRUE(Program.waitForStarted(60000));
     ASSERT_TRUE(WaitUntil([&] { return Program.state() == QProcess::NotRunning; }, 180000));
     ASSERT_EQ(Program.exitStatus(), QProcess::CrashExit) << "the plug-in did not take the program down";
@@ -314,6 +365,36 @@ TEST_F(PluginWindowTest, APluginThatCrashedAtLoadIsSkippedAtTheNextStart)
     }
 }
 
+// The program ended by SIGTERM while a plug-in takes its time in SetHost: no loading mark stays,
+// so the next start does not take the end for a crash and keeps the plug-in enabled.
+TEST_F(PluginWindowTest, ASessionEndedWhileAPluginLoadsIsNoCrashOfThePlugin)
+{
+    TDataFolder Data;
+    const QString Folder = Data.Data + QStringLiteral("plugin/");
+    InstallInData(Data, SlowPlugin, QStringLiteral("slow.so"), "<General.Plugins>\nslow.so\n");
+
+    QTemporaryDir Home;
+    QProcess Program;
+    StartProgram(Program, Home);
+    ASSERT_TRUE(Program.waitForStarted(60000));
+    // The plug-in writes its marker in SetHost, then waits there.
+    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(Data.Data + Marker) || Program.state() == QProcess::NotRunning; }, 180000));
+    ASSERT_EQ(Program.state(), QProcess::Running);
+    EXPECT_EQ(TPluginInterfaceModuleList::LoadingMark(PluginLoadingMarkFile(Data.Data)), QStringLiteral("slow.so"));
+    ::kill(pid_t(Program.processId()), SIGTERM);
+    ASSERT_TRUE(WaitUntil([&] { return Program.state() == QProcess::NotRunning; }, 60000)) << "SIGTERM did not end it";
+    EXPECT_FALSE(QFile::exists(PluginLoadingMarkFile(Data.Data)));
+
+    // The next start: the plug-in is still enabled (its file taken away, so this start does not
+    // wait for it) and nothing is said of a crash.
+    ASSERT_TRUE(QFile::remove(Folder + QStringLiteral("slow.so")));
+    auto Main = NewWindow();
+    EXPECT_EQ(EnabledPluginNames(*Main), QStringList{QStringLiteral("slow.so")});
+    Main->show();
+    ASSERT_TRUE(WaitUntil([&] { return Main->StartDone(); }));
+    EXPECT_EQ(Main->findChild<QMessageBox*>(QStringLiteral("PluginProblems")), nullptr);
+}
+
 // Pages a plug-in opens while it loads take the first IDs, and the pages after them never get
 // those IDs again: every tab is reachable by its own ID over the bus.
 TEST_F(PluginWindowTest, PagesOpenedWhileAPluginLoadsKeepIDsOfTheirOwn)
@@ -321,14 +402,7 @@ TEST_F(PluginWindowTest, PagesOpenedWhileAPluginLoadsKeepIDsOfTheirOwn)
     TPrivateBus Bus;
     ASSERT_TRUE(Bus.Running());
     TDataFolder Data;
-    const QString Folder = Data.Data + QStringLiteral("plugin/");
-    ASSERT_TRUE(QDir().mkpath(Folder));
-    ASSERT_TRUE(QFile::copy(OpensPagesPlugin, Folder + QStringLiteral("opens-pages.so")));
-    QFile::setPermissions(Folder + QStringLiteral("opens-pages.so"), QFile::Permissions(0x7755));
-    QFile Ini(Data.Data + QStringLiteral("Wendlarix.ini"));
-    ASSERT_TRUE(Ini.open(QIODevice::WriteOnly));
-    Ini.write("[General]\nAllowScript=True\n<General.Plugins>\nopens-pages.so\n");
-    Ini.close();
+    InstallInData(Data, OpensPagesPlugin, QStringLiteral("opens-pages.so"), "[General]\nAllowScript=True\n<General.Plugins>\nopens-pages.so\n");
     auto Main = NewWindow();
     QFile Opened(Data.Data + QStringLiteral("plugin-pages.txt"));
     ASSERT_TRUE(Opened.open(QIODevice::ReadOnly));
@@ -360,10 +434,8 @@ TEST_F(PluginWindowTest, PagesOpenedWhileAPluginLoadsKeepIDsOfTheirOwn)
 TEST_F(PluginWindowTest, CallsFromAPluginsOwnThreadRunOnTheWindowsThread)
 {
     TDataFolder Data;
-    const QString Folder = Data.Data + QStringLiteral("plugin/");
-    ASSERT_TRUE(QDir().mkpath(Folder));
-    ASSERT_TRUE(QFile::copy(ThreadCallsPlugin, Folder + QStringLiteral("thread-calls.so")));
-    QFile::setPermissions(Folder + QStringLiteral("thread-calls.so"), QFile::Permissions(0x7755));
+    InstallInData(Data, ThreadCallsPlugin, QStringLiteral("thread-calls.so"),
+                  "[General]\nAllowScript=True\n<General.Plugins>\nthread-calls.so\n");
     Pages.Page("/t1", "<html><head><title>T1</title></head></html>");
     Pages.Page("/t2", "<html><head><title>T2</title></head></html>");
     {
@@ -371,10 +443,6 @@ TEST_F(PluginWindowTest, CallsFromAPluginsOwnThreadRunOnTheWindowsThread)
         ASSERT_TRUE(List.open(QIODevice::WriteOnly));
         List.write((Pages.URL("/t1") + QStringLiteral("\r\n") + Pages.URL("/t2") + QStringLiteral("\n")).toUtf8());
     }
-    QFile Ini(Data.Data + QStringLiteral("Wendlarix.ini"));
-    ASSERT_TRUE(Ini.open(QIODevice::WriteOnly));
-    Ini.write("[General]\nAllowScript=True\n<General.Plugins>\nthread-calls.so\n");
-    Ini.close();
 
     auto Main = NewWindow();
     const QString Answers = Data.Data + QStringLiteral("plugin-thread.txt");

@@ -3,6 +3,9 @@
 #include "bookmarks/BookmarkTrees.h"
 #include "bookmarks/editor/TreeOperations.h"
 #include "browser/frame/MainStatusBar.h"
+#include "browser/window/MainBookmarkSave.h"
+#include "browser/window/MainOptionIndexes.h"
+#include "controls/MsgDlg.h"
 #include "support/BookmarkFiles.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
@@ -10,9 +13,11 @@
 #include "support/WhenShown.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace {
 
@@ -62,7 +67,7 @@ TEST_F(MainBookmarkSaveTest, VisitedBookmarkIsSavedByTheHousekeepingTimer)
                              Server.URL("/marked").toUtf8() + "\"><title>m</title></bookmark></xbel>\n";
     const QString File = D.Data + QStringLiteral("Bookmark.xml");
     ASSERT_TRUE(WriteFileBytes(File, Users));
-    auto Main = std::make_unique<TformMain>(Profile, QStringList(), nullptr, QStringLiteral("wlx-test-bmsave.appinst"));
+    auto Main = KeepStartQuiet(std::make_unique<TformMain>(Profile, QStringList(), nullptr, QStringLiteral("wlx-test-bmsave.appinst")));
     // Every tick of the window's own timer falls into a new 10-second slot.
     int Ticks = 0;
     Main->SetClockSeconds([&] { return (Ticks++ % 6) * 10; });
@@ -101,7 +106,7 @@ TEST_F(MainBookmarkSaveTest, FileChangedOutsideIsNotWrittenOverAndTheUserIsAsked
         const QString File = D.Data + QStringLiteral("Bookmark.xml");
         const QString Elsewhere = D.Data + QStringLiteral("Elsewhere.xml");
         ASSERT_TRUE(WriteFileBytes(File, XBELWith({QStringLiteral("mine")})));
-        auto Main = std::make_unique<TformMain>(Profile, QStringList(), nullptr, QStringLiteral("wlx-test-bmconflict.appinst"));
+        auto Main = KeepStartQuiet(std::make_unique<TformMain>(Profile, QStringList(), nullptr, QStringLiteral("wlx-test-bmconflict.appinst")));
         // No save slot comes until the clock moves on.
         bool Moving = false;
         int Ticks = 0;
@@ -156,6 +161,83 @@ TEST_F(MainBookmarkSaveTest, FileChangedOutsideIsNotWrittenOverAndTheUserIsAsked
     }
 }
 
+// The quit comes before the bookmark file's question at the close: answered いいえ, the window
+// stays and nothing of the bookmark question is asked or carried out (the other program's file
+// is not written over); answered はい, the bookmark question follows and its answer is done.
+// After 後で to that question the editor's 上書き保存 says what happens to the changes.
+TEST_F(MainBookmarkSaveTest, TheQuitIsAskedBeforeTheBookmarkFilesQuestion)
+{
+    for (const bool QuitYes : {false, true}) {
+        SCOPED_TRACE(QuitYes ? "quit: Yes" : "quit: No");
+        TDataFolder D;
+        const QString File = D.Data + QStringLiteral("Bookmark.xml");
+        ASSERT_TRUE(WriteFileBytes(File, XBELWith({QStringLiteral("mine")})));
+        auto Main = NewWindow();
+        Main->MainOptions()->Confirm->SetBoolean(OptionIndex::Confirm::ApplicationTerminate, true);
+        // No save slot of the timer comes.
+        Main->SetClockSeconds([] { return 5; });
+        TformBookmarkEdit* Editor = BoundBookmarkEditor(*Main);
+        ASSERT_NE(Editor, nullptr);
+        QStringList Asked;
+        Main->SetExecuteDialog([&](TCheckMessageDialog&) {
+            Asked << QStringLiteral("quit");
+            return QuitYes ? mrYes : mrNo;
+        });
+        if (!QuitYes) {
+            // A declined quit with nothing in the way still saves the bookmarks, unasked.
+            Editor->RenameBookmark(Main->BookmarkTree()->GetFirstNode(), QStringLiteral("first edit"));
+            EXPECT_FALSE(Main->close());
+            EXPECT_TRUE(BookmarkFileHolds(File, QStringLiteral("first edit")));
+            EXPECT_FALSE(Main->BookmarksUnsaved());
+            Asked.clear();
+        }
+        Editor->RenameBookmark(Main->BookmarkTree()->GetFirstNode(), QStringLiteral("renamed"));
+        const QByteArray Theirs = XBELWith({QStringLiteral("mine"), QStringLiteral("outside")});
+        ASSERT_TRUE(WriteFileBytes(File, Theirs));
+        // The bookmark question, answered with the button that starts with Choice; a timer of
+        // this scope, so it ends with it.
+        QString Choice = QStringLiteral("このセッションの内容で上書き");
+        QTimer Answer;
+        QObject::connect(&Answer, &QTimer::timeout, &Answer, [&] {
+            auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!Box || !Box->isVisible())
+                return;
+            Asked << QStringLiteral("bookmarks");
+            if (QAbstractButton* B = ButtonStarting(*Box, Choice))
+                B->click();
+            else
+                Box->reject();
+        });
+        Answer.start(5);
+        const bool Closed = Main->close();
+        EXPECT_EQ(Closed, QuitYes);
+        if (!QuitYes) {
+            EXPECT_EQ(Asked, QStringList{QStringLiteral("quit")});
+            EXPECT_EQ(ReadFileBytes(File), Theirs) << "the other program's file was written over";
+            EXPECT_TRUE(Main->BookmarksUnsaved());
+
+            // The question of the running window, left for later: the editor's 上書き保存 then
+            // tells that its saves leave the file alone until the user decides.
+            Asked.clear();
+            Choice = QStringLiteral("後で");
+            CheckBookmarkFileOnDisk(*Main);
+            ASSERT_TRUE(WaitUntil([&] { return !Asked.isEmpty(); }));
+            Editor->Action(QStringLiteral("actionBookmarkSaveToFile"))->trigger();
+            auto* Told = Editor->findChild<QMessageBox*>(QStringLiteral("SaveFailureBox"));
+            ASSERT_NE(Told, nullptr);
+            EXPECT_FALSE(Told->text().contains(QStringLiteral("保存を続けて試みます"))) << Told->text().toStdString();
+            EXPECT_TRUE(Told->text().contains(QStringLiteral("終了するときに、どちらを残すかをたずねます"))) << Told->text().toStdString();
+            EXPECT_EQ(ReadFileBytes(File), Theirs);
+            delete Told;
+        } else {
+            EXPECT_EQ(Asked, (QStringList{QStringLiteral("quit"), QStringLiteral("bookmarks")}));
+            EXPECT_TRUE(BookmarkFileHolds(File, QStringLiteral("renamed")));
+        }
+        Answer.stop();
+        Main->Terminate();
+    }
+}
+
 // With nothing unsaved in this session, a bookmark file another program changed is read again:
 // the window shows the other program's bookmarks, the editor's undo history ends with a line
 // saying so, and nothing is kept beside the file: nothing of the other program was written over.
@@ -164,7 +246,7 @@ TEST_F(MainBookmarkSaveTest, FileChangedOutsideWithNothingUnsavedIsReadAgain)
     TDataFolder D;
     const QString File = D.Data + QStringLiteral("Bookmark.xml");
     ASSERT_TRUE(WriteFileBytes(File, XBELWith({QStringLiteral("mine")})));
-    auto Main = std::make_unique<TformMain>(Profile, QStringList(), nullptr, QStringLiteral("wlx-test-bmreread.appinst"));
+    auto Main = KeepStartQuiet(std::make_unique<TformMain>(Profile, QStringList(), nullptr, QStringLiteral("wlx-test-bmreread.appinst")));
     int Ticks = 0;
     Main->SetClockSeconds([&] { return (Ticks++ % 6) * 10; });
     TformBookmarkEdit* Editor = BoundBookmarkEditor(*Main);

@@ -12,10 +12,16 @@
 #include "support/MainWindowFixture.h"
 #include "support/MenuItems.h"
 #include "support/StoreTesting.h"
+#include "support/XdgFolders.h"
+#include "settings/OutsideBrowser.h"
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QStringDecoder>
 
 namespace {
@@ -25,8 +31,8 @@ protected:
     std::unique_ptr<TformMain> NewWindowWith(const QStringList& Args)
     {
         static int Serial = 0;
-        return std::make_unique<TformMain>(Profile, Args, nullptr,
-                                           QStringLiteral("wlx-test-life-%1.appinst").arg(++Serial));
+        return KeepStartQuiet(std::make_unique<TformMain>(Profile, Args, nullptr,
+                                                          QStringLiteral("wlx-test-life-%1.appinst").arg(++Serial)));
     }
 };
 
@@ -162,6 +168,70 @@ TEST_F(MainLifecycleTest, HandOffBeyondThePageLimitKeepsTheRefusedAddresses)
 
 // A termination that comes while a close question is open (the unsaved bookmark file, the quit
 // question) ends the run with every save, whatever the question would have answered.
+// The question of the first start, on a desktop of the test's own where another browser is the
+// system's default: asked only while the option is on and another program is the default, with
+// its texts and check box; Yes makes this program the desktop's browser, the ticked box turns the
+// option off for the next starts.
+TEST_F(MainLifecycleTest, DefaultBrowserQuestionOfTheFirstStart)
+{
+    struct Case { const char* Name; bool OptionOn; bool AlreadyOurs; bool Yes; bool Tick; bool Asked; };
+    const Case Cases[] = {
+        {"another browser, Yes", true, false, true, false, true},
+        {"another browser, No with the box ticked", true, false, false, true, true},
+        {"already the desktop's browser", true, true, false, false, false},
+        {"option off", false, false, false, false, false},
+    };
+    for (const Case& C : Cases) {
+        TXdgFolders Desktop;
+        TDataFolder Data;
+        if (C.AlreadyOurs) {
+            ASSERT_TRUE(RegisterProgramAsDefaultBrowser()) << C.Name;
+        }
+        ASSERT_EQ(IsProgramDefaultBrowser(), C.AlreadyOurs) << C.Name;
+        auto Main = NewWindowWith({});
+        Main->MainOptions()->General->SetBoolean(OptionIndex::General::AskDefaultBrowser, C.OptionOn);
+
+        QString Title, Text, CheckCaption;
+        int Asked = 0;
+        QTimer Answer;
+        QObject::connect(&Answer, &QTimer::timeout, &Answer, [&] {
+            for (QMessageBox* Box : Main->findChildren<QMessageBox*>()) {
+                if (!Box->isVisible() || !Box->checkBox())
+                    continue;
+                ++Asked;
+                Title = Box->windowTitle();
+                Text = Box->text();
+                CheckCaption = Box->checkBox()->text();
+                Box->checkBox()->setChecked(C.Tick);
+                Box->button(C.Yes ? QMessageBox::Yes : QMessageBox::No)->click();
+                return;
+            }
+        });
+        Answer.start(0);
+        // As the program starts: the first activation before the window shows.
+        Main->ActivateBeforeShow();
+        Main->show();
+        ASSERT_TRUE(WaitUntil([&] { return Main->StartDone() && (Asked > 0 || !C.Asked); })) << C.Name;
+        // A question would come on the turn after the window showed: one more turn passes.
+        bool Turned = false;
+        QTimer::singleShot(0, &Answer, [&] { Turned = true; });
+        ASSERT_TRUE(WaitUntil([&] { return Turned; }));
+        Answer.stop();
+
+        EXPECT_EQ(Asked, C.Asked ? 1 : 0) << C.Name;
+        if (C.Asked) {
+            EXPECT_EQ(Title, u"情報") << C.Name;
+            EXPECT_EQ(Text, u"Wendlarix を標準のブラウザに設定しますか？\nすべての機能を使うには、標準のブラウザにする必要があります。") << C.Name;
+            EXPECT_EQ(CheckCaption, u"今後このメッセージを表示しない") << C.Name;
+        }
+        const bool Ours = C.AlreadyOurs || (C.Asked && C.Yes);
+        EXPECT_EQ(QueryDefault(u"x-scheme-handler/http"_qs), Ours ? u"wendlarix.desktop"_qs : u"otherbrowser.desktop"_qs) << C.Name;
+        EXPECT_EQ(QueryDefault(u"text/html"_qs), Ours ? u"wendlarix.desktop"_qs : u"otherbrowser.desktop"_qs) << C.Name;
+        EXPECT_EQ(Main->MainOptions()->General->GetBoolean(OptionIndex::General::AskDefaultBrowser), C.OptionOn && !C.Tick)
+            << C.Name;
+    }
+}
+
 TEST_F(MainLifecycleTest, TerminationWhileACloseQuestionIsOpenSavesEverything)
 {
     for (const bool BookmarkQuestion : {false, true}) {

@@ -10,8 +10,8 @@ protected:
     std::unique_ptr<TformMain> Start()
     {
         static int Serial = 0;
-        auto Main = std::make_unique<TformMain>(Profile, QStringList(), nullptr,
-                                                QStringLiteral("wlx-test-place-%1.appinst").arg(++Serial));
+        auto Main = KeepStartQuiet(std::make_unique<TformMain>(Profile, QStringList(), nullptr,
+                                                               QStringLiteral("wlx-test-place-%1.appinst").arg(++Serial)));
         Main->show();
         return Main;
     }

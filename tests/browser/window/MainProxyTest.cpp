@@ -60,8 +60,8 @@ TEST_F(MainProxyTest, CurrentEntryReachesPagesAndTheHTTPClient)
         const int Port = Proxy.Server.Port() + (Wrapped ? 65536 : 0);
         WriteProxyList(D.Data, QStringLiteral("127.0.0.1:%1").arg(Port));
         {
-            auto Main = std::make_unique<TformMain>(Profile, QStringList(), nullptr,
-                                                    QStringLiteral("wlx-test-proxy-%1.appinst").arg(int(Wrapped)));
+            auto Main = KeepStartQuiet(std::make_unique<TformMain>(Profile, QStringList(), nullptr,
+                                                                   QStringLiteral("wlx-test-proxy-%1.appinst").arg(int(Wrapped))));
             Main->show();
             EXPECT_EQ(Main->MainOptions()->Browser->ProxyList->Current, QStringLiteral("test proxy"));
             TEmbeddedWB* B = Main->Pages().NewBrowser(QStringLiteral("http://wendlarix-proxy.test/page"));

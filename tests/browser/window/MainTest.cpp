@@ -7,6 +7,7 @@
 #include "controls/FlatTabs.h"
 #include "controls/MsgDlg.h"
 #include "support/DataFolder.h"
+#include "support/QuietStart.h"
 #include "platform/InstanceIpc.h"
 #include "support/StoreTesting.h"
 #include "support/TestServer.h"
@@ -134,6 +135,7 @@ TEST_F(MainTest, ArgumentsOpenInOrderAndTitlesReachTheTabs)
 {
     TTitledServer Server;
     TformMain Main(Profile, {Server.URL("/a"), QStringLiteral("javascript:alert(1)"), QString(), Server.URL("/b")});
+    KeepStartQuiet(Main);
     EXPECT_EQ(Main.Pages().BrowserCount(), 0);
     Main.show();
     ASSERT_TRUE(Main.ActivateInitDone());
@@ -170,6 +172,7 @@ TEST_F(MainTest, ChangesAreStillPaintedWhenTheWindowPacesItsFrames)
 {
     TTitledServer Server;
     TformMain Main(Profile, {Server.URL("/a")});
+    KeepStartQuiet(Main);
     Main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
     TPaintCounter Tabs(Main.Pages().TabStrip());
@@ -196,6 +199,7 @@ TEST_F(MainTest, SecondStartHandsItsArgumentsToTheRunningWindow)
 {
     TTitledServer Server;
     TformMain Main(Profile, {});
+    KeepStartQuiet(Main);
     Main.show();
     ASSERT_EQ(Main.Pages().BrowserCount(), 0);
 
@@ -220,6 +224,7 @@ TEST_F(MainTest, HandOffBeforeFirstActivationIsQueued)
 {
     TTitledServer Server;
     TformMain Main(Profile, {Server.URL("/own")});
+    KeepStartQuiet(Main);
     EXPECT_EQ(RunSecondStart({Server.URL("/early")}), 0);
     EXPECT_EQ(Main.Pages().BrowserCount(), 0);
     Main.show();
@@ -230,7 +235,7 @@ TEST_F(MainTest, HandOffBeforeFirstActivationIsQueued)
 TEST_F(MainTest, PagesCloseWithTheirTabs)
 {
     TTitledServer Server;
-    auto Main = std::make_unique<TformMain>(Profile, QStringList{Server.URL("/x"), Server.URL("/y")});
+    auto Main = KeepStartQuiet(std::make_unique<TformMain>(Profile, QStringList{Server.URL("/x"), Server.URL("/y")}));
     Main->show();
     ASSERT_EQ(Main->Pages().BrowserCount(), 2);
     TEmbeddedWB* First = Main->Pages().Browser(0);
@@ -256,6 +261,7 @@ TEST_F(MainTest, FirstStartCopiesDefaultsOnlyWhenMissing)
     WriteEngineFile(D.Defaults + "SearchEngine.xml$", QStringLiteral("Shipped engine"));
     {
         TformMain Main(Profile, {});
+        KeepStartQuiet(Main);
         Main.show();
         EXPECT_NE(Main.Stores().SearchEngineTree()->FindByTitle(QStringLiteral("Shipped engine")), nullptr);
         EXPECT_EQ(ReadFileBytes(D.Data + "SearchEngine.bmp"), "BM-default-strip");
@@ -273,6 +279,7 @@ TEST_F(MainTest, FirstStartCopiesDefaultsOnlyWhenMissing)
     WriteEngineFile(D.Defaults + "SearchEngine.xml$", QStringLiteral("Newer shipped engine"));
     {
         TformMain Main(Profile, {});
+        KeepStartQuiet(Main);
         Main.show();
         EXPECT_NE(Main.Stores().SearchEngineTree()->FindByTitle(QStringLiteral("Shipped engine")), nullptr);
         EXPECT_EQ(Main.Stores().SearchEngineTree()->FindByTitle(QStringLiteral("Newer shipped engine")), nullptr);
@@ -290,6 +297,7 @@ TEST_F(MainTest, StoresWrittenAtCloseAreReadByTheNextWindow)
     const QString Closed = QStringLiteral("http://127.0.0.1/closed");
     {
         TformMain Main(Profile, {});
+        KeepStartQuiet(Main);
         Main.show();
         auto V = std::make_unique<TBrowserHistoryRec>();
         V->Title = QStringLiteral("Visited");
@@ -309,6 +317,7 @@ TEST_F(MainTest, StoresWrittenAtCloseAreReadByTheNextWindow)
         EXPECT_TRUE(QFileInfo::exists(D.Data + QLatin1String(Name))) << Name;
 
     TformMain Main(Profile, {});
+    KeepStartQuiet(Main);
     Main.show();
     int Index = -1;
     EXPECT_TRUE(Main.Stores().HistoryList()->Find(Visited, Index));
@@ -352,6 +361,7 @@ TEST_F(MainTest, HistoryIsImportedWhenMissingAndAnUnreadableOneIsKept)
         }
         {
             TformMain Main(Profile, {});
+            KeepStartQuiet(Main);
             Main.show();
             EXPECT_EQ(Main.Stores().HistoryList()->Count(), C.Count);
             Main.Terminate();
@@ -360,6 +370,7 @@ TEST_F(MainTest, HistoryIsImportedWhenMissingAndAnUnreadableOneIsKept)
         EXPECT_EQ(ReadFileBytes(D.Data + "History.dat.bad"), C.Dat);
         EXPECT_EQ(ReadFileBytes(D.Data + "History.xml"), C.XML);
         TformMain Main(Profile, {});
+        KeepStartQuiet(Main);
         Main.show();
         EXPECT_EQ(Main.Stores().HistoryList()->Count(), C.Count);
     }
@@ -372,6 +383,7 @@ TEST_F(MainTest, OptionsBookmarksAndHeadersAreStoredAtCloseAndReadAtStart)
     TDataFolder D;
     {
         TformMain Main(Profile, {});
+        KeepStartQuiet(Main);
         Main.show();
         ASSERT_NE(Main.MainOptions(), nullptr);
         ASSERT_NE(Main.BookmarkTree(), nullptr);
@@ -389,6 +401,7 @@ TEST_F(MainTest, OptionsBookmarksAndHeadersAreStoredAtCloseAndReadAtStart)
     for (const char* Name : {"Wendlarix.ini", "headers.dat", "Bookmark.xml", "StartupURL.ini"})
         EXPECT_TRUE(QFileInfo::exists(D.Data + QLatin1String(Name))) << Name;
     TformMain Again(Profile, {});
+    KeepStartQuiet(Again);
     Again.show();
     EXPECT_FALSE(Again.MainOptions()->Confirm->GetBoolean(OptionIndex::Confirm::ApplicationTerminate));
     EXPECT_TRUE(Again.MainOptions()->General->GetBoolean(OptionIndex::General::ActivateIfGetParams));
@@ -406,6 +419,7 @@ TEST_F(MainTest, BookmarkFileThatFailedToLoadIsNotOverwritten)
     EXPECT_TRUE(WriteFileBytes(D.Data + "Bookmark.xml", Damaged));
     {
         TformMain Main(Profile, {});
+        KeepStartQuiet(Main);
         Main.show();
         ASSERT_NE(Main.BookmarkTree(), nullptr);
         Main.MainOptions()->Confirm->SetBoolean(OptionIndex::Confirm::ApplicationTerminate, false);
@@ -417,15 +431,16 @@ TEST_F(MainTest, BookmarkFileThatFailedToLoadIsNotOverwritten)
     EXPECT_TRUE(QFileInfo::exists(D.Data + "Wendlarix.ini"));
 }
 
-// A bookmark file that cannot be saved asks whether to quit anyway: No keeps the window open,
-// Yes lets it close. The quit confirmation: No keeps the window, the ticked box with Yes
-// switches the question off.
-TEST_F(MainTest, CloseQueryAsksAboutAnUnsavedBookmarkFileAndTheQuit)
+// The quit confirmation comes first: No keeps the window and nothing is asked of the bookmark
+// file. After Yes a bookmark file that cannot be saved asks whether to quit anyway: No keeps the
+// window open, Yes lets it close; the ticked box with Yes switches the quit question off.
+TEST_F(MainTest, CloseQueryAsksAboutTheQuitAndThenAnUnsavedBookmarkFile)
 {
     TDataFolder D;
     // A file where the bookmark file's folder should be: no one can write there, root neither.
     EXPECT_TRUE(WriteFileBytes(D.Data + "blocked", "x"));
     TformMain Main(Profile, {});
+    KeepStartQuiet(Main);
     Main.MainOptions()->Bookmark->SetString(OptionIndex::Bookmark::FileName, D.Data + "blocked/Bookmark.xml");
     Main.show();
     QStringList Asked;
@@ -446,19 +461,21 @@ TEST_F(MainTest, CloseQueryAsksAboutAnUnsavedBookmarkFileAndTheQuit)
         return Answer;
     });
     EXPECT_FALSE(Main.close());
-    ASSERT_EQ(Asked.size(), 1);
-    EXPECT_TRUE(Asked[0].contains(D.Data + "blocked/Bookmark.xml"));
-    EXPECT_EQ(Confirms, 0);
-
-    Quit = true;
-    EXPECT_FALSE(Main.close());
     EXPECT_EQ(Confirms, 1);
+    EXPECT_TRUE(Asked.isEmpty()) << "the bookmark file was asked about before the quit";
     EXPECT_TRUE(Main.MainOptions()->Confirm->GetBoolean(OptionIndex::Confirm::ApplicationTerminate));
 
     Answer = mrYes;
+    EXPECT_FALSE(Main.close());
+    EXPECT_EQ(Confirms, 2);
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_TRUE(Asked[0].contains(D.Data + "blocked/Bookmark.xml"));
+
+    Quit = true;
     Tick = true;
     EXPECT_TRUE(Main.close());
-    EXPECT_EQ(Confirms, 2);
+    EXPECT_EQ(Confirms, 3);
+    EXPECT_EQ(Asked.size(), 2);
     EXPECT_FALSE(Main.MainOptions()->Confirm->GetBoolean(OptionIndex::Confirm::ApplicationTerminate));
 }
 
@@ -472,6 +489,7 @@ TEST_F(MainTest, StartupAddressesOpenOnlyWithoutArguments)
     EXPECT_TRUE(WriteFileBytes(D.Data + "StartupURL.ini", (Server.URL("/s1") + "\r\n" + Server.URL("/s2") + "\r\n").toUtf8()));
     {
         TformMain Main(Profile, {});
+        KeepStartQuiet(Main);
         Main.show();
         EXPECT_EQ(NavigatedURLs(Main), QStringList({Server.URL("/s1"), Server.URL("/s2")}));
         Main.MainOptions()->Confirm->SetBoolean(OptionIndex::Confirm::ApplicationTerminate, false);
@@ -483,6 +501,7 @@ TEST_F(MainTest, StartupAddressesOpenOnlyWithoutArguments)
     EXPECT_EQ(Stored.Strings(0), Server.URL("/s1"));
     EXPECT_EQ(Stored.Strings(1), Server.URL("/s2"));
     TformMain Main(Profile, {Server.URL("/arg")});
+    KeepStartQuiet(Main);
     Main.show();
     EXPECT_EQ(NavigatedURLs(Main), QStringList({Server.URL("/arg")}));
 }
@@ -493,6 +512,7 @@ TEST_F(MainTest, HandOffRestoresTheWindowOnlyWhenAskedTo)
 {
     TTitledServer Server;
     TformMain Main(Profile, {});
+    KeepStartQuiet(Main);
     Main.show();
     for (const bool Activate : {false, true}) {
         Main.MainOptions()->General->SetBoolean(OptionIndex::General::ActivateIfGetParams, Activate);

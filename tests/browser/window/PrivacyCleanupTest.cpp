@@ -151,6 +151,7 @@ TEST_F(PrivacyCleanupTest, FinallyOptionsLeaveNoHistoryAndNoCookieOnDisk)
             auto Disk = CreateEngineProfile(Run.Data, Name);
             Store = Disk->persistentStoragePath();
             TformMain Window(Disk.get(), QStringList(), nullptr, QStringLiteral("wlx-test-finally-%1.appinst").arg(Serial));
+            KeepStartQuiet(Window);
             Window.show();
             TFinallyOptions& F = *Window.MainOptions()->Finally;
             F.SetBoolean(OptionIndex::Finally::DeleteHistory, Delete);
@@ -209,6 +210,7 @@ TEST_F(PrivacyCleanupTest, UserCleanUpClearsAtOnceAndKeepsLaterCookies)
     {
         auto Disk = CreateEngineProfile(D.Data, Name);
         TformMain Window(Disk.get(), QStringList(), nullptr, QStringLiteral("wlx-test-usercleanup.appinst"));
+        KeepStartQuiet(Window);
         Window.show();
         TFinallyOptions& F = *Window.MainOptions()->Finally;
         F.SetBoolean(OptionIndex::Finally::DeleteIECookie, false);
@@ -265,6 +267,7 @@ TEST_F(PrivacyCleanupTest, ProfileFilesGoAfterTheProfile)
     const QString Cache = Disk->cachePath(), Cookies = Disk->persistentStoragePath() + QStringLiteral("/Cookies");
     {
         TformMain Window(Disk.get(), QStringList(), nullptr, QStringLiteral("wlx-test-cleanup.appinst"));
+        KeepStartQuiet(Window);
         ASSERT_TRUE(QDir().mkpath(Cache));
         ASSERT_TRUE(WriteFileBytes(Cache + QStringLiteral("/entry"), "cached"));
         EXPECT_EQ(RunPrivacyCleanup(Window, dfIETemporary | dfIECookie, true), QStringList());

@@ -9,6 +9,7 @@
 #include "support/StoreTesting.h"
 #include "support/TestServer.h"
 #include "support/WaitUntil.h"
+#include "support/XdgFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,7 @@ public:
         FEnv.insert(QStringLiteral("XDG_DATA_HOME"), Root + QStringLiteral("/home/.local/share"));
         FEnv.insert(QStringLiteral("XDG_CONFIG_HOME"), Root + QStringLiteral("/home/.config"));
         FEnv.insert(QStringLiteral("XDG_CACHE_HOME"), Root + QStringLiteral("/home/.cache"));
+        DesktopWithWendlarixAsBrowser(FEnv, Root);
         // No session bus, and one that says so at once: without an address the bus library
         // starts a bus of its own for an X display, forking a helper from a threaded process
         // (under the address sanitizer that child can hang on a lock another thread held, and

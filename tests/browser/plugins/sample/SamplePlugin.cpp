@@ -8,7 +8,8 @@
 // "plugin-thread-urls.txt" of the data folder, refuses an empty list, and writes the answers
 // into "plugin-thread.txt" (the file appears whole); then it calls on until the host refuses,
 // writes that answer into "plugin-thread-end.txt" and ends, and is joined when the plug-in is
-// unloaded.
+// unloaded. SAMPLE_PLUGIN_SLOW takes 20 seconds in SetHost after it has written its marker, as a
+// plug-in that waits for a server would.
 #include "browser/plugins/PluginHostAbi.h"
 
 #include <chrono>
@@ -168,6 +169,9 @@ extern "C" __attribute__((visibility("default"))) int WendlarixPluginSetHost(con
             std::fwrite(Out.data(), 1, Out.size(), F);
             std::fclose(F);
         }
+#if defined(SAMPLE_PLUGIN_SLOW)
+        std::this_thread::sleep_for(std::chrono::seconds(20));
+#endif
         return 0;
     } catch (...) {
         return 2;
