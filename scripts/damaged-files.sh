@@ -117,7 +117,7 @@ utf16("ProxyList.ini", ["[Proxy]", "Count=2", "Current=社内", "Proxy0_Title=�
 utf16("SecurityGroup.ini", ["Title=Safe", "Hint=no script", "Options=Java, Sound", "Title=Open", "Hint=all", "Options=Java"])
 EOF
 printf '[General]\nCookies=0\nSession=0\nCurrentLevel=0\nFirstParty=1\nThirdParty=2\n' >"$data/SecurityZone.ini"
-printf '[Startup]\r\nStartupURLEnabled=False\r\n' >"$data/Wendlarix.ini"
+printf '[Startup]\r\nStartupURLEnabled=False\r\n[General]\r\nAskDefaultBrowser=False\r\n' >"$data/Wendlarix.ini"
 session "$seed" "$((100 + $$ % 300 + 1))" "http://127.0.0.1:$port/one" "http://127.0.0.1:$port/two" \
   || { echo "the seed session failed (see $seed/session.log)" >&2; exit 1; }
 if ls "$data"/*.bad >/dev/null 2>&1; then echo "the seed session found damaged files: $(ls "$data"/*.bad)" >&2; exit 1; fi

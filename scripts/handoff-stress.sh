@@ -37,7 +37,7 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR" "$XDG_DATA_HOME
 chmod 700 "$XDG_RUNTIME_DIR"
 data=$XDG_DATA_HOME/Quendrel/Wendlarix
 # No page of a former run, no start page, no page limit: only what is handed over opens, all of it.
-printf '[Startup]\r\nStartupURLEnabled=False\r\n[Browser]\r\nMaxBrowserCountEnabled=False\r\n' >"$data/Wendlarix.ini"
+printf '[Startup]\r\nStartupURLEnabled=False\r\n[Browser]\r\nMaxBrowserCountEnabled=False\r\n[General]\r\nAskDefaultBrowser=False\r\n' >"$data/Wendlarix.ini"
 # Many pages share a few page processes, so hundreds of tabs fit the machine.
 wlx_session_env 4
 cleanup() {
