@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -408,6 +409,38 @@ TEST(SetupOptionTest, PagesBuiltOnTheirFirstVisitShowTheOptions)
     EXPECT_TRUE(ShowOptionsDialog(nullptr, *Live, Page));
     Live->SaveToFile(F.File);
     EXPECT_EQ(F.Snapshot(), Before);
+}
+
+// The 終了 page keeps the engine's three stores in a box of their own, so its two "履歴を削除する"
+// boxes read apart, and a box inside the group still stands for its option.
+TEST(SetupOptionTest, TheEngineDataOfTheEndPageStandsInItsGroup)
+{
+    TOptionsFolder F;
+    auto Live = F.Load();
+    WhenShown([&](TformSetupOption& D) {
+        for (QTreeWidgetItemIterator It(D.vtPages); *It; ++It)
+            if ((*It)->text(0) == u"終了")
+                D.vtPages->setCurrentItem(*It);
+        for (const auto& [Name, InGroup] : std::map<QString, bool>{{u"checkFinallyDeleteIETemporary"_qs, true},
+                                                                   {u"checkFinallyDeleteIEHistory"_qs, true},
+                                                                   {u"checkFinallyDeleteIECookie"_qs, true},
+                                                                   {u"checkFinallyDeleteHistory"_qs, false},
+                                                                   {u"checkFinallyDeleteRecentry"_qs, false}}) {
+            QWidget* C = D.Control(Name);
+            ASSERT_TRUE(C) << Name.toStdString();
+            auto* Box = qobject_cast<QGroupBox*>(C->parentWidget());
+            EXPECT_EQ(Box != nullptr, InGroup) << Name.toStdString();
+            if (Box) {
+                EXPECT_EQ(Box->title(), u"ウェブエンジンのデータ"_qs);
+            }
+            EXPECT_TRUE(C->isVisible()) << Name.toStdString();
+        }
+        static_cast<QCheckBox*>(D.Control(u"checkFinallyDeleteIEHistory"_qs))->setChecked(true);
+        D.btnOK->click();
+    });
+    int Page = 0;
+    ASSERT_TRUE(ShowOptionsDialog(nullptr, *Live, Page));
+    EXPECT_TRUE(Live->Finally->GetBoolean(OptionIndex::Finally::DeleteIEHistory));
 }
 
 // A typed value outside its range or no number keeps the dialog open on its page with a message.
