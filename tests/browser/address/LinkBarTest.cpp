@@ -12,6 +12,7 @@
 #include "support/MainWindowFixture.h"
 #include "support/WhenShown.h"
 
+#include <QElapsedTimer>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -187,5 +188,46 @@ TEST_F(LinkBarTest, QuestionShowsTheCaptionAsTextAndOnlyTheBarsMenuOpens)
     EXPECT_EQ(Format, Qt::PlainText);
     EXPECT_TRUE(Asked.startsWith(SOddTitle)) << Asked.toStdString();
     EXPECT_EQ(LinkFolder(*Main)->ChildCount(), 1);
+    Main->Terminate();
+}
+
+// The same bookmark clicked on the link bar twice, the second time while its first page has just
+// loaded: each click's page asks the server at once.
+TEST_F(LinkBarTest, SameBookmarkClickedTwiceAsksTwiceAtOnce)
+{
+    TPageServer Server;
+    Server.Page("/same", "<html><head><title>same</title></head><body>same</body></html>");
+    TDataFolder D;
+    {
+        auto T = TCustomTree::New<TBookmarkMenuTree>();
+        TBaseBookmarkNode* Links = T->AddNode(nullptr, amAddChildLast, ntFolder);
+        Links->SetCaption(QStringLiteral("Links"));
+        auto* B = static_cast<TBookmarkItemNode*>(T->AddNode(Links, amAddChildLast, ntItem));
+        B->SetCaption(QStringLiteral("Same"));
+        B->Href = Server.URL("/same");
+        T->GetRootNode()->SetSpecialFolderSilently(2, static_cast<TBookmarkFolderNode*>(Links));
+        T->SaveToXMLFile(D.Data + QStringLiteral("Bookmark.xml"));
+    }
+    auto Main = NewWindow();
+    Main->show();
+    TMainLinkBar* Bar = TMainLinkBar::Of(*Main);
+    ASSERT_NE(Bar, nullptr);
+    const auto Click = [&] {
+        ASSERT_EQ(Bar->Buttons().size(), 1);
+        QToolButton* Button = Bar->Buttons().first();
+        QTest::mouseClick(Button, Qt::LeftButton, Qt::NoModifier, Button->rect().center());
+    };
+    Click();
+    ASSERT_TRUE(WaitUntil([&] { return Server.Count("/same") == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 1; }));
+    ASSERT_TRUE(Loaded(*Main, Tab(*Main, 0), u"same"_qs));
+    QElapsedTimer Second;
+    Second.start();
+    Click();
+    ASSERT_TRUE(WaitUntil([&] { return Server.Count("/same") == 2; }));
+    // Far below the engine's wait for a page of the same address, at any load of the machine.
+    EXPECT_LT(Second.elapsed(), 8000);
+    EXPECT_EQ(Main->Pages().BrowserCount(), 2);
+    Main->Pages().CloseAllPages();
     Main->Terminate();
 }

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTest>
 
 namespace {
 
@@ -96,6 +97,43 @@ TEST_F(MainGroupsTest, RestartRestoresTheLastPagesInOrder)
     EXPECT_EQ(Again->Groups().DefaultGroup()->ChildCount(), 2);
     EXPECT_EQ(Again->Groups().SiteNodeOfBrowser(Again->Pages().Browser(0)), Again->Groups().DefaultGroup()->Children(0));
     EXPECT_EQ(Again->Groups().SiteNodeOfBrowser(Again->Pages().Browser(1)), Again->Groups().DefaultGroup()->Children(1));
+}
+
+// A copy made with Ctrl+N stands beside its page in the strip, in the open-pages tree (the
+// ウインドウ view) and in LastWnd.xml, so the next start opens the pages in the strip's order; the
+// start-up pages then go right of the active first tab, and their sites stand there too.
+TEST_F(MainGroupsTest, RestartKeepsTheStripsOrderWithACopyAmongTheTabs)
+{
+    TDataFolder D;
+    const auto Locations = [](const TCustomNode* Group) {
+        QStringList R;
+        for (const QString& E : Entries(Group))
+            R.append(E.section(u'=', 1));
+        return R;
+    };
+    {
+        auto Main = NewWindow();
+        EnableRestore(*Main);
+        Main->show();
+        Main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+        Main->Pages().OpenURLs(QStringList{Blank("a"), Blank("b"), Blank("c")});
+        Main->Pages().ActivateBrowserTab(1);
+        QTest::keyClick(Main->windowHandle(), Qt::Key_N, Qt::ControlModifier);
+        QTest::keyRelease(Main->windowHandle(), Qt::Key_Control, Qt::NoModifier);
+        ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 4; }));
+        const QStringList Strip{Blank("a"), Blank("b"), Blank("b"), Blank("c")};
+        EXPECT_EQ(TabURLs(*Main), Strip);
+        EXPECT_EQ(Locations(Main->Groups().DefaultGroup()), Strip);
+        Main->MainOptions()->Startup->SetBoolean(OptionIndex::StartupURLEnabled, true);
+        Main->MainOptions()->Startup->StartupURLs.AddStrings(QStringList{Blank("s1"), Blank("s2")});
+        EXPECT_TRUE(Main->close());
+    }
+    auto Again = NewWindow();
+    Again->show();
+    const QStringList Strip{Blank("a"), Blank("s1"), Blank("s2"), Blank("b"), Blank("b"), Blank("c")};
+    EXPECT_EQ(TabURLs(*Again), Strip);
+    EXPECT_EQ(Locations(Again->Groups().DefaultGroup()), Strip);
 }
 
 // A stored script address and an ignored one open no page and stay in the file's tree; when the
