@@ -29,8 +29,9 @@ class LinkBarTest : public MainWindowFixture {};
 // A title a page may well have: markup and an entity reference, shown as they stand.
 const QString SOddTitle = QStringLiteral("A &amp; B <b>bold</b>");
 
-// Writes a bookmark file whose link-bar folder "Links" holds the given bookmarks.
-void WriteLinkFolder(const QString& FileName, const QStringList& Captions)
+// Writes a bookmark file whose link-bar folder "Links" holds the given bookmarks (at the given
+// addresses, else at addresses nobody answers).
+void WriteLinkFolder(const QString& FileName, const QStringList& Captions, const QStringList& Addresses = {})
 {
     auto T = TCustomTree::New<TBookmarkMenuTree>();
     TBaseBookmarkNode* Links = T->AddNode(nullptr, amAddChildLast, ntFolder);
@@ -38,7 +39,7 @@ void WriteLinkFolder(const QString& FileName, const QStringList& Captions)
     for (int I = 0; I < Captions.size(); ++I) {
         auto* B = static_cast<TBookmarkItemNode*>(T->AddNode(Links, amAddChildLast, ntItem));
         B->SetCaption(Captions[I]);
-        B->Href = QStringLiteral("http://127.0.0.1:1/%1").arg(I);
+        B->Href = I < Addresses.size() ? Addresses[I] : QStringLiteral("http://127.0.0.1:1/%1").arg(I);
     }
     T->GetRootNode()->SetSpecialFolderSilently(2, static_cast<TBookmarkFolderNode*>(Links));
     T->SaveToXMLFile(FileName);
@@ -198,16 +199,7 @@ TEST_F(LinkBarTest, SameBookmarkClickedTwiceAsksTwiceAtOnce)
     TPageServer Server;
     Server.Page("/same", "<html><head><title>same</title></head><body>same</body></html>");
     TDataFolder D;
-    {
-        auto T = TCustomTree::New<TBookmarkMenuTree>();
-        TBaseBookmarkNode* Links = T->AddNode(nullptr, amAddChildLast, ntFolder);
-        Links->SetCaption(QStringLiteral("Links"));
-        auto* B = static_cast<TBookmarkItemNode*>(T->AddNode(Links, amAddChildLast, ntItem));
-        B->SetCaption(QStringLiteral("Same"));
-        B->Href = Server.URL("/same");
-        T->GetRootNode()->SetSpecialFolderSilently(2, static_cast<TBookmarkFolderNode*>(Links));
-        T->SaveToXMLFile(D.Data + QStringLiteral("Bookmark.xml"));
-    }
+    WriteLinkFolder(D.Data + QStringLiteral("Bookmark.xml"), {QStringLiteral("Same")}, {Server.URL("/same")});
     auto Main = NewWindow();
     Main->show();
     TMainLinkBar* Bar = TMainLinkBar::Of(*Main);
