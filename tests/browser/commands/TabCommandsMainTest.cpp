@@ -11,6 +11,7 @@
 #include "controls/FlatSpdBtns.h"
 #include "controls/MsgDlg.h"
 #include "support/MainWindowFixture.h"
+#include "support/WhenShown.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -330,21 +331,15 @@ TEST_F(TabCommandsMainTest, TabListEntriesNameTheirPages)
     TFlatSpeedButton* List = Main->Frame().TabButtons().Buttons()[3];
     ASSERT_TRUE(WaitUntil([&] { return List->isVisible(); }));
     QString AfterClosedEntry, AfterLastEntry;
-    QTimer Watch;
-    QObject::connect(&Watch, &QTimer::timeout, &Watch, [&] {
-        auto* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!Menu || !Menu->isVisible())
-            return;
-        Watch.stop();
+    WhenMenuShown([&](QMenu& Menu) {
         // What a script's window.close does by the next tick of the window's timer.
         Main->Pages().CloseBrowserTab(1, false);
-        Menu->actions().value(1)->trigger();
+        Menu.actions().value(1)->trigger();
         AfterClosedEntry = ActiveTitle();
-        Menu->actions().value(2)->trigger();
+        Menu.actions().value(2)->trigger();
         AfterLastEntry = ActiveTitle();
-        Menu->close();
+        Menu.close();
     });
-    Watch.start(5);
     QTest::mouseClick(List, Qt::LeftButton, Qt::NoModifier, List->rect().center());
     EXPECT_EQ(AfterClosedEntry, u"a"_qs);
     EXPECT_EQ(AfterLastEntry, u"c"_qs);

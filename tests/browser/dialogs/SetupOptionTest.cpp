@@ -194,7 +194,9 @@ TEST(SetupOptionTest, EveryBindingNamesAKeyOfTheOptionSet)
         EXPECT_TRUE(Names.insert(B.Control).second);
         QWidget* W = D.Control(QString::fromLatin1(B.Control));
         ASSERT_NE(W, nullptr);
-        EXPECT_EQ(W->parentWidget(), D.Page(B.Page));
+        // A control of a group stands in the group's box on its page.
+        QWidget* Holder = OptionGroupOf(QString::fromLatin1(B.Control)) ? W->parentWidget()->parentWidget() : W->parentWidget();
+        EXPECT_EQ(Holder, D.Page(B.Page));
         if (B.Kind == TBindKind::Lines) {
             EXPECT_NE(OptionSideList(O, QString::fromUtf16(B.Section)), nullptr);
             continue;
