@@ -192,14 +192,28 @@ TEST_F(LinkBarTest, QuestionShowsTheCaptionAsTextAndOnlyTheBarsMenuOpens)
     Main->Terminate();
 }
 
-// The same bookmark clicked on the link bar twice, the second time while its first page has just
-// loaded: each click's page asks the server at once.
+// The same bookmark clicked on the link bar twice, the second time while the engine still takes
+// its first answer for fresh (an answer the server lets be kept): each click's page asks the
+// server, as a page opened by the user does, and does so at once.
 TEST_F(LinkBarTest, SameBookmarkClickedTwiceAsksTwiceAtOnce)
 {
-    TPageServer Server;
-    Server.Page("/same", "<html><head><title>same</title></head><body>same</body></html>");
+    TRecorder Requests;
+    TTestServer Server([&](TTestConn& C) {
+        const QByteArray Head = C.ReadHead();
+        if (Head.isEmpty())
+            return;
+        Requests.Add(Head.split(' ').value(1));
+        const QByteArray Body = "<html><head><title>same</title></head><body>same</body></html>";
+        C.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nCache-Control: max-age=600\r\n"
+               "Content-Length: " + QByteArray::number(Body.size()) + "\r\n\r\n" + Body);
+    });
+    const auto Count = [&] {
+        const auto R = Requests.Items();
+        return std::count(R.begin(), R.end(), QByteArray("/same"));
+    };
     TDataFolder D;
-    WriteLinkFolder(D.Data + QStringLiteral("Bookmark.xml"), {QStringLiteral("Same")}, {Server.URL("/same")});
+    WriteLinkFolder(D.Data + QStringLiteral("Bookmark.xml"), {QStringLiteral("Same")},
+                    {QString::fromLatin1(Server.Base() + "/same")});
     auto Main = NewWindow();
     Main->show();
     TMainLinkBar* Bar = TMainLinkBar::Of(*Main);
@@ -210,16 +224,17 @@ TEST_F(LinkBarTest, SameBookmarkClickedTwiceAsksTwiceAtOnce)
         QTest::mouseClick(Button, Qt::LeftButton, Qt::NoModifier, Button->rect().center());
     };
     Click();
-    ASSERT_TRUE(WaitUntil([&] { return Server.Count("/same") == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return Count() == 1; }));
     ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 1; }));
     ASSERT_TRUE(Loaded(*Main, Tab(*Main, 0), u"same"_qs));
     QElapsedTimer Second;
     Second.start();
     Click();
-    ASSERT_TRUE(WaitUntil([&] { return Server.Count("/same") == 2; }));
-    // Far below the engine's wait for a page of the same address, at any load of the machine.
-    EXPECT_LT(Second.elapsed(), 8000);
-    EXPECT_EQ(Main->Pages().BrowserCount(), 2);
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 2; }));
+    ASSERT_TRUE(Loaded(*Main, Tab(*Main, 1), u"same"_qs));
+    EXPECT_EQ(Count(), 2);
+    // Far below the ten minutes the answer could be kept, at any load of the machine.
+    EXPECT_LT(Second.elapsed(), 30000);
     Main->Pages().CloseAllPages();
     Main->Terminate();
 }
