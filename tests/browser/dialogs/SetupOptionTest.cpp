@@ -8,6 +8,7 @@
 #include "browser/plugins/PluginHost.h"
 #include "settings/SideFiles.h"
 #include "settings/WendlarixOptions.h"
+#include "support/WhenShown.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,16 +36,7 @@ namespace {
 // Runs Step on the options dialog once it is shown modally.
 void WhenShown(const std::function<void(TformSetupOption&)>& Step)
 {
-    auto* Timer = new QTimer(qApp);
-    QObject::connect(Timer, &QTimer::timeout, Timer, [Timer, Step] {
-        auto* D = qobject_cast<TformSetupOption*>(QApplication::activeModalWidget());
-        if (!D || !D->isVisible())
-            return;
-        Timer->deleteLater();
-        Timer->stop();
-        Step(*D);
-    });
-    Timer->start(5);
+    ::WhenShown<TformSetupOption>(Step);
 }
 
 // Options of a data folder of their own, read from and written to Wendlarix.ini there.
