@@ -2,6 +2,7 @@
 
 #include "browser/address/IEAddress.h"
 #include "browser/address/MainAddressBar.h"
+#include "browser/frame/MainGroups.h"
 #include "browser/frame/SideBar.h"
 #include "browser/pages/BrowserStates.h"
 #include "browser/pages/EmbeddedWB.h"
@@ -12,7 +13,6 @@
 #include "settings/OptionIndexes.h"
 #include "settings/WendlarixOptions.h"
 
-#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLineEdit>
@@ -190,19 +190,17 @@ bool TMainDropTargets::Drop(QWidget* Target, const QPoint& Point, const QMimeDat
     TMainAddressBar* Bar = TMainAddressBar::Of(FWindow);
     TFlatTabControl* Strip = Pages.TabStrip();
     // A tab of this strip dropped on another moves there; nothing is navigated.
-    if (Target == Strip && Data.hasFormat(TabMime)) {
-        const QList<QByteArray> Mark = Data.data(TabMime).split(' ');
+    // The drag names its page: one that closed meanwhile moves nothing, and neither does the
+    // tab that took its place.
+    if (TEmbeddedWB* Dragged = nullptr; Target == Strip && Pages.IsTabDrag(Data, Dragged)) {
+        const int From = Dragged ? Pages.BrowserTabIndex(Dragged) : -1;
         const int To = Strip->IndexOfTabAt(Point.x(), Point.y());
-        if (Mark.size() == 3 && Mark[0].toLongLong() == QCoreApplication::applicationPid() &&
-            Mark[1].toULongLong() == quintptr(Strip)) {
-            const int From = Mark[2].toInt();
-            if (To >= 0 && From >= 0 && From < Strip->Tabs()->Count() && From != To) {
-                Strip->Tabs()->Move(From, To);
-                Pages.ActivateBrowserTab(To);
-                return true;
-            }
+        if (To < 0 || From < 0 || From == To)
             return false;
-        }
+        Strip->Tabs()->Move(From, To);
+        FWindow.Groups().PlaceSiteOfBrowser(Dragged);
+        Pages.ActivateBrowserTab(To);
+        return true;
     }
     const QStringList Lines = DroppedLines(Data);
     if (Lines.isEmpty())

@@ -89,11 +89,13 @@ private:
 };
 
 // The tab list of the tab-list button: one item per tab in order with the tab's caption, the
-// active one ticked; choosing an item activates the tab at the item's position. The menu's
+// active one ticked; choosing an item hands Activate the item's position in Captions. The menu's
 // former items are removed first.
 void FillTabListMenu(QMenu& Menu, const QStringList& Captions, int ActiveIndex, std::function<void(int)> Activate);
 // The tab-list button's click: the menu of Main's tabs pops up below Button's lower-left corner,
-// its items at most half a screen wide, and is emptied once it has closed. No tabs: nothing.
+// its items at most half a screen wide, and is emptied once it has closed. No tabs: nothing. An
+// item activates the tab of its own page wherever it stands by then, and nothing once that page
+// is gone.
 void btnTabControlPagesClick(TformMain& Main, QMenu& Menu, QWidget* Button);
 
 void RegisterTabCommands(TCommandHandlers& Table, TformMain& Main);

@@ -265,11 +265,16 @@ void btnTabControlPagesClick(TformMain& Main, QMenu& Menu, QWidget* Button)
     if (Tabs->Count() == 0)
         return;
     QStringList Captions;
-    for (int I = 0; I < Tabs->Count(); ++I)
+    // An entry names its page: tabs may close or move while the menu is open.
+    QList<QPointer<TEmbeddedWB>> Pages;
+    for (int I = 0; I < Tabs->Count(); ++I) {
         Captions.append(Tabs->Strings(I));
+        Pages.append(static_cast<TEmbeddedWB*>(Tabs->Objects(I)));
+    }
     QPointer<TformMain> Window(&Main);
-    FillTabListMenu(Menu, Captions, Main.Pages().TabStrip()->ActiveIndex(), [Window](int Index) {
-        if (Window && Index < Window->Pages().TabStrip()->Tabs()->Count())
+    FillTabListMenu(Menu, Captions, Main.Pages().TabStrip()->ActiveIndex(), [Window, Pages](int Entry) {
+        TEmbeddedWB* B = Window && Entry < Pages.size() ? Pages[Entry].data() : nullptr;
+        if (const int Index = B ? Window->Pages().BrowserTabIndex(B) : -1; Index >= 0)
             Window->Pages().TabStrip()->SetActiveIndex(Index);
     });
     const QPoint At = Button ? Button->mapToGlobal(Button->rect().bottomLeft()) : QCursor::pos();

@@ -229,6 +229,16 @@ void TformSetupOption::BuildBinding(const TOptionBinding& B)
     QWidget* P = Page(B.Page);
     auto* Layout = static_cast<QVBoxLayout*>(P->layout());
     const QString Name = QString::fromLatin1(B.Control);
+    if (const TOptionGroup* G = OptionGroupOf(Name)) {
+        auto* Box = P->findChild<QGroupBox*>(QString::fromLatin1(G->Name));
+        if (!Box) {
+            Box = new QGroupBox(QString::fromUtf16(G->Caption), P);
+            Box->setObjectName(QString::fromLatin1(G->Name));
+            new QVBoxLayout(Box);
+            Layout->addWidget(Box);
+        }
+        Layout = static_cast<QVBoxLayout*>(Box->layout());
+    }
     QWidget* Control = nullptr;
     auto Row = [&](QWidget* W) {
         auto* H = new QHBoxLayout;

@@ -173,3 +173,17 @@ TWideStringList* OptionSideList(TWendlarixOptions& Options, const QString& File)
         return &Options.Browser->Security->ExceptKillPopup;
     return nullptr;
 }
+
+const TOptionGroup* OptionGroupOf(const QString& Control)
+{
+    // The engine's own stores, as the manual clean-up dialog groups them.
+    static const std::vector<TOptionGroup> Groups = {
+        {"groupIE", u"ウェブエンジンのデータ",
+         {"checkFinallyDeleteIETemporary", "checkFinallyDeleteIEHistory", "checkFinallyDeleteIECookie"}},
+    };
+    for (const TOptionGroup& G : Groups)
+        for (const char* C : G.Controls)
+            if (Control == QLatin1String(C))
+                return &G;
+    return nullptr;
+}

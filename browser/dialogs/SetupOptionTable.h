@@ -44,6 +44,16 @@ struct TOptionBinding {
 };
 const std::vector<TOptionBinding>& OptionBindings();
 
+// A group box of a page around some of its controls: the box stands where its first control
+// would, and holds them in binding order.
+struct TOptionGroup {
+    const char* Name;
+    const char16_t* Caption;
+    std::vector<const char*> Controls;
+};
+// The group that holds Control; absent for a control in no group.
+const TOptionGroup* OptionGroupOf(const QString& Control);
+
 // The list a Lines binding edits: StartupURL.ini or ExceptKillPopup.ini of Options; nil for any
 // other name.
 TWideStringList* OptionSideList(TWendlarixOptions& Options, const QString& File);

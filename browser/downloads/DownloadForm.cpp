@@ -166,7 +166,9 @@ void TDownloadForm::SetFileName(const QString& Path)
 void TDownloadForm::ShowLocation()
 {
     const QString Name = FFileName.isEmpty() ? URLFileName(FURL) : QFileInfo(FFileName).fileName();
-    labelLocation->SetText(QUrl(FURL).host() + u" - "_s + Name);
+    // A file of this computer has no host to name.
+    const QString Host = QUrl(FURL).host();
+    labelLocation->SetText(Host.isEmpty() ? Name : Host + u" - "_s + Name);
     labelLocation->setToolTip(FURL);
 }
 
@@ -186,8 +188,11 @@ void TDownloadForm::Start(QWebEngineDownloadRequest* Request)
     // questions are answered later: the transfer starts now under a temporary name in the
     // download folder, and the answer moves or removes that file.
     FTempPath = QDir(Folder).filePath(PartFileName(Folder, Name.isEmpty() ? u"download"_s : Name, EngineSuffixBytes));
+    // A file of this computer is the user's already: a copy of it (a disk image, a sparse file
+    // of gigabytes) is made only where the user says, and the transfer waits for the answer.
+    FLocal = Request->url().isLocalFile();
     Attach(Request);
-    if (!FOwner.AskWhereToSave()) {
+    if (!FOwner.AskWhereToSave() && !FLocal) {
         Chosen(Name.isEmpty() ? QDir(Folder).filePath(u"download"_s) : Proposed);
         return;
     }
@@ -220,6 +225,8 @@ void TDownloadForm::Attach(QWebEngineDownloadRequest* Request)
     connect(Request, &QWebEngineDownloadRequest::totalBytesChanged, this, &TDownloadForm::RequestProgress);
     connect(Request, &QWebEngineDownloadRequest::stateChanged, this, &TDownloadForm::RequestStateChanged);
     Request->accept();
+    if (FLocal && !FChosen && !Request->isFinished())
+        Request->pause();
     // A request can end inside accept (an answer already failed).
     if (FRequest && FRequest->isFinished())
         RequestStateChanged();
@@ -292,6 +299,8 @@ void TDownloadForm::Go(const QString& Path, bool Replace)
         RequestStateChanged();
         return;
     }
+    if (FRequest && FRequest->isPaused())
+        FRequest->resume();
     if (FRequest)
         RequestProgress();
     else

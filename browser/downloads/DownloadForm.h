@@ -91,6 +91,7 @@ private:
     int FRefreshes = 0;
     bool FReplace = false;
     bool FChosen = false;   // the questions are answered: FFileName is where the file goes
+    bool FLocal = false;    // a file of this computer: nothing is copied before the answer
     bool FRefused = false;
     uint32_t FRequestId = 0;
     bool FDone = false;

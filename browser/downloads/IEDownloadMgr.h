@@ -32,7 +32,8 @@ public:
     // Opens a download window for the request.
     void Download(QWebEngineDownloadRequest* Request);
 
-    // Whether a window asks where to save (the option), and the folder it proposes.
+    // Whether a window asks where to save (the option; a file of this computer is asked for
+    // always), and the folder it proposes.
     bool AskWhereToSave() const;
     QString DownloadFolder() const;
     void SetDownloadFolder(const QString& Folder) { FFolder = Folder; }

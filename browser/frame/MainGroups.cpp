@@ -111,6 +111,65 @@ void TMainGroups::AddSiteNode(TEmbeddedWB* Browser, const QString& Caption)
     BindSiteNode(Site, Browser);
     const QString Title = Browser->DocumentTitle();
     Site->Title = !Title.isEmpty() ? Title : !Caption.isEmpty() ? Caption : Site->GetLocation();
+    // A tab opened beside another (a copy, a link) has its site beside that one's.
+    PlaceSiteOfBrowser(Browser);
+}
+
+std::unordered_map<const TBrowserSitePage*, int> TMainGroups::SiteTabs() const
+{
+    std::unordered_map<const TBrowserSitePage*, int> Tabs;
+    std::vector<TEmbeddedWB*> Pages;
+    FPages.CollectBrowsers(Pages);
+    for (size_t I = 0; I < Pages.size(); ++I)
+        if (const auto It = FSitePages.find(Pages[I]); It != FSitePages.end())
+            Tabs.emplace(It->second.get(), int(I));
+    return Tabs;
+}
+
+void TMainGroups::PlaceSite(TBrowserSiteNode* Site, const std::unordered_map<const TBrowserSitePage*, int>& Tabs)
+{
+    const auto TabOf = [&Tabs](const TCustomNode* N) {
+        const auto* S = dynamic_cast<const TBrowserSiteNode*>(N);
+        const auto It = S && S->Browser ? Tabs.find(S->Browser) : Tabs.end();
+        return It == Tabs.end() ? -1 : It->second;
+    };
+    const int Tab = TabOf(Site);
+    TCustomNode* Group = Site ? Site->Parent() : nullptr;
+    if (Tab < 0 || !Group)
+        return;
+    const auto& Siblings = Group->ChildList()->List();
+    TCustomNode* Before = nullptr;
+    for (TCustomNode* N : Siblings)
+        if (N != Site && TabOf(N) > Tab) {
+            Before = N;
+            break;
+        }
+    const auto At = std::find(Siblings.begin(), Siblings.end(), Site);
+    if (Before) {
+        if (At + 1 == Siblings.end() || *(At + 1) != Before)
+            FStores.OpenPagesTree()->MoveTo(Site, Before, amInsertBefore, false);
+    } else if (Siblings.back() != Site) {
+        FStores.OpenPagesTree()->MoveTo(Site, Group, amAddChildLast, false);
+    }
+}
+
+void TMainGroups::PlaceSiteOfBrowser(TEmbeddedWB* Browser)
+{
+    if (TBrowserSiteNode* Site = SiteNodeOfBrowser(Browser))
+        PlaceSite(Site, SiteTabs());
+}
+
+void TMainGroups::ArrangeSitesAsTabs()
+{
+    if (!FStores.OpenPagesTree())
+        return;
+    // Placed in the strip's order, each site lands after the ones placed before it.
+    const auto Tabs = SiteTabs();
+    std::vector<TEmbeddedWB*> Pages;
+    FPages.CollectBrowsers(Pages);
+    for (TEmbeddedWB* B : Pages)
+        if (TBrowserSiteNode* Site = SiteNodeOfBrowser(B))
+            PlaceSite(Site, Tabs);
 }
 
 void TMainGroups::SetSiteCaption(TEmbeddedWB* Browser, const QString& Text)

@@ -50,6 +50,11 @@ public:
     // page's address; a page being freed leaves the tree (while the window is destroyed it only
     // lets go); a retitled page's site takes the title.
     void AddSiteNode(TEmbeddedWB* Browser, const QString& Caption);
+    // The sites of a group stand in their tabs' order: a page's site moves before the first
+    // sibling whose page's tab stands right of its own (sites without a tab, of another layer,
+    // stay where they are). ArrangeSitesAsTabs does so for every site, in the strip's order.
+    void PlaceSiteOfBrowser(TEmbeddedWB* Browser);
+    void ArrangeSitesAsTabs();
     void RemoveSiteNode(TEmbeddedWB* Browser);
     void SetSiteCaption(TEmbeddedWB* Browser, const QString& Text);
 
@@ -60,6 +65,9 @@ public:
 
 private:
     void BindSiteNode(TBrowserSiteNode* Site, TEmbeddedWB* Browser);
+    // The tab index of every bound page's site binding.
+    std::unordered_map<const TBrowserSitePage*, int> SiteTabs() const;
+    void PlaceSite(TBrowserSiteNode* Site, const std::unordered_map<const TBrowserSitePage*, int>& Tabs);
     void OpenSitesInOrder(const std::vector<TBrowserSiteNode*>& Sites);
 
     TMainStores& FStores;

@@ -36,6 +36,49 @@ const QString SError = QStringLiteral("エラー");
 const QString SSection = QStringLiteral("ShortCutEditor");
 const QString SNoCategory = QStringLiteral("(なし)");
 
+// The shown name of a category none of whose commands stands in a menu: the category texts are
+// the shortcut files' section names and stay English there.
+const QHash<QString, QString>& CategoryCaptions()
+{
+    static const QHash<QString, QString> Captions = {
+        {QStringLiteral("Browser"), QStringLiteral("ブラウザ")},
+        {QStringLiteral("Browser (Cookie)"), QStringLiteral("ブラウザ - クッキー")},
+        {QStringLiteral("Browser (CreateNew)"), QStringLiteral("ブラウザ - 新規作成")},
+        {QStringLiteral("Browser (FontSize)"), QStringLiteral("ブラウザ - 文字のサイズ")},
+        {QStringLiteral("Browser (Print)"), QStringLiteral("ブラウザ - 印刷")},
+        {QStringLiteral("Browser (Proxy)"), QStringLiteral("ブラウザ - プロキシ")},
+        {QStringLiteral("Browser (Security)"), QStringLiteral("ブラウザ - セキュリティ")},
+        {QStringLiteral("Browser (Security.Current)"), QStringLiteral("ブラウザ - 現在のページのセキュリティ")},
+        {QStringLiteral("Browser (Security.Default)"), QStringLiteral("ブラウザ - 既定のセキュリティ")},
+        {QStringLiteral("Browser (StyleSheet)"), QStringLiteral("ブラウザ - スタイルシート")},
+        {QStringLiteral("Browser (TabAction)"), QStringLiteral("ブラウザ - タブ")},
+        {QStringLiteral("Browser (Update)"), QStringLiteral("ブラウザ - 更新")},
+        {QStringLiteral("Browser (Zoom)"), QStringLiteral("ブラウザ - ズーム")},
+        {QStringLiteral("Edit"), QStringLiteral("編集")},
+        {QStringLiteral("Focus"), QStringLiteral("フォーカス")},
+        {QStringLiteral("Form"), QStringLiteral("フォームデータ")},
+        {QStringLiteral("Group (Browser)"), QStringLiteral("ウインドウ")},
+        {QStringLiteral("Group (Main)"), QStringLiteral("グループ")},
+        {QStringLiteral("Help"), QStringLiteral("ヘルプ")},
+        {QStringLiteral("History"), QStringLiteral("履歴")},
+        {QStringLiteral("QuickOption"), QStringLiteral("クイックオプション")},
+        {QStringLiteral("Script"), QStringLiteral("スクリプト")},
+        {QStringLiteral("Scroll"), QStringLiteral("スクロール")},
+        {QStringLiteral("Setup"), QStringLiteral("設定")},
+        {QStringLiteral("TabControl"), QStringLiteral("タブコントロール")},
+        {QStringLiteral("Theme"), QStringLiteral("テーマ")},
+        {QStringLiteral("Toolbar"), QStringLiteral("ツールバー")},
+        {QStringLiteral("Visibility"), QStringLiteral("表示の切り替え")},
+        {QStringLiteral("Visual"), QStringLiteral("レイアウト")},
+        {QStringLiteral("Bookmark (Item)"), QStringLiteral("ブックマーク - 項目")},
+        {QStringLiteral("Bookmark (View)"), QStringLiteral("ブックマーク - 表示")},
+        {QStringLiteral("Bookmark (File)"), QStringLiteral("ブックマーク - ファイル")},
+        {QStringLiteral("Bookmark (Download)"), QStringLiteral("ブックマーク - ダウンロード")},
+        {QStringLiteral("Open"), QStringLiteral("ブックマーク - 開く")},
+    };
+    return Captions;
+}
+
 constexpr int RoleAction = Qt::UserRole + 1;
 constexpr int RoleCategory = Qt::UserRole + 2;
 
@@ -72,7 +115,7 @@ QString MenuPath(const QMenu* Menu)
 
 // The shown names of the categories of Rows' commands: the menu that holds most of a category's
 // commands, as the menus name it (categories whose commands stand in one menu are one group
-// there); the category's own text where none of its commands stands in a menu.
+// there); the category's Japanese caption where none of its commands stands in a menu.
 template <typename TRows>
 QHash<QString, QString> CategoryMenuNames(const TRows& Rows)
 {
@@ -314,7 +357,9 @@ void TformShortCutEditor::FillTree()
                 Rows.push_back({TShortCutManager::ActionCategory(A), CaptionWithoutAccel(A->text()), A});
     // The groups are the shown names: each row's category as the menus name it.
     const QHash<QString, QString> MenuNames = CategoryMenuNames(Rows);
-    const auto Shown = [&MenuNames](const QString& C) { return C.isEmpty() ? SNoCategory : MenuNames.value(C, C); };
+    const auto Shown = [&MenuNames](const QString& C) {
+        return C.isEmpty() ? SNoCategory : MenuNames.value(C, CategoryCaptions().value(C, C));
+    };
     for (TRow& R : Rows)
         R.Category = Shown(R.Category);
     std::vector<QString> Categories;

@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QUuid>
 #include <QWebEngineFindTextResult>
+#include <QWebEngineHttpRequest>
 #include <QWebEngineNavigationRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -334,6 +335,17 @@ QUrl TEmbeddedWB::AddressToURL(const QString& Address, const QString& WorkingDir
 void TEmbeddedWB::NavigateTo(const QString& URL)
 {
     FNavigatedURL = AddressToURL(URL, QDir::currentPath());
+    // An address the user opens (typed, a bookmark, the link bar, a new page) is asked of its
+    // server, which may answer that the stored copy still stands, as a reload asks. Left to
+    // itself the engine shows a stored answer without asking for a tenth of that answer's age
+    // (a page last changed 150 s before is shown unasked for 15 s).
+    const QString Scheme = FNavigatedURL.scheme().toLower();
+    if (Scheme == QLatin1String("http") || Scheme == QLatin1String("https")) {
+        QWebEngineHttpRequest Request(FNavigatedURL);
+        Request.setHeader(QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("max-age=0"));
+        load(Request);
+        return;
+    }
     load(FNavigatedURL);
 }
 

@@ -48,6 +48,14 @@ TBrowserStates* TMainPages::BrowserStatesOf(const TEmbeddedWB* Browser) const
     return It == FStates.end() ? nullptr : It->second.get();
 }
 
+TEmbeddedWB* TMainPages::BrowserOfID(int32_t ID) const
+{
+    for (TEmbeddedWB* B : FBrowsers)
+        if (const TBrowserStates* S = BrowserStatesOf(B); S && S->ID() == ID)
+            return B;
+    return nullptr;
+}
+
 int TMainPages::BrowserTabIndex(const TEmbeddedWB* Browser) const
 {
     if (!tabsBrowser || !Browser)

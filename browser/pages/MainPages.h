@@ -82,6 +82,8 @@ public:
     int BrowserCount() const { return int(FBrowsers.size()); }
     TEmbeddedWB* Browser(int Index) const { return FBrowsers.at(size_t(Index)); }
     TBrowserStates* BrowserStatesOf(const TEmbeddedWB* Browser) const;
+    // The page with the serial number ID (its state's ID); absent once that page is gone.
+    TEmbeddedWB* BrowserOfID(int32_t ID) const;
     int BrowserTabIndex(const TEmbeddedWB* Browser) const;
     TEmbeddedWB* ActiveBrowser() const { return FActiveBrowser; }
     bool HasActiveBrowser() const { return FActiveBrowser != nullptr; }
@@ -143,8 +145,11 @@ public:
     void TabMouseAction(int Code);
     int TabImageIndex(int Index) const;
     // Builds the drag data of a tab: the address as uri-list and text, the title with it, and a
-    // mark of this process's tab strip.
+    // mark of this process's tab strip naming the page by its serial number.
     QMimeData* CreateTabMimeData(int Index) const;
+    // Whether Data is a tab drag of this strip (see CreateTabMimeData); Dragged is its page,
+    // absent once that page is gone.
+    bool IsTabDrag(const QMimeData& Data, TEmbeddedWB*& Dragged) const;
     void actionBrowserNavigateLockExecute();
 
     // --- the page lists and the tab strip's state

@@ -355,10 +355,28 @@ QMimeData* TMainPages::CreateTabMimeData(int Index) const
     const QString Moz = URL.toString() + u'\n' + Title;
     Data->setData(QStringLiteral("text/x-moz-url"),
                   QByteArray(reinterpret_cast<const char*>(Moz.utf16()), Moz.size() * 2));
-    // A drop on a strip of this process recognises a moved tab by this mark.
-    Data->setData(TabMimeType, QByteArray::number(QCoreApplication::applicationPid()) + ' ' +
-                                   QByteArray::number(quintptr(tabsBrowser)) + ' ' + QByteArray::number(Index));
+    // A drop on a strip of this process recognises a moved tab by this mark. It names the page,
+    // not its place: tabs may open, close or move while the drag is under way.
+    const TBrowserStates* States = BrowserStatesOf(B);
+    if (States)
+        Data->setData(TabMimeType, QByteArray::number(QCoreApplication::applicationPid()) + ' ' +
+                                       QByteArray::number(quintptr(tabsBrowser)) + ' ' + QByteArray::number(States->ID()));
     return Data;
+}
+
+bool TMainPages::IsTabDrag(const QMimeData& Data, TEmbeddedWB*& Dragged) const
+{
+    Dragged = nullptr;
+    if (!Data.hasFormat(TabMimeType))
+        return false;
+    const QList<QByteArray> Mark = Data.data(TabMimeType).split(' ');
+    if (Mark.size() != 3 || Mark[0].toLongLong() != QCoreApplication::applicationPid() ||
+        Mark[1].toULongLong() != quintptr(tabsBrowser))
+        return false;
+    bool Ok = false;
+    const int32_t ID = Mark[2].toInt(&Ok);
+    Dragged = Ok ? BrowserOfID(ID) : nullptr;
+    return true;
 }
 
 // --- layers

@@ -605,7 +605,12 @@ void TformMain::StopAllPages()
     FPages->StopAllPages();
 }
 
-void TformMain::SaveGroups() { FStores->SaveGroups(); }
+// LastWnd.xml lists the pages as the strip shows them, so the next start opens them so.
+void TformMain::SaveGroups()
+{
+    FGroups->ArrangeSitesAsTabs();
+    FStores->SaveGroups();
+}
 void TformMain::CloseBookmarkMenus() { FMenus->Close(); }
 void TformMain::SaveTreeHeaders()
 {

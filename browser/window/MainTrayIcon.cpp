@@ -6,6 +6,7 @@
 #include "browser/window/Main.h"
 #include "browser/window/MainMenus.h"
 #include "platform/AppException.h"
+#include "settings/SideFiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,15 +15,25 @@
 #include <QStyle>
 #include <QSystemTrayIcon>
 
+void UseProgramIcon()
+{
+    if (!QApplication::windowIcon().isNull())
+        return;
+    const QIcon Picture(DefaultFilesDir() + QStringLiteral("Wendlarix.png"));
+    if (!Picture.availableSizes().isEmpty())
+        QApplication::setWindowIcon(Picture);
+}
+
 TMainTrayIcon::TMainTrayIcon(TformMain& Main)
     : QObject(&Main), FMain(Main), FTrayAvailable(QSystemTrayIcon::isSystemTrayAvailable())
 {
     setObjectName(QStringLiteral("TrayIcon"));
     FIcon = new QSystemTrayIcon(this);
+    UseProgramIcon();
     QIcon Picture = Main.windowIcon();
     if (Picture.isNull())
         Picture = QApplication::windowIcon();
-    // The notification area shows nothing for an empty icon.
+    // The notification area shows nothing for an empty icon (the program's picture is missing).
     if (Picture.isNull())
         Picture = Main.style()->standardIcon(QStyle::SP_ComputerIcon);
     FIcon->setIcon(Picture);

@@ -17,6 +17,10 @@ class QMenu;
 class QSystemTrayIcon;
 class TformMain;
 
+// Makes the program's own picture (Wendlarix.png of the shipped defaults) the icon of every
+// window of the application, unless one is set already.
+void UseProgramIcon();
+
 class TMainTrayIcon : public QObject {
     Q_OBJECT
 public:

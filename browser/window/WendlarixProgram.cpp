@@ -15,6 +15,7 @@
 #include "controls/CaptionText.h"
 #include "platform/AppException.h"
 #include "platform/InstanceIpc.h"
+#include "browser/window/MainTrayIcon.h"
 #include "settings/DataModule.h"
 
 #include <QApplication>
@@ -358,6 +359,8 @@ int RunWendlarix(const QStringList& Args, const QString& ProgPath)
     LoadAppTranslations();
     // What a handler catches is shown in an error box and the program runs on.
     InstallApplicationErrorBox();
+    // Every window of the program carries its icon, the data-folder dialog too.
+    UseProgramIcon();
     // Held for the life of the process: it tells later starts that this one runs.
     TNamedMutex Mutex(QStringLiteral("hWendlarix"));
     switch (SecondStart(Mutex, Args)) {

@@ -12,6 +12,7 @@
 #include "support/MainWindowFixture.h"
 #include "support/WhenShown.h"
 
+#include <QElapsedTimer>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,8 +29,9 @@ class LinkBarTest : public MainWindowFixture {};
 // A title a page may well have: markup and an entity reference, shown as they stand.
 const QString SOddTitle = QStringLiteral("A &amp; B <b>bold</b>");
 
-// Writes a bookmark file whose link-bar folder "Links" holds the given bookmarks.
-void WriteLinkFolder(const QString& FileName, const QStringList& Captions)
+// Writes a bookmark file whose link-bar folder "Links" holds the given bookmarks (at the given
+// addresses, else at addresses nobody answers).
+void WriteLinkFolder(const QString& FileName, const QStringList& Captions, const QStringList& Addresses = {})
 {
     auto T = TCustomTree::New<TBookmarkMenuTree>();
     TBaseBookmarkNode* Links = T->AddNode(nullptr, amAddChildLast, ntFolder);
@@ -37,7 +39,7 @@ void WriteLinkFolder(const QString& FileName, const QStringList& Captions)
     for (int I = 0; I < Captions.size(); ++I) {
         auto* B = static_cast<TBookmarkItemNode*>(T->AddNode(Links, amAddChildLast, ntItem));
         B->SetCaption(Captions[I]);
-        B->Href = QStringLiteral("http://127.0.0.1:1/%1").arg(I);
+        B->Href = I < Addresses.size() ? Addresses[I] : QStringLiteral("http://127.0.0.1:1/%1").arg(I);
     }
     T->GetRootNode()->SetSpecialFolderSilently(2, static_cast<TBookmarkFolderNode*>(Links));
     T->SaveToXMLFile(FileName);
@@ -187,5 +189,52 @@ TEST_F(LinkBarTest, QuestionShowsTheCaptionAsTextAndOnlyTheBarsMenuOpens)
     EXPECT_EQ(Format, Qt::PlainText);
     EXPECT_TRUE(Asked.startsWith(SOddTitle)) << Asked.toStdString();
     EXPECT_EQ(LinkFolder(*Main)->ChildCount(), 1);
+    Main->Terminate();
+}
+
+// The same bookmark clicked on the link bar twice, the second time while the engine still takes
+// its first answer for fresh (an answer the server lets be kept): each click's page asks the
+// server, as a page opened by the user does, and does so at once.
+TEST_F(LinkBarTest, SameBookmarkClickedTwiceAsksTwiceAtOnce)
+{
+    TRecorder Requests;
+    TTestServer Server([&](TTestConn& C) {
+        const QByteArray Head = C.ReadHead();
+        if (Head.isEmpty())
+            return;
+        Requests.Add(Head.split(' ').value(1));
+        const QByteArray Body = "<html><head><title>same</title></head><body>same</body></html>";
+        C.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nCache-Control: max-age=600\r\n"
+               "Content-Length: " + QByteArray::number(Body.size()) + "\r\n\r\n" + Body);
+    });
+    const auto Count = [&] {
+        const auto R = Requests.Items();
+        return std::count(R.begin(), R.end(), QByteArray("/same"));
+    };
+    TDataFolder D;
+    WriteLinkFolder(D.Data + QStringLiteral("Bookmark.xml"), {QStringLiteral("Same")},
+                    {QString::fromLatin1(Server.Base() + "/same")});
+    auto Main = NewWindow();
+    Main->show();
+    TMainLinkBar* Bar = TMainLinkBar::Of(*Main);
+    ASSERT_NE(Bar, nullptr);
+    const auto Click = [&] {
+        ASSERT_EQ(Bar->Buttons().size(), 1);
+        QToolButton* Button = Bar->Buttons().first();
+        QTest::mouseClick(Button, Qt::LeftButton, Qt::NoModifier, Button->rect().center());
+    };
+    Click();
+    ASSERT_TRUE(WaitUntil([&] { return Count() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 1; }));
+    ASSERT_TRUE(Loaded(*Main, Tab(*Main, 0), u"same"_qs));
+    QElapsedTimer Second;
+    Second.start();
+    Click();
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 2; }));
+    ASSERT_TRUE(Loaded(*Main, Tab(*Main, 1), u"same"_qs));
+    EXPECT_EQ(Count(), 2);
+    // Far below the ten minutes the answer could be kept, at any load of the machine.
+    EXPECT_LT(Second.elapsed(), 30000);
+    Main->Pages().CloseAllPages();
     Main->Terminate();
 }

@@ -752,6 +752,58 @@ TEST_F(MainAddressBarTest, DropsOpenLinksAndFiles)
     Main->Terminate();
 }
 
+// A tab dragged within the strip is named by its page: when tabs close during the drag, the
+// dragged tab moves from wherever it stands now, and a drag whose tab closed moves nothing (nor
+// navigates the tab it is dropped on).
+TEST_F(MainAddressBarTest, ATabDropMovesTheDraggedTabOrNothing)
+{
+    struct TCase {
+        const char* What;
+        int Dragged;
+        int Closed;  // the tab closed during the drag
+        QStringList After;
+        QString Active;
+    };
+    const TCase Cases[] = {
+        {"the dragged tab closed", 1, 1, {u"#a"_qs, u"#c"_qs}, u"#a"_qs},
+        {"a tab left of it closed", 2, 0, {u"#c"_qs, u"#b"_qs}, u"#c"_qs},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.What);
+        auto Main = NewWindow();
+        Main->show();
+        TMainPages& Pages = Main->Pages();
+        Pages.OpenURLs(QStringList{u"about:blank#a"_qs, u"about:blank#b"_qs, u"about:blank#c"_qs});
+        TFlatTabControl* Strip = Pages.TabStrip();
+        ASSERT_EQ(Strip->Tabs()->Count(), 3);
+        ASSERT_TRUE(WaitUntil([&] {
+            for (int I = 0; I < 3; ++I)
+                if (!Tab(*Main, I)->url().hasFragment())
+                    return false;
+            return Strip->isVisible() && Strip->GetTabRect(2).ToQRect().isValid();
+        }));
+        Pages.ActivateBrowserTab(0);
+        std::unique_ptr<QMimeData> Drag(Pages.CreateTabMimeData(C.Dragged));
+        ASSERT_TRUE(Drag);
+        Pages.CloseBrowserTab(C.Closed, false);
+        ASSERT_EQ(Strip->Tabs()->Count(), 2);
+        const auto Fragments = [&] {
+            QStringList F;
+            for (int I = 0; I < Strip->Tabs()->Count(); ++I)
+                F << static_cast<TEmbeddedWB*>(Strip->Tabs()->Objects(I))->url().fragment(QUrl::FullyEncoded).prepend(u'#');
+            return F;
+        };
+        const QStringList Before = Fragments();
+        DropOn(Strip, *Drag, Strip->GetTabRect(0).ToQRect().center());
+        EXPECT_EQ(Fragments(), C.After) << "before the drop: " << Before.join(u' ').toStdString();
+        ASSERT_NE(Pages.ActiveBrowser(), nullptr);
+        EXPECT_EQ(Pages.ActiveBrowser()->url().fragment().prepend(u'#'), C.Active);
+        EXPECT_EQ(Pages.BrowserCount(), 2);
+        Pages.CloseAllPages();
+        Main->Terminate();
+    }
+}
+
 // The link bar shows the first 128 entries of the link-bar folder with their addresses as
 // hints, opens a bookmark, and copies a folder's caption alone.
 TEST_F(MainAddressBarTest, LinkBarShowsTheLinkBarFolderAndOpensItsItems)

@@ -2,14 +2,22 @@
 #include "browser/commands/TabCommandsMain.h"
 
 #include "bookmarks/HistoryLists.h"
+#include "browser/frame/MainFrame.h"
+#include "browser/frame/TabStripButtons.h"
 #include "browser/pages/BrowserStates.h"
 #include "browser/pages/IETravelLog.h"
 #include "browser/stores/MainStores.h"
 #include "browser/window/MainOptionIndexes.h"
+#include "controls/FlatSpdBtns.h"
 #include "controls/MsgDlg.h"
 #include "support/MainWindowFixture.h"
+#include "support/WhenShown.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QWebEngineHistory>
 
@@ -309,4 +317,31 @@ TEST_F(TabCommandsMainTest, SelectedTextAndTheLinksOfTheSelection)
     ASSERT_TRUE(Loaded(*Main, Tab(*Main, 1), QStringLiteral("x")));
     ASSERT_TRUE(Loaded(*Main, Tab(*Main, 2), QStringLiteral("y")));
     EXPECT_EQ(Server.Count("/z"), 0);
+}
+
+// The tab-list menu's entries name their pages: a tab that closes while the menu is open leaves
+// its entry activating nothing, and the entries after it still activate their own tabs.
+TEST_F(TabCommandsMainTest, TabListEntriesNameTheirPages)
+{
+    Main->show();
+    Main->Pages().OpenURLs(QStringList{Server.URL("/a"), Server.URL("/b"), Server.URL("/c")});
+    for (int I = 0; I < 3; ++I)
+        ASSERT_TRUE(Loaded(*Main, Tab(*Main, I), QString(QChar(u'a' + I))));
+    Main->Pages().ActivateBrowserTab(0);
+    TFlatSpeedButton* List = Main->Frame().TabButtons().Buttons()[3];
+    ASSERT_TRUE(WaitUntil([&] { return List->isVisible(); }));
+    QString AfterClosedEntry, AfterLastEntry;
+    WhenMenuShown([&](QMenu& Menu) {
+        // What a script's window.close does by the next tick of the window's timer.
+        Main->Pages().CloseBrowserTab(1, false);
+        Menu.actions().value(1)->trigger();
+        AfterClosedEntry = ActiveTitle();
+        Menu.actions().value(2)->trigger();
+        AfterLastEntry = ActiveTitle();
+        Menu.close();
+    });
+    QTest::mouseClick(List, Qt::LeftButton, Qt::NoModifier, List->rect().center());
+    EXPECT_EQ(AfterClosedEntry, u"a"_qs);
+    EXPECT_EQ(AfterLastEntry, u"c"_qs);
+    EXPECT_EQ(Titles(), u"a c"_qs);
 }

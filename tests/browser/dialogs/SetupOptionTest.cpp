@@ -8,12 +8,14 @@
 #include "browser/plugins/PluginHost.h"
 #include "settings/SideFiles.h"
 #include "settings/WendlarixOptions.h"
+#include "support/WhenShown.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,16 +36,7 @@ namespace {
 // Runs Step on the options dialog once it is shown modally.
 void WhenShown(const std::function<void(TformSetupOption&)>& Step)
 {
-    auto* Timer = new QTimer(qApp);
-    QObject::connect(Timer, &QTimer::timeout, Timer, [Timer, Step] {
-        auto* D = qobject_cast<TformSetupOption*>(QApplication::activeModalWidget());
-        if (!D || !D->isVisible())
-            return;
-        Timer->deleteLater();
-        Timer->stop();
-        Step(*D);
-    });
-    Timer->start(5);
+    ::WhenShown<TformSetupOption>(Step);
 }
 
 // Options of a data folder of their own, read from and written to Wendlarix.ini there.
@@ -193,7 +186,9 @@ TEST(SetupOptionTest, EveryBindingNamesAKeyOfTheOptionSet)
         EXPECT_TRUE(Names.insert(B.Control).second);
         QWidget* W = D.Control(QString::fromLatin1(B.Control));
         ASSERT_NE(W, nullptr);
-        EXPECT_EQ(W->parentWidget(), D.Page(B.Page));
+        // A control of a group stands in the group's box on its page.
+        QWidget* Holder = OptionGroupOf(QString::fromLatin1(B.Control)) ? W->parentWidget()->parentWidget() : W->parentWidget();
+        EXPECT_EQ(Holder, D.Page(B.Page));
         if (B.Kind == TBindKind::Lines) {
             EXPECT_NE(OptionSideList(O, QString::fromUtf16(B.Section)), nullptr);
             continue;
@@ -408,6 +403,38 @@ TEST(SetupOptionTest, PagesBuiltOnTheirFirstVisitShowTheOptions)
     EXPECT_TRUE(ShowOptionsDialog(nullptr, *Live, Page));
     Live->SaveToFile(F.File);
     EXPECT_EQ(F.Snapshot(), Before);
+}
+
+// The 終了 page keeps the engine's three stores in a box of their own, so its two "履歴を削除する"
+// boxes read apart, and a box inside the group still stands for its option.
+TEST(SetupOptionTest, TheEngineDataOfTheEndPageStandsInItsGroup)
+{
+    TOptionsFolder F;
+    auto Live = F.Load();
+    WhenShown([&](TformSetupOption& D) {
+        for (QTreeWidgetItemIterator It(D.vtPages); *It; ++It)
+            if ((*It)->text(0) == u"終了")
+                D.vtPages->setCurrentItem(*It);
+        for (const auto& [Name, InGroup] : std::map<QString, bool>{{u"checkFinallyDeleteIETemporary"_qs, true},
+                                                                   {u"checkFinallyDeleteIEHistory"_qs, true},
+                                                                   {u"checkFinallyDeleteIECookie"_qs, true},
+                                                                   {u"checkFinallyDeleteHistory"_qs, false},
+                                                                   {u"checkFinallyDeleteRecentry"_qs, false}}) {
+            QWidget* C = D.Control(Name);
+            ASSERT_TRUE(C) << Name.toStdString();
+            auto* Box = qobject_cast<QGroupBox*>(C->parentWidget());
+            EXPECT_EQ(Box != nullptr, InGroup) << Name.toStdString();
+            if (Box) {
+                EXPECT_EQ(Box->title(), u"ウェブエンジンのデータ"_qs);
+            }
+            EXPECT_TRUE(C->isVisible()) << Name.toStdString();
+        }
+        static_cast<QCheckBox*>(D.Control(u"checkFinallyDeleteIEHistory"_qs))->setChecked(true);
+        D.btnOK->click();
+    });
+    int Page = 0;
+    ASSERT_TRUE(ShowOptionsDialog(nullptr, *Live, Page));
+    EXPECT_TRUE(Live->Finally->GetBoolean(OptionIndex::Finally::DeleteIEHistory));
 }
 
 // A typed value outside its range or no number keeps the dialog open on its page with a message.

@@ -434,6 +434,48 @@ TEST_F(IEDownloadMgrTest, WithoutTheOptionTheFileGoesToTheFolder)
     EXPECT_EQ(Content(QDir(Folder.path()).filePath(u"same.txt"_s)), QByteArray("second"));
 }
 
+// A file of this computer opened by its file: address is copied only where the user says, also
+// with the option off: refused, a 2 GB sparse file leaves nothing in the download folder; taken,
+// a file arrives whole. Its window names the file alone (there is no host).
+TEST_F(IEDownloadMgrTest, LocalFileIsCopiedOnlyWhereTheUserSays)
+{
+    Main->MainOptions()->Browser->SetBoolean(OptionIndex::Browser::UseDownloadManager, false);
+    QTemporaryDir Local;
+    const QString Sparse = Local.filePath(u"sparse.bin"_s);
+    {
+        QFile F(Sparse);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(F.resize(qint64(2) << 30));
+    }
+    const QString Small = Local.filePath(u"small.bin"_s);
+    const QByteArray Bytes = Pattern(1 << 20);
+    {
+        QFile F(Small);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        ASSERT_EQ(F.write(Bytes), Bytes.size());
+    }
+    QString Shown;
+    FileNameAnswer = [&](const QString&) {
+        Shown = Mgr->Forms().value(0)->findChild<TPathLabel*>(u"labelLocation"_s)->Text();
+        return QString();
+    };
+    Main->Pages().NavigateBrowser(Page, QUrl::fromLocalFile(Sparse).toString());
+    ASSERT_TRUE(WaitUntil([&] { return !Proposals.isEmpty() && Mgr->Forms().isEmpty(); }, 60000));
+    EXPECT_EQ(Proposals, QStringList{QDir(Folder.path()).filePath(u"sparse.bin"_s)});
+    EXPECT_EQ(Shown, u"sparse.bin"_s);
+    EXPECT_TRUE(FilesInFolder().isEmpty()) << FilesInFolder().join(u' ').toStdString();
+    EXPECT_TRUE(Finished.empty());
+
+    const QString Chosen = QDir(Folder.path()).filePath(u"mine.bin"_s);
+    FileNameAnswer = [&](const QString&) { return Chosen; };
+    Main->Pages().NavigateBrowser(Page, QUrl::fromLocalFile(Small).toString());
+    ASSERT_TRUE(WaitUntil([&] { return !Finished.empty(); }, 60000));
+    EXPECT_EQ(Finished.back().Result, DownloadResult::Ok) << Finished.back().Status.toStdString();
+    EXPECT_EQ(Proposals.size(), 2);
+    EXPECT_TRUE(Content(Chosen) == Bytes);
+    EXPECT_EQ(FilesInFolder(), QStringList{u"mine.bin"_s});
+}
+
 // During a real transfer on a clock that moves 250 ms per progress report, the time and speed
 // labels change at most once a simulated second.
 TEST_F(IEDownloadMgrTest, ProgressLabelsRefreshAtMostOnceASecond)

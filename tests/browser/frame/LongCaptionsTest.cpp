@@ -68,20 +68,14 @@ TEST_F(LongCaptionsTest, TabListMenuOpensBesideItsButtonAtASaneWidth)
     QRect Shown, Item;
     QString Caption;
     int LineWidth = 0;
-    QTimer Watch;
-    QObject::connect(&Watch, &QTimer::timeout, &Watch, [&] {
-        auto* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!Menu || !Menu->isVisible())
-            return;
-        Watch.stop();
-        Shown = Menu->geometry();
-        Item = Menu->actionGeometry(Menu->actions().value(0));
-        Caption = Menu->actions().value(0)->text();
-        LineWidth = CaptionLineWidth(Menu->fontMetrics());
-        Menu->actions().value(0)->trigger();
-        Menu->close();
+    WhenMenuShown([&](QMenu& Menu) {
+        Shown = Menu.geometry();
+        Item = Menu.actionGeometry(Menu.actions().value(0));
+        Caption = Menu.actions().value(0)->text();
+        LineWidth = CaptionLineWidth(Menu.fontMetrics());
+        Menu.actions().value(0)->trigger();
+        Menu.close();
     });
-    Watch.start(5);
     QTest::mouseClick(List, Qt::LeftButton, Qt::NoModifier, List->rect().center());
     ASSERT_TRUE(Shown.isValid());
     const QRect Screen = List->screen()->geometry();

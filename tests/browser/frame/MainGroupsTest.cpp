@@ -1,11 +1,16 @@
 #include "bookmarks/BrowserGroups.h"
+#include "browser/commands/MainCommandSet.h"
 #include "browser/window/MainOptionIndexes.h"
 #include "support/DataFolder.h"
 #include "settings/WendlarixOptions.h"
 #include "support/MainWindowFixture.h"
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 namespace {
 
@@ -96,6 +101,60 @@ TEST_F(MainGroupsTest, RestartRestoresTheLastPagesInOrder)
     EXPECT_EQ(Again->Groups().DefaultGroup()->ChildCount(), 2);
     EXPECT_EQ(Again->Groups().SiteNodeOfBrowser(Again->Pages().Browser(0)), Again->Groups().DefaultGroup()->Children(0));
     EXPECT_EQ(Again->Groups().SiteNodeOfBrowser(Again->Pages().Browser(1)), Again->Groups().DefaultGroup()->Children(1));
+}
+
+// A copy made with Ctrl+N stands beside its page in the strip, in the open-pages tree (the
+// ウインドウ view) and in LastWnd.xml, so the next start opens the pages in the strip's order; the
+// start-up pages then go right of the active first tab, and their sites stand there too.
+TEST_F(MainGroupsTest, RestartKeepsTheStripsOrderWithACopyAmongTheTabs)
+{
+    TDataFolder D;
+    TPageServer Server;
+    for (const char* P : {"/a", "/b", "/c", "/s1", "/s2"})
+        Server.Page(P, QByteArray("<html><head><title>") + (P + 1) + "</title></head><body>" + (P + 1) + "</body></html>");
+    const auto Locations = [](const TCustomNode* Group) {
+        QStringList R;
+        for (const QString& E : Entries(Group))
+            R.append(E.section(u'=', 1));
+        return R;
+    };
+    ASSERT_TRUE(QFile::copy(QStringLiteral(WLX_SOURCE_ROOT "/default/DefaultShortCut.ini$"), D.Defaults + "DefaultShortCut.ini$"));
+    const QString A = Server.URL("/a"), B = Server.URL("/b"), C = Server.URL("/c");
+    {
+        auto Main = NewWindow();
+        EnableRestore(*Main);
+        Main->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+        QApplication::setActiveWindow(Main.get());
+        Main->Pages().OpenURLs(QStringList{A, B, C});
+        for (int I = 0; I < 3; ++I)
+            ASSERT_TRUE(Loaded(*Main, Tab(*Main, I), QString(QChar(u'a' + I))));
+        Main->Pages().ActivateBrowserTab(1);
+        TEmbeddedWB* Second = Tab(*Main, 1);
+        ASSERT_TRUE(WaitUntil([&] { return Main->Pages().HasActiveHTMLDocument() && Second->focusProxy(); }));
+        Second->focusProxy()->setFocus();
+        ASSERT_TRUE(WaitUntil([&] { return Second->focusProxy()->hasFocus(); }));
+        Main->CommandSet().UpdateStates();
+        QTest::keyClick(Main->windowHandle(), Qt::Key_N, Qt::ControlModifier);
+        // The click leaves Ctrl held for the application, which would stop the next start's
+        // restore: a key event without it puts the state back.
+        QTest::keyRelease(Main->windowHandle(), Qt::Key_Shift, Qt::NoModifier);
+        ASSERT_FALSE(QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier);
+        ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 4; }));
+        ASSERT_TRUE(Loaded(*Main, Tab(*Main, 2), u"b"_qs));
+        const QStringList Strip{A, B, B, C};
+        EXPECT_EQ(TabURLs(*Main), Strip);
+        EXPECT_EQ(Locations(Main->Groups().DefaultGroup()), Strip);
+        Main->MainOptions()->Startup->SetBoolean(OptionIndex::StartupURLEnabled, true);
+        Main->MainOptions()->Startup->StartupURLs.AddStrings(QStringList{Server.URL("/s1"), Server.URL("/s2")});
+        EXPECT_TRUE(Main->close());
+    }
+    auto Again = NewWindow();
+    Again->show();
+    const QStringList Strip{A, Server.URL("/s1"), Server.URL("/s2"), B, B, C};
+    EXPECT_EQ(TabURLs(*Again), Strip);
+    EXPECT_EQ(Locations(Again->Groups().DefaultGroup()), Strip);
+    Again->Pages().CloseAllPages();
 }
 
 // A stored script address and an ignored one open no page and stay in the file's tree; when the

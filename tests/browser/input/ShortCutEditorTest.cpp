@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -152,7 +153,8 @@ TEST_F(ShortCutEditorTest, ResetAndClosing)
 class ShortCutEditorOnTheWindow : public MainWindowFixture {};
 
 // On the real window the categories read as the menus that hold their commands, not as the
-// group names the shortcut file writes.
+// group names the shortcut file writes; a category whose commands stand in no menu (the
+// bookmark editor's "Open") has a Japanese caption of its own.
 TEST_F(ShortCutEditorOnTheWindow, CategoriesAreNamedAsTheMenus)
 {
     TDataFolder D;
@@ -175,6 +177,8 @@ TEST_F(ShortCutEditorOnTheWindow, CategoriesAreNamedAsTheMenus)
     for (const QString& C : Shown) {
         EXPECT_FALSE(C.contains(u'&')) << C.toStdString();
         EXPECT_FALSE(C.startsWith(u"Browser"_qs)) << C.toStdString();
+        EXPECT_TRUE(std::any_of(C.begin(), C.end(), [](QChar Ch) { return Ch.unicode() >= 0x3000; }))
+            << C.toStdString();
     }
     EXPECT_EQ(Shown.removeDuplicates(), 0);
     Main->Terminate();

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -135,4 +136,29 @@ TEST_F(MainTrayIconTest, F9SendsTheWindowToTheTray)
     PressF9();
     ExpectHiddenInTray(*Main, *Tray);
     ExpectClickBringsBack(*Main, *Tray);
+}
+
+// The window and the tray show the program's own picture, the one the build draws into the
+// shipped defaults, not the platform's generic one.
+TEST_F(MainTrayIconTest, TheWindowAndTheTrayCarryTheProgramsIcon)
+{
+    Main->Terminate();
+    Main.reset();
+    const QString Shipped = D.Defaults + QStringLiteral("Wendlarix.png");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(WLX_SHIPPED_DEFAULTS "/Wendlarix.png"), Shipped));
+    const QIcon Before = QApplication::windowIcon();
+    QApplication::setWindowIcon(QIcon());
+    Main = NewWindow();
+    Main->show();
+    ASSERT_TRUE(WaitUntil([&] { return Main->ActivateInitDone(); }));
+    Tray = TMainTrayIcon::Of(*Main);
+    ASSERT_TRUE(Tray);
+    const auto Picture = [](const QIcon& Icon) {
+        return Icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    const QImage Own = Picture(QIcon(Shipped));
+    ASSERT_FALSE(Own.isNull());
+    EXPECT_EQ(Picture(Tray->Icon()->icon()), Own);
+    EXPECT_EQ(Picture(Main->windowIcon()), Own);
+    QApplication::setWindowIcon(Before);
 }
