@@ -44,6 +44,13 @@ void ShowStatus(TformMain& Main, const QString& Text)
         S->ShowMessage(Text, 10);
 }
 
+// The other program may have removed the file, which leaves nothing to take either.
+void RaiseWhenMissing(const QString& File)
+{
+    if (!QFileInfo(File).isFile())
+        throw Exception(QStringLiteral("ブックマークファイル %1 がありません。").arg(File));
+}
+
 // The file as the other program left it becomes the window's tree; the editor is bound to it
 // afresh, so its undo history ends. The session's own tree and its unsaved changes are dropped
 // only once the file has been read whole; false, with the reason in Why, when it could not be,
@@ -55,8 +62,7 @@ bool ReadBookmarkFileAgain(TformMain& Main, QString& Why)
         return false;
     const QString File = Main.Stores().BookmarkFileName();
     try {
-        if (!QFileInfo(File).isFile())
-            throw Exception(QStringLiteral("ブックマークファイル %1 がありません。").arg(File));
+        RaiseWhenMissing(File);
         Menus->ReplaceBookmarksFromFile(File);
     } catch (const std::exception& E) {
         // Still being written, or not a bookmark file: the session keeps its tree.
@@ -76,8 +82,7 @@ bool ReadBookmarkFileAgain(TformMain& Main, QString& Why)
 bool BookmarkFileOnDiskReadable(const QString& File, QString& Why)
 {
     try {
-        if (!QFileInfo(File).isFile())
-            throw Exception(QStringLiteral("ブックマークファイル %1 がありません。").arg(File));
+        RaiseWhenMissing(File);
         TMainMenus::CheckBookmarkFileReadable(File);
     } catch (const std::exception& E) {
         Why = StoreErrorMessage(E);
@@ -232,9 +237,7 @@ bool ResolveBookmarkFileConflict(TformMain& Main, bool Closing)
                     Watch->KeptOverUnreadable = false;
                 return true;
             }
-            TellBookmarksNotSaved(Main, QStringLiteral("ディスクのブックマークファイルを読み込めませんでした。\n%1\n\n"
-                                                       "このセッションのブックマークは保存されていないまま残ります。")
-                                            .arg(Why));
+            TellBookmarksNotSaved(Main, Why + QStringLiteral("\n\nこのセッションのブックマークは保存されていないまま残ります。"));
             if (!Window || Window->Terminating())
                 return false;
             continue;

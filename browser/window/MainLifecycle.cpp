@@ -45,6 +45,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QThread>
@@ -453,6 +454,21 @@ public:
     }
 };
 
+// Closes the window when it is deleted: deleteLater() deletes it only once control is back in
+// the event loop that asked for it, after the loops opened inside that one have returned.
+class TCloseWhenUnwound final : public QObject {
+public:
+    explicit TCloseWhenUnwound(TformMain* Main) : FMain(Main) {}
+    ~TCloseWhenUnwound() override
+    {
+        if (FMain && !FMain->StartClosed())
+            FMain->close();
+    }
+
+private:
+    QPointer<TformMain> FMain;
+};
+
 }  // namespace
 
 // The end of the session (SIGTERM, SIGINT, SIGHUP): the window closes with every save, whatever
@@ -469,6 +485,11 @@ void TformMain::Terminate()
     if (!findChild<QObject*>(QStringLiteral("DismissDialogsAtEnd"), Qt::FindDirectChildrenOnly))
         new TDismissDialogsAtEnd(this);
     bool DialogOpen = false;
+    // A menu open over the window runs a loop of its own too.
+    for (int I = 0; I < 16 && QApplication::activePopupWidget(); ++I) {
+        DialogOpen = true;
+        QApplication::activePopupWidget()->close();
+    }
     for (int I = 0; I < 16; ++I) {
         QWidget* Modal = QApplication::activeModalWidget();
         if (!Modal)
@@ -479,13 +500,7 @@ void TformMain::Terminate()
     if (FInCloseQuery || FClosed)
         return;
     if (DialogOpen || QThread::currentThread()->loopLevel() > 1) {
-        // A deferred deletion runs only once control is back in the loop that posted it.
-        auto* Unwound = new QObject(this);
-        connect(Unwound, &QObject::destroyed, this, [this] {
-            if (!FClosed)
-                close();
-        });
-        Unwound->deleteLater();
+        (new TCloseWhenUnwound(this))->deleteLater();
         return;
     }
     close();

@@ -17,7 +17,25 @@
 
 namespace {
 
-class MainBookmarkSaveTest : public MainWindowFixture {};
+class MainBookmarkSaveTest : public MainWindowFixture {
+protected:
+    // A window over the data folder's bookmark file whose editor renamed the first bookmark
+    // "renamed", unsaved; the window's clock gives no save slot until Moving is set.
+    std::unique_ptr<TformMain> RenamedSession(const QString& BlockName)
+    {
+        Moving = false;
+        Ticks = 0;
+        auto Main = std::make_unique<TformMain>(Profile, QStringList(), nullptr, BlockName);
+        Main->SetClockSeconds([this] { return Moving ? (Ticks++ % 6) * 10 : 5; });
+        Editor = BoundBookmarkEditor(*Main);
+        if (Editor)
+            Editor->RenameBookmark(Main->BookmarkTree()->GetFirstNode(), QStringLiteral("renamed"));
+        return Main;
+    }
+    bool Moving = false;
+    int Ticks = 0;
+    TformBookmarkEdit* Editor = nullptr;
+};
 
 // The visit data of the bookmark in FileName; false while the file cannot be read whole.
 bool ReadVisit(const QString& FileName, TDateTime& Visited, int& Count)
@@ -102,14 +120,8 @@ TEST_F(MainBookmarkSaveTest, FileChangedOutsideIsNotWrittenOverAndTheUserIsAsked
         const QString File = D.Data + QStringLiteral("Bookmark.xml");
         const QString Elsewhere = D.Data + QStringLiteral("Elsewhere.xml");
         ASSERT_TRUE(WriteFileBytes(File, XBELWith({QStringLiteral("mine")})));
-        auto Main = std::make_unique<TformMain>(Profile, QStringList(), nullptr, QStringLiteral("wlx-test-bmconflict.appinst"));
-        // No save slot comes until the clock moves on.
-        bool Moving = false;
-        int Ticks = 0;
-        Main->SetClockSeconds([&] { return Moving ? (Ticks++ % 6) * 10 : 5; });
-        TformBookmarkEdit* Editor = BoundBookmarkEditor(*Main);
+        auto Main = RenamedSession(QStringLiteral("wlx-test-bmconflict.appinst"));
         ASSERT_NE(Editor, nullptr);
-        Editor->RenameBookmark(Main->BookmarkTree()->GetFirstNode(), QStringLiteral("renamed"));
         ASSERT_TRUE(Main->BookmarksUnsaved());
 
         const QByteArray Theirs = XBELWith({QStringLiteral("mine"), QStringLiteral("outside")});
@@ -200,13 +212,8 @@ TEST_F(MainBookmarkSaveTest, ACutFileOnDiskIsNotTakenOverTheSessionsChanges)
     TDataFolder D;
     const QString File = D.Data + QStringLiteral("Bookmark.xml");
     ASSERT_TRUE(WriteFileBytes(File, XBELWith({QStringLiteral("mine"), QStringLiteral("second")})));
-    auto Main = std::make_unique<TformMain>(Profile, QStringList(), nullptr, QStringLiteral("wlx-test-bmcut.appinst"));
-    bool Moving = false;
-    int Ticks = 0;
-    Main->SetClockSeconds([&] { return Moving ? (Ticks++ % 6) * 10 : 5; });
-    TformBookmarkEdit* Editor = BoundBookmarkEditor(*Main);
+    auto Main = RenamedSession(QStringLiteral("wlx-test-bmcut.appinst"));
     ASSERT_NE(Editor, nullptr);
-    Editor->RenameBookmark(Main->BookmarkTree()->GetFirstNode(), QStringLiteral("renamed"));
     ASSERT_TRUE(Main->BookmarksUnsaved());
 
     const QByteArray Cut = XBELWith({QStringLiteral("mine"), QStringLiteral("outside")}).left(90);

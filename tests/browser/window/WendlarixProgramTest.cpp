@@ -213,6 +213,50 @@ TEST(WendlarixProgramTest, RunsHandsOffAndEndsOnSigterm)
 
 // On an X display the window's name is the window's caption as it stands, with no second
 // program name after it.
+namespace {
+
+// A display of the test's own: the server tells its number on a pipe once it is up (Number
+// stays empty when it does not come up). It never resets: by default the server starts over
+// when its last client leaves, and a probe leaving while the program is still connecting would
+// drop the program's connection with the reset.
+class TTestDisplay {
+public:
+    explicit TTestDisplay(const QString& Xvfb)
+    {
+        FServer.setProcessChannelMode(QProcess::SeparateChannels);
+        FServer.start(Xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                             QStringLiteral("-noreset"), QStringLiteral("-screen"), QStringLiteral("0"),
+                             QStringLiteral("1024x768x24")});
+        if (WaitUntil([&] { return FServer.canReadLine() || FServer.state() == QProcess::NotRunning; }, 30000))
+            Number = FServer.readLine().trimmed();
+    }
+    ~TTestDisplay()
+    {
+        FServer.terminate();
+        FServer.waitForFinished();
+    }
+    // The X server goes away at once.
+    void Kill()
+    {
+        FServer.kill();
+        FServer.waitForFinished();
+    }
+    // The program of Program runs on this display.
+    void Take(QProcessEnvironment& Env) const
+    {
+        Env.insert(QStringLiteral("DISPLAY"), u':' + QString::fromLatin1(Number));
+        Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // The X and D-Bus client libraries keep allocations to the end of the process.
+        Env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("new_delete_type_mismatch=0:detect_leaks=0"));
+    }
+    QByteArray Number;
+
+private:
+    QProcess FServer;
+};
+
+}  // namespace
+
 TEST(WendlarixProgramTest, XWindowNameIsTheCaption)
 {
     const QString Xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
@@ -226,27 +270,11 @@ TEST(WendlarixProgramTest, XWindowNameIsTheCaption)
         C.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
                QByteArray::number(Body.size()) + "\r\n\r\n" + Body);
     });
-    // A display of the test's own: the server tells its number on a pipe once it is up. It
-    // never resets: by default the server starts over when its last client leaves, and the
-    // probe below leaving while the program is still connecting would drop the program's
-    // connection with the reset.
-    QProcess Display;
-    Display.setProcessChannelMode(QProcess::SeparateChannels);
-    Display.start(Xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                         QStringLiteral("-noreset"), QStringLiteral("-screen"), QStringLiteral("0"),
-                         QStringLiteral("1024x768x24")});
-    const auto Stop = qScopeGuard([&] {
-        Display.terminate();
-        Display.waitForFinished();
-    });
-    ASSERT_TRUE(WaitUntil([&] { return Display.canReadLine() || Display.state() == QProcess::NotRunning; }, 30000));
-    const QByteArray Number = Display.readLine().trimmed();
+    const TTestDisplay Display(Xvfb);
+    const QByteArray& Number = Display.Number;
     ASSERT_FALSE(Number.isEmpty());
     TProgram Program;
-    Program.Env().insert(QStringLiteral("DISPLAY"), u':' + QString::fromLatin1(Number));
-    Program.Env().insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    // The X and D-Bus client libraries keep allocations to the end of the process.
-    Program.Env().insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("new_delete_type_mismatch=0:detect_leaks=0"));
+    Display.Take(Program.Env());
     QProcess* Main = Program.Start({QString::fromLatin1(Server.Base()) + QStringLiteral("/t")});
     QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
     Env.insert(QStringLiteral("DISPLAY"), u':' + QString::fromLatin1(Number));
@@ -651,25 +679,37 @@ TEST(WendlarixProgramTest, EndsOnSigtermAfterAFinishedDownload)
 
 // SIGTERM while a download runs: the process ends within seconds, the transfer is cancelled
 // (the server sees the connection go), no temporary is left in the download folder, and the
-// stores are written.
+// stores are written. Two SIGTERMs that come together may cut the end short (exit code 143),
+// but the download's temporary goes first.
 TEST(WendlarixProgramTest, SigtermDuringADownloadEndsAndLeavesNoTemporary)
 {
-    TFileServer Server;
-    TProgram Program;
-    ASSERT_TRUE(QDir().mkpath(DownloadFolder(Program)));
-    QProcess* Main = Program.Start({Server.URL("/slow.bin")});
-    // The transfer writes its first megabyte under a temporary name.
-    ASSERT_TRUE(WaitUntil([&] {
-        const auto Content = FolderContent(DownloadFolder(Program));
-        return (Content.size() == 1 && Content.first().size() >= (1 << 20)) || Main->state() == QProcess::NotRunning;
-    }, 180000)) << Names(FolderContent(DownloadFolder(Program))).toStdString();
-    ASSERT_EQ(Main->state(), QProcess::Running);
-    ::kill(pid_t(Main->processId()), SIGTERM);
-    EXPECT_EQ(TProgram::Finish(Main, 10000), 0) << "still running 10 s after SIGTERM";
-    EXPECT_EQ(Names(FolderContent(DownloadFolder(Program))), QString());
-    EXPECT_TRUE(Server.Gone);
-    for (const char* Name : {"Wendlarix.ini", "LastWnd.xml", "History.dat"})
-        EXPECT_TRUE(QFileInfo::exists(Program.Data() + QLatin1String(Name))) << Name;
+    for (const int Signals : {1, 2}) {
+        SCOPED_TRACE(Signals);
+        TFileServer Server;
+        TProgram Program;
+        ASSERT_TRUE(QDir().mkpath(DownloadFolder(Program)));
+        QProcess* Main = Program.Start({Server.URL("/slow.bin")});
+        // The transfer writes its first megabyte under a temporary name.
+        ASSERT_TRUE(WaitUntil([&] {
+            const auto Content = FolderContent(DownloadFolder(Program));
+            return (Content.size() == 1 && Content.first().size() >= (1 << 20)) || Main->state() == QProcess::NotRunning;
+        }, 180000)) << Names(FolderContent(DownloadFolder(Program))).toStdString();
+        ASSERT_EQ(Main->state(), QProcess::Running);
+        for (int I = 0; I < Signals; ++I)
+            ::kill(pid_t(Main->processId()), SIGTERM);
+        const int Code = TProgram::Finish(Main, 10000);
+        if (Signals == 1) {
+            EXPECT_EQ(Code, 0) << "still running 10 s after SIGTERM";
+        } else {
+            EXPECT_TRUE(Code == 0 || Code == EndedBySecondSignalExitCode) << Code;
+        }
+        EXPECT_EQ(Names(FolderContent(DownloadFolder(Program))), QString());
+        if (Signals == 1) {
+            EXPECT_TRUE(Server.Gone);
+            for (const char* Name : {"Wendlarix.ini", "LastWnd.xml", "History.dat"})
+                EXPECT_TRUE(QFileInfo::exists(Program.Data() + QLatin1String(Name))) << Name;
+        }
+    }
 }
 
 // The program of the closing test, run inside this executable so that it can close windows as
@@ -994,26 +1034,6 @@ TEST(WendlarixProgramTest, SigintAndSighupEndWithEveryStoreWritten)
     }
 }
 
-// Two SIGTERMs that come together while a download runs: the second may cut the end short, but
-// the download's temporary goes first.
-TEST(WendlarixProgramTest, TwoSigtermsDuringADownloadLeaveNoTemporary)
-{
-    TFileServer Server;
-    TProgram Program;
-    ASSERT_TRUE(QDir().mkpath(DownloadFolder(Program)));
-    QProcess* Main = Program.Start({Server.URL("/slow.bin")});
-    ASSERT_TRUE(WaitUntil([&] {
-        const auto Content = FolderContent(DownloadFolder(Program));
-        return (Content.size() == 1 && Content.first().size() >= (1 << 20)) || Main->state() == QProcess::NotRunning;
-    }, 180000)) << Names(FolderContent(DownloadFolder(Program))).toStdString();
-    ASSERT_EQ(Main->state(), QProcess::Running);
-    ::kill(pid_t(Main->processId()), SIGTERM);
-    ::kill(pid_t(Main->processId()), SIGTERM);
-    const int Code = TProgram::Finish(Main, 60000);
-    EXPECT_TRUE(Code == 0 || Code == EndedBySecondSignalExitCode) << Code;
-    EXPECT_EQ(Names(FolderContent(DownloadFolder(Program))), QString());
-}
-
 // The program of the next test: once the window's start is done, it opens the property dialog
 // of a new bookmark as the bookmark editor's 追加 does, and writes the file "dialog" while the
 // dialog is open.
@@ -1128,28 +1148,16 @@ TEST(WendlarixProgramTest, StoresAreWrittenWhenTheDisplayGoes)
     if (Xvfb.isEmpty())
         GTEST_SKIP() << "needs Xvfb";
     TPathServer Server;
-    QProcess Display;
-    Display.setProcessChannelMode(QProcess::SeparateChannels);
-    Display.start(Xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                         QStringLiteral("-noreset"), QStringLiteral("-screen"), QStringLiteral("0"),
-                         QStringLiteral("1024x768x24")});
-    const auto Stop = qScopeGuard([&] {
-        Display.kill();
-        Display.waitForFinished();
-    });
-    ASSERT_TRUE(WaitUntil([&] { return Display.canReadLine() || Display.state() == QProcess::NotRunning; }, 30000));
-    const QByteArray Number = Display.readLine().trimmed();
-    ASSERT_FALSE(Number.isEmpty());
+    TTestDisplay Display(Xvfb);
+    ASSERT_FALSE(Display.Number.isEmpty());
     TProgram Program;
-    Program.Env().insert(QStringLiteral("DISPLAY"), u':' + QString::fromLatin1(Number));
-    Program.Env().insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    Program.Env().insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("new_delete_type_mismatch=0:detect_leaks=0"));
+    Display.Take(Program.Env());
     const QString Page = Server.URL(QStringLiteral("/shown"));
     QProcess* Main = Program.Start({Page});
     // The page is in the history once it has loaded; the visit is what the test looks for.
     ASSERT_TRUE(WaitUntil([&] { return Server.Count(QStringLiteral("/shown")) == 1 || Main->state() == QProcess::NotRunning; }, 300000));
     ASSERT_EQ(Main->state(), QProcess::Running);
-    Display.kill();
+    Display.Kill();
     EXPECT_EQ(TProgram::Finish(Main, 60000), 1);
     EXPECT_EQ(SavedPages(Program.Data()), QStringList{Page});
     EXPECT_TRUE(QFileInfo::exists(Program.Data() + QStringLiteral("Wendlarix.ini")));
