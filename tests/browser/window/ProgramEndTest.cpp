@@ -1,6 +1,7 @@
 // A second termination signal shortens the end of the session, never below the temporaries'
-// removal and the save in progress. Each case runs in a forked child of its own, which it ends;
-// the child writes its marks with plain system calls.
+// removal and the save in progress. Each case runs in a child process of its own (the test
+// program started again, so no window of an earlier test has done its clean-up there), which it
+// ends; the child writes its marks into the parent's folder, named in its environment.
 #include "browser/window/ProgramEnd.h"
 
 #include "support/StoreTesting.h"
@@ -9,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -30,8 +32,11 @@ void Mark(const QByteArray& Name)
 
 TEST(ProgramEndTest, ASecondSignalEndsAfterTheTemporariesAndTheSaveInProgress)
 {
-    GTEST_FLAG_SET(death_test_style, "fast");
-    QTemporaryDir Dir;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir Own;
+    const QString Root = qEnvironmentVariable("WLX_PROGRAM_END_MARKS", Own.path());
+    qputenv("WLX_PROGRAM_END_MARKS", QFile::encodeName(Root));
+    const QDir Dir(Root);
     const QString Cleaned = Dir.filePath(QStringLiteral("cleaned"));
     const QString Saved = Dir.filePath(QStringLiteral("saved"));
     const QString After = Dir.filePath(QStringLiteral("after"));
