@@ -1,6 +1,7 @@
 #include "RUV/RuvAppInstances.h"
 #include "RUV/RuvArgumentSpool.h"
 #include "RUV/RuvClasses.h"
+#include "RUV/RuvCommonMemoryStream.h"
 #include "platform/AppException.h"
 
 #include <QDeadlineTimer>
@@ -151,12 +152,12 @@ void TAppInstances::Remove(HWND Wnd)
     WriteTable();
 }
 
-bool TAppInstances::SendMessage(const QString& Text, int TimeoutMs, TSendError* Error)
+bool TAppInstances::SendMessage(const QString& Text, int TimeoutMs, TSendError* Error, HWND To)
 {
     TSendError Ignored;
     TSendError& Err = Error ? *Error : Ignored;
     Err = TSendError::NoWindow;
-    const HWND First = GetFirst();
+    const HWND First = To ? To : GetFirst();
     if (First == 0)
         return false;
     QByteArray Data(Text.size() * 2, Qt::Uninitialized);
@@ -211,10 +212,63 @@ QStringList SplitHandOffText(const QString& Text, bool* Whole)
     return R;
 }
 
+HWND AnsweringInstance(const QString& BlockName)
+{
+    const QString Block = TCommonMemoryStream::BlockPath(BlockName.toLocal8Bit());
+    struct stat St{};
+    if (Block.isEmpty() || ::lstat(QFile::encodeName(Block).constData(), &St) != 0 || !S_ISREG(St.st_mode))
+        return 0;
+    std::unique_ptr<TAppInstances> Instances;
+    try {
+        Instances = std::make_unique<TAppInstances>(BlockName, 1);
+    } catch (const EFCreateError&) {
+        return 0;
+    }
+    std::vector<HWND> Candidates{Instances->GetFirst()};
+    Instances->LiveCount();
+    Candidates.insert(Candidates.end(), Instances->Slots().begin(), Instances->Slots().end());
+    for (const HWND W : Candidates)
+        if (W != 0 && W != ProcessWindowHandle() && WindowAnswers(W))
+            return W;
+    return 0;
+}
+
+namespace {
+
+// This start holds the lock, yet an instance answers on its socket: its lock file was removed
+// or replaced while it ran. The arguments go straight to it, and this start ends.
+TSecondStart HandToInstanceWithoutLock(TNamedMutex& Mutex, HWND Running, const QStringList& Args,
+                                       const QString& BlockName, int TimeoutMs)
+{
+    qWarning("an instance runs (process %lld) though its lock file was free; handing over to it",
+             static_cast<long long>(Running));
+    // The running instance takes its lock again.
+    Mutex.Release();
+    if (Args.isEmpty())
+        return TSecondStart::HandedOff;
+    TSendError Error = TSendError::None;
+    try {
+        TAppInstances Instances(BlockName, 1);
+        if (Instances.SendMessage(BuildHandOffText(Args), TimeoutMs, &Error, Running))
+            return TSecondStart::HandedOff;
+    } catch (const EFCreateError& E) {
+        qWarning("%s", qPrintable(E.Message()));
+    }
+    std::fprintf(stderr, "Wendlarix: the arguments were not handed to the running instance: it did not take them\n");
+    std::fflush(stderr);
+    return TSecondStart::Failed;
+}
+
+}  // namespace
+
 TSecondStart SecondStart(TNamedMutex& Mutex, const QStringList& Args, const QString& BlockName, int TimeoutMs)
 {
-    if (Mutex.TryAcquire())
+    if (Mutex.TryAcquire()) {
+        // The lock alone does not tell: the running instance is found by what it answers on.
+        if (const HWND Running = AnsweringInstance(BlockName))
+            return HandToInstanceWithoutLock(Mutex, Running, Args, BlockName, TimeoutMs);
         return TSecondStart::Run;
+    }
     // Without a lock file nobody can tell whether an instance runs: a window of this start
     // could be a second one on the same data folder.
     if (!Mutex.Error().isEmpty())

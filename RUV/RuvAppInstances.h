@@ -48,10 +48,11 @@ public:
     bool Add(HWND Wnd);
     void Remove(HWND Wnd);
     int LiveCount();
-    // Sends WM_INSTANCE_PARAMS with Text to First and waits until it has been handled (see
-    // SendMessageW for the wait). False, with the reason in Error, when it was not: no First,
-    // First cannot be reached or belongs to another user, or it did not take the text in time.
-    bool SendMessage(const QString& Text, int TimeoutMs = HandOffTimeoutMs, TSendError* Error = nullptr);
+    // Sends WM_INSTANCE_PARAMS with Text to First (or to the window To) and waits until it has
+    // been handled (see SendMessageW for the wait). False, with the reason in Error, when it was
+    // not: no First, First cannot be reached or belongs to another user, or it did not take the
+    // text in time.
+    bool SendMessage(const QString& Text, int TimeoutMs = HandOffTimeoutMs, TSendError* Error = nullptr, HWND To = 0);
     // The hand-off text carried by a WM_INSTANCE_PARAMS message (UTF-16LE); empty for data that
     // is not such a text.
     static QString ReadMessage(const QByteArray& Data);
@@ -98,7 +99,13 @@ enum class TSecondStart {
 constexpr int SecondStartFailedExitCode = 2;
 constexpr int NoLockExitCode = 3;
 
-// Program start. Takes Mutex when no instance runs (Run). Otherwise leaves Args, when there
+// A window of another instance of this user registered in BlockName that takes connections on
+// its socket; 0 when none does.
+HWND AnsweringInstance(const QString& BlockName);
+
+// Program start. Takes Mutex when no instance runs (Run): a free lock whose instance still
+// answers on its socket (the lock file was removed or replaced under it) is no free lock, and
+// the arguments are sent to that instance directly. Otherwise leaves Args, when there
 // are any, in the spool of the registry BlockName (RUV/RuvArgumentSpool.h) and ends at once
 // (HandedOff): the running instance takes them when it can, however busy or still coming up it
 // is. An instance that ended just then leaves the mutex to this start, which then runs with its

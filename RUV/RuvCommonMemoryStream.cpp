@@ -61,8 +61,12 @@ TCommonMemoryStream::TCommonMemoryStream(const QByteArray& Name, int32_t Size) :
         ::close(FMapping);
         throw Fail();
     }
+    // The sticky bit keeps the runtime folder's clean-up from removing a block that goes
+    // untouched for long.
     if (!FAlreadyExists)
-        ::fchmod(FMapping, 0600);
+        ::fchmod(FMapping, 0600 | S_ISVTX);
+    else if (!(St.st_mode & S_ISVTX))
+        ::fchmod(FMapping, (St.st_mode & 07777) | S_ISVTX);
     // The creator may not have sized the block yet; growing it fills zeros either way.
     if (St.st_size < Size && ::ftruncate(FMapping, Size) != 0) {
         ::close(FMapping);

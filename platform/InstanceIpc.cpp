@@ -76,6 +76,15 @@ bool Mend(const QByteArray& P, const struct stat& St, TRuntimeEntry Kind)
     return (St.st_mode & 0600) == 0600 || ::chmod(P.constData(), (St.st_mode & 0777) | 0600) == 0;
 }
 
+// The clean-up of a runtime folder may remove what has gone untouched for 6 hours, unless it
+// carries the sticky bit: every entry of ours there carries it while it is in use.
+void KeepFd(int Fd)
+{
+    struct stat St{};
+    if (::fstat(Fd, &St) == 0 && !(St.st_mode & S_ISVTX))
+        ::fchmod(Fd, (St.st_mode & 07777) | S_ISVTX);
+}
+
 // The lock of the folder that holds Path, for the turns of ClearRuntimeEntry: a short wait,
 // so that another program's lock on the folder never holds up a start. -1 when it cannot
 // be had; the replacement then goes ahead without it.
@@ -105,7 +114,10 @@ bool EnsurePrivateFolder(const QString& Path)
     const QByteArray P = QFile::encodeName(Path);
     if (::mkdir(P.constData(), 0700) != 0 && errno != EEXIST)
         return false;
-    return IsPrivateFolder(P);
+    if (!IsPrivateFolder(P))
+        return false;
+    KeepRuntimeEntry(Path);
+    return true;
 }
 
 QString HostName()
@@ -141,15 +153,19 @@ int OpenLockFile(const QString& Name, QString& Why)
         int Fd = ::open(P.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
         if (Fd >= 0) {
             struct stat St{};
-            if (::fstat(Fd, &St) == 0 && Fits(St, TRuntimeEntry::File))
+            if (::fstat(Fd, &St) == 0 && Fits(St, TRuntimeEntry::File)) {
+                KeepFd(Fd);
                 return Fd;
+            }
             ::close(Fd);
         }
         if (!ClearRuntimeEntry(Path, TRuntimeEntry::File, &Why))
             return -1;
         Fd = ::open(P.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (Fd >= 0)
+        if (Fd >= 0) {
+            KeepFd(Fd);
             return Fd;
+        }
         // Another start of ours made it first: the next turn opens that one.
         if (errno != EEXIST) {
             Why = Path + QStringLiteral(": ") + SystemError(errno);
@@ -263,6 +279,34 @@ bool PeerUidMatches(int Fd, uid_t Uid)
     return Cred.uid == Uid;
 }
 
+void KeepRuntimeEntry(const QString& Path)
+{
+    const QByteArray P = QFile::encodeName(Path);
+    struct stat St{};
+    if (::lstat(P.constData(), &St) != 0 || St.st_uid != ::geteuid() || S_ISLNK(St.st_mode) || (St.st_mode & S_ISVTX))
+        return;
+    if (S_ISREG(St.st_mode) || S_ISDIR(St.st_mode) || S_ISSOCK(St.st_mode))
+        ::chmod(P.constData(), (St.st_mode & 07777) | S_ISVTX);
+}
+
+bool WindowAnswers(HWND Wnd, int TimeoutMs)
+{
+    if (!IsWindow(Wnd))
+        return false;
+    const QString Path = WindowSocketPath(Wnd);
+    struct stat St{};
+    if (Path.isEmpty() || !SocketPathFits(Path) || ::lstat(QFile::encodeName(Path).constData(), &St) != 0 ||
+        !S_ISSOCK(St.st_mode) || St.st_uid != ::geteuid())
+        return false;
+    QLocalSocket Socket;
+    Socket.connectToServer(Path);
+    if (!Socket.waitForConnected(TimeoutMs))
+        return false;
+    const bool Ours = PeerUidMatches(int(Socket.socketDescriptor()), ::geteuid());
+    Socket.abort();
+    return Ours;
+}
+
 // ---------------------------------------------------------------- TNamedMutex
 
 TNamedMutex::TNamedMutex(const QString& Name) : FPath(Name) {}
@@ -300,6 +344,35 @@ bool TNamedMutex::Acquire()
     while (Rc != 0 && errno == EINTR);
     FHeld = Rc == 0;
     return FHeld;
+}
+
+bool TNamedMutex::Renew()
+{
+    if (!FHeld)
+        return false;
+    const QString Path = UserRuntimeDir() + u'/' + FPath + QStringLiteral(".lock");
+    struct stat Held{}, There{};
+    if (::fstat(FFd, &Held) == 0 && ::lstat(QFile::encodeName(Path).constData(), &There) == 0 &&
+        Held.st_dev == There.st_dev && Held.st_ino == There.st_ino) {
+        KeepFd(FFd);
+        return true;
+    }
+    // Removed or replaced: a lock file in its place, taken before the old one is let go. A
+    // start that holds the new one just now finds this instance answering and lets it go.
+    QString Why;
+    const int Fd = OpenLockFile(FPath, Why);
+    if (Fd < 0) {
+        qWarning("the lock file %s is gone and cannot be made again: %s", qPrintable(Path), qPrintable(Why));
+        return false;
+    }
+    if (::flock(Fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(Fd);
+        return false;
+    }
+    qWarning("the lock file %s was removed or replaced; taken again", qPrintable(Path));
+    ::close(FFd);
+    FFd = Fd;
+    return true;
 }
 
 void TNamedMutex::Release()
@@ -418,6 +491,7 @@ bool TWindowMessageServer::Listen(HWND Wnd)
         return false;
     }
     FPath = Path;
+    KeepRuntimeEntry(Path);
     return true;
 }
 

@@ -54,9 +54,16 @@ bool ClearRuntimeEntry(const QString& Path, TRuntimeEntry Kind, QString* Why = n
 bool EnsurePrivateRuntimeFolder(const QString& Path);
 // True when the peer of the connected local socket Fd runs under Uid.
 bool PeerUidMatches(int Fd, uid_t Uid);
+// Sets the sticky bit on an entry of ours in the runtime folder, which keeps the folder's
+// periodic clean-up from removing it however long it goes untouched.
+void KeepRuntimeEntry(const QString& Path);
+// True when the window Wnd of this user takes connections on its socket: a running instance,
+// whatever became of its lock file.
+bool WindowAnswers(HWND Wnd, int TimeoutMs = 2000);
 
 // A mutex named for the user session: held while this object holds the flock of
-// <runtime>/<Name>.lock. The system frees it when the process ends, crashed or not.
+// <runtime>/<Name>.lock, which carries the sticky bit. The system frees it when the process
+// ends, crashed or not.
 // Destroying the object releases it.
 class TNamedMutex {
 public:
@@ -75,6 +82,9 @@ public:
     // this user can be had.
     bool Acquire();
     bool Held() const { return FHeld; }
+    // While held: when the lock file was removed or replaced, makes a new one and takes it, so
+    // later starts find the mutex held again. False when the mutex is not held now.
+    bool Renew();
     void Release();
     // Why the last TryAcquire or Acquire had no lock file; empty when it had one.
     QString Error() const { return FError; }

@@ -96,6 +96,13 @@ public:
     // Closes the window as a termination request does: every save runs, no question is asked,
     // the downloads are cancelled.
     void Terminate();
+    // The display has gone and the process ends without a close (Qt ends it when the X server
+    // goes away): the stores are written as the close writes them, save the window's placement
+    // and layout, and the Finally clean-up of the data folder's files follows. Nothing in it
+    // asks, paints or waits for an event. Does nothing once the window has closed.
+    void SaveStoresWithoutDisplay();
+    // The session is ending (Terminate): no question is asked any more.
+    bool Terminating() const { return FTerminating; }
     // The bookmark tree of the bookmark file; absent until the first activation.
     TBookmarkMenuTree* BookmarkTree() const { return FStores->BookmarkTree(); }
     QString BookmarkFileName() const { return FStores->BookmarkFileName(); }
@@ -237,6 +244,7 @@ private:
     bool FormCloseQuery();
     bool SaveBookmarkFile();
     void SaveBookmarksUnasked();
+    void SaveBookmarkFileAtEnd();
     bool ConfirmTerminate();
     int ConfirmCancelDownloads();
     void FormClose();

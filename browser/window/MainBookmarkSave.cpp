@@ -7,6 +7,7 @@
 #include "browser/window/MainMenus.h"
 #include "browser/stores/StoreSteps.h"
 #include "platform/DamagedFiles.h"
+#include "platform/SysUtils.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -27,6 +28,8 @@ public:
     // The version of the file last read again or asked about: each version is handled once.
     TFileIdentity Handled;
     bool Asking = false;
+    // The tree was kept over a version on disk that could not be read, and marked unsaved.
+    bool KeptOverUnreadable = false;
 };
 
 TBookmarkFileWatch* WatchOf(TformMain& Main)
@@ -41,24 +44,57 @@ void ShowStatus(TformMain& Main, const QString& Text)
         S->ShowMessage(Text, 10);
 }
 
+// The other program may have removed the file, which leaves nothing to take either.
+void RaiseWhenMissing(const QString& File)
+{
+    if (!QFileInfo(File).isFile())
+        throw Exception(QStringLiteral("ブックマークファイル %1 がありません。").arg(File));
+}
+
 // The file as the other program left it becomes the window's tree; the editor is bound to it
-// afresh, so its undo history ends.
-void ReadBookmarkFileAgain(TformMain& Main)
+// afresh, so its undo history ends. The session's own tree and its unsaved changes are dropped
+// only once the file has been read whole; false, with the reason in Why, when it could not be,
+// and then nothing has changed.
+bool ReadBookmarkFileAgain(TformMain& Main, QString& Why)
 {
     TMainMenus* Menus = Main.Menus();
     if (!Menus)
-        return;
+        return false;
     const QString File = Main.Stores().BookmarkFileName();
     try {
-        Menus->LoadBookmarkFile(File);
+        RaiseWhenMissing(File);
+        Menus->ReplaceBookmarksFromFile(File);
     } catch (const std::exception& E) {
         // Still being written, or not a bookmark file: the session keeps its tree.
-        qCWarning(lcMain).noquote() << "the bookmark file changed by another program cannot be read:" << File << ":"
-                                    << StoreErrorMessage(E);
-        ShowStatus(Main, QStringLiteral("ブックマークファイル %1 が他のプログラムによって変更されましたが、読み込めませんでした").arg(File));
-        return;
+        Why = StoreErrorMessage(E);
+        qCWarning(lcMain).noquote() << "the bookmark file changed by another program cannot be read:" << File << ":" << Why;
+        return false;
     }
+    if (TformBookmarkEdit* Editor = BookmarkEditorOf(Main))
+        Editor->MarkSaved(true);
+    Main.Stores().ClearBookmarksModified();
     ShowStatus(Main, QStringLiteral("ブックマークファイルが他のプログラムによって変更されたため、読み込み直しました（元に戻す履歴は消去されました）"));
+    return true;
+}
+
+// Reads the file the other program left, for the question's "keep theirs" at the close: false,
+// with the reason in Why, when it cannot be read as a bookmark file.
+bool BookmarkFileOnDiskReadable(const QString& File, QString& Why)
+{
+    try {
+        RaiseWhenMissing(File);
+        TMainMenus::CheckBookmarkFileReadable(File);
+    } catch (const std::exception& E) {
+        Why = StoreErrorMessage(E);
+        return false;
+    }
+    return true;
+}
+
+bool EditorModified(TformMain& Main)
+{
+    const TformBookmarkEdit* Editor = BookmarkEditorOf(Main);
+    return Editor && Editor->IsModified();
 }
 
 void DropSessionChanges(TformMain& Main)
@@ -98,8 +134,22 @@ void CheckBookmarkFileOnDisk(TformMain& Main)
     if (Now == Watch->Handled)
         return;
     Watch->Handled = Now;
-    if (!Main.BookmarksUnsaved()) {
-        ReadBookmarkFileAgain(Main);
+    // Unsaved only because a version that could not be read was not taken: the next version
+    // is read again as if nothing were unsaved, unless the user has changed something since.
+    const bool OnlyKept = Watch->KeptOverUnreadable && !EditorModified(Main);
+    if (!Main.BookmarksUnsaved() || OnlyKept) {
+        QString Why;
+        if (ReadBookmarkFileAgain(Main, Why)) {
+            Watch->KeptOverUnreadable = false;
+            return;
+        }
+        // The tree in memory is the last good version and the file on disk is not: it counts as
+        // unsaved, so the close asks what becomes of it rather than forgetting it.
+        Watch->KeptOverUnreadable = true;
+        Stores.SetBookmarksModified();
+        ShowStatus(Main, QStringLiteral("ブックマークファイル %1 が他のプログラムによって変更されましたが、読み込めませんでした。"
+                                        "このセッションのブックマークは保存されていないものとして残ります")
+                             .arg(Stores.BookmarkFileName()));
         return;
     }
     // Asked on a turn of its own, not inside the timer's tick.
@@ -115,17 +165,12 @@ void CheckBookmarkFileOnDisk(TformMain& Main)
     });
 }
 
-bool ResolveBookmarkFileConflict(TformMain& Main, bool Closing)
+namespace {
+
+enum class TConflictAnswer { Later, Theirs, Mine, Elsewhere };
+
+TConflictAnswer AskBookmarkFileConflict(TformMain& Main, const QString& File, bool Closing)
 {
-    TMainStores& Stores = Main.Stores();
-    const QString File = Stores.BookmarkFileName();
-    // One question at a time: the timer's look waits while this one is open.
-    const QPointer<TBookmarkFileWatch> Watch(WatchOf(Main));
-    Watch->Asking = true;
-    const auto Asked = qScopeGuard([Watch] {
-        if (Watch)
-            Watch->Asking = false;
-    });
     QMessageBox Box(QMessageBox::Warning, QStringLiteral("ブックマーク"),
                     QStringLiteral("ブックマークファイル %1 は、このセッションが読み込んだ後に他のプログラムによって変更されました。"
                                    "このセッションのブックマークにも保存していない変更があります。\n\n"
@@ -144,36 +189,73 @@ bool ResolveBookmarkFileConflict(TformMain& Main, bool Closing)
                                .arg(File));
     Box.setDefaultButton(Elsewhere);
     Box.setEscapeButton(Later);
-    const QPointer<TformMain> Window(&Main);
     Box.exec();
     QAbstractButton* Chosen = Box.clickedButton();
-    if (!Window || !Chosen || Chosen == Later)
-        return false;
-    if (Chosen == Theirs) {
-        DropSessionChanges(Main);
-        if (!Closing)
-            ReadBookmarkFileAgain(Main);
+    return Chosen == Theirs ? TConflictAnswer::Theirs
+           : Chosen == Mine ? TConflictAnswer::Mine
+           : Chosen == Elsewhere ? TConflictAnswer::Elsewhere
+                                 : TConflictAnswer::Later;
+}
+
+void TellBookmarksNotSaved(TformMain& Main, const QString& Text)
+{
+    QMessageBox Failed(QMessageBox::Warning, QStringLiteral("ブックマーク"), Text, QMessageBox::Ok, &Main);
+    Failed.setTextFormat(Qt::PlainText);
+    Failed.exec();
+}
+
+}  // namespace
+
+bool ResolveBookmarkFileConflict(TformMain& Main, bool Closing)
+{
+    TMainStores& Stores = Main.Stores();
+    const QString File = Stores.BookmarkFileName();
+    // One question at a time: the timer's look waits while this one is open.
+    const QPointer<TBookmarkFileWatch> Watch(WatchOf(Main));
+    Watch->Asking = true;
+    const auto Asked = qScopeGuard([Watch] {
+        if (Watch)
+            Watch->Asking = false;
+    });
+    const QPointer<TformMain> Window(&Main);
+    for (;;) {
+        const TConflictAnswer Answer = AskBookmarkFileConflict(Main, File, Closing);
+        if (!Window || Window->Terminating() || Answer == TConflictAnswer::Later)
+            return false;
+        if (Answer == TConflictAnswer::Theirs) {
+            // The session's bookmarks go only for a file that can be read: a cut or damaged one
+            // would leave nothing of them, nor of the file.
+            QString Why;
+            const bool Taken = Closing ? BookmarkFileOnDiskReadable(File, Why) : ReadBookmarkFileAgain(Main, Why);
+            if (Taken) {
+                if (Closing)
+                    DropSessionChanges(Main);
+                if (Watch)
+                    Watch->KeptOverUnreadable = false;
+                return true;
+            }
+            TellBookmarksNotSaved(Main, Why + QStringLiteral("\n\nこのセッションのブックマークは保存されていないまま残ります。"));
+            if (!Window || Window->Terminating())
+                return false;
+            continue;
+        }
+        if (Answer == TConflictAnswer::Elsewhere) {
+            if (TformBookmarkEdit* Editor = BookmarkEditorOf(Main); Editor && Editor->Tree())
+                return Editor->SaveBookmarks(true);
+            const QString Name = AskXBELSaveFileName(&Main, QFileInfo(File).absolutePath());
+            QString Error;
+            return !Name.isEmpty() && Stores.SaveBookmarkFileAs(Name, Error);
+        }
+        QString Error;
+        if (!Stores.SaveBookmarkFileOverOutside(Error)) {
+            TellBookmarksNotSaved(Main, QStringLiteral("ブックマークを保存できませんでした。\n%1").arg(Error));
+            return false;
+        }
+        if (TformBookmarkEdit* Editor = BookmarkEditorOf(Main))
+            Editor->MarkSaved(true);
+        if (Watch)
+            Watch->KeptOverUnreadable = false;
+        ShowStatus(Main, QStringLiteral("ブックマークを保存しました（他のプログラムの内容は %1.theirs に残しました）").arg(File));
         return true;
     }
-    if (Chosen == Elsewhere) {
-        if (TformBookmarkEdit* Editor = BookmarkEditorOf(Main); Editor && Editor->Tree())
-            return Editor->SaveBookmarks(true);
-        const QString Name = AskXBELSaveFileName(&Main, QFileInfo(File).absolutePath());
-        QString Error;
-        return !Name.isEmpty() && Stores.SaveBookmarkFileAs(Name, Error);
-    }
-    if (Chosen != Mine)
-        return false;
-    QString Error;
-    if (!Stores.SaveBookmarkFileOverOutside(Error)) {
-        QMessageBox Failed(QMessageBox::Warning, QStringLiteral("ブックマーク"),
-                           QStringLiteral("ブックマークを保存できませんでした。\n%1").arg(Error), QMessageBox::Ok, &Main);
-        Failed.setTextFormat(Qt::PlainText);
-        Failed.exec();
-        return false;
-    }
-    if (TformBookmarkEdit* Editor = BookmarkEditorOf(Main))
-        Editor->MarkSaved(true);
-    ShowStatus(Main, QStringLiteral("ブックマークを保存しました（他のプログラムの内容は %1.theirs に残しました）").arg(File));
-    return true;
 }

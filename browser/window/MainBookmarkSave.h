@@ -4,6 +4,8 @@
 // watches the file for changes of other programs (the file is shared with other bookmark
 // programs): a file changed while this session has nothing unsaved is read again; one changed
 // while it has is not written over, and the user is asked once what becomes of both versions.
+// A changed file that cannot be read leaves the session's tree in place, counted as unsaved,
+// so the close asks about it.
 
 class TformMain;
 
@@ -19,5 +21,7 @@ void CheckBookmarkFileOnDisk(TformMain& Main);
 // Asks what becomes of this session's bookmarks and the other program's file: the file read
 // again (this session's changes dropped), this session's written over it (the other version
 // kept as "<name>.theirs") or saved under another name. True when that is settled; false when
-// the user left it for later. Closing: the window closes after it, so the file is not read.
+// the user left it for later. Closing: the window closes after it, so the file is only checked.
+// A file on disk that cannot be read is never taken: the user is told why, this session's
+// bookmarks stay unsaved, and the question comes again.
 bool ResolveBookmarkFileConflict(TformMain& Main, bool Closing);

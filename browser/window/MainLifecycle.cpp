@@ -41,12 +41,15 @@
 #include <QDialog>
 #include <QScopedValueRollback>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QThread>
 #include <QTimer>
 #include <QEvent>
 #include <algorithm>
@@ -508,23 +511,85 @@ int TformMain::ConfirmCancelDownloads()
     return Box.clickedButton() == Quit ? 1 : 0;
 }
 
-// The end of the session (SIGTERM): the window closes with every save, whatever dialog is open.
-// The open dialogs are dismissed; when the close question is one of them, the close that asked
-// it goes on, since a second close of a closing window does nothing.
+namespace {
+
+// While the session ends, a dialog that opens is answered as cancelled once it shows: the end
+// waits for no one.
+class TDismissDialogsAtEnd final : public QObject {
+public:
+    explicit TDismissDialogsAtEnd(QObject* Parent) : QObject(Parent)
+    {
+        setObjectName(QStringLiteral("DismissDialogsAtEnd"));
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::Show && Watched->isWidgetType()) {
+            auto* W = static_cast<QWidget*>(Watched);
+            if (W->isWindow() && W->isModal())
+                QTimer::singleShot(0, W, [W] { Dismiss(W); });
+        }
+        return false;
+    }
+    static void Dismiss(QWidget* W)
+    {
+        if (auto* Dialog = qobject_cast<QDialog*>(W))
+            Dialog->reject();
+        else
+            W->close();
+    }
+};
+
+// Closes the window when it is deleted: deleteLater() deletes it only once control is back in
+// the event loop that asked for it, after the loops opened inside that one have returned.
+class TCloseWhenUnwound final : public QObject {
+public:
+    explicit TCloseWhenUnwound(TformMain* Main) : FMain(Main) {}
+    ~TCloseWhenUnwound() override
+    {
+        if (FMain && !FMain->StartClosed())
+            FMain->close();
+    }
+
+private:
+    QPointer<TformMain> FMain;
+};
+
+}  // namespace
+
+// The end of the session (SIGTERM, SIGINT, SIGHUP): the window closes with every save, whatever
+// dialog is open. The open dialogs are dismissed as cancelled; when the close question is one of
+// them, the close that asked it goes on, since a second close of a closing window does nothing.
+// An end that comes inside the loop of a dialog (or any loop of its own) closes once that loop
+// has returned: the code that opened the dialog finishes first, so what the dialog did not
+// confirm (a bookmark being added, whose property dialog was cancelled) is gone before the saves.
 void TformMain::Terminate()
 {
     FTerminating = true;
+    // What a second signal leaves in place: the downloads' temporaries go before the process.
+    SetEndCleanup([this] { CloseDownloads(); });
+    if (!findChild<QObject*>(QStringLiteral("DismissDialogsAtEnd"), Qt::FindDirectChildrenOnly))
+        new TDismissDialogsAtEnd(this);
+    bool DialogOpen = false;
+    // A menu open over the window runs a loop of its own too.
+    for (int I = 0; I < 16 && QApplication::activePopupWidget(); ++I) {
+        DialogOpen = true;
+        QApplication::activePopupWidget()->close();
+    }
     for (int I = 0; I < 16; ++I) {
         QWidget* Modal = QApplication::activeModalWidget();
         if (!Modal)
             break;
-        if (auto* Dialog = qobject_cast<QDialog*>(Modal))
-            Dialog->reject();
-        else
-            Modal->close();
+        DialogOpen = true;
+        TDismissDialogsAtEnd::Dismiss(Modal);
     }
-    if (!FInCloseQuery)
-        close();
+    if (FInCloseQuery || FClosed)
+        return;
+    if (DialogOpen || QThread::currentThread()->loopLevel() > 1) {
+        (new TCloseWhenUnwound(this))->deleteLater();
+        return;
+    }
+    close();
 }
 
 // True when the window may close: the file was saved, there was nothing to save, or the user
@@ -592,12 +657,34 @@ void TformMain::FormClose()
     }
 }
 
+void TformMain::SaveStoresWithoutDisplay()
+{
+    if (FClosed)
+        return;
+    FClosed = true;
+    FTerminating = true;
+    for (void (TformMain::*Step)() :
+         {&TformMain::CloseDownloads, &TformMain::SaveBookmarkFileAtEnd, &TformMain::SaveGroups,
+          &TformMain::CloseBookmarkMenus, &TformMain::SaveTreeHeaders, &TformMain::SaveOptions,
+          &TformMain::SaveToolbars, &TformMain::SaveHistoryLists, &TformMain::SaveSearchEngines}) {
+        const TEndStep Mark;
+        RunStoreStep(QStringLiteral("not saved"), [&] { (this->*Step)(); });
+    }
+    // What the engine keeps is cleared through the engine, which no longer runs its loop.
+    const uint8_t EngineParts = dfIEHistory | dfIETemporary | dfIECookie;
+    const uint8_t Flags = Options() ? Options()->Finally->GetDeleteFlags() : 0;
+    GuardedCall([&] { LogPrivacyErrors(RunPrivacyCleanup(*this, uint8_t(Flags & ~EngineParts), true)); });
+}
+
+void TformMain::SaveBookmarkFileAtEnd() { SaveBookmarkFile(); }
+
 // The download windows belong to the main window and close with it; running transfers are
 // cancelled and their temporaries removed.
 void TformMain::CloseDownloads()
 {
     if (auto* Downloads = findChild<TIEDownloadMgr*>())
         Downloads->CloseAll();
+    MarkEndCleanupDone();
 }
 
 void TformMain::StopAllPages()
@@ -646,6 +733,7 @@ void TformMain::FormDestroy()
     }
     if (MainServices() == this)
         SetMainServices(nullptr);
+    SetEndCleanup(nullptr);
 }
 
 void TformMain::DetachActivateHandlers()

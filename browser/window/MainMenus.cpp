@@ -406,6 +406,15 @@ void TMainMenus::LoadBookmarkFile(const QString& FileName)
         if (FWindow.BookmarksUnsaved() && !OfferBookmarksElsewhere(FWindow, false))
             return;
     }
+    ReplaceBookmarksFromFile(FileName);
+}
+
+void TMainMenus::ReplaceBookmarksFromFile(const QString& FileName)
+{
+    TMainStores& Stores = FWindow.Stores();
+    TWendlarixOptions* O = FWindow.MainOptions();
+    if (!O || FileName.trimmed().isEmpty())
+        return;
     // A file that cannot be read is not switched to: the browser stays with the current file and
     // its tree, and the unreadable one is never written over.
     if (QFileInfo(FileName).isFile())

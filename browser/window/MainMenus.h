@@ -66,6 +66,12 @@ public:
     // fails the browser stays with the current file and the error is raised. The bookmark
     // editor, the bookmark menu and the link bar show the new file's tree after.
     void LoadBookmarkFile(const QString& FileName) override;
+    // The switch without the save: FileName read whole becomes the window's tree, whatever the
+    // current tree holds unsaved (the caller has asked). Raises, changing nothing, when the
+    // file cannot be read.
+    void ReplaceBookmarksFromFile(const QString& FileName);
+    // Raises when FileName cannot be read as a bookmark file.
+    static void CheckBookmarkFileReadable(const QString& FileName);
     void StartProgram(const TLaunchCommand& Command) override;
     // How a chosen tool is started (tests replace it); by default without a shell.
     void SetOnStartProgram(std::function<bool(const TLaunchCommand& Command)> Start) { OnStartProgram = std::move(Start); }
@@ -105,8 +111,6 @@ private:
     void CreateSystemMenu();
     void CreateTabMenu();
     void OpenBookmarkMenu();
-    // Raises when FileName cannot be read as a bookmark file.
-    static void CheckBookmarkFileReadable(const QString& FileName);
     void TagLauncherItems(TTBMenuItemList& List);
     void RunScript(TTBCustomItem* Item);
     QString DataFile(const QString& Name) const;

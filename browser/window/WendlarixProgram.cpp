@@ -36,9 +36,11 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QPointer>
 #include <atomic>
+#include <utility>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -137,18 +139,22 @@ public:
     }
 };
 
+constexpr int LockWatchMs = 5000;
+constexpr int EngineTeardownLimitMs = 10000;
+
 int TermPipe[2] = {-1, -1};
 
-void TermHandler(int)
+void TermHandler(int Sig)
 {
-    // A second signal ends the process in here (ProgramEnd.h); only the first reaches the window.
-    if (!NoteTerminationSignal())
-        return;
-    const char C = 1;
+    // A second signal may end the process in here (ProgramEnd.h); the main thread hears of
+    // every one.
+    NoteTerminationSignal(Sig);
+    const char C = char(Sig);
     [[maybe_unused]] const ssize_t N = ::write(TermPipe[1], &C, 1);
 }
 
-// SIGTERM closes the main window as the user would, with every close-time save, without a
+// SIGTERM, SIGINT (Ctrl+C in the terminal) and SIGHUP (the terminal closed) end the session
+// alike: the main window closes as the user would, with every close-time save, without a
 // question; the downloads are cancelled.
 void InstallTerminationHandler(TformMain* Main)
 {
@@ -156,15 +162,38 @@ void InstallTerminationHandler(TformMain* Main)
         return;
     auto* Notifier = new QSocketNotifier(TermPipe[0], QSocketNotifier::Read, Main);
     QObject::connect(Notifier, &QSocketNotifier::activated, Main, [Main] {
-        char C;
-        [[maybe_unused]] const ssize_t N = ::read(TermPipe[0], &C, 1);
-        Main->Terminate();
+        char C[16];
+        [[maybe_unused]] const ssize_t N = ::read(TermPipe[0], C, sizeof C);
+        static bool Begun = false;
+        if (!std::exchange(Begun, true))
+            Main->Terminate();
+        EndAtOnceWhenIdle();
     });
     struct sigaction Sa {};
     Sa.sa_handler = TermHandler;
     sigemptyset(&Sa.sa_mask);
     Sa.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &Sa, nullptr);
+    for (const int Sig : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(Sig, &Sa, nullptr);
+}
+
+// Qt ends the process with exit() when the connection to the X server breaks, from inside the
+// event loop: the window is still there, and its stores are written before the process goes.
+TformMain* WindowAtExit = nullptr;
+
+void SaveAtExit()
+{
+    if (TformMain* Main = std::exchange(WindowAtExit, nullptr))
+        Main->SaveStoresWithoutDisplay();
+}
+
+void SaveStoresIfTheDisplayGoes(TformMain& Main)
+{
+    static const bool Registered = std::atexit(SaveAtExit) == 0;
+    if (!Registered)
+        return;
+    WindowAtExit = &Main;
+    QObject::connect(&Main, &TformMain::Closed, qApp, [] { WindowAtExit = nullptr; });
 }
 
 // The system's program refused to run outside one platform family; on this one it always runs.
@@ -375,6 +404,12 @@ int RunWendlarix(const QStringList& Args, const QString& ProgPath)
         break;
     }
     MarkStartStep("SecondStart");
+    // A lock file removed or replaced while the program runs is made and taken again, so a
+    // later start finds the lock held (it also asks the running instance's socket).
+    QTimer LockWatch;
+    LockWatch.setInterval(LockWatchMs);
+    QObject::connect(&LockWatch, &QTimer::timeout, &LockWatch, [&Mutex] { Mutex.Renew(); });
+    LockWatch.start();
     ListenFromTheStart();
     // Whatever the window did not take goes before the application does.
     const auto DropRegistry = qScopeGuard([] { TFirstInstance::SetProcessInstance(nullptr); });
@@ -396,6 +431,8 @@ int RunWendlarix(const QStringList& Args, const QString& ProgPath)
     {
         TformMain Main(Profile.get(), Args);
         InstallTerminationHandler(&Main);
+        SaveStoresIfTheDisplayGoes(Main);
+        const auto NoSaveAtExit = qScopeGuard([] { WindowAtExit = nullptr; });
         // The program ends with its main window, whatever other window is still shown.
         QObject::connect(&Main, &TformMain::Closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         const auto Automation = StartAutomationServer(Main);
@@ -422,5 +459,8 @@ int RunWendlarix(const QStringList& Args, const QString& ProgPath)
     // What the privacy clean-up asked the engine to clear goes with its files.
     Profile.reset();
     LogPrivacyErrors(RemoveProfileFilesLeft());
+    // Everything of the program's own is written; the engine's teardown with the application
+    // object may wait for ever on threads of a page that never finished (a FIFO read).
+    EndWithinAfterSaves(Result, EngineTeardownLimitMs);
     return Result;
 }

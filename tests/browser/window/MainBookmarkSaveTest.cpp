@@ -21,7 +21,25 @@
 
 namespace {
 
-class MainBookmarkSaveTest : public MainWindowFixture {};
+class MainBookmarkSaveTest : public MainWindowFixture {
+protected:
+    // A window over the data folder's bookmark file whose editor renamed the first bookmark
+    // "renamed", unsaved; the window's clock gives no save slot until Moving is set.
+    std::unique_ptr<TformMain> RenamedSession(const QString& BlockName)
+    {
+        Moving = false;
+        Ticks = 0;
+        auto Main = KeepStartQuiet(std::make_unique<TformMain>(Profile, QStringList(), nullptr, BlockName));
+        Main->SetClockSeconds([this] { return Moving ? (Ticks++ % 6) * 10 : 5; });
+        Editor = BoundBookmarkEditor(*Main);
+        if (Editor)
+            Editor->RenameBookmark(Main->BookmarkTree()->GetFirstNode(), QStringLiteral("renamed"));
+        return Main;
+    }
+    bool Moving = false;
+    int Ticks = 0;
+    TformBookmarkEdit* Editor = nullptr;
+};
 
 // The visit data of the bookmark in FileName; false while the file cannot be read whole.
 bool ReadVisit(const QString& FileName, TDateTime& Visited, int& Count)
@@ -106,14 +124,8 @@ TEST_F(MainBookmarkSaveTest, FileChangedOutsideIsNotWrittenOverAndTheUserIsAsked
         const QString File = D.Data + QStringLiteral("Bookmark.xml");
         const QString Elsewhere = D.Data + QStringLiteral("Elsewhere.xml");
         ASSERT_TRUE(WriteFileBytes(File, XBELWith({QStringLiteral("mine")})));
-        auto Main = KeepStartQuiet(std::make_unique<TformMain>(Profile, QStringList(), nullptr, QStringLiteral("wlx-test-bmconflict.appinst")));
-        // No save slot comes until the clock moves on.
-        bool Moving = false;
-        int Ticks = 0;
-        Main->SetClockSeconds([&] { return Moving ? (Ticks++ % 6) * 10 : 5; });
-        TformBookmarkEdit* Editor = BoundBookmarkEditor(*Main);
+        auto Main = RenamedSession(QStringLiteral("wlx-test-bmconflict.appinst"));
         ASSERT_NE(Editor, nullptr);
-        Editor->RenameBookmark(Main->BookmarkTree()->GetFirstNode(), QStringLiteral("renamed"));
         ASSERT_TRUE(Main->BookmarksUnsaved());
 
         const QByteArray Theirs = XBELWith({QStringLiteral("mine"), QStringLiteral("outside")});
@@ -269,4 +281,85 @@ TEST_F(MainBookmarkSaveTest, FileChangedOutsideWithNothingUnsavedIsReadAgain)
     Main->Terminate();
     EXPECT_TRUE(BookmarkFileHolds(File, QStringLiteral("outside")));
     EXPECT_FALSE(QFileInfo::exists(File + QStringLiteral(".theirs")));
+}
+
+// Another program leaves the bookmark file cut short while this session holds a rename it has
+// not saved. ディスクのファイルを読み込む cannot take it: the user is told why, the rename stays
+// in the tree and unsaved, and the question comes again (answered 後で); the close asks once
+// more, where keeping the other program's cut file is refused the same way, and this session's
+// bookmarks are written over it with the cut bytes kept beside.
+TEST_F(MainBookmarkSaveTest, ACutFileOnDiskIsNotTakenOverTheSessionsChanges)
+{
+    TDataFolder D;
+    const QString File = D.Data + QStringLiteral("Bookmark.xml");
+    ASSERT_TRUE(WriteFileBytes(File, XBELWith({QStringLiteral("mine"), QStringLiteral("second")})));
+    auto Main = RenamedSession(QStringLiteral("wlx-test-bmcut.appinst"));
+    ASSERT_NE(Editor, nullptr);
+    ASSERT_TRUE(Main->BookmarksUnsaved());
+
+    const QByteArray Cut = XBELWith({QStringLiteral("mine"), QStringLiteral("outside")}).left(90);
+    ASSERT_TRUE(WriteFileBytes(File, Cut));
+    // The answers in the order the boxes come; a box that is not a question is an error text.
+    const QStringList Answers{QStringLiteral("ディスクのファイルを読み込む"), QString(), QStringLiteral("後で"),
+                              QStringLiteral("他のプログラムの内容を残す"), QString(), QStringLiteral("このセッションの内容で上書き")};
+    QStringList Texts;
+    std::function<void(QMessageBox&)> Answer = [&](QMessageBox& Box) {
+        const int I = int(Texts.size());
+        Texts.append(Box.text());
+        ASSERT_LT(I, Answers.size());
+        if (I + 1 < Answers.size())
+            WhenShown<QMessageBox>(Answer);
+        QAbstractButton* B = Answers[I].isEmpty() ? Box.button(QMessageBox::Ok) : ButtonStarting(Box, Answers[I]);
+        ASSERT_NE(B, nullptr) << I;
+        B->click();
+    };
+    WhenShown<QMessageBox>(Answer);
+    Moving = true;
+    ASSERT_TRUE(WaitUntil([&] { return Texts.size() == 3; }, 20000));
+    EXPECT_TRUE(Texts[1].contains(QStringLiteral("読み込めませんでした"))) << Texts[1].toStdString();
+    EXPECT_EQ(Texts[2], Texts[0]);
+    // Nothing was dropped, nothing written.
+    EXPECT_EQ(Main->BookmarkTree()->GetFirstNode()->GetCaption(), QStringLiteral("renamed"));
+    EXPECT_TRUE(Main->BookmarksUnsaved());
+    EXPECT_EQ(ReadFileBytes(File), Cut);
+
+    Main->SetExecuteDialog([](TCheckMessageDialog&) { return mrYes; });
+    EXPECT_TRUE(Main->close());
+    EXPECT_EQ(Texts.size(), Answers.size());
+    EXPECT_TRUE(BookmarkFileHolds(File, QStringLiteral("renamed")));
+    EXPECT_TRUE(BookmarkFileHolds(File, QStringLiteral("second")));
+    EXPECT_EQ(ReadFileBytes(File + QStringLiteral(".theirs")), Cut);
+}
+
+// With nothing unsaved, a bookmark file another program left cut short is not taken either: the
+// window keeps its tree, says so on the status line, and counts it as unsaved, so the close asks
+// what becomes of it instead of leaving only the fragment for the next start.
+TEST_F(MainBookmarkSaveTest, ACutFileOnDiskWithNothingUnsavedLeavesTheTreeToTheClosesQuestion)
+{
+    TDataFolder D;
+    const QString File = D.Data + QStringLiteral("Bookmark.xml");
+    ASSERT_TRUE(WriteFileBytes(File, XBELWith({QStringLiteral("mine"), QStringLiteral("second")})));
+    auto Main = KeepStartQuiet(std::make_unique<TformMain>(Profile, QStringList(), nullptr, QStringLiteral("wlx-test-bmcut2.appinst")));
+    int Ticks = 0;
+    Main->SetClockSeconds([&] { return (Ticks++ % 6) * 10; });
+    ASSERT_NE(BoundBookmarkEditor(*Main), nullptr);
+    ASSERT_FALSE(Main->BookmarksUnsaved());
+
+    const QByteArray Cut = XBELWith({QStringLiteral("mine")}).left(90);
+    ASSERT_TRUE(WriteFileBytes(File, Cut));
+    ASSERT_TRUE(WaitUntil([&] { return Main->StatusBar()->StatusText().contains(QStringLiteral("読み込めませんでした")); }, 20000));
+    EXPECT_EQ(Main->BookmarkTree()->GetFirstNode()->GetCaption(), QStringLiteral("mine"));
+    EXPECT_TRUE(Main->BookmarksUnsaved());
+    EXPECT_EQ(ReadFileBytes(File), Cut);
+
+    int Asked = 0;
+    WhenShown<QMessageBox>([&](QMessageBox& Box) {
+        ++Asked;
+        ButtonStarting(Box, QStringLiteral("このセッションの内容で上書き"))->click();
+    });
+    Main->SetExecuteDialog([](TCheckMessageDialog&) { return mrYes; });
+    EXPECT_TRUE(Main->close());
+    EXPECT_EQ(Asked, 1);
+    EXPECT_TRUE(BookmarkFileHolds(File, QStringLiteral("second")));
+    EXPECT_EQ(ReadFileBytes(File + QStringLiteral(".theirs")), Cut);
 }

@@ -1,6 +1,12 @@
 #include "browser/window/WendlarixProgram.h"
 
 #include "browser/downloads/DownloadForm.h"
+#include "bookmarks/BookmarkTrees.h"
+#include "bookmarks/HistoryLists.h"
+#include "bookmarks/editor/BookmarkEditor.h"
+#include "browser/window/Main.h"
+#include "browser/window/ProgramEnd.h"
+#include "support/BookmarkFiles.h"
 #include "RUV/RuvAppInstances.h"
 #include "RUV/RuvArgumentSpool.h"
 #include "RUV/RuvSysInfo.h"
@@ -25,12 +31,15 @@
 #include <QPushButton>
 #include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWebEngineProfile>
 
 #include <atomic>
@@ -206,6 +215,50 @@ TEST(WendlarixProgramTest, RunsHandsOffAndEndsOnSigterm)
 
 // On an X display the window's name is the window's caption as it stands, with no second
 // program name after it.
+namespace {
+
+// A display of the test's own: the server tells its number on a pipe once it is up (Number
+// stays empty when it does not come up). It never resets: by default the server starts over
+// when its last client leaves, and a probe leaving while the program is still connecting would
+// drop the program's connection with the reset.
+class TTestDisplay {
+public:
+    explicit TTestDisplay(const QString& Xvfb)
+    {
+        FServer.setProcessChannelMode(QProcess::SeparateChannels);
+        FServer.start(Xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                             QStringLiteral("-noreset"), QStringLiteral("-screen"), QStringLiteral("0"),
+                             QStringLiteral("1024x768x24")});
+        if (WaitUntil([&] { return FServer.canReadLine() || FServer.state() == QProcess::NotRunning; }, 30000))
+            Number = FServer.readLine().trimmed();
+    }
+    ~TTestDisplay()
+    {
+        FServer.terminate();
+        FServer.waitForFinished();
+    }
+    // The X server goes away at once.
+    void Kill()
+    {
+        FServer.kill();
+        FServer.waitForFinished();
+    }
+    // The program of Program runs on this display.
+    void Take(QProcessEnvironment& Env) const
+    {
+        Env.insert(QStringLiteral("DISPLAY"), u':' + QString::fromLatin1(Number));
+        Env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // The X and D-Bus client libraries keep allocations to the end of the process.
+        Env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("new_delete_type_mismatch=0:detect_leaks=0"));
+    }
+    QByteArray Number;
+
+private:
+    QProcess FServer;
+};
+
+}  // namespace
+
 TEST(WendlarixProgramTest, XWindowNameIsTheCaption)
 {
     const QString Xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
@@ -219,27 +272,11 @@ TEST(WendlarixProgramTest, XWindowNameIsTheCaption)
         C.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
                QByteArray::number(Body.size()) + "\r\n\r\n" + Body);
     });
-    // A display of the test's own: the server tells its number on a pipe once it is up. It
-    // never resets: by default the server starts over when its last client leaves, and the
-    // probe below leaving while the program is still connecting would drop the program's
-    // connection with the reset.
-    QProcess Display;
-    Display.setProcessChannelMode(QProcess::SeparateChannels);
-    Display.start(Xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                         QStringLiteral("-noreset"), QStringLiteral("-screen"), QStringLiteral("0"),
-                         QStringLiteral("1024x768x24")});
-    const auto Stop = qScopeGuard([&] {
-        Display.terminate();
-        Display.waitForFinished();
-    });
-    ASSERT_TRUE(WaitUntil([&] { return Display.canReadLine() || Display.state() == QProcess::NotRunning; }, 30000));
-    const QByteArray Number = Display.readLine().trimmed();
+    const TTestDisplay Display(Xvfb);
+    const QByteArray& Number = Display.Number;
     ASSERT_FALSE(Number.isEmpty());
     TProgram Program;
-    Program.Env().insert(QStringLiteral("DISPLAY"), u':' + QString::fromLatin1(Number));
-    Program.Env().insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    // The X and D-Bus client libraries keep allocations to the end of the process.
-    Program.Env().insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("new_delete_type_mismatch=0:detect_leaks=0"));
+    Display.Take(Program.Env());
     QProcess* Main = Program.Start({QString::fromLatin1(Server.Base()) + QStringLiteral("/t")});
     QProcessEnvironment Env = QProcessEnvironment::systemEnvironment();
     Env.insert(QStringLiteral("DISPLAY"), u':' + QString::fromLatin1(Number));
@@ -644,25 +681,37 @@ TEST(WendlarixProgramTest, EndsOnSigtermAfterAFinishedDownload)
 
 // SIGTERM while a download runs: the process ends within seconds, the transfer is cancelled
 // (the server sees the connection go), no temporary is left in the download folder, and the
-// stores are written.
+// stores are written. Two SIGTERMs that come together may cut the end short (exit code 143),
+// but the download's temporary goes first.
 TEST(WendlarixProgramTest, SigtermDuringADownloadEndsAndLeavesNoTemporary)
 {
-    TFileServer Server;
-    TProgram Program;
-    ASSERT_TRUE(QDir().mkpath(DownloadFolder(Program)));
-    QProcess* Main = Program.Start({Server.URL("/slow.bin")});
-    // The transfer writes its first megabyte under a temporary name.
-    ASSERT_TRUE(WaitUntil([&] {
-        const auto Content = FolderContent(DownloadFolder(Program));
-        return (Content.size() == 1 && Content.first().size() >= (1 << 20)) || Main->state() == QProcess::NotRunning;
-    }, 180000)) << Names(FolderContent(DownloadFolder(Program))).toStdString();
-    ASSERT_EQ(Main->state(), QProcess::Running);
-    ::kill(pid_t(Main->processId()), SIGTERM);
-    EXPECT_EQ(TProgram::Finish(Main, 10000), 0) << "still running 10 s after SIGTERM";
-    EXPECT_EQ(Names(FolderContent(DownloadFolder(Program))), QString());
-    EXPECT_TRUE(Server.Gone);
-    for (const char* Name : {"Wendlarix.ini", "LastWnd.xml", "History.dat"})
-        EXPECT_TRUE(QFileInfo::exists(Program.Data() + QLatin1String(Name))) << Name;
+    for (const int Signals : {1, 2}) {
+        SCOPED_TRACE(Signals);
+        TFileServer Server;
+        TProgram Program;
+        ASSERT_TRUE(QDir().mkpath(DownloadFolder(Program)));
+        QProcess* Main = Program.Start({Server.URL("/slow.bin")});
+        // The transfer writes its first megabyte under a temporary name.
+        ASSERT_TRUE(WaitUntil([&] {
+            const auto Content = FolderContent(DownloadFolder(Program));
+            return (Content.size() == 1 && Content.first().size() >= (1 << 20)) || Main->state() == QProcess::NotRunning;
+        }, 180000)) << Names(FolderContent(DownloadFolder(Program))).toStdString();
+        ASSERT_EQ(Main->state(), QProcess::Running);
+        for (int I = 0; I < Signals; ++I)
+            ::kill(pid_t(Main->processId()), SIGTERM);
+        const int Code = TProgram::Finish(Main, 10000);
+        if (Signals == 1) {
+            EXPECT_EQ(Code, 0) << "still running 10 s after SIGTERM";
+        } else {
+            EXPECT_TRUE(Code == 0 || Code == EndedBySecondSignalExitCode) << Code;
+        }
+        EXPECT_EQ(Names(FolderContent(DownloadFolder(Program))), QString());
+        if (Signals == 1) {
+            EXPECT_TRUE(Server.Gone);
+            for (const char* Name : {"Wendlarix.ini", "LastWnd.xml", "History.dat"})
+                EXPECT_TRUE(QFileInfo::exists(Program.Data() + QLatin1String(Name))) << Name;
+        }
+    }
 }
 
 // The program of the closing test, run inside this executable so that it can close windows as
@@ -948,4 +997,203 @@ TEST(WendlarixProgramTest, SecondStartWithNoWayToTheWindowGivesUpAtOnce)
     EXPECT_TRUE(Second->readAllStandardError().contains("not handed to the running instance"));
     EXPECT_TRUE(Opened.isEmpty());
     Instance.reset();
+}
+
+namespace {
+
+// The addresses of the pages LastWnd.xml holds, in its order.
+QStringList SavedPages(const QString& Data)
+{
+    QStringList R;
+    // The file is UTF-16 with its byte-order mark.
+    const QString Text = QStringDecoder(QStringDecoder::Utf16)(ReadFileBytes(Data + QStringLiteral("LastWnd.xml")));
+    static const QRegularExpression Location(QStringLiteral("location=\"([^\"]*)\""));
+    for (auto It = Location.globalMatch(Text); It.hasNext();)
+        R.append(It.next().captured(1));
+    return R;
+}
+
+}  // namespace
+
+// A terminal closed (SIGHUP) or Ctrl+C in it (SIGINT) ends the session as SIGTERM does: exit
+// code 0, and every store written, the open page in LastWnd.xml among them.
+TEST(WendlarixProgramTest, SigintAndSighupEndWithEveryStoreWritten)
+{
+    TPathServer Server;
+    for (const int Sig : {SIGINT, SIGHUP}) {
+        SCOPED_TRACE(Sig);
+        TProgram Program;
+        const QString Page = Server.URL(QStringLiteral("/page-%1").arg(Sig));
+        QProcess* Main = Program.Start({Page});
+        ASSERT_TRUE(WaitUntil([&] { return Server.Count(QStringLiteral("/page-%1").arg(Sig)) == 1; }, 300000));
+        ::kill(pid_t(Main->processId()), Sig);
+        EXPECT_EQ(TProgram::Finish(Main, 60000), 0);
+        for (const char* Name : {"Wendlarix.ini", "Bookmark.xml", "History.dat", "Groups.xml", "SearchEngine.xml"})
+            EXPECT_TRUE(QFileInfo::exists(Program.Data() + QLatin1String(Name))) << Name;
+        EXPECT_EQ(SavedPages(Program.Data()), QStringList{Page});
+        TBrowserHistoryList History;
+        EXPECT_TRUE(History.Load(Program.Data() + QStringLiteral("History.dat")));
+    }
+}
+
+// The program of the next test: once the window's start is done, it opens the property dialog
+// of a new bookmark as the bookmark editor's 追加 does, and writes the file "dialog" while the
+// dialog is open.
+TEST(WendlarixProgramHelper, AddDialogOpen)
+{
+    const QString Root = qEnvironmentVariable("WLX_PROGRAM_HELPER_ADD");
+    if (Root.isEmpty())
+        GTEST_SKIP() << "runs only as the program of the add-dialog test";
+    auto* Timer = new QTimer(qApp);
+    int Stage = 0;
+    QObject::connect(Timer, &QTimer::timeout, Timer, [&] {
+        TformMain* Main = nullptr;
+        for (QWidget* W : QApplication::topLevelWidgets())
+            if (auto* M = qobject_cast<TformMain*>(W); M && M->StartDone() && M->isVisible())
+                Main = M;
+        if (Stage == 0 && Main) {
+            auto* Editor = Main->findChild<TformBookmarkEdit*>();
+            if (!Editor || !Editor->Tree())
+                return;
+            Stage = 1;
+            QTimer::singleShot(0, Editor, [Editor] { Editor->AddAtFocus(ntItem); });
+        } else if (Stage == 1) {
+            if (QWidget* Modal = QApplication::activeModalWidget(); Modal && Modal->isVisible()) {
+                Stage = 2;
+                QFile(Root + QStringLiteral("/dialog")).open(QIODevice::WriteOnly);
+            }
+        }
+    });
+    Timer->start(20);
+    const int R = RunWendlarix({}, Root + QStringLiteral("/prog/"));
+    delete Timer;
+    std::printf("program-result=%d stage=%d\n", R, Stage);
+    std::fflush(stdout);
+}
+
+// SIGTERM while the property dialog of a bookmark being added is open: the dialog is cancelled
+// and the node it was to confirm goes with it before the bookmark file is written.
+TEST(WendlarixProgramTest, SigtermDuringAnAddsPropertyDialogWritesNoNewNode)
+{
+    TProgram Program;
+    ASSERT_TRUE(QDir().mkpath(Program.Root() + QStringLiteral("/prog")));
+    const QString File = Program.Data() + QStringLiteral("Bookmark.xml");
+    ASSERT_TRUE(WriteFileBytes(File, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\">"
+                                     "<bookmark href=\"http://127.0.0.1:1/kept\"><title>kept</title></bookmark></xbel>\n"));
+    Program.Env().insert(QStringLiteral("WLX_PROGRAM_HELPER_ADD"), Program.Root());
+    Program.Env().insert(QStringLiteral("ASAN_OPTIONS"), qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":detect_leaks=0"));
+    QProcess* Main = Program.Start({QStringLiteral("--gtest_filter=WendlarixProgramHelper.AddDialogOpen")},
+                                   QCoreApplication::applicationFilePath(), QProcess::SeparateChannels);
+    const QString Dialog = Program.Root() + QStringLiteral("/dialog");
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(Dialog) || Main->state() == QProcess::NotRunning; }, 300000));
+    ASSERT_TRUE(QFileInfo::exists(Dialog)) << Main->readAllStandardError().constData();
+    ::kill(pid_t(Main->processId()), SIGTERM);
+    EXPECT_EQ(TProgram::Finish(Main, 60000), 0);
+    const QByteArray Out = Main->readAllStandardOutput();
+    EXPECT_TRUE(Out.contains("program-result=0 stage=2")) << Out.constData();
+    EXPECT_TRUE(BookmarkFileHolds(File, QStringLiteral("kept")));
+    EXPECT_FALSE(ReadFileBytes(File).contains("新しい項目")) << ReadFileBytes(File).constData();
+}
+
+// The lock file removed, or replaced by a FIFO, while the first instance runs: a second start
+// still finds that instance by its socket, hands its address over and ends; one process, the
+// address opened in the first window. The running instance makes its lock file again, and its
+// runtime files carry the sticky bit that keeps the runtime folder's clean-up from them.
+TEST(WendlarixProgramTest, LockFileGoneUnderARunningInstanceKeepsOneInstance)
+{
+    TPathServer Server;
+    for (const char* Kind : {"removed", "fifo"}) {
+        SCOPED_TRACE(Kind);
+        TProgram Program;
+        const QString Runtime = Program.Root() + QStringLiteral("/runtime/");
+        const QByteArray Lock = QFile::encodeName(Runtime + QStringLiteral("hWendlarix.lock"));
+        QProcess* First = Program.Start({Server.URL(u"/first-"_qs + QLatin1String(Kind))});
+        ASSERT_TRUE(WaitUntil([&] { return Server.Count(u"/first-"_qs + QLatin1String(Kind)) == 1; }, 300000));
+        struct stat St{};
+        ASSERT_EQ(::lstat(Lock.constData(), &St), 0);
+        const ino_t Before = St.st_ino;
+        ASSERT_EQ(::unlink(Lock.constData()), 0);
+        if (QLatin1String(Kind) == QLatin1String("fifo")) {
+            ASSERT_EQ(::mkfifo(Lock.constData(), 0600), 0);
+        }
+        QProcess* Second = Program.Start({Server.URL(u"/second-"_qs + QLatin1String(Kind))});
+        EXPECT_EQ(TProgram::Finish(Second, 120000), 0);
+        EXPECT_TRUE(WaitUntil([&] { return Server.Count(u"/second-"_qs + QLatin1String(Kind)) == 1; }, 120000));
+        EXPECT_EQ(First->state(), QProcess::Running);
+        // Taken again by the running instance: a lock file of its own in place.
+        EXPECT_TRUE(WaitUntil([&] {
+            struct stat Now{};
+            return ::lstat(Lock.constData(), &Now) == 0 && S_ISREG(Now.st_mode) && Now.st_ino != Before;
+        }, 60000));
+        const QString Socket = Runtime + QStringLiteral("hWendlarix/hWendlarix.%1.%2").arg(::geteuid()).arg(First->processId());
+        for (const QString& Entry : QStringList{Runtime + QStringLiteral("hWendlarix.lock"), Runtime + QStringLiteral("hWendlarix.appinst"),
+                                                Runtime + QStringLiteral("hWendlarix"), Socket}) {
+            struct stat E{};
+            ASSERT_EQ(::lstat(QFile::encodeName(Entry).constData(), &E), 0) << Entry.toStdString();
+            EXPECT_TRUE(E.st_mode & S_ISVTX) << Entry.toStdString();
+        }
+        ::kill(pid_t(First->processId()), SIGTERM);
+        EXPECT_EQ(TProgram::Finish(First), 0);
+        QStringList Saved = SavedPages(Program.Data());
+        Saved.sort();
+        EXPECT_EQ(Saved, (QStringList{Server.URL(u"/first-"_qs + QLatin1String(Kind)),
+                                      Server.URL(u"/second-"_qs + QLatin1String(Kind))}));
+    }
+}
+
+// The X server goes away under the running program: Qt ends the process (exit code 1), and the
+// stores that need no display are written first: the open page in LastWnd.xml, its visit in the
+// history, the options.
+TEST(WendlarixProgramTest, StoresAreWrittenWhenTheDisplayGoes)
+{
+    const QString Xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (Xvfb.isEmpty())
+        GTEST_SKIP() << "needs Xvfb";
+    TPathServer Server;
+    TTestDisplay Display(Xvfb);
+    ASSERT_FALSE(Display.Number.isEmpty());
+    TProgram Program;
+    Display.Take(Program.Env());
+    const QString Page = Server.URL(QStringLiteral("/shown"));
+    QProcess* Main = Program.Start({Page});
+    // The page is in the history once it has loaded; the visit is what the test looks for.
+    ASSERT_TRUE(WaitUntil([&] { return Server.Count(QStringLiteral("/shown")) == 1 || Main->state() == QProcess::NotRunning; }, 300000));
+    ASSERT_EQ(Main->state(), QProcess::Running);
+    Display.Kill();
+    EXPECT_EQ(TProgram::Finish(Main, 60000), 1);
+    EXPECT_EQ(SavedPages(Program.Data()), QStringList{Page});
+    EXPECT_TRUE(QFileInfo::exists(Program.Data() + QStringLiteral("Wendlarix.ini")));
+    EXPECT_TRUE(QFileInfo::exists(Program.Data() + QStringLiteral("History.dat")));
+}
+
+namespace {
+
+// True while a thread of process Pid waits in the open of a FIFO for its writer.
+bool WaitsForAFifoWriter(qint64 Pid)
+{
+    for (const QString& Task : QDir(QStringLiteral("/proc/%1/task").arg(Pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (ReadFileBytes(QStringLiteral("/proc/%1/task/%2/wchan").arg(Pid).arg(Task)).trimmed() == "wait_for_partner")
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// A page whose address is a FIFO that nobody writes keeps a thread of the web engine waiting in
+// its open, and the engine's teardown waits for that thread: SIGTERM still writes the stores,
+// and the process ends after them with 0, where it used to stay until a second signal.
+TEST(WendlarixProgramTest, SigtermEndsTheProcessWhileAPageWaitsOnAFifo)
+{
+    TProgram Program;
+    const QString Fifo = Program.Root() + QStringLiteral("/page.html");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Fifo).constData(), 0600), 0);
+    QProcess* Main = Program.Start({QUrl::fromLocalFile(Fifo).toString()});
+    ASSERT_TRUE(WaitUntil([&] { return WaitsForAFifoWriter(Main->processId()) || Main->state() == QProcess::NotRunning; }, 300000));
+    ASSERT_EQ(Main->state(), QProcess::Running);
+    // Once the test ends, the waiting open finds its writer.
+    const auto Release = qScopeGuard([&] { ::close(::open(QFile::encodeName(Fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)); });
+    ::kill(pid_t(Main->processId()), SIGTERM);
+    EXPECT_EQ(TProgram::Finish(Main, 90000), 0);
+    for (const char* Name : {"Wendlarix.ini", "LastWnd.xml", "History.dat"})
+        EXPECT_TRUE(QFileInfo::exists(Program.Data() + QLatin1String(Name))) << Name;
 }
