@@ -180,7 +180,7 @@ void TSideBar::BuildPages(QWidget* Frame)
     // both rows show the page's name as the tab's hint.
     pagesSideBar->installEventFilter(this);
     tabsSideBar->installEventFilter(this);
-    Frame->layout()->addWidget(pagesSideBar);
+    static_cast<QBoxLayout*>(Frame->layout())->addWidget(pagesSideBar, 1);
 }
 
 QWidget* TSideBar::Caption() const { return SideBarCaption; }

@@ -57,6 +57,13 @@ TEST_F(SideBarTest, ShowPageAndTabStrip)
     auto Main = NewWindow();
     Main->show();
     TSideBar& S = Main->Frame().SideBar();
+    // The caption line tops the bar and the pages take the rest of its height.
+    QWidget* Line = S.Caption()->parentWidget();
+    QWidget* Column = S.Pages()->parentWidget();
+    EXPECT_EQ(Line->y(), 0);
+    EXPECT_EQ(Line->height(), Line->sizeHint().height());
+    EXPECT_EQ(S.Pages()->y(), Line->geometry().bottom() + 1);
+    EXPECT_EQ(S.Pages()->geometry().bottom(), Column->rect().bottom());
     S.SetSideBarWidth(222);
     S.CaptionButtons()[3]->click();
     EXPECT_FALSE(S.SideBarVisible());
