@@ -139,7 +139,8 @@ bool MoveToTrashW(const QString& Path, QString& Error)
     const QString Full = TrashClean(Path);
     const QString Trash = TrashFolderFor(Full);
     auto Fail = [&](const QString& Why) {
-        Error = QStringLiteral("%1 をごみ箱 %2 に移せません: %3").arg(QDir::toNativeSeparators(Full), Trash, Why);
+        // The names on lines of their own: a message box shortens a line that runs too long.
+        Error = QStringLiteral("ごみ箱に移せません: %3\n%1\nごみ箱: %2").arg(QDir::toNativeSeparators(Full), Trash, Why);
         return false;
     };
     if (Trash.isEmpty()) {

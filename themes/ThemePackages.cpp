@@ -31,7 +31,7 @@ bool SaveThemePackage(const QString& ThemeFolder, const QString& PackageFile, co
 {
     if (QFileInfo::exists(PackageFile))
         TrashOrRaise(PackageFile, Trash,
-                     QStringLiteral("%1 をごみ箱に移せないため、テーマを保存しませんでした。").arg(QDir::toNativeSeparators(PackageFile)));
+                     QStringLiteral("次のファイルをごみ箱に移せないため、テーマを保存しませんでした。\n%1").arg(QDir::toNativeSeparators(PackageFile)));
     TSTCabWriter Writer;
     Writer.CompressionType = cctMsZip;
     Writer.Open(PackageFile);
@@ -54,7 +54,7 @@ bool LoadThemePackage(const QString& PackageFile, const QString& ThemeFolder, co
 
     if (QFileInfo::exists(Theme))
         TrashOrRaise(Theme, Trash,
-                     QStringLiteral("テーマフォルダ %1 をごみ箱に移せないため、テーマを読み込みませんでした。現在のテーマはそのまま残っています。")
+                     QStringLiteral("テーマフォルダをごみ箱に移せないため、テーマを読み込みませんでした。現在のテーマはそのまま残っています。\n%1")
                          .arg(QDir::toNativeSeparators(Theme)));
     if (!QDir().rename(Fresh.path(), Theme))
         return false;

@@ -15,8 +15,8 @@ class TformMain;
 namespace SetupTexts {
 inline const QString ThemeLoadTitle = QStringLiteral("テーマの読み込み");
 inline const QString ThemeSaveCaption = QStringLiteral("テーマの保存");
-inline const QString ThemeLoadFailed = QStringLiteral("テーマパッケージ %1 を読み込めませんでした。現在のテーマはそのまま残っています。");
-inline const QString ThemeSaveFailed = QStringLiteral("テーマパッケージ %1 を保存できませんでした。");
+inline const QString ThemeLoadFailed = QStringLiteral("テーマパッケージを読み込めませんでした。現在のテーマはそのまま残っています。\n%1");
+inline const QString ThemeSaveFailed = QStringLiteral("テーマパッケージを保存できませんでした。\n%1");
 inline const QString BugReportNote = QStringLiteral("特定のページで再現されるのであれば URL も書いてください\r\n"
                                                     "状況がわかる画像を添付して頂けるとデバッグの効率が上がります");
 inline const QString BadScriptName = QStringLiteral("スクリプト名には，フォルダを含まないファイル名を指定してください");

@@ -253,8 +253,8 @@ TEST(SetupCommandsTest, ThemeLoadRefusesAPackageThatLeavesTheFolder)
     EXPECT_FALSE(F.Log.contains("theme;"));
     // The user reads why in the interface's language, the package named.
     ASSERT_EQ(F.Errors.size(), 1);
-    EXPECT_TRUE(F.Errors[0].startsWith(QStringLiteral("テーマパッケージ %1 を読み込めませんでした。").arg(Package)))
-        << F.Errors[0].toStdString();
+    EXPECT_TRUE(F.Errors[0].startsWith(QStringLiteral("テーマパッケージを読み込めませんでした。"))) << F.Errors[0].toStdString();
+    EXPECT_TRUE(F.Errors[0].contains(u'\n' + Package + u'\n')) << F.Errors[0].toStdString();
 
     WriteFile(Root.filePath("broken.cab"), "MSCF broken");
     F.Package = Root.filePath("broken.cab");
