@@ -253,7 +253,8 @@ TEST_F(SideBarShotTest, DISABLED_ThemeShot)
     EXPECT_TRUE(Main->grab().save(PictureFile("WLX_THEME_DEFAULT_SHOT", "theme-default.png"), "PNG"));
     QDir().mkpath(D.Data + QStringLiteral("theme"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(WLX_SHIPPED_DEFAULTS "/themes/Ajisai/theme.ini"), D.Data + QStringLiteral("theme/theme.ini")));
-    Main->Actions().Action(u"actionThemeReload")->trigger();
+    // What テーマを読み直す runs; the command itself is offered once the menu sees the theme.
+    Main->LoadCurrentTheme();
     QTest::qWait(300);
     EXPECT_TRUE(Main->grab().save(PictureFile("WLX_THEME_AJISAI_SHOT", "theme-ajisai.png"), "PNG"));
     Main->Pages().CloseAllPages();
