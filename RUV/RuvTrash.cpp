@@ -96,16 +96,11 @@ bool EnsureTrashFolder(const QString& Folder, QString& Why)
 
 bool TrashWriteAll(int Fd, const QByteArray& Bytes)
 {
-    qsizetype Done = 0;
-    while (Done < Bytes.size()) {
-        const ssize_t N = ::write(Fd, Bytes.constData() + Done, size_t(Bytes.size() - Done));
-        if (N < 0 && errno == EINTR)
-            continue;
-        if (N <= 0)
-            return false;
-        Done += N;
-    }
-    return ::fsync(Fd) == 0;
+    // The descriptor stays the caller's to close; the record is on the disk before the move.
+    QFile Out;
+    if (!Out.open(Fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+        return false;
+    return Out.write(Bytes) == Bytes.size() && ::fsync(Fd) == 0;
 }
 
 // The name of try N (from 1) of Name in the trash: "name", "name.2", ...
