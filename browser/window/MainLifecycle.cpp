@@ -47,8 +47,6 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
-
-#include <utility>
 #include <algorithm>
 #include <initializer_list>
 #include <utility>
