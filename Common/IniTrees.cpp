@@ -17,6 +17,8 @@
 #include <QHeaderView>
 #include <QWidget>
 
+#include <utility>
+
 namespace {
 
 const QString SMethodNotAvailable = QStringLiteral("このメソッドは利用できません");
@@ -323,12 +325,12 @@ TIniNode* TIniTree::WriteEntry(const QString& Key, const QString& Value)
     return Node;
 }
 
-void TIniTree::LoadEntry(const QString& Key, const QString& Value)
+TIniNode* TIniTree::LoadEntry(const QString& Key, const QString& Value)
 {
     TIniNode* Node = nullptr;
     if (FindIniChild(FCurrent, Key, Node)) {
         Node->Value = Value;
-        return;
+        return Node;
     }
     if (FLoadSection != FCurrent)
         FlushLoadedKeys();
@@ -336,13 +338,14 @@ void TIniTree::LoadEntry(const QString& Key, const QString& Value)
     const auto It = FLoadKeys.find(Key);
     if (It != FLoadKeys.end()) {
         It->second->Value = Value;  // a later duplicate wins
-        return;
+        return It->second;
     }
     Node = AsIni(CreateNode(FCurrent, nullptr));
     Node->Name = Key;
     Node->Value = Value;
     FLoadKeys.emplace(Key, Node);
     FLoadOrder.push_back(Node);
+    return Node;
 }
 
 void TIniTree::FlushLoadedKeys()
@@ -419,6 +422,14 @@ void TIniTree::LoadFromStream(TStream* Stream)
         Clear();
     }
     FCurrent = nullptr;
+    TailComments.clear();
+    // Comment lines wait for the section or entry they stand before.
+    QStringList Pending;
+    auto Attach = [&](TIniNode* Node) {
+        if (Node != nullptr && !Pending.isEmpty())
+            Node->Comments += std::exchange(Pending, QStringList());
+    };
+    const auto Tail = qScopeGuard([&] { TailComments += Pending; });
 
     TStringReader Reader;
     // Hand-edited files come without a byte-order mark, as UTF-8 or as Shift_JIS.
@@ -431,8 +442,13 @@ void TIniTree::LoadFromStream(TStream* Stream)
         if (Raw.contains(QChar(0)))
             RaiseError(QStringLiteral("LoadFromStream"), QStringLiteral("ファイルが壊れています"));
         const QString Line = TrimBlanks(Raw);
-        if (Line.isEmpty() || Line.startsWith(u"//") || Line.startsWith(u';'))
+        if (Line.isEmpty())
             continue;
+        if (Line.startsWith(u"//") || Line.startsWith(u';')) {
+            if (KeepComments)
+                Pending << Line;
+            continue;
+        }
         if (Line.startsWith(u'<')) {
             if (Line.size() >= 2 && Line.endsWith(u'>')) {
                 FlushLoadedKeys();
@@ -440,6 +456,7 @@ void TIniTree::LoadFromStream(TStream* Stream)
                 if (!SelectSection(Name))
                     OpenSection(Name);
                 SetIniListSection(FCurrent, true);
+                Attach(FCurrent);
             }
             continue;
         }
@@ -449,18 +466,19 @@ void TIniTree::LoadFromStream(TStream* Stream)
                 const QString Name = Line.mid(1, Line.size() - 2);
                 if (!SelectSection(Name))
                     OpenSection(Name);
+                Attach(FCurrent);
             }
             continue;
         }
         if (FCurrent == nullptr)
             continue;
         if (FCurrent->IsList) {
-            AddNode(FCurrent, Line);
+            Attach(AddNode(FCurrent, Line));
             continue;
         }
         QString Key, Value;
         if (SplitNameValue(Line, Key, Value))
-            LoadEntry(Key, Value);
+            Attach(LoadEntry(Key, Value));
     }
     FlushLoadedKeys();
 }
@@ -482,12 +500,19 @@ void TIniTree::SaveToStream(TStream* Stream, TCustomNode*)
     Text.SetCharset(Charset);
     Text.WriteBOM();
     const QString Indent = QStringLiteral("  ");
+    auto WriteComments = [&](const QStringList& Lines, const QString& Before) {
+        if (KeepComments)
+            for (const QString& Line : Lines)
+                Text.WriteLine(Before + LineSafe(Line));
+    };
     for (TIniNode* S = FirstSection(); S != nullptr; S = NextSection(S)) {
         const QString Name = LineSafe(S->Name);
+        WriteComments(S->Comments, QString());
         Text.WriteLine(S->IsList ? u'<' + Name + u'>' : u'[' + Name + u']');
         const int Count = S->ChildCount();
         for (int I = 0; I < Count; ++I) {
             const TIniNode* E = AsIni(S->Children(I));
+            WriteComments(E->Comments, Indent);
             if (!S->IsList || !E->Value.isEmpty())
                 Text.WriteLine(Indent + LineSafe(E->Name) + u'=' + LineSafe(E->Value));
             else
@@ -495,6 +520,7 @@ void TIniTree::SaveToStream(TStream* Stream, TCustomNode*)
         }
         Text.WriteLine(QString());
     }
+    WriteComments(TailComments, QString());
 }
 
 void TIniTree::LoadFromFile(const QString& FileName)
@@ -526,16 +552,17 @@ void TIniTree::Assign(TPersistent* Source)
     if (From == nullptr || From == this)
         return;
     Clear();
+    KeepComments = From->KeepComments;
+    TailComments = From->TailComments;
     for (TIniNode* S = From->FirstSection(); S != nullptr; S = From->NextSection(S)) {
-        OpenSection(S->Name);
+        OpenSection(S->Name)->Comments = S->Comments;
         SetIniListSection(FCurrent, S->IsList);
         const int Count = S->ChildCount();
         for (int I = 0; I < Count; ++I) {
             const TIniNode* E = AsIni(S->Children(I));
-            if (S->IsList)
-                AddNode(FCurrent, E->Name)->Value = E->Value;
-            else
-                WriteEntry(E->Name, E->Value);
+            TIniNode* Copy = S->IsList ? AddNode(FCurrent, E->Name) : WriteEntry(E->Name, E->Value);
+            Copy->Value = E->Value;
+            Copy->Comments = E->Comments;
         }
     }
 }

@@ -28,6 +28,8 @@ class TIniNode : public TCustomNode {
     bool IsList = false;
     // The entry's value; empty for the lines of a list section.
     QString Value;
+    // The comment lines that stood before this section or entry, when its tree keeps comments.
+    QStringList Comments;
 
     // True for "1" and for any text whose first four characters are "True" in any letter case.
     bool GetAsBoolean() const;
@@ -76,6 +78,11 @@ class TIniTree : public TCustomTree {
     // True after construction: loading keeps key sections and their entries and empties list
     // sections; false: loading replaces the whole tree.
     bool MergeOnLoad = true;
+    // Off after construction. On: loading keeps each comment line (";" or "//") with the section
+    // or entry that follows it (TailComments: those after the last one), and saving writes them
+    // back before it, so a file edited by hand keeps its notes.
+    bool KeepComments = false;
+    QStringList TailComments;
 
     TIniNode* GetRoot() const;
     TIniNode* FirstSection() const;
@@ -146,7 +153,7 @@ private:
     // A key line of a load: the section's existing entry gets the value; a new key waits with
     // the other new keys of the section and is linked when the section ends (FlushLoadedKeys),
     // so that loading stays near linear in any order of keys.
-    void LoadEntry(const QString& Key, const QString& Value);
+    TIniNode* LoadEntry(const QString& Key, const QString& Value);
     void FlushLoadedKeys();
     // Raises EIniTree when Key cannot be written so that it reads back as the same key.
     void CheckKey(const QString& Method, const QString& Key) const;

@@ -1,5 +1,6 @@
 #include "RUV/uShFileOperation.h"
 #include "RUV/RuvFileUtils.h"
+#include "RUV/RuvTrash.h"
 
 #include <QDir>
 #include <QFile>
@@ -188,7 +189,8 @@ bool StringsFileOperation(const TWideStringList& Sources, const TWideStringList&
             return false;
         for (const QString& Item : Items) {
             if (Flags & FOF_ALLOWUNDO) {
-                if (!QFile::moveToTrash(Item))
+                QString Error;
+                if (!MoveToTrashW(Item, Error))
                     return false;
             } else {
                 std::error_code Ec;

@@ -206,8 +206,14 @@ void NoteDamagedFile(const QString& FileName, const QString& Why)
 bool CheckTextBytes(const QString& FileName, const QByteArray& Bytes)
 {
     const QString Why = TextFileDamage(Bytes);
-    if (Why.isEmpty())
+    if (Why.isEmpty()) {
+        // A later read that found the file whole (mended, or written anew) ends an earlier note:
+        // the next save has nothing to keep aside.
+        TNotes& N = Notes();
+        const QMutexLocker Locker(&N.Lock);
+        N.Why.remove(Absolute(FileName));
         return false;
+    }
     NoteDamagedFile(FileName, Why);
     return true;
 }

@@ -55,7 +55,9 @@ QString TextFileDamage(const QByteArray& Bytes);
 // Notes FileName as damaged for Why (and logs it).
 void NoteDamagedFile(const QString& FileName, const QString& Why);
 // Notes FileName when Bytes, the whole of it as its loader read it, look damaged as text;
-// answers whether it did. A loader that has the bytes calls this rather than reading again.
+// answers whether it did. Bytes that look whole clear an earlier note of FileName, so a loader
+// calls this only once its reader took the bytes without fault. A loader that has the bytes
+// calls this rather than reading again.
 bool CheckTextBytes(const QString& FileName, const QByteArray& Bytes);
 // Reads FileName (when it is a file) and notes it when it looks damaged as text; answers whether
 // it did. For a loader that never holds the bytes itself.

@@ -68,6 +68,7 @@ void TWendlarixThemeManager::ApplyStream(TStream* Stream)
 {
     auto Tree = TCustomTree::New<TIniTree>();
     Tree->LoadFromStream(Stream);
+    FTargets.Refresh();
     TIniNode* Root = Tree->GetRoot();
     for (int I = 0; Root != nullptr && I < Root->ChildCount(); ++I)
         ApplySection(static_cast<TIniNode*>(Root->Children(I)));
@@ -112,6 +113,7 @@ void TWendlarixThemeManager::ApplySection(TIniNode* Section)
     if (!Components->Find(ComponentsTable, Section->Name.trimmed(), Code))
         return;
     TThemeTargets& T = FTargets;
+    T.Refresh();
     auto Tree = [&](TThemeTree* Target, const QString& DefaultImageFile) {
         auto Processor = Make<TThemeProcessor_VirtualTreeview>();
         Processor->DefaultImageFile = DefaultImageFile;

@@ -50,6 +50,34 @@ QString CabinetErrorText(int Code, bool FromWriter)
 
 namespace {
 
+QString JapaneseErrorText(int Code, bool FromWriter)
+{
+    static const char* const FCI[] = {"エラーはありません",
+                                      "キャビネットに入れるファイルを開けません",
+                                      "キャビネットに入れるファイルを読めません",
+                                      "メモリが足りません",
+                                      "一時ファイルを作れません",
+                                      "未知の圧縮形式です",
+                                      "キャビネットファイルを作れません",
+                                      "中止されました",
+                                      "データを圧縮できません"};
+    static const char* const FDI[] = {"エラーはありません",
+                                      "キャビネットファイルが見つかりません",
+                                      "キャビネットファイルの形式ではありません",
+                                      "キャビネットファイルのバージョンが未知です",
+                                      "キャビネットファイルが壊れています",
+                                      "メモリが足りません",
+                                      "キャビネットの中に未知の圧縮形式があります",
+                                      "キャビネットファイルのデータを展開できません",
+                                      "展開先のファイルに書き込めません",
+                                      "キャビネットセットの予約領域の大きさが揃っていません",
+                                      "次のキャビネットが正しくありません",
+                                      "展開が中止されました"};
+    if (FromWriter)
+        return Code >= 0 && Code < int(std::size(FCI)) ? QString::fromUtf8(FCI[Code]) : QStringLiteral("キャビネットを作成できません");
+    return Code >= 0 && Code < int(std::size(FDI)) ? QString::fromUtf8(FDI[Code]) : QStringLiteral("キャビネットを展開できません");
+}
+
 QString Hex4(int N)
 {
     return QStringLiteral("[0x") + QStringLiteral("%1").arg(uint32_t(N), 4, 16, QLatin1Char('0')).toUpper() + u']';
@@ -143,10 +171,21 @@ QString DecodedName(GCabFile* File)
 
 } // namespace
 
-ESTCabinet::ESTCabinet(int AErrorCode, int ASystemError, bool AHasError, bool AFromWriter, const QString& SystemText)
-    : Exception(CabinetMessage(AErrorCode, ASystemError, AHasError, AFromWriter, SystemText)),
-      ErrorCode(AErrorCode), SystemError(ASystemError), HasError(AHasError), FromWriter(AFromWriter)
+ESTCabinet::ESTCabinet(int AErrorCode, int ASystemError, bool AHasError, bool AFromWriter, const QString& ASystemText)
+    : Exception(CabinetMessage(AErrorCode, ASystemError, AHasError, AFromWriter, ASystemText)),
+      ErrorCode(AErrorCode), SystemError(ASystemError), HasError(AHasError), FromWriter(AFromWriter),
+      SystemText(ASystemText)
 {
+}
+
+QString CabinetUserMessage(const ESTCabinet& E)
+{
+    if (!E.HasError)
+        return JapaneseErrorText(-1, E.FromWriter);
+    QString Msg = JapaneseErrorText(E.ErrorCode, E.FromWriter) + u' ' + Hex4(E.ErrorCode);
+    if (E.SystemError != 0)
+        Msg += QStringLiteral("。") + CRLF + E.SystemText + u' ' + Hex4(E.SystemError);
+    return Msg;
 }
 
 QString CabinetNameToPath(const QString& Name)
@@ -275,7 +314,8 @@ void TSTCabWriter::AddFiles(const QString& FileMask, const QString& CabPath, boo
     const QDir Dir(Folder);
     const QDir::Filters Plain = QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
     for (const QFileInfo& F : Dir.entryInfoList({Pattern}, QDir::Files | Plain, QDir::Name)) {
-        if (F.isSymLink())
+        // Links, pipes, sockets and devices are no files of the theme.
+        if (F.isSymLink() || !F.isFile())
             continue;
         AddFile(F.absoluteFilePath(), Join(CabPath, F.fileName(), u'\\'), false);
     }

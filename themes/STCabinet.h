@@ -39,10 +39,15 @@ public:
     int SystemError;
     bool HasError;
     bool FromWriter;
+    // The system's text of SystemError (empty without one).
+    QString SystemText;
 };
 
 // The texts of the operation codes 0..11 (others: "FCI error" / "FDI error").
 QString CabinetErrorText(int Code, bool FromWriter);
+// The error as the Japanese interface tells it: the operation code's text in Japanese with the
+// same codes and system text as the message.
+QString CabinetUserMessage(const ESTCabinet& E);
 
 // FDI codes the reader raises.
 enum {

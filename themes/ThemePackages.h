@@ -14,20 +14,24 @@ inline const QString SThemeLoadTitle = QStringLiteral("テーマの読み込み"
 // "CAB ファイル(*.cab)|*.cab" of the system, as a Qt file dialog filter; default extension "cab".
 inline const QString SThemePackageFilter = QStringLiteral("CAB ファイル(*.cab)");
 
-// Moves a file or folder to the trash; true when it is gone from its place.
-using TMoveToTrash = std::function<bool(const QString& Path)>;
-bool MoveToDesktopTrash(const QString& Path);
+// Moves a file or folder to the trash; true when it is gone from its place, else false with
+// Error saying why.
+using TMoveToTrash = std::function<bool(const QString& Path, QString& Error)>;
+// The desktop's trash of the file system that holds Path (RUV/RuvTrash.h).
+bool MoveToDesktopTrash(const QString& Path, QString& Error);
 
-// Packs every file of ThemeFolder (its subfolders too, links not followed) with MSZIP into
-// PackageFile. An existing package of that name goes to the trash first; when it is still there
-// afterwards nothing is written and false is answered. Cabinet errors raise ESTCabinet.
+// Packs every regular file of ThemeFolder (its subfolders too; links, pipes and devices are
+// passed over) with MSZIP into PackageFile. An existing package of that name goes to the trash
+// first; when that fails nothing is written and Exception names the package and the reason.
+// Cabinet errors raise ESTCabinet.
 bool SaveThemePackage(const QString& ThemeFolder, const QString& PackageFile,
                       const TMoveToTrash& Trash = MoveToDesktopTrash);
 
 // Extracts PackageFile into a new folder beside ThemeFolder; only when that succeeded does the
 // current theme folder go to the trash and the new folder take its name. A package that fails
-// (ESTCabinet) or a theme folder that cannot be trashed (false) leaves the current theme as it
-// was. The caller applies the new theme (LoadCurrentTheme).
+// (ESTCabinet) or a theme folder that cannot be trashed (Exception naming the folder and the
+// reason) leaves the current theme as it was; false when the new folder could not be made or
+// put in place. The caller applies the new theme (LoadCurrentTheme).
 bool LoadThemePackage(const QString& PackageFile, const QString& ThemeFolder,
                       const TMoveToTrash& Trash = MoveToDesktopTrash);
 

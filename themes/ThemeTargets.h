@@ -61,6 +61,9 @@ public:
 
     // An error box (caption "エラー", Text1 CR LF Text2).
     virtual void ShowThemeError(const QString& Text1, const QString& Text2);
+    // Looks the components up again before a theme or a section is applied: a window may have
+    // replaced or made some since (the splitter of the other side, a view made later).
+    virtual void Refresh() {}
 
     // --- main command images and their users
     TImageList* imgsMain = nullptr;

@@ -35,3 +35,21 @@ void TThemeTree::ApplyToView()
         V->Model()->SetImages(std::move(Pixmaps));
     }
 }
+
+void TThemeTree::TakeFromView()
+{
+    TVirtualStringTree* V = FView.data();
+    if (V == nullptr)
+        return;
+    TVirtualTreeAppearance& A = FAppearance;
+    auto Set = [&A](TVTPaintOption O, bool On) {
+        A.PaintOptions = On ? A.PaintOptions | PaintOptionBit(O) : A.PaintOptions & ~PaintOptionBit(O);
+    };
+    A.Indent = V->indentation();
+    Set(toShowRoot, V->rootIsDecorated());
+    Set(toShowButtons, V->rootIsDecorated());
+    Set(toHotTrack, V->hasMouseTracking());
+    A.HeaderHeight = V->header()->sizeHint().height();
+    A.Color = clNone;
+    A.Colors[vcFocusedSelectionColor] = QRgbToColor(V->palette().color(QPalette::Highlight).rgb());
+}

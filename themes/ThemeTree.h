@@ -91,6 +91,10 @@ public:
     int UpdateCount() const { return FUpdateCount; }
     // What Qt can show of the appearance, on the view.
     void ApplyToView();
+    // The appearance starts from what the view shows now (indent, root buttons, hot tracking,
+    // header height, selection colour; the colour unset), so a theme changes only what its keys
+    // name.
+    void TakeFromView();
 
 private:
     QPointer<TVirtualStringTree> FView;

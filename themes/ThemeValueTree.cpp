@@ -311,6 +311,8 @@ void TThemeValueTree::LoadTheme(const QString& FileName)
     if (!QFileInfo(FileName).isFile())
         return;
     auto File = TCustomTree::New<TIniTree>();
+    // The notes of the theme's author come back with the file the editor writes.
+    File->KeepComments = true;
     File->LoadFromFile(FileName);
     ReadTheme(File.get());
     FThemeFile = std::move(File);
@@ -319,6 +321,7 @@ void TThemeValueTree::LoadTheme(const QString& FileName)
 void TThemeValueTree::LoadThemeFromStream(TStream* Stream)
 {
     auto File = TCustomTree::New<TIniTree>();
+    File->KeepComments = true;
     File->LoadFromStream(Stream);
     ReadTheme(File.get());
     FThemeFile = std::move(File);
@@ -360,9 +363,13 @@ std::unique_ptr<TIniTree> TThemeValueTree::BuildThemeFile() const
             const TThemeValueNode* V = Group->GetValue(I);
             const QString Disabled = u'_' + V->Key;
             TIniNode* Twin = nullptr;
-            if (File->FindIniChild(Section, V->Enabled ? Disabled : V->Key, Twin))
+            QStringList Comments;
+            if (File->FindIniChild(Section, V->Enabled ? Disabled : V->Key, Twin)) {
+                Comments = Twin->Comments;  // a note stays with its key when the key is switched
                 File->DeleteNode(Twin);
-            File->WriteString(V->Enabled ? V->Key : Disabled, V->Value);
+            }
+            TIniNode* Line = File->WriteString(V->Enabled ? V->Key : Disabled, V->Value);
+            Line->Comments = Comments + Line->Comments;
         }
     }
     return File;

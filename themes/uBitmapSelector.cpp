@@ -55,7 +55,7 @@ constexpr int FolderRole = Qt::UserRole + 1;
 constexpr int MaxFolderDepth = 16;
 } // namespace
 
-TformBitmapSelector::TformBitmapSelector(QWidget* Parent) : QDialog(Parent, Qt::Widget | Qt::FramelessWindowHint)
+TformBitmapSelector::TformBitmapSelector(QWidget* Parent) : QWidget(Parent)
 {
     setWindowTitle(QStringLiteral("ビットマップファイルの選択"));
     resize(641, 182);

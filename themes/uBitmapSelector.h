@@ -15,7 +15,7 @@ QString ThemeValueFile(const QString& ThemeFolder, const QString& Value);
 // The error shown for a file outside the theme folder (caption "エラー").
 QString OutsideThemeMessage();
 
-#include <QDialog>
+#include <QWidget>
 
 #include <functional>
 
@@ -26,10 +26,10 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TThemeValueNode;
 
-// The theme editor's picker for Bitmap and Icon values (641 x 182, no border, embedded by the
-// editor). vtImageFiles lists the folders and the picture files of ThemeFolder; choosing a file
+// The theme editor's picker for Bitmap and Icon values (641 x 182, no border): a plain child
+// widget that the editor lays into its bitmap page, never a window of its own. vtImageFiles lists the folders and the picture files of ThemeFolder; choosing a file
 // previews it; 決定 stores its theme-relative path in the edited value, 選択なし empties it.
-class TformBitmapSelector : public QDialog {
+class TformBitmapSelector : public QWidget {
 public:
     explicit TformBitmapSelector(QWidget* Parent = nullptr);
 

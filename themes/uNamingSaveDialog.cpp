@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -73,8 +74,11 @@ TformNamingSaveDialog::TformNamingSaveDialog(QWidget* Parent) : QDialog(Parent)
     Layout->addLayout(Buttons);
     connect(btnOK, &QPushButton::clicked, this, &TformNamingSaveDialog::OkClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    ShowMessage = [this](const QString& Text, const QString& Caption, QMessageBox::StandardButtons Buttons) {
-        return QMessageBox::question(this, Caption, Text, Buttons);
+    ShowMessage = [this](const QString& Text, const QString& Caption, QMessageBox::StandardButtons Buttons,
+                         QMessageBox::Icon Icon) {
+        QMessageBox Box(Icon, Caption, Text, Buttons, this);
+        Box.setTextFormat(Qt::PlainText);
+        return QMessageBox::StandardButton(Box.exec());
     };
 }
 
@@ -83,7 +87,8 @@ void TformNamingSaveDialog::OkClick()
     QString Message;
     const QString Name = CheckPresetName(editPresetName->currentText(), Message);
     if (Name.isEmpty()) {
-        ShowMessage(Message, QStringLiteral("エラー"), QMessageBox::Ok);
+        // A name that cannot be a file is an error, not a question.
+        ShowMessage(Message, QStringLiteral("エラー"), QMessageBox::Ok, QMessageBox::Critical);
         return;
     }
     editPresetName->setEditText(Name);
@@ -92,10 +97,11 @@ void TformNamingSaveDialog::OkClick()
     if (Info.exists()) {
         // The owner's write bit stands for the read-only attribute (also when run as root).
         if (!(Info.permissions() & QFileDevice::WriteOwner)) {
-            ShowMessage(ReadOnlyPresetMessage(Name), QStringLiteral("エラー"), QMessageBox::Ok);
+            ShowMessage(ReadOnlyPresetMessage(Name), QStringLiteral("エラー"), QMessageBox::Ok, QMessageBox::Question);
             return;
         }
-        if (ShowMessage(ReplacePresetMessage(Name), QStringLiteral("確認"), QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
+        if (ShowMessage(ReplacePresetMessage(Name), QStringLiteral("確認"), QMessageBox::Yes | QMessageBox::No,
+                        QMessageBox::Question) == QMessageBox::No)
             return;
     }
     FFileName = Path;
@@ -110,4 +116,24 @@ bool TformNamingSaveDialog::Execute(QString& FileName)
         return false;
     FileName = FFileName;
     return true;
+}
+
+bool ExecuteNamingSaveDialog(QWidget* Parent, const QString& Caption, const QString& Text, const QString& Folder,
+                             const QString& Extension, const QStringList& Names, QString& FileName)
+{
+    FileName.clear();
+    QPointer<TformNamingSaveDialog> Dialog = new TformNamingSaveDialog(Parent);
+    Dialog->setWindowTitle(Caption);
+    Dialog->labelCaption->setText(Text);
+    Dialog->Folder = Folder;
+    Dialog->Extension = Extension;
+    Dialog->editPresetName->addItems(Names);
+    Dialog->editPresetName->setCurrentText(QString());
+    QString Chosen;
+    const bool Ok = Dialog->Execute(Chosen);
+    if (!Dialog)
+        return false;
+    delete Dialog;
+    FileName = Chosen;
+    return Ok;
 }

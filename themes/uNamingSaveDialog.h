@@ -39,9 +39,9 @@ public:
     QString Folder;
     QString Extension;
     // Shows a message on the dialog and answers the button pressed; Buttons is Ok or Yes|No.
-    // Tests replace it; by default a QMessageBox.
+    // Tests replace it; by default a QMessageBox with Icon.
     std::function<QMessageBox::StandardButton(const QString& Text, const QString& Caption,
-                                              QMessageBox::StandardButtons Buttons)>
+                                              QMessageBox::StandardButtons Buttons, QMessageBox::Icon Icon)>
         ShowMessage;
 
     // FileName starts empty; modal; on OK it is Folder + accepted name + Extension and the answer
@@ -52,3 +52,9 @@ private:
     void OkClick();
     QString FFileName;
 };
+
+// Asks for a preset name with Caption and the explanation Text, offering Names (without
+// extension); on OK true with FileName = Folder (trailing separator) + name + Extension. The
+// dialog lives on the heap: false, touching nothing, when Parent went while it was open.
+bool ExecuteNamingSaveDialog(QWidget* Parent, const QString& Caption, const QString& Text, const QString& Folder,
+                             const QString& Extension, const QStringList& Names, QString& FileName);

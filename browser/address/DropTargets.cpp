@@ -110,7 +110,8 @@ void TMainDropTargets::RegisterSideTabs()
 bool TMainDropTargets::SideTabsDragOver(QDragMoveEvent& Event)
 {
     auto* Bar = FWindow.findChild<TSideBar*>();
-    const int Tab = Bar ? Bar->SideTabs()->tabAt(Event.position().toPoint()) : -1;
+    const QPoint At = Event.position().toPoint();
+    const int Tab = Bar ? Bar->SideTabs()->IndexOfTabAt(At.x(), At.y()) : -1;
     if (Tab == 0 && Bar) {
         Bar->tabsSideBarMouseDown(0);
         Event.acceptProposedAction();

@@ -84,7 +84,10 @@ bool TSetupCommands::actionThemeLoadExecute()
     try {
         // The package is unpacked beside the theme folder first; only a whole package takes
         // the place of the current theme.
-        Loaded = LoadThemePackage(Package, FContext.ThemePath(), [this](const QString& Path) { return FContext.MoveToTrash(Path); });
+        Loaded = LoadThemePackage(Package, FContext.ThemePath(), [this](const QString& Path, QString& Error) { return FContext.MoveToTrash(Path, Error); });
+    } catch (const ESTCabinet& E) {
+        FContext.ShowError(SetupTexts::ThemeLoadFailed.arg(QDir::toNativeSeparators(Package)) + u'\n' + CabinetUserMessage(E));
+        return false;
     } catch (const Exception& E) {
         FContext.ShowError(E.Message());
         return false;
@@ -105,7 +108,10 @@ bool TSetupCommands::actionThemeSaveAsExecute()
     if (!FContext.AskThemeSaveName(Archive, FileName) || FileName.isEmpty())
         return false;
     try {
-        return SaveThemePackage(FContext.ThemePath(), FileName, [this](const QString& Path) { return FContext.MoveToTrash(Path); });
+        return SaveThemePackage(FContext.ThemePath(), FileName, [this](const QString& Path, QString& Error) { return FContext.MoveToTrash(Path, Error); });
+    } catch (const ESTCabinet& E) {
+        FContext.ShowError(SetupTexts::ThemeSaveFailed.arg(QDir::toNativeSeparators(FileName)) + u'\n' + CabinetUserMessage(E));
+        return false;
     } catch (const Exception& E) {
         FContext.ShowError(E.Message());
         return false;

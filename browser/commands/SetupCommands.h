@@ -15,6 +15,8 @@ class TformMain;
 namespace SetupTexts {
 inline const QString ThemeLoadTitle = QStringLiteral("テーマの読み込み");
 inline const QString ThemeSaveCaption = QStringLiteral("テーマの保存");
+inline const QString ThemeLoadFailed = QStringLiteral("テーマパッケージを読み込めませんでした。現在のテーマはそのまま残っています。\n%1");
+inline const QString ThemeSaveFailed = QStringLiteral("テーマパッケージを保存できませんでした。\n%1");
 inline const QString BugReportNote = QStringLiteral("特定のページで再現されるのであれば URL も書いてください\r\n"
                                                     "状況がわかる画像を添付して頂けるとデバッグの効率が上がります");
 inline const QString BadScriptName = QStringLiteral("スクリプト名には，フォルダを含まないファイル名を指定してください");
@@ -57,8 +59,9 @@ public:
     virtual QString AskThemePackage(const QString& Folder) = 0;
     virtual bool AskThemeSaveName(const QString& Folder, QString& FileName) = 0;
     virtual void LoadCurrentTheme() = 0;
-    // Moves a file or folder to the trash; true when it is gone from its place.
-    virtual bool MoveToTrash(const QString& Path) = 0;
+    // Moves a file or folder to the trash; true when it is gone from its place, else false with
+    // Error saying why.
+    virtual bool MoveToTrash(const QString& Path, QString& Error) = 0;
 
     // Main/SetupOptions.LastPageIndex.
     virtual int LastOptionsPage() = 0;

@@ -105,17 +105,11 @@ public:
     }
     bool AskThemeSaveName(const QString& Folder, QString& FileName) override
     {
-        TformNamingSaveDialog Dialog(&FMain);
-        Dialog.setWindowTitle(MainTexts::ThemeSaveCaption);
-        Dialog.labelCaption->setText(MainTexts::ThemeSaveText);
-        Dialog.Folder = QDir(Folder).path() + u'/';
-        Dialog.Extension = QStringLiteral(".cab");
-        Dialog.editPresetName->addItems(PackageNames(Folder));
-        Dialog.editPresetName->setCurrentText(QString());
-        return Dialog.Execute(FileName);
+        return ExecuteNamingSaveDialog(&FMain, MainTexts::ThemeSaveCaption, MainTexts::ThemeSaveText,
+                                       QDir(Folder).path() + u'/', QStringLiteral(".cab"), PackageNames(Folder), FileName);
     }
     void LoadCurrentTheme() override { FMain.LoadCurrentTheme(); }
-    bool MoveToTrash(const QString& Path) override { return MoveToDesktopTrash(Path); }
+    bool MoveToTrash(const QString& Path, QString& Error) override { return MoveToDesktopTrash(Path, Error); }
 
     int LastOptionsPage() override
     {

@@ -40,12 +40,22 @@ QString TextOf(const TXMLNode* Element)
     return T->Empty ? QString() : DecodeHTMLEntities(T->Text);
 }
 
-void ReadEntries(const TXMLNode* Element, TMenuItemNode& Into, const TActionLookup& Find, int& Budget)
+// What ReadEntries met that no menu the program writes holds.
+struct TReadLimits {
+    int Budget = MaxMenuEntries;
+    bool TooMany = false;
+    bool TooDeep = false;
+};
+
+void ReadEntries(const TXMLNode* Element, TMenuItemNode& Into, const TActionLookup& Find, TReadLimits& Limits,
+                 int Depth)
 {
     for (TXMLNode* E : Elements(Element, QStringLiteral("item"))) {
-        if (Budget <= 0)
+        if (Limits.Budget <= 0) {
+            Limits.TooMany = true;
             return;
-        --Budget;
+        }
+        --Limits.Budget;
         TMenuItemNode* Node = Into.AddChild();
         const auto Actions = Elements(E, QStringLiteral("action"));
         if (!Actions.empty()) {
@@ -55,8 +65,17 @@ void ReadEntries(const TXMLNode* Element, TMenuItemNode& Into, const TActionLook
         const auto Captions = Elements(E, QStringLiteral("caption"));
         Node->Caption = Captions.empty() ? QString() : TextOf(Captions.front());
         // Only parents hold items: what a hand edit put inside a command or separator is skipped.
-        if (Node->IsParent())
-            ReadEntries(E, *Node, Find, Budget);
+        if (!Node->IsParent())
+            continue;
+        if (Depth >= MaxMenuDepth) {
+            Limits.TooDeep = !Elements(E, QStringLiteral("item")).empty();
+            if (Limits.TooDeep)
+                return;
+            continue;
+        }
+        ReadEntries(E, *Node, Find, Limits, Depth + 1);
+        if (Limits.TooDeep)
+            return;
     }
 }
 
@@ -157,22 +176,30 @@ TMenuItemNode* InsertAt(TMenuItemNode& Root, TMenuItemNode* Target, TMoveMode Mo
 
 // ---- files
 
-void ReadMenuFile(const QByteArray& Bytes, TMenuItemNode& Root, const TActionLookup& Find)
+QString ReadMenuFile(const QByteArray& Bytes, TMenuItemNode& Root, const TActionLookup& Find)
 {
     Root.Clear();
     auto XML = TCustomTree::New<TXMLTree>();
     TMemoryStream Stream(Bytes);
+    QString Damage;
     try {
         XML->LoadFromStream(&Stream);
+        if (XML->EndedOpen())
+            Damage = QStringLiteral("要素の途中で切れています");
     } catch (const Exception& E) {
-        // What was read before the damage stays.
         qCWarning(lcMenus).noquote() << "menu file damaged:" << E.Message();
+        Damage = QStringLiteral("XML として読めません");
     }
     TXMLNode* Document = nullptr;
     if (!XML->FindElement(QStringLiteral("item"), nullptr, Document, fsChildren))
-        return;
-    int Budget = MaxMenuEntries;
-    ReadEntries(Document, Root, Find, Budget);
+        return Damage.isEmpty() ? QStringLiteral("メニューの要素がありません") : Damage;
+    TReadLimits Limits;
+    ReadEntries(Document, Root, Find, Limits, 1);
+    if (Damage.isEmpty() && Limits.TooDeep)
+        Damage = QStringLiteral("サブメニューの入れ子が %1 段を超えています").arg(MaxMenuDepth);
+    if (Damage.isEmpty() && Limits.TooMany)
+        Damage = QStringLiteral("項目が %1 個を超えています").arg(MaxMenuEntries);
+    return Damage;
 }
 
 QByteArray WriteMenuFile(const TMenuItemNode& Root)
@@ -197,17 +224,33 @@ QByteArray WriteMenuFile(const TMenuItemNode& Root)
     return Bytes;
 }
 
-bool LoadMenuFile(const QString& FileName, TMenuItemNode& Root, const TActionLookup& Find)
+bool LoadMenuFile(const QString& FileName, TMenuItemNode& Root, const TActionLookup& Find, QString* Damage)
 {
+    if (Damage)
+        Damage->clear();
     QFile F(FileName);
     if (!F.exists())
         return false;
-    if (!F.open(QIODevice::ReadOnly) || F.size() > MaxFileSize) {
+    if (!F.open(QIODevice::ReadOnly)) {
         qCWarning(lcMenus).noquote() << "menu file not read:" << FileName;
         return false;
     }
+    if (F.size() > MaxFileSize) {
+        if (Damage)
+            *Damage = QStringLiteral("%1 バイトを超えています").arg(MaxFileSize);
+        return true;
+    }
     NoteFileRead(FileName);
-    ReadMenuFile(F.readAll(), Root, Find);
+    const QByteArray Bytes = F.readAll();
+    const QString Why = ReadMenuFile(Bytes, Root, Find);
+    if (!Why.isEmpty()) {
+        qCWarning(lcMenus).noquote() << "menu file damaged:" << FileName << Why;
+        if (Damage)
+            *Damage = Why;
+    } else {
+        // Bytes that are no text are kept aside before the next save all the same.
+        CheckTextBytes(FileName, Bytes);
+    }
     return true;
 }
 
@@ -296,7 +339,7 @@ const std::vector<TEditableMenu>& EditableMenus()
     return Menus;
 }
 
-void LoadPopupMenus(QWidget* Window, const QString& DataPath, const TActionLookup& Find)
+void LoadPopupMenus(QWidget* Window, const QString& DataPath, const TActionLookup& Find, const TMenuFileDamaged& OnDamaged)
 {
     if (DataPath.isEmpty())
         return;
@@ -305,8 +348,21 @@ void LoadPopupMenus(QWidget* Window, const QString& DataPath, const TActionLooku
         if (!Menu)
             continue;
         TMenuItemNode Root;
-        if (LoadMenuFile(DataPath + QString::fromUtf16(M.FileName), Root, Find))
+        const QString File = DataPath + QString::fromUtf16(M.FileName);
+        QString Damage;
+        if (!LoadMenuFile(File, Root, Find, &Damage))
+            continue;
+        if (Damage.isEmpty()) {
             ApplyToMenu(Root, Menu);
+            continue;
+        }
+        // The designed menu stays; the file's bytes are kept as ".bad", and where they cannot
+        // be moved the next save keeps a copy before it writes.
+        const QString Kept = MoveDamagedFileAside(File, Damage);
+        if (Kept.isEmpty())
+            NoteDamagedFile(File, Damage);
+        if (OnDamaged)
+            OnDamaged(QString::fromUtf16(M.Title), File, Damage, Kept.isEmpty() ? File : Kept);
     }
 }
 

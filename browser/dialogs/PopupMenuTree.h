@@ -67,12 +67,18 @@ TMenuItemNode* InsertAt(TMenuItemNode& Root, TMenuItemNode* Target, TMoveMode Mo
 
 // Reads a menu file into Root's children (Root is emptied first). Tolerant of hand edits:
 // unknown elements are skipped with their contents, named entities are decoded, an action name
-// that Find does not know is kept as unknown. Entries beyond MaxMenuEntries are dropped.
+// that Find does not know is kept as unknown. Answers why the file is damaged, empty when it is
+// whole: a file cut off inside an element, one the XML reader refuses, one without a menu
+// element, submenus nested deeper than MaxMenuDepth or more than MaxMenuEntries entries (Root
+// then holds what was read before the damage).
 constexpr int MaxMenuEntries = 10000;
-void ReadMenuFile(const QByteArray& Bytes, TMenuItemNode& Root, const TActionLookup& Find);
+constexpr int MaxMenuDepth = 32;
+QString ReadMenuFile(const QByteArray& Bytes, TMenuItemNode& Root, const TActionLookup& Find);
 QByteArray WriteMenuFile(const TMenuItemNode& Root);
-// The file, read when it exists and is at most a few megabytes; false when there is none.
-bool LoadMenuFile(const QString& FileName, TMenuItemNode& Root, const TActionLookup& Find);
+// The file, read when it exists; false when there is none or it cannot be opened. A damaged
+// file (also one of more than a few megabytes) is read as far as it goes, and Damage (when
+// given) says why; it is empty for a whole file.
+bool LoadMenuFile(const QString& FileName, TMenuItemNode& Root, const TActionLookup& Find, QString* Damage = nullptr);
 // Written to a temporary file and renamed over FileName.
 void SaveMenuFile(const QString& FileName, const TMenuItemNode& Root);
 
@@ -89,8 +95,14 @@ struct TEditableMenu {
 };
 const std::vector<TEditableMenu>& EditableMenus();
 
+// A menu file that was damaged: the menu's title, the file, why, and where its bytes are kept
+// (the ".bad" copy, or the file itself when it could not be moved).
+using TMenuFileDamaged =
+    std::function<void(const QString& Title, const QString& FileName, const QString& Why, const QString& KeptAs)>;
 // The start-up step: each editable menu of Window whose file the data folder holds takes its
-// items from that file; a missing file leaves the menu as designed.
-void LoadPopupMenus(QWidget* Window, const QString& DataPath, const TActionLookup& Find);
+// items from that file; a missing file leaves the menu as designed. A damaged file leaves the
+// designed menu too: it is moved aside as ".bad" and OnDamaged tells of it.
+void LoadPopupMenus(QWidget* Window, const QString& DataPath, const TActionLookup& Find,
+                    const TMenuFileDamaged& OnDamaged = {});
 
 }  // namespace PopupMenus

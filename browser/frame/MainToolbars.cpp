@@ -5,6 +5,7 @@
 #include "browser/frame/MainToolbars.h"
 #include "browser/window/MainServices.h"
 #include "browser/commands/CommandHandlers.h"
+#include "browser/stores/StoreSteps.h"
 
 #include "Common/IniTrees.h"
 #include "RUV/RuvPaths.h"
@@ -14,11 +15,11 @@
 #include "platform/AppException.h"
 #include "platform/MenuCaptions.h"
 #include "settings/SideFiles.h"
+#include "themes/uNamingSaveDialog.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QMainWindow>
 #include <QMenu>
 #include <QToolBar>
@@ -158,9 +159,10 @@ void TMainToolbars::LoadToolbars(const QString& FileName, TIniTree* Tree)
 {
     const bool MainFile = !Tree && FileName.isEmpty();
     std::unique_ptr<TIniTree> Own;
+    QString Path;
     try {
         if (!Tree) {
-            QString Path = ResolveToolbarFile(FileName);
+            Path = ResolveToolbarFile(FileName);
             // Without the user's own Toolbar.ini (a first start) the shipped one is read.
             if (MainFile && (Path.isEmpty() || !QFileInfo(Path).isFile()))
                 Path = ShippedToolbarFile();
@@ -173,13 +175,31 @@ void TMainToolbars::LoadToolbars(const QString& FileName, TIniTree* Tree)
         }
         LoadToolbarsFromTree(ToolbarArrangement(), Tree);
     } catch (...) {
-        if (MainFile)
+        if (MainFile) {
             FToolbarsLoadFailed = true;
+            // The user's file stays as it is; the toolbars take the shipped arrangement meanwhile.
+            if (Path != ShippedToolbarFile())
+                LoadShippedToolbars();
+        }
         throw;
     }
     if (MainFile)
         FToolbarsLoadFailed = false;
     RebuildToolbarToggles();
+}
+
+void TMainToolbars::LoadShippedToolbars()
+{
+    const QString Shipped = ShippedToolbarFile();
+    if (!QFileInfo(Shipped).isFile())
+        return;
+    RunStoreStep(QStringLiteral("not loaded: ") + Shipped, [&] {
+        auto Tree = TCustomTree::New<TIniTree>();
+        Tree->MergeOnLoad = false;
+        Tree->LoadFromFile(Shipped);
+        LoadToolbarsFromTree(ToolbarArrangement(), Tree.get());
+        RebuildToolbarToggles();
+    });
 }
 
 void TMainToolbars::SaveToolbarsTo(const QString& FileName, TIniTree* Tree)
@@ -307,13 +327,16 @@ void TMainToolbars::actionToolbarSaveAsExecute()
     if (Data.isEmpty())
         return;
     const QStringList Presets = ListPresetNames(Data + u'*' + PresetExtension);
-    QString Name;
-    bool Ok = false;
-    if (OnToolbarPresetNameQuery) {
-        Ok = OnToolbarPresetNameQuery(Presets, Name);
-    } else {
-        Name = QInputDialog::getItem(&FWindow, MainTexts::ToolbarSaveCaption, MainTexts::ToolbarSaveText, Presets, 0, true, &Ok);
+    if (!OnToolbarPresetNameQuery) {
+        // The naming dialog asks before an existing preset is replaced.
+        QString FileName;
+        if (ExecuteNamingSaveDialog(&FWindow, MainTexts::ToolbarSaveCaption, MainTexts::ToolbarSaveText, Data,
+                                    PresetExtension, Presets, FileName))
+            SaveToolbarsTo(FileName, nullptr);
+        return;
     }
+    QString Name;
+    const bool Ok = OnToolbarPresetNameQuery(Presets, Name);
     Name = Name.trimmed();
     if (!Ok || !IsPresetName(Name))
         return;

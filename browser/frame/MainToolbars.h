@@ -77,6 +77,8 @@ public:
 
 private:
     void CreateToolbars();
+    // The shipped Toolbar.ini in the place of the user's that could not be read.
+    void LoadShippedToolbars();
     void FillBarToggles(QMenu* Menu, bool MainMenuToo);
     // The data folder with "/", empty while none is known.
     QString ToolbarFolder() const;

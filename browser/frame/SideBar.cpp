@@ -4,6 +4,7 @@
 #include "RUV/RuvImages.h"
 #include "browser/stores/StoreSteps.h"
 #include "browser/window/MainServices.h"
+#include "controls/FlatTabs.h"
 #include "controls/altSplitter.h"
 #include "controls/TBXToolbarCustomizer.h"
 #include "platform/ImageList.h"
@@ -15,10 +16,11 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QHBoxLayout>
-#include <QStackedWidget>
+#include <QHelpEvent>
+#include <QScopedValueRollback>
 #include <QStyle>
-#include <QTabBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -83,11 +85,11 @@ TSideBar::TSideBar(TMainServices& Services, QWidget* PagePanel, QWidget* Parent)
     auto* Row = new QHBoxLayout(this);
     Row->setContentsMargins(0, 0, 0, 0);
     Row->setSpacing(0);
-    tabsSideBar = new QTabBar(this);
+    tabsSideBar = new TFlatTabControl(this);
     tabsSideBar->setObjectName(QStringLiteral("tabsSideBar"));
-    tabsSideBar->setShape(QTabBar::RoundedWest);
+    tabsSideBar->SetTabPosition(tpLeft);
+    tabsSideBar->SetImages(imgsSideBar);
     tabsSideBar->setFixedWidth(23);
-    tabsSideBar->setDrawBase(false);
     tabsSideBar->hide();
     Row->addWidget(tabsSideBar);
 
@@ -114,7 +116,7 @@ TSideBar::TSideBar(TMainServices& Services, QWidget* PagePanel, QWidget* Parent)
     Splitter1->setToolTip(QStringLiteral("[Ctrl + ←→] でパネルサイズを切り換える事ができます"));
     Row->addWidget(Splitter1, 1);
     PlaceInSplitter();
-    pagesSideBarChange(0);
+    SetActivePageIndex(0);
 }
 
 TSideBar::~TSideBar() = default;
@@ -160,37 +162,35 @@ void TSideBar::BuildCaption(QWidget* Frame)
 
 void TSideBar::BuildPages(QWidget* Frame)
 {
-    FPageTabs = new QTabBar(Frame);
-    FPageTabs->setObjectName(QStringLiteral("pagesSideBarTabs"));
-    FPageTabs->setExpanding(false);
-    FPageTabs->setDrawBase(false);
-    pagesSideBar = new QStackedWidget(Frame);
+    pagesSideBar = new TFlatPageControl(Frame);
     pagesSideBar->setObjectName(QStringLiteral("pagesSideBar"));
+    pagesSideBar->SetImages(imgsSideBar);
     for (int I = 0; I < SideBarPageCount; ++I) {
         const TPageInfo& Info = PageInfos()[size_t(I)];
-        auto* Sheet = new QWidget(pagesSideBar);
+        auto* Sheet = new TFlatTabSheet(pagesSideBar);
         Sheet->setObjectName(QLatin1String(Info.Name));
+        Sheet->SetImageIndex(I);
         auto* L = new QVBoxLayout(Sheet);
         L->setContentsMargins(0, 0, 0, 0);
-        pagesSideBar->addWidget(Sheet);
-        const QIcon Icon(QPixmap::fromImage(imgsSideBar->Image(I)));
-        FPageTabs->addTab(Icon, QString());
-        FPageTabs->setTabToolTip(I, Info.Hint);
-        tabsSideBar->addTab(Icon, QString());
-        tabsSideBar->setTabToolTip(I, Info.Hint);
+        tabsSideBar->Tabs()->Add(QString());
     }
-    connect(FPageTabs, &QTabBar::currentChanged, this, [this](int Index) { SetActivePageIndex(Index); });
-    connect(FPageTabs, &QTabBar::tabBarClicked, this, [this] { FocusSideBarTree(); });
-    connect(tabsSideBar, &QTabBar::tabBarClicked, this, [this](int Index) { tabsSideBarMouseDown(Index); });
-    Frame->layout()->addWidget(FPageTabs);
-    Frame->layout()->addWidget(pagesSideBar);
+    pagesSideBar->OnChange = [this](TObject*) { SetActivePageIndex(pagesSideBar->GetActivePageIndex()); };
+    tabsSideBar->OnChange = [this](TObject*) { SetActivePageIndex(tabsSideBar->ActiveIndex()); };
+    // A press on the strip opens a closed bar too; a click on a page tab goes on to its tree;
+    // both rows show the page's name as the tab's hint.
+    pagesSideBar->installEventFilter(this);
+    tabsSideBar->installEventFilter(this);
+    static_cast<QBoxLayout*>(Frame->layout())->addWidget(pagesSideBar, 1);
 }
 
 QWidget* TSideBar::Caption() const { return SideBarCaption; }
 
-QWidget* TSideBar::Page(int Index) const { return pagesSideBar->widget(Index); }
+QWidget* TSideBar::Page(int Index) const
+{
+    return Index >= 0 && Index < pagesSideBar->GetPageCount() ? pagesSideBar->GetPage(Index) : nullptr;
+}
 
-int TSideBar::ActivePageIndex() const { return pagesSideBar->currentIndex(); }
+int TSideBar::ActivePageIndex() const { return pagesSideBar->GetActivePageIndex(); }
 
 QString TSideBar::PageHint(int Index)
 {
@@ -204,20 +204,21 @@ QString TSideBar::PageCaption(int Index)
 
 void TSideBar::SetActivePageIndex(int Index)
 {
-    if (Index < 0 || Index >= SideBarPageCount)
+    if (Index < 0 || Index >= SideBarPageCount || FSyncing)
         return;
-    if (pagesSideBar->currentIndex() != Index)
-        pagesSideBar->setCurrentIndex(Index);
+    {
+        // The tab rows follow the page without telling back.
+        const QScopedValueRollback<bool> Sync(FSyncing, true);
+        if (pagesSideBar->GetActivePageIndex() != Index)
+            pagesSideBar->SetActivePageIndex(Index);
+        if (tabsSideBar->ActiveIndex() != Index)
+            tabsSideBar->SetActiveIndex(Index);
+    }
     pagesSideBarChange(Index);
 }
 
 void TSideBar::pagesSideBarChange(int Index)
 {
-    // The tab rows follow the page without telling back.
-    const QSignalBlocker B1(FPageTabs);
-    const QSignalBlocker B2(tabsSideBar);
-    FPageTabs->setCurrentIndex(Index);
-    tabsSideBar->setCurrentIndex(Index);
     SideBarCaption->SetText(PageHint(Index));
     if (OnPageChange)
         OnPageChange(Index);
@@ -336,6 +337,8 @@ void TSideBar::SetFloating(bool Value)
 
 bool TSideBar::eventFilter(QObject* Watched, QEvent* Event)
 {
+    if (Watched == tabsSideBar || Watched == pagesSideBar)
+        return TabRowEvent(static_cast<TCustomFlatTabControl*>(Watched), Event);
     if (Watched != FSizingEdge || !FFloating || !Docked())
         return QWidget::eventFilter(Watched, Event);
     switch (Event->type()) {
@@ -365,6 +368,33 @@ bool TSideBar::eventFilter(QObject* Watched, QEvent* Event)
         break;
     }
     return QWidget::eventFilter(Watched, Event);
+}
+
+bool TSideBar::TabRowEvent(TCustomFlatTabControl* Row, QEvent* Event)
+{
+    auto TabAt = [Row](const QPointF& Pos) { return Row->IndexOfTabAt(int(Pos.x()), int(Pos.y())); };
+    switch (Event->type()) {
+    case QEvent::MouseButtonPress:
+        if (Row == tabsSideBar && static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton)
+            tabsSideBarMouseDown(TabAt(static_cast<QMouseEvent*>(Event)->position()));
+        break;
+    case QEvent::MouseButtonRelease:
+        if (Row == pagesSideBar && TabAt(static_cast<QMouseEvent*>(Event)->position()) >= 0)
+            FocusSideBarTree();
+        break;
+    case QEvent::ToolTip: {
+        auto* Help = static_cast<QHelpEvent*>(Event);
+        const int Tab = TabAt(Help->pos());
+        if (Tab >= 0 && Tab < SideBarPageCount)
+            QToolTip::showText(Help->globalPos(), PageHint(Tab), Row);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    default:
+        break;
+    }
+    return false;
 }
 
 void TSideBar::resizeEvent(QResizeEvent* Event)
@@ -425,7 +455,7 @@ void TSideBar::SetRightSide(bool Value)
     PlaceInSplitter();
     Old->deleteLater();
     Old->setObjectName(QString());
-    tabsSideBar->setShape(Value ? QTabBar::RoundedEast : QTabBar::RoundedWest);
+    tabsSideBar->SetTabPosition(Value ? tpRight : tpLeft);
     // The floating bar is placed by the new splitter's geometry.
     Splitter1->show();
     Row->invalidate();
@@ -452,7 +482,7 @@ void TSideBar::SetSideTabVisible(bool Value)
     FSideTabVisible = Value;
     tabsSideBar->setVisible(Value);
     // One row of page tabs is enough: the strip's, else the pages' own.
-    FPageTabs->setVisible(!Value);
+    pagesSideBar->SetTabHeight(Value ? -1 : 0);
     if (FFloating && Docked()) {
         layout()->activate();
         PlaceFloating();

@@ -15,9 +15,10 @@
 class QAction;
 class QLabel;
 class QMenu;
-class QStackedWidget;
-class QTabBar;
 class QToolButton;
+class TCustomFlatTabControl;
+class TFlatPageControl;
+class TFlatTabControl;
 class TImageList;
 class TMainServices;
 class TaltSplitter;
@@ -80,8 +81,10 @@ public:
 
     // --- components
     QWidget* Caption() const;
-    QStackedWidget* Pages() const { return pagesSideBar; }
-    QTabBar* SideTabs() const { return tabsSideBar; }
+    // The page control with its own tab row, and the narrow side tab strip: the project's tab
+    // strips, which a theme's [SideBar] section styles.
+    TFlatPageControl* Pages() const { return pagesSideBar; }
+    TFlatTabControl* SideTabs() const { return tabsSideBar; }
     std::array<QToolButton*, 4> CaptionButtons() const { return FButtons; }
     TImageList* Images() const { return imgsSideBar; }
 
@@ -110,6 +113,8 @@ private:
     void BuildCaption(QWidget* Frame);
     void BuildPages(QWidget* Frame);
     void pagesSideBarChange(int Index);
+    // Presses, clicks and hints on one of the two tab rows.
+    bool TabRowEvent(TCustomFlatTabControl* Row, QEvent* Event);
     void PlaceInSplitter();
     void ApplyVisibility();
     void PlaceFloating();
@@ -119,11 +124,10 @@ private:
 
     TMainServices& FServices;
     QWidget* FPagePanel;
-    QTabBar* tabsSideBar = nullptr;
+    TFlatTabControl* tabsSideBar = nullptr;
     QWidget* panelSideBar = nullptr;
     TSideBarCaption* SideBarCaption = nullptr;
-    QTabBar* FPageTabs = nullptr;
-    QStackedWidget* pagesSideBar = nullptr;
+    TFlatPageControl* pagesSideBar = nullptr;
     TaltSplitter* Splitter1 = nullptr;
     TImageList* imgsSideBar = nullptr;
     std::array<QToolButton*, 4> FButtons{};
@@ -132,6 +136,8 @@ private:
     bool FRight = false;
     bool FSideTabVisible = false;
     bool FFloating = false;
+    // The two tab rows are set to the active page without calling back.
+    bool FSyncing = false;
     // The pointer's x on the screen and the width when a drag of the sizing edge began; -1: none.
     QWidget* FSizingEdge = nullptr;
     int FDragX = -1;

@@ -93,6 +93,10 @@ public:
     bool StartClosed() const { return FClosed; }
     // The whole first activation ran: also the steps that wait a turn after the start's pages.
     bool StartDone() const { return FActivateRestDone; }
+    // Tells the user about a file the program could not use and set aside (kept, not written
+    // over): the texts of one turn of the event loop go into one box ("FileNoticeBox") that
+    // does not stop the program.
+    void ShowFileNotice(const QString& Text);
     // Closes the window as a termination request does: every save runs, no question is asked,
     // the downloads are cancelled.
     void Terminate();
@@ -303,6 +307,7 @@ private:
     bool FActivateRestWaiting = false;
     bool FActivateRestQueued = false;
     bool FClosed = false;
+    QStringList FFileNotices;
     void CreateThemeActions();
     std::unique_ptr<TThemeTargets> FThemeTargets;
     QPointer<QWidget> FThemeEditor;

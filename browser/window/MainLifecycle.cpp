@@ -157,7 +157,11 @@ void TformMain::CreateHistoryLists() { FStores->CreateHistoryLists(); }
 void TformMain::LoadPopupMenus()
 {
     CreateExtendedContextMenu(*this);
-    PopupMenus::LoadPopupMenus(this, DataPath(), [this](const QString& N) { return FindAction(N); });
+    PopupMenus::LoadPopupMenus(this, DataPath(), [this](const QString& N) { return FindAction(N); },
+                               [this](const QString& Title, const QString& File, const QString& Why, const QString& Kept) {
+                                   ShowFileNotice(MainTexts::MenuFileSetAside.arg(QDir::toNativeSeparators(File), Why, Title,
+                                                                                  QDir::toNativeSeparators(Kept)));
+                               });
 }
 void TformMain::CreateSideBarCaptionResources()
 {
@@ -394,7 +398,28 @@ void TformMain::RestoreLastBrowsers()
 // the file is not written at close.
 void TformMain::LoadCustomToolbars()
 {
-    RunStoreStep(QStringLiteral("not loaded: ") + FToolbars->ResolveToolbarFile(QString()), [&] { LoadToolbars(QString(), nullptr); });
+    const QString File = FToolbars->ResolveToolbarFile(QString());
+    if (!RunStoreStep(QStringLiteral("not loaded: ") + File, [&] { LoadToolbars(QString(), nullptr); }))
+        ShowFileNotice(MainTexts::ToolbarFileSetAside.arg(QDir::toNativeSeparators(File)));
+}
+
+void TformMain::ShowFileNotice(const QString& Text)
+{
+    FFileNotices << Text;
+    if (FFileNotices.size() > 1)
+        return;  // the box of this turn is on its way
+    QTimer::singleShot(0, this, [this] {
+        const QStringList Texts = std::exchange(FFileNotices, QStringList());
+        if (Texts.isEmpty() || FClosed)
+            return;
+        auto* Box = new QMessageBox(QMessageBox::Warning, MainTexts::ApplicationTitle, Texts.join(QStringLiteral("\n\n")),
+                                    QMessageBox::Ok, this);
+        Box->setObjectName(QStringLiteral("FileNoticeBox"));
+        Box->setTextFormat(Qt::PlainText);
+        Box->setAttribute(Qt::WA_DeleteOnClose);
+        Box->setWindowModality(Qt::NonModal);
+        Box->show();
+    });
 }
 
 // Every activation makes this window the target of the next hand-off.

@@ -40,6 +40,14 @@ inline const QString ExtContextMenuTitle = QStringLiteral("拡張コンテキス
 inline const QString BrowserTabMenuTitle = QStringLiteral("ブラウザタブメニュー");
 
 inline const QString ApplicationTitle = QStringLiteral("Wendlarix");
+// A file the start could not use: it stays as it is and is not written at close.
+// One line of its own for each file name: a message box shortens a line that runs too long.
+inline const QString ToolbarFileSetAside = QStringLiteral(
+    "ツールバーの設定ファイルを読み込めませんでした。\n%1\n"
+    "ツールバーは既定の配置で表示しています。ファイルはそのまま残してあり、終了時にも書き換えません。");
+inline const QString MenuFileSetAside = QStringLiteral(
+    "メニューファイルを読み込めませんでした（%2）。\n%1\n"
+    "%3 は既定の項目で表示しています。ファイルは次の名前で残してあります。\n%4");
 // The status-bar message of a hand-off whose pages the page limit refused; %1 is their count.
 inline const QString PagesNotOpened = QStringLiteral("%1 件のページを開けませんでした");
 // Kept as the system words it; the platform check always passes, so it is never shown.

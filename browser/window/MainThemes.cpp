@@ -4,10 +4,19 @@
 #include "browser/commands/ActionRegistry.h"
 #include "browser/window/MainOptionIndexes.h"
 
+#include "bookmarks/editor/BookmarkEditor.h"
+#include "browser/frame/BrowsersView.h"
+#include "browser/frame/GroupsView.h"
+#include "browser/frame/HistoryView.h"
+#include "browser/frame/MainFrame.h"
 #include "browser/frame/MainStatusBar.h"
+#include "browser/frame/RecentryView.h"
+#include "browser/frame/SearchResultView.h"
 #include "browser/frame/MainStatusPanels.h"
 #include "browser/frame/SideBar.h"
 #include "browser/frame/TabStripButtons.h"
+#include "browser/window/MainBookmarkEditor.h"
+#include "browser/window/MainMenus.h"
 #include "controls/FlatTabs.h"
 #include "platform/AppException.h"
 #include "settings/DataModule.h"
@@ -21,6 +30,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <array>
 #include <memory>
 #include <tuple>
 
@@ -30,7 +40,7 @@ namespace {
 // module's; without a data module (a window made by a test) there is none.
 class TMainThemeTargets : public TThemeTargets {
 public:
-    explicit TMainThemeTargets(TformMain& Window)
+    explicit TMainThemeTargets(TformMain& Window) : FWindow(Window)
     {
         imgsMain = Window.ImageList(ilMain);
         imgsMainDisabled = Window.ImageList(ilMainDisabled);
@@ -41,9 +51,29 @@ public:
         SideBarCaptionResources = Window.SideBarCaptionResources();
         if (auto* Panels = TMainStatusPanels::Of(Window))
             std::tie(imgsStatusBar, imgsStatusBarDisabled, ProgressBar) = std::tuple(Panels->Images(), Panels->DisabledImages(), Panels->Gauge());
-        SideBarCaption = Window.Frame().SideBar().Caption();
         panelTabsController = Window.Frame().TabButtons().Panel();
         TabControlButtons = Window.Frame().TabButtons().Buttons();
+        Refresh();
+    }
+    // The side bar's parts and the views, as they are now: the splitter is replaced when the
+    // bar changes sides, the bookmark editor and its images come with the first activation.
+    void Refresh() override
+    {
+        TSideBar& Bar = FWindow.Frame().SideBar();
+        tabsSideBar = Bar.SideTabs();
+        pagesSideBar = Bar.Pages();
+        Splitter1 = Bar.Splitter();
+        SideBarCaption = Bar.Caption();
+        SideBarCaptionResources = FWindow.SideBarCaptionResources();
+        TMainFrame& Frame = FWindow.Frame();
+        vtGroups = TreeOf(0, Frame.Groups().View());
+        vtBrowsers = TreeOf(1, Frame.Browsers().View());
+        vtHistory = TreeOf(2, Frame.History().View());
+        vtRecentry = TreeOf(3, Frame.Recentry().View());
+        vtSearchResult = TreeOf(4, Frame.SearchResult().View());
+        TformBookmarkEdit* Editor = BookmarkEditorOf(FWindow);
+        vtBookmark = TreeOf(5, Editor ? Editor->vtBookmark : nullptr);
+        imgsBookmark = FWindow.Menus() ? FWindow.Menus()->BookmarkImages() : nullptr;
     }
     QString ThemeFolder() const override
     {
@@ -57,6 +87,22 @@ public:
         Defaults.chop(1);
         return QFileInfo(Defaults).path() + u'/';
     }
+
+private:
+    // A view's theme state lives as long as the view: a theme changes only what its keys name.
+    TThemeTree* TreeOf(size_t Index, TVirtualStringTree* View)
+    {
+        std::unique_ptr<TThemeTree>& Tree = FTrees[Index];
+        if (!View)
+            return nullptr;
+        if (!Tree || Tree->View() != View) {
+            Tree = std::make_unique<TThemeTree>(View);
+            Tree->TakeFromView();
+        }
+        return Tree.get();
+    }
+    TformMain& FWindow;
+    std::array<std::unique_ptr<TThemeTree>, 6> FTrees;
 };
 
 } // namespace

@@ -98,6 +98,29 @@ TEST(DamagedFiles, DamagedFileIsKeptOnceBeforeTheSave)
     EXPECT_FALSE(QFile::exists(Empty + QStringLiteral(".bad")));
 }
 
+// A note ends with a later read that finds the file whole (the user mended it, or a save wrote
+// it anew): the save after that keeps no copy of the good bytes. A read of damaged bytes again
+// notes it again.
+TEST(DamagedFiles, LaterWholeReadClearsTheNote)
+{
+    QTemporaryDir Dir;
+    const QString Name = Dir.filePath(QStringLiteral("theme.ini"));
+    const QByteArray Damaged = QByteArray("[Main]\r\nworkArea.Color=#01") + '\0' + "203\r\n";
+    const QByteArray Whole("; Ajisai\r\n[Main]\r\nworkArea.Color=#010203\r\n");
+    EXPECT_TRUE(WriteFileBytes(Name, Damaged));
+    EXPECT_TRUE(CheckTextBytes(Name, Read(Name)));
+    EXPECT_TRUE(WriteFileBytes(Name, Whole));
+    EXPECT_FALSE(CheckTextBytes(Name, Read(Name)));
+    EXPECT_FALSE(IsNotedDamaged(Name));
+    EXPECT_TRUE(KeepDamagedFile(Name).isEmpty());
+    EXPECT_FALSE(QFile::exists(Name + QStringLiteral(".bad")));
+
+    EXPECT_TRUE(WriteFileBytes(Name, Damaged));
+    EXPECT_TRUE(CheckTextBytes(Name, Read(Name)));
+    EXPECT_EQ(KeepDamagedFile(Name), Name + QStringLiteral(".bad"));
+    EXPECT_EQ(Read(Name + QStringLiteral(".bad")), Damaged);
+}
+
 // When no copy can be made the save raises and the damaged file stays as it is.
 TEST(DamagedFiles, SaveWithoutACopyLeavesTheFile)
 {

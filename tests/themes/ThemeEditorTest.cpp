@@ -495,7 +495,8 @@ TEST_F(ThemeEditorTest, UncheckingAValueMarksItsGroupChanged)
 
 TEST_F(ThemeEditorTest, OKWritesTheThemeFileAndAppliesWhatIsLeft)
 {
-    Open("[Splitter]\nForeign=1\n_ButtonColor=clLime\nButtonWidth=120\n[Mine]\nkey=v\n");
+    // The author's notes come back before the lines they stood before.
+    Open("; Ajisai\n[Splitter]\n// by hand\nForeign=1\n_ButtonColor=clLime\nButtonWidth=120\n[Mine]\nkey=v\n; end\n");
     TThemeValueNode* Width = Focus(QStringLiteral("Splitter"), QStringLiteral("ButtonWidth"));
     ASSERT_TRUE(Editor->EditCell(Editor->PropertyIndex(Width, 1)));
     qobject_cast<QSpinBox*>(Editor->EditLink()->EditControl())->setValue(150);
@@ -515,6 +516,9 @@ TEST_F(ThemeEditorTest, OKWritesTheThemeFileAndAppliesWhatIsLeft)
                              "_MinSize=30", "[Extra]", "@LoadSection=False", "_Width=5", "[Hidden]", "_Foo=x"})
         EXPECT_TRUE(Text.contains(QString::fromLatin1(Line) + QStringLiteral("\r\n"))) << Line;
     EXPECT_FALSE(Text.contains(QStringLiteral("ButtonWidth=120")));
+    EXPECT_TRUE(Text.contains(QStringLiteral("; Ajisai\r\n[Splitter]\r\n"))) << Text.toStdString();
+    EXPECT_TRUE(Text.contains(QStringLiteral("// by hand\r\n  Foreign=1\r\n")));
+    EXPECT_TRUE(Text.endsWith(QStringLiteral("; end\r\n")));
     // The group changed since the last preview went to the browser as well.
     EXPECT_EQ(Targets.Splitter.ButtonWidth(), 150);
 }

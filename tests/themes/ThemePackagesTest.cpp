@@ -3,6 +3,8 @@
 #include "themes/STCabinet.h"
 #include "themes/ThemeFixture.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 class ThemePackagesTest : public ::testing::Test {
@@ -10,7 +12,7 @@ protected:
     TThemeFolderFixture F;
     QStringList Trashed;
     // Moves into the test's own trash folder, so nothing leaves the temporary folder.
-    TMoveToTrash Trash = [this](const QString& Path) {
+    TMoveToTrash Trash = [this](const QString& Path, QString&) {
         Trashed << QFileInfo(Path).fileName();
         QDir().mkpath(F.Root() + "trash");
         return QDir().rename(Path, F.Root() + "trash/" + QString::number(Trashed.size()));
@@ -32,6 +34,8 @@ TEST_F(ThemePackagesTest, SavedPackageReplacesTheThemeOnLoad)
     const QString Src = F.Root() + "other/";
     TThemeFolderFixture::WriteText(Src + "theme.ini", "[Main]\nworkArea.Color=#010203\n");
     TThemeFolderFixture::WriteStrip(Src + "pics/tb.bmp", 2);
+    // What is no regular file is no part of a theme: a pipe is passed over, never opened.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Src + "pics/pipe").constData(), 0600), 0);
     const QString Package = F.Root() + "theme.archive/other.cab";
     ASSERT_TRUE(SaveThemePackage(Src, Package, Trash));
     TThemeFolderFixture::WriteText(F.Theme() + "theme.ini", "old");
@@ -40,6 +44,7 @@ TEST_F(ThemePackagesTest, SavedPackageReplacesTheThemeOnLoad)
     ASSERT_TRUE(LoadThemePackage(Package, F.Theme(), Trash));
     EXPECT_EQ(Read(F.Theme() + "theme.ini"), Read(Src + "theme.ini"));
     EXPECT_EQ(Read(F.Theme() + "pics/tb.bmp"), Read(Src + "pics/tb.bmp"));
+    EXPECT_FALSE(QFileInfo::exists(F.Theme() + "pics/pipe"));
     EXPECT_FALSE(QFileInfo::exists(F.Theme() + "old-only.bmp"));
     EXPECT_EQ(Trashed, QStringList{"theme"});
     EXPECT_TRUE(Siblings().isEmpty());
@@ -48,7 +53,7 @@ TEST_F(ThemePackagesTest, SavedPackageReplacesTheThemeOnLoad)
     ASSERT_TRUE(SaveThemePackage(Src, Package, Trash));
     EXPECT_EQ(Trashed.size(), 2);
     const QByteArray Before = Read(Package);
-    EXPECT_FALSE(SaveThemePackage(F.Theme(), Package, [](const QString&) { return false; }));
+    EXPECT_THROW(SaveThemePackage(F.Theme(), Package, [](const QString&, QString&) { return false; }), Exception);
     EXPECT_EQ(Read(Package), Before);
 }
 
@@ -77,7 +82,7 @@ TEST_F(ThemePackagesTest, FailedLoadLeavesTheCurrentTheme)
     // A theme folder that cannot be trashed keeps its place too.
     const QString Good = F.Root() + "good.cab";
     ASSERT_TRUE(SaveThemePackage(F.Theme(), Good, Trash));
-    EXPECT_FALSE(LoadThemePackage(Good, F.Theme(), [](const QString&) { return false; }));
+    EXPECT_THROW(LoadThemePackage(Good, F.Theme(), [](const QString&, QString&) { return false; }), Exception);
     EXPECT_EQ(Read(F.Theme() + "theme.ini"), QByteArray("current"));
     EXPECT_TRUE(Siblings().isEmpty());
 }

@@ -37,6 +37,7 @@ namespace {
 struct TShownMessage {
     QString Text;
     QString Caption;
+    QMessageBox::Icon Icon;
 };
 } // namespace
 
@@ -61,8 +62,8 @@ TEST(NamingSaveDialog, OkAcceptsTrimmedNamesAndKeepsTheDialogOnRefusal)
     Form.Extension = QStringLiteral(".cab");
     std::vector<TShownMessage> Shown;
     QMessageBox::StandardButton Answer = QMessageBox::No;
-    Form.ShowMessage = [&](const QString& Text, const QString& Caption, QMessageBox::StandardButtons) {
-        Shown.push_back({Text, Caption});
+    Form.ShowMessage = [&](const QString& Text, const QString& Caption, QMessageBox::StandardButtons, QMessageBox::Icon Icon) {
+        Shown.push_back({Text, Caption, Icon});
         return Answer;
     };
     const auto Press = [&Form](const char* Typed) {
@@ -90,6 +91,11 @@ TEST(NamingSaveDialog, OkAcceptsTrimmedNamesAndKeepsTheDialogOnRefusal)
     EXPECT_EQ(Shown[2].Caption, QStringLiteral("エラー"));
     EXPECT_EQ(Shown[3].Text, QStringLiteral("Oldは存在します。置き換えますか？"));
     EXPECT_EQ(Shown[3].Caption, QStringLiteral("確認"));
+    // A name refused is an error; the questions about an existing file ask.
+    const QMessageBox::Icon Icons[] = {QMessageBox::Critical, QMessageBox::Critical, QMessageBox::Question,
+                                       QMessageBox::Question};
+    for (size_t I = 0; I < std::size(Icons); ++I)
+        EXPECT_EQ(Shown[I].Icon, Icons[I]) << I;
 
     // A new name closes without a question; Cancel answers false with FileName empty.
     Shown.clear();

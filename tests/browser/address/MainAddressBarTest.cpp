@@ -737,13 +737,13 @@ TEST_F(MainAddressBarTest, DropsOpenLinksAndFiles)
     ASSERT_NE(Side, nullptr);
     Side->SetSideTabVisible(true);
     Side->SetActivePageIndex(2);
-    QTabBar* SideTabs = Side->SideTabs();
-    ASSERT_GE(SideTabs->count(), 2);
+    TFlatTabControl* SideTabs = Side->SideTabs();
+    ASSERT_GE(SideTabs->GetTabCount(), 2);
     QMimeData Over;
     Over.setUrls({QUrl(Server.URL("/1"))});
-    EXPECT_FALSE(DropOn(SideTabs, Over, SideTabs->tabRect(1).center()));
+    EXPECT_FALSE(DropOn(SideTabs, Over, SideTabs->GetTabRect(1).ToQRect().center()));
     EXPECT_EQ(Side->ActivePageIndex(), 2);
-    QDragEnterEvent Enter(SideTabs->tabRect(0).center(), Qt::CopyAction, &Over, Qt::LeftButton, {});
+    QDragEnterEvent Enter(SideTabs->GetTabRect(0).ToQRect().center(), Qt::CopyAction, &Over, Qt::LeftButton, {});
     QCoreApplication::sendEvent(SideTabs, &Enter);
     EXPECT_TRUE(Enter.isAccepted() && Enter.dropAction() == Qt::CopyAction);
     LeaveDrag(SideTabs);

@@ -8,6 +8,7 @@
 #include "browser/frame/MainPanels.h"
 #include "browser/frame/MainToolbars.h"
 #include "browser/frame/SideBar.h"
+#include "controls/FlatTabs.h"
 #include "browser/window/MainOptionIndexes.h"
 #include "controls/TBXToolbarCustomizer.h"
 #include "controls/altSplitter.h"
@@ -322,16 +323,17 @@ TEST_F(LayoutCommandsTest, TogglesOfStripToolbarsAndSingleClick)
 {
     auto Main = ShownWindow();
     TSideBar& S = Main->Frame().SideBar();
-    QTabBar* OwnTabs = Main->findChild<QTabBar*>(QStringLiteral("pagesSideBarTabs"));
+    // The pages' own tab row is hidden by a negative tab height.
+    TFlatPageControl* OwnTabs = S.Pages();
     ASSERT_TRUE(OwnTabs);
     Run(*Main, "actionVisibilityToggleSideTab");
     EXPECT_TRUE(S.SideTabs()->isVisible());
-    EXPECT_FALSE(OwnTabs->isVisible());
+    EXPECT_LT(OwnTabs->TabHeight(), 0);
     EXPECT_TRUE(S.CaptionButtons()[2]->isChecked());
     EXPECT_TRUE(StateOf(*Main, u"actionVisibilityToggleSideTab").second);
     S.CaptionButtons()[2]->click();
     EXPECT_FALSE(S.SideTabVisible());
-    EXPECT_TRUE(OwnTabs->isVisible());
+    EXPECT_GE(OwnTabs->TabHeight(), 0);
 
     EXPECT_FALSE(StateOf(*Main, u"actionVisibilityToggleFixedToolbar").second);
     Run(*Main, "actionVisibilityToggleFixedToolbar");

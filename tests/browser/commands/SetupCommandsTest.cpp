@@ -108,7 +108,7 @@ public:
         return !SaveName.isEmpty();
     }
     void LoadCurrentTheme() override { Log += "theme;"; }
-    bool MoveToTrash(const QString& Path) override
+    bool MoveToTrash(const QString& Path, QString&) override
     {
         Trashed.append(QFileInfo(Path).fileName());
         return QFileInfo(Path).isDir() ? QDir(Path).removeRecursively() : QFile::remove(Path);
@@ -251,6 +251,17 @@ TEST(SetupCommandsTest, ThemeLoadRefusesAPackageThatLeavesTheFolder)
     ASSERT_TRUE(Ini.open(QIODevice::ReadOnly));
     EXPECT_EQ(Ini.readAll(), QByteArray("old"));
     EXPECT_FALSE(F.Log.contains("theme;"));
+    // The user reads why in the interface's language, the package named.
+    ASSERT_EQ(F.Errors.size(), 1);
+    EXPECT_TRUE(F.Errors[0].startsWith(QStringLiteral("テーマパッケージを読み込めませんでした。"))) << F.Errors[0].toStdString();
+    EXPECT_TRUE(F.Errors[0].contains(u'\n' + Package + u'\n')) << F.Errors[0].toStdString();
+
+    WriteFile(Root.filePath("broken.cab"), "MSCF broken");
+    F.Package = Root.filePath("broken.cab");
+    EXPECT_FALSE(C.actionThemeLoadExecute());
+    ASSERT_EQ(F.Errors.size(), 2);
+    EXPECT_TRUE(F.Errors[1].contains(QStringLiteral("キャビネットファイル"))) << F.Errors[1].toStdString();
+    EXPECT_FALSE(F.Errors[1].contains(QStringLiteral("Cabinet"))) << F.Errors[1].toStdString();
 }
 
 // The options dialog starts at the last page; only OK stores the page it ended on. The two

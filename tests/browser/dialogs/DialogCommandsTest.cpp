@@ -6,6 +6,8 @@
 #include "browser/dialogs/SmallDialogs.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
+#include "support/StoreTesting.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include "support/WhenShown.h"
@@ -140,6 +143,57 @@ TEST_F(DialogCommandsTest, TabMenuFileIsReadAtStartAndWrittenByTheCustomizer)
     EXPECT_EQ(Read.Child(2)->ActionName, u"actionNoSuchCommand");
     EXPECT_EQ(Tabs->actions().size(), 3);
     Main->Terminate();
+}
+
+// A menu file that is damaged (cut off inside an element, or nested deeper than any menu) is
+// kept as ".bad": the window shows the designed menu and tells the user which file it set
+// aside.
+TEST_F(DialogCommandsTest, DamagedMenuFileIsKeptAsBadAndTheDesignedMenuShown)
+{
+    QStringList Designed;
+    {
+        TDataFolder D;
+        auto Main = NewWindow();
+        for (QAction* A : Main->findChild<QMenu*>(u"pmenuExtendedContext"_qs)->actions())
+            Designed << A->text();
+        Main->Terminate();
+    }
+    ASSERT_GT(Designed.size(), 1);
+    QByteArray Deep = "\xFF\xFE";
+    QString DeepText = u"<?xml version=\"1.0\"?>\r\n"_qs;
+    for (int I = 0; I < 200000; ++I)
+        DeepText += u"<item>"_qs;
+    Deep.append(reinterpret_cast<const char*>(DeepText.utf16()), DeepText.size() * 2);
+    const QString Cut = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<item>\r\n  <item>\r\n"
+                        u"    <caption>cut</caption>\r\n    <action>actionBrowserBa"_qs;
+    QByteArray CutBytes = "\xFF\xFE";
+    CutBytes.append(reinterpret_cast<const char*>(Cut.utf16()), Cut.size() * 2);
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+    } Cases[] = {{"cut inside an element", CutBytes}, {"nested 200000 deep", Deep}};
+    for (const auto& C : Cases) {
+        TDataFolder D;
+        const QString File = D.Data + u"MenuExtContext.xml"_qs;
+        ASSERT_TRUE(WriteFileBytes(File, C.Bytes));
+        auto Main = NewWindow();
+        QStringList Shown;
+        for (QAction* A : Main->findChild<QMenu*>(u"pmenuExtendedContext"_qs)->actions())
+            Shown << A->text();
+        EXPECT_EQ(Shown, Designed) << C.Name;
+        EXPECT_EQ(ReadFileBytes(File + u".bad"_qs), C.Bytes) << C.Name;
+        EXPECT_FALSE(QFile::exists(File)) << C.Name;
+        Main->show();
+        QMessageBox* Notice = nullptr;
+        ASSERT_TRUE(WaitUntil([&] {
+            Notice = Main->findChild<QMessageBox*>(u"FileNoticeBox"_qs);
+            return Notice && Notice->isVisible();
+        })) << C.Name;
+        EXPECT_TRUE(Notice->text().contains(QDir::toNativeSeparators(File + u".bad"_qs))) << Notice->text().toStdString();
+        EXPECT_TRUE(Notice->text().contains(u"拡張コンテキストメニュー"_qs));
+        Notice->accept();
+        Main->Terminate();
+    }
 }
 
 // The about command shows the credits below the caption; the copyright label links to the home

@@ -222,6 +222,41 @@ TEST(PopupMenuTreeTest, MenusLoadAndApply)
 
 // The start-up step: a menu file in the data folder replaces the menu's items; without one the
 // menu keeps its designed items.
+// A menu file is whole only when it is: submenus as deep as the bound read as they are, one
+// level more, a cut inside an element or no menu at all are damage.
+TEST(PopupMenuTreeTest, ReadingTellsADamagedFile)
+{
+    auto Nested = [](int Depth) -> QString {
+        QString Body;
+        for (int I = 0; I < Depth; ++I)
+            Body += u"<item><caption>s</caption>"_qs;
+        for (int I = 0; I < Depth; ++I)
+            Body += u"</item>"_qs;
+        return u"<item>"_qs + Body + u"</item>"_qs;
+    };
+    const struct {
+        const char* Name;
+        QString Body;
+        bool Damaged;
+    } Cases[] = {
+        {"as deep as the bound", Nested(MaxMenuDepth), false},
+        {"one level deeper", Nested(MaxMenuDepth + 1), true},
+        {"cut inside an element", u"<item><item><caption>cut</cap"_qs, true},
+        {"no menu element", u"<menu/>"_qs, true},
+    };
+    for (const auto& C : Cases) {
+        TMenuItemNode Root;
+        const QString Why = ReadMenuFile(Utf16File(u"<?xml version=\"1.0\"?>"_qs + C.Body), Root, {});
+        EXPECT_EQ(!Why.isEmpty(), C.Damaged) << C.Name << ": " << Why.toStdString();
+        if (!C.Damaged) {
+            int Depth = 0;
+            for (const TMenuItemNode* N = &Root; N->Count() > 0; N = N->Child(0))
+                ++Depth;
+            EXPECT_EQ(Depth, MaxMenuDepth) << C.Name;
+        }
+    }
+}
+
 TEST(PopupMenuTreeTest, StartUpLoadsOnlyPresentFiles)
 {
     TCommands C;

@@ -1,6 +1,7 @@
 // The main window's toolbar side: the command filter, Toolbar.ini and presets in the data
 // folder, the visibility toggles of user toolbars, a damaged Toolbar.ini that is not written
-// over, and the customizer run between snapshot and restore.
+// over, the question before a preset is replaced, and the customizer run between snapshot and
+// restore.
 #include "browser/window/Main.h"
 
 #include "Common/IniTrees.h"
@@ -13,6 +14,8 @@
 #include "support/StoreTesting.h"
 #include "support/MainWindowFixture.h"
 #include "support/Pictures.h"
+#include "support/WaitUntil.h"
+#include "themes/uNamingSaveDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -428,5 +433,88 @@ TEST_F(MainToolbarsFirstStartTest, StoredToolbarKeepsItsButtons)
     EXPECT_EQ(Commands(*Main), (QStringList{u"actionBrowserTranslationJtoE"_qs, u"actionVisualToggleAlignSideBar"_qs,
                                             u"actionBrowserRefresh"_qs, u"actionBrowserStop"_qs,
                                             u"actionBrowserHomePage"_qs, u"mitemGroups"_qs, u"actionGroupCreate"_qs}));
+    Main->Terminate();
+}
+
+// A Toolbar.ini that cannot be read (a NUL inside a caption) is set aside: the window starts
+// with the shipped standard toolbar and tells the user, and the file is not written at close.
+TEST_F(MainToolbarsFirstStartTest, DamagedToolbarFileStartsWithTheShippedButtonsAndANotice)
+{
+    TDataFolder D;
+    CopyShippedDefaults(D.Defaults);
+    const QByteArray Damaged = QByteArray("<toolbarBrowser.Items>\r\n12037: 更新") + '\0' + "(&W)\r\n";
+    ASSERT_TRUE(WriteFileBytes(D.Data + "Toolbar.ini", Damaged));
+    auto Main = NewWindow();
+    Main->show();
+    ASSERT_TRUE(Main->ActivateInitDone());
+    EXPECT_EQ(Commands(*Main), Standard);
+    QMessageBox* Notice = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        Notice = Main->findChild<QMessageBox*>(QStringLiteral("FileNoticeBox"));
+        return Notice && Notice->isVisible();
+    }));
+    EXPECT_TRUE(Notice->text().contains(QDir::toNativeSeparators(D.Data + "Toolbar.ini"))) << Notice->text().toStdString();
+    EXPECT_FALSE(Notice->isModal());
+    Notice->accept();
+    Main->Terminate();
+    EXPECT_EQ(ReadFileBytes(D.Data + "Toolbar.ini"), Damaged);
+}
+
+// Saving a preset over an existing name asks first: いいえ leaves the preset as it was, はい
+// writes it.
+TEST_F(MainToolbarsFirstStartTest, SavingOverAPresetAsksFirst)
+{
+    TDataFolder D;
+    CopyShippedDefaults(D.Defaults);
+    const QByteArray Mine("; my own note\r\n<toolbarBrowser.Items>\r\n12037: 更新(&W)\r\n");
+    ASSERT_TRUE(WriteFileBytes(D.Data + "P1.tbp", Mine));
+    auto Main = NewWindow();
+    Main->show();
+    ASSERT_TRUE(Main->ActivateInitDone());
+
+    for (const QMessageBox::StandardButton Answer : {QMessageBox::No, QMessageBox::Yes}) {
+        QStringList Asked, Offered;
+        bool Closed = false;
+        // The naming dialog and its question, each answered inside its own event loop.
+        QTimer Answers;
+        QObject::connect(&Answers, &QTimer::timeout, [&] {
+            if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                Asked << Box->text();
+                Box->button(Answer)->click();
+                return;
+            }
+            auto* Dialog = dynamic_cast<TformNamingSaveDialog*>(QApplication::activeModalWidget());
+            if (!Dialog)
+                return;
+            if (!Asked.isEmpty()) {
+                if (Answer == QMessageBox::No) {
+                    EXPECT_EQ(Dialog->editPresetName->currentText(), QStringLiteral("P1"));
+                    Dialog->btnCancel->click();
+                }
+                Closed = true;
+                return;
+            }
+            if (Offered.isEmpty()) {
+                for (int I = 0; I < Dialog->editPresetName->count(); ++I)
+                    Offered << Dialog->editPresetName->itemText(I);
+                EXPECT_EQ(Dialog->windowTitle(), QStringLiteral("ツールバー設定の保存"));
+                Dialog->editPresetName->setEditText(QStringLiteral("P1"));
+                // Clicked later: the question it raises runs its own loop, which this timer must serve.
+                QMetaObject::invokeMethod(Dialog->btnOK, &QPushButton::click, Qt::QueuedConnection);
+            }
+        });
+        Answers.start(0);
+        Main->Toolbars().SaveAsAction()->trigger();
+        Answers.stop();
+        EXPECT_EQ(Offered, QStringList{QStringLiteral("P1")});
+        ASSERT_EQ(Asked, QStringList{QStringLiteral("P1は存在します。置き換えますか？")}) << Answer;
+        if (Answer == QMessageBox::No) {
+            EXPECT_TRUE(Closed);
+            EXPECT_EQ(ReadFileBytes(D.Data + "P1.tbp"), Mine);
+        } else {
+            EXPECT_NE(ReadFileBytes(D.Data + "P1.tbp"), Mine);
+            EXPECT_TRUE(Utf16Text(ReadFileBytes(D.Data + "P1.tbp")).contains(QStringLiteral("ShowLabel=")));
+        }
+    }
     Main->Terminate();
 }

@@ -1,4 +1,6 @@
 #include "browser/frame/SideBar.h"
+#include "browser/commands/ActionRegistry.h"
+#include "controls/FlatTabs.h"
 #include "browser/frame/MainFrame.h"
 #include "browser/frame/MainPanels.h"
 #include "browser/frame/SideBarCaption.h"
@@ -12,8 +14,6 @@
 #include <QMouseEvent>
 #include <QTest>
 
-#include <QStackedWidget>
-#include <QTabBar>
 #include <QToolButton>
 #include <QTreeView>
 #include "controls/altSplitter.h"
@@ -36,12 +36,13 @@ TEST_F(SideBarTest, PagesHintsAndTrees)
     };
     auto Main = NewWindow();
     TSideBar& S = Main->Frame().SideBar();
-    ASSERT_EQ(S.Pages()->count(), SideBarPageCount);
+    ASSERT_EQ(S.Pages()->GetPageCount(), SideBarPageCount);
     for (int I = 0; I < SideBarPageCount; ++I) {
         S.SetActivePageIndex(I);
         EXPECT_EQ(S.Page(I)->objectName(), QString::fromUtf8(Pages[I].Sheet));
         EXPECT_EQ(static_cast<TSideBarCaption*>(S.Caption())->Text(), QString::fromUtf8(Pages[I].Hint));
-        EXPECT_EQ(S.SideTabs()->currentIndex(), I);
+        EXPECT_EQ(S.SideTabs()->ActiveIndex(), I);
+        EXPECT_EQ(S.Pages()->GetActivePageIndex(), I);
         QWidget* Tree = S.FindSideBarTree();
         EXPECT_EQ(Tree ? Tree->objectName() : QString(), Pages[I].Tree ? QString::fromUtf8(Pages[I].Tree) : QString()) << I;
     }
@@ -56,6 +57,13 @@ TEST_F(SideBarTest, ShowPageAndTabStrip)
     auto Main = NewWindow();
     Main->show();
     TSideBar& S = Main->Frame().SideBar();
+    // The caption line tops the bar and the pages take the rest of its height.
+    QWidget* Line = S.Caption()->parentWidget();
+    QWidget* Column = S.Pages()->parentWidget();
+    EXPECT_EQ(Line->y(), 0);
+    EXPECT_EQ(Line->height(), Line->sizeHint().height());
+    EXPECT_EQ(S.Pages()->y(), Line->geometry().bottom() + 1);
+    EXPECT_EQ(S.Pages()->geometry().bottom(), Column->rect().bottom());
     S.SetSideBarWidth(222);
     S.CaptionButtons()[3]->click();
     EXPECT_FALSE(S.SideBarVisible());
@@ -226,6 +234,29 @@ TEST_F(SideBarShotTest, DISABLED_AutoHideShot)
                                        "new Promise(r => requestAnimationFrame(() => r(true)))"));
     QTest::qWait(300);
     EXPECT_TRUE(Main->grab().save(PictureFile("WLX_SIDEBAR_AUTOHIDE_SHOT", "sidebar-autohide.png"), "PNG"));
+    Main->Pages().CloseAllPages();
+    Main->Terminate();
+}
+
+// The pictures of the README's themes: the window with three pages and the side bar on the
+// history, under its default look, then under the sample theme Ajisai put into the theme folder
+// and applied by ツール → テーマを読み直す.
+TEST_F(SideBarShotTest, DISABLED_ThemeShot)
+{
+    TPageServer Server;
+    TDataFolder D;
+    CopyShippedDefaults(D.Defaults);
+    auto Main = NewWindow();
+    ASSERT_NO_FATAL_FAILURE(ShowWithPages(*Main, Server));
+    Main->Frame().SideBar().SetActivePageIndex(sbpHistory);
+    QTest::qWait(300);
+    EXPECT_TRUE(Main->grab().save(PictureFile("WLX_THEME_DEFAULT_SHOT", "theme-default.png"), "PNG"));
+    QDir().mkpath(D.Data + QStringLiteral("theme"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(WLX_SHIPPED_DEFAULTS "/themes/Ajisai/theme.ini"), D.Data + QStringLiteral("theme/theme.ini")));
+    // What テーマを読み直す runs; the command itself is offered once the menu sees the theme.
+    Main->LoadCurrentTheme();
+    QTest::qWait(300);
+    EXPECT_TRUE(Main->grab().save(PictureFile("WLX_THEME_AJISAI_SHOT", "theme-ajisai.png"), "PNG"));
     Main->Pages().CloseAllPages();
     Main->Terminate();
 }
