@@ -48,8 +48,11 @@ void CopyDefaultWhenMissing(const QString& Target, const QString& DefaultName)
     const QString Source = DefaultFilesDir() + DefaultName;
     if (!QFileInfo(Source).isFile())
         return;
-    if (!QFile::copy(Source, Target))
-        qCWarning(lcMain).noquote() << "cannot copy" << Source << "to" << Target;
+    try {
+        CopyWholeFile(Source, Target);
+    } catch (const Exception& E) {
+        qCWarning(lcMain).noquote() << "cannot copy" << Source << "to" << Target << ":" << E.Message();
+    }
 }
 
 bool HasSearchEngine(TSearchEngineTree& Tree)

@@ -230,8 +230,9 @@ TEST_F(NetscapePeers, AnOutputThatCannotBeWrittenIsToldWithTheSystemsReason)
 }
 
 // Either way of the command line onto a disk that fills up while the output (well over the
-// buffers of a file) is written: the run ends with the failure code, names the output and the
-// system's reason, and leaves the previous output whole and no temporary beside it.
+// buffers of a file) is written, 64 KiB into it: the run ends with the failure code, names the
+// output and the system's reason, and leaves the previous output whole and no temporary beside
+// it.
 TEST_F(NetscapePeers, AnOutputOntoAFullDiskLeavesThePreviousOneWhole)
 {
     TSmallDisk Disk(1024);
@@ -261,7 +262,7 @@ TEST_F(NetscapePeers, AnOutputOntoAFullDiskLeavesThePreviousOneWhole)
         const QStringList Args{QLatin1String(C.Switch), QStringLiteral("netscape"), In, Disk.Path()};
         Disk.Free();
         ASSERT_TRUE(WriteFileBytes(Out, Previous));
-        ASSERT_TRUE(Disk.Fill());
+        ASSERT_TRUE(Disk.Fill(64));
         QByteArray Err;
         EXPECT_EQ(RunTrasklet(F, Args, Err), 147) << Err.toStdString();
         EXPECT_TRUE(QString::fromUtf8(Err).contains(

@@ -65,25 +65,27 @@ TEST(WholeFileWriter, AWriteTheDiskDoesNotTakeLeavesTheOldFile)
     };
     const struct {
         const char* Name;
-        bool Full;           // the disk is full, else a file-size limit of 64 KiB stands
+        int RoomKiB;  // what the disk still takes; -1: not full, a file-size limit of 64 KiB stands
         const std::function<void(TWholeFileWriter&)>& Write;
         int Errno;
     } Cases[] = {
-        {"full disk, one block", true, OneBlock, ENOSPC},
-        {"full disk, small writes", true, Pieces, ENOSPC},
-        {"size limit, one block", false, OneBlock, EFBIG},
-        {"size limit, small writes", false, Pieces, EFBIG},
+        {"full disk, one block", 0, OneBlock, ENOSPC},
+        {"full disk, small writes", 0, Pieces, ENOSPC},
+        {"disk full 64 KiB in, one block", 64, OneBlock, ENOSPC},
+        {"disk full 64 KiB in, small writes", 64, Pieces, ENOSPC},
+        {"size limit, one block", -1, OneBlock, EFBIG},
+        {"size limit, small writes", -1, Pieces, EFBIG},
     };
     const QString Name = Disk.Path() + QStringLiteral("store.xml");
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
         Disk.Free();
         ASSERT_TRUE(WriteFileBytes(Name, Old));
-        if (C.Full) {
-            ASSERT_TRUE(Disk.Fill());
+        if (C.RoomKiB >= 0) {
+            ASSERT_TRUE(Disk.Fill(C.RoomKiB));
         }
         std::optional<TFileSizeLimit> Limit;
-        if (!C.Full)
+        if (C.RoomKiB < 0)
             Limit.emplace(64 * 1024);
         TWholeFileWriter W(Name);
         ASSERT_TRUE(W.Open()) << W.ErrorString().toStdString();

@@ -41,8 +41,9 @@ public:
     // The mounted folder, with a trailing "/".
     QString Path() const { return FDir.path() + u'/'; }
 
-    // Writes a filler file until the file system takes no more byte.
-    bool Fill()
+    // Writes a filler file until the file system takes no more byte, then gives RoomKiB back:
+    // a write larger than that fails part way, as on a disk that fills up while it is written.
+    bool Fill(int RoomKiB = 0)
     {
         const QByteArray Name = QFile::encodeName(Path() + QStringLiteral(".filler"));
         const int Fd = ::open(Name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -52,7 +53,11 @@ public:
         for (qsizetype Size = Chunk.size(); Size > 0; Size /= 2)
             while (::write(Fd, Chunk.constData(), size_t(Size)) == Size) {
             }
-        const bool Full = ::write(Fd, "f", 1) < 0 && errno == ENOSPC;
+        bool Full = ::write(Fd, "f", 1) < 0 && errno == ENOSPC;
+        if (Full && RoomKiB > 0) {
+            const off_t Size = ::lseek(Fd, 0, SEEK_END);
+            Full = Size >= off_t(RoomKiB) * 1024 && ::ftruncate(Fd, Size - off_t(RoomKiB) * 1024) == 0;
+        }
         ::close(Fd);
         return Full;
     }

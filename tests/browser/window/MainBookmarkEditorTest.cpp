@@ -46,7 +46,21 @@
 
 namespace {
 
-class MainBookmarkEditorTest : public MainWindowFixture {};
+class MainBookmarkEditorTest : public MainWindowFixture {
+protected:
+    // A window whose options name File as the bookmark file. Its clock stands until Moving is
+    // set; from then on each look moves it, so the bookmark timer's save comes every few ticks.
+    std::unique_ptr<TformMain> WindowOnBookmarkFile(TDataFolder& D, const QString& File)
+    {
+        EXPECT_TRUE(WriteFileBytes(D.Data + QStringLiteral("Wendlarix.ini"), "[Bookmark]\r\nFileName=" + File.toUtf8() + "\r\n"));
+        auto Main = NewWindow();
+        Main->SetClockSeconds([this] { return Moving ? (Ticks++ % 6) * 10 : 5; });
+        return Main;
+    }
+
+    bool Moving = false;
+    int Ticks = 0;
+};
 
 // An XBEL file with one top-level folder Folder holding the bookmark Item.
 QByteArray XBEL(const char* Folder, const char* Item)
@@ -781,11 +795,7 @@ TEST_F(MainBookmarkEditorTest, SaveIntoAReadOnlyFolderSaysWhyOnceAndAnotherFileS
     const QString Other = Shared.filePath(QStringLiteral("Other.xml"));
     ASSERT_TRUE(WriteFileBytes(File, XBEL("F", "item")));
     ASSERT_TRUE(WriteFileBytes(Other, XBEL("Other folder", "other item")));
-    ASSERT_TRUE(WriteFileBytes(D.Data + QStringLiteral("Wendlarix.ini"), "[Bookmark]\r\nFileName=" + File.toUtf8() + "\r\n"));
-    auto Main = NewWindow();
-    bool Moving = false;
-    int Ticks = 0;
-    Main->SetClockSeconds([&] { return Moving ? (Ticks++ % 6) * 10 : 5; });
+    auto Main = WindowOnBookmarkFile(D, File);
     TformBookmarkEdit* Editor = BoundBookmarkEditor(*Main);
     ASSERT_NE(Editor, nullptr);
     ASSERT_EQ(Main->BookmarkFileName(), File);
@@ -854,11 +864,7 @@ TEST_F(MainBookmarkEditorTest, SaveOntoAFullDiskKeepsTheFileAndSaysWhyUntilThere
     const QString File = Disk.Path() + QStringLiteral("Bookmark.xml");
     ASSERT_TRUE(WriteFileBytes(File, XBEL("F", "item")));
     ASSERT_TRUE(WriteFileBytes(File + QStringLiteral(".bak"), "an older backup\n"));
-    ASSERT_TRUE(WriteFileBytes(D.Data + QStringLiteral("Wendlarix.ini"), "[Bookmark]\r\nFileName=" + File.toUtf8() + "\r\n"));
-    auto Main = NewWindow();
-    bool Moving = false;
-    int Ticks = 0;
-    Main->SetClockSeconds([&] { return Moving ? (Ticks++ % 6) * 10 : 5; });
+    auto Main = WindowOnBookmarkFile(D, File);
     TformBookmarkEdit* Editor = BoundBookmarkEditor(*Main);
     ASSERT_NE(Editor, nullptr);
     ASSERT_EQ(Main->BookmarkFileName(), File);
