@@ -1,8 +1,8 @@
 #include "Common/StgTrees.h"
+#include "platform/WholeFileWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtDebug>
 
 #include <gsf/gsf.h>
@@ -367,7 +367,7 @@ void TStorageTree::Close()
     const QByteArray Bytes = SaveToBytes();
     FOpen = false;
     Clear();
-    QSaveFile F(FileName);
-    if (!F.open(QIODevice::WriteOnly) || F.write(Bytes) != Bytes.size() || !F.commit())
-        RaiseError(QStringLiteral("Close"), F.errorString());
+    TWholeFileWriter F(FileName);
+    if (!F.Open() || !F.WriteAll(Bytes) || !F.Commit())
+        RaiseError(QStringLiteral("Close"), F.ErrorString());
 }

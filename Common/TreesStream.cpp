@@ -3,11 +3,11 @@
 
 #include "Common/Trees.h"
 #include "platform/DamagedFiles.h"
+#include "platform/WholeFileWriter.h"
 
 #include "RUV/RuvClasses.h"
 #include "platform/CodePage.h"
 
-#include <QSaveFile>
 #include <QScopedValueRollback>
 
 namespace {
@@ -236,14 +236,7 @@ void TCustomTree::SaveToFile(const QString& FileName)
     TMemoryStream Data;
     SaveToStream(&Data, nullptr);
     // Written beside the old file and renamed over it, so a failure never leaves half a file.
-    KeepDamagedFile(FileName);
-    QSaveFile File(FileName);
-    if (!File.open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, File.errorString()));
-    const qint64 Size = qint64(Data.Size());
-    if (File.write(reinterpret_cast<const char*>(Data.Memory()), Size) != Size || !File.commit())
-        throw EWriteError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, File.errorString()));
-    NoteFileWritten(FileName);
+    SaveStateFile(FileName, QByteArrayView(reinterpret_cast<const char*>(Data.Memory()), qsizetype(Data.Size())));
 }
 
 void TCustomTree::LoadFromFile(const QString& FileName)

@@ -4,11 +4,11 @@
 
 #include "Common/Trees.h"
 #include "platform/DamagedFiles.h"
+#include "platform/WholeFileWriter.h"
 
 #include "Common/XMLTrees.h"
 #include "RUV/RuvStrStream.h"
 
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 
@@ -69,29 +69,25 @@ void WriteElements(TStrStream& Text, const TCustomNode* Root)
 }
 
 // A stream into a file being saved: what is written goes to the file as it comes (a short write
-// raises EWriteError through WriteBuffer, and the file is then not committed).
+// raises EWriteError through WriteBuffer, and the file is then not committed). The text stream
+// only appends, so the stream answers where it stands and moves nowhere.
 class TSaveFileStream final : public TStream {
 public:
-    explicit TSaveFileStream(QSaveFile& File) : FFile(File) {}
+    explicit TSaveFileStream(TWholeFileWriter& File) : FFile(File) {}
     int32_t Read(void*, int32_t) override { return 0; }
     int32_t Write(const void* Buffer, int32_t Count) override
     {
-        if (Count <= 0)
+        if (Count <= 0 || !FFile.WriteAll(QByteArrayView(static_cast<const char*>(Buffer), Count)))
             return 0;
-        const qint64 N = FFile.write(static_cast<const char*>(Buffer), Count);
-        return N < 0 ? 0 : int32_t(N);
+        FWritten += Count;
+        return Count;
     }
-    int64_t Seek(int64_t Offset, int Origin) override
-    {
-        const int64_t Base = Origin == soFromBeginning ? 0 : Origin == soFromCurrent ? FFile.pos() : FFile.size();
-        if (Base + Offset != FFile.pos())
-            FFile.seek(Base + Offset);
-        return FFile.pos();
-    }
-    int64_t Size() override { return FFile.size(); }
+    int64_t Seek(int64_t, int) override { return FWritten; }
+    int64_t Size() override { return FWritten; }
 
 private:
-    QSaveFile& FFile;
+    TWholeFileWriter& FFile;
+    int64_t FWritten = 0;
 };
 
 } // namespace
@@ -191,21 +187,20 @@ void TCustomTree::SaveToXMLFile(const QString& FileName)
     // A file that did not read cleanly is copied aside first.
     KeepDamagedFile(FileName);
     RemoveStaleSaveTemporaries(FileName);
-    QSaveFile File(FileName);
-    const auto CannotCreate = [&] {
-        return EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, File.errorString()));
-    };
-    if (!File.open(QIODevice::WriteOnly))
-        throw CannotCreate();
-    try {
-        TXMLWriteTarget Target(FileName);
-        TSaveFileStream Out(File);
-        SaveToXMLStream(&Out);
-    } catch (const EWriteError&) {
-        throw CannotCreate();
+    TWholeFileWriter File(FileName);
+    if (File.Open()) {
+        try {
+            TXMLWriteTarget Target(FileName);
+            TSaveFileStream Out(File);
+            SaveToXMLStream(&Out);
+        } catch (const EWriteError&) {
+            // A write the file did not take: the writer holds the reason, and the commit below
+            // raises it.
+            if (!File.Failed())
+                throw;
+        }
     }
-    if (!File.commit())
-        throw CannotCreate();
+    CommitOrRaise(File);
     NoteFileWritten(FileName);
 }
 

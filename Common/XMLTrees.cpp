@@ -4,6 +4,7 @@
 #include "RUV/RuvStringReader.h"
 #include "RUV/RuvStrings.h"
 #include "platform/CodePage.h"
+#include "platform/WholeFileWriter.h"
 
 #include <QDebug>
 #include <QDir>
@@ -172,9 +173,13 @@ void RemoveStaleSaveTemporaries(const QString& FileName)
     const QFileInfo Info(FileName);
     const QDir Dir = Info.absoluteDir();
     const QString Base = Info.fileName();
-    const QStringList Names = Dir.entryList({Base + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System);
+    const QString Ours = Base + QLatin1String(SWholeFileTemporaryMark);
+    const QStringList Names = Dir.entryList({Base + QStringLiteral(".??????"), Ours + QStringLiteral("??????")},
+                                            QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& Name : Names) {
-        if (!Name.startsWith(Base + u'.') || !IsWriterSuffix(QStringView(Name).mid(Base.size() + 1)))
+        // The writer's own, and those of the library writer the program once used for this file.
+        const bool Writer = Name.startsWith(Ours) && IsWholeFileTemporaryName(Name);
+        if (!Writer && (!Name.startsWith(Base + u'.') || !IsWriterSuffix(QStringView(Name).mid(Base.size() + 1))))
             continue;
         const QFileInfo Stale(Dir.filePath(Name));
         if (Stale.isFile() && !Stale.isSymLink())
@@ -184,13 +189,12 @@ void RemoveStaleSaveTemporaries(const QString& FileName)
 
 int RemoveSaveTemporariesLeftIn(const QString& Folder, qint64 BeforeMs)
 {
-    // The files the program saves all have an extension: "<name>.<ext>.XXXXXX".
-    static const QRegularExpression Name(QStringLiteral("^.+\\.[A-Za-z0-9]{1,8}\\.([A-Za-z0-9]{6})$"));
+    // Only the program's writer names its temporaries so: a file of the user's that merely ends
+    // in six letters and digits is not one of them.
     int Removed = 0;
     const QDir Dir(Folder);
     for (const QString& Entry : Dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const QRegularExpressionMatch M = Name.match(Entry);
-        if (!M.hasMatch() || !IsWriterSuffix(M.capturedView(1)))
+        if (!IsWholeFileTemporaryName(Entry))
             continue;
         const QString Path = Dir.filePath(Entry);
         const QByteArray P = QFile::encodeName(Path);

@@ -36,12 +36,14 @@ private:
 };
 
 // Removes what saves to FileName left behind when the program was killed while writing: the
-// temporary files "<name>.XXXXXX" beside it (six letters and digits, as the atomic file writer
-// names them). Regular files only.
+// temporary files beside it that the whole-file writer names after it ("<name>.wlxsave-XXXXXX"),
+// and "<name>.XXXXXX" (six letters and digits, as the library writer that saved it before named
+// them). Regular files only.
 void RemoveStaleSaveTemporaries(const QString& FileName);
-// Removes the temporaries of any save into Folder that a kill cut off: files "<name>.<ext>.XXXXXX"
-// as above, regular files of this user last changed before BeforeMs (milliseconds since 1970),
-// each with a log line. Answers how many went.
+// Removes the temporaries of any save into Folder that a kill cut off: the whole-file writer's
+// (named as above; a user's file that only ends in six letters and digits is no temporary),
+// regular files of this user last changed before BeforeMs (milliseconds since 1970), each with a
+// log line. Answers how many went.
 int RemoveSaveTemporariesLeftIn(const QString& Folder, qint64 BeforeMs);
 
 WLX_EXCEPTION(EXMLNode, ECustomNode);

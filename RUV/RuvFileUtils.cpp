@@ -243,13 +243,3 @@ bool GetFixedFileInfo(const QString& FileName, TFixedFileInfo& Fixed)
     Fixed = OwnVersion().Fixed;
     return true;
 }
-
-void CopyToBackupFile(const QString& FileName)
-{
-    if (!QFileInfo::exists(FileName))
-        return;
-    const QString Backup = FileName + QStringLiteral(".bak");
-    QFile::remove(Backup);
-    if (!QFile::copy(FileName, Backup))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\".").arg(Backup));
-}

@@ -76,11 +76,6 @@ struct TFileVersionInfo {
     bool InfoInferred = false;
 };
 
-// Copies FileName to "<FileName>.bak" before a save replaces it, over an older copy; nothing
-// when FileName does not exist. Raises EFCreateError naming the copy when it cannot be made, so
-// the caller leaves the file as it is.
-void CopyToBackupFile(const QString& FileName);
-
 // Creates every missing folder of Path; false at the first one that cannot be created.
 bool ForceDirectoriesW(const QString& Path);
 

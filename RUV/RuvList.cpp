@@ -3,7 +3,7 @@
 #include "RUV/RuvMath.h"
 #include "RUV/RuvStrings.h"
 
-#include <QSaveFile>
+#include "platform/WholeFileWriter.h"
 #include <QtEndian>
 #include <algorithm>
 
@@ -53,14 +53,7 @@ std::vector<int> MoveOrder(int Count, int Index, const std::vector<int32_t>& Ind
 
 void SaveFile(const QString& FileName, TMemoryStream& Data)
 {
-    KeepDamagedFile(FileName);
-    QSaveFile File(FileName);
-    if (!File.open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, File.errorString()));
-    const QByteArray Bytes = Data.Bytes();
-    if (File.write(Bytes) != Bytes.size() || !File.commit())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, File.errorString()));
-    NoteFileWritten(FileName);
+    SaveStateFile(FileName, Data.Bytes());
 }
 
 }  // namespace RuvListDetail

@@ -2,17 +2,17 @@
 // through the page path's RecordVisit (title and address, as a finished document hands them
 // over), then the history is saved as History.dat in a data folder. The baseline inserts the
 // same addresses into a QHash and writes the same records with QDataStream to a file of the same
-// folder through QSaveFile, as the history's save does. Both take the time of each visit and
+// folder through the program's file writer, as the history's save does. Both take the time of each visit and
 // report visits per second.
 
 #include "bookmarks/HistoryLists.h"
 #include "browser/pages/PageRecords.h"
+#include "platform/WholeFileWriter.h"
 
 #include <QDataStream>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -84,8 +84,8 @@ void BM_HistoryRecordVisitsAndSaveBaselineQHash(benchmark::State& State)
                 R.FirstVisit = T;
             R.LastVisit = T;
         }
-        QSaveFile Out(File);
-        if (!Out.open(QIODevice::WriteOnly))
+        TWholeFileWriter Out(File);
+        if (!Out.Open())
             State.SkipWithError("the baseline file cannot be written");
         {
             QDataStream S(&Out);
@@ -94,7 +94,7 @@ void BM_HistoryRecordVisitsAndSaveBaselineQHash(benchmark::State& State)
             for (const TBrowserHistoryRec& R : std::as_const(Hash))
                 S << R.Title << R.URL << R.FirstVisit << R.LastVisit << qint32(R.VisitCount);
         }
-        if (!Out.commit() || Hash.size() != VisitBenchCount)
+        if (!Out.Commit() || Hash.size() != VisitBenchCount)
             State.SkipWithError("the baseline lost records");
     }
     State.SetItemsProcessed(State.iterations() * VisitBenchCount);

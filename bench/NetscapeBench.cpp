@@ -10,9 +10,9 @@
 
 #include "bench/ChildMeasure.h"
 #include "converter/plugins/NetscapeBookmarks.h"
+#include "platform/WholeFileWriter.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QXmlStreamWriter>
 #include <benchmark/benchmark.h>
@@ -105,8 +105,8 @@ void PlainWrite(QXmlStreamWriter& W, const TItem& Folder)
 
 bool BaselineWrite(const TBookmarkFile& File, const QString& Name)
 {
-    QSaveFile Out(Name);
-    if (!Out.open(QIODevice::WriteOnly))
+    TWholeFileWriter Out(Name);
+    if (!Out.Open())
         return false;
     QXmlStreamWriter W(&Out);
     W.setAutoFormatting(true);
@@ -116,7 +116,7 @@ bool BaselineWrite(const TBookmarkFile& File, const QString& Name)
     W.writeTextElement(QStringLiteral("title"), File.Root.Title);
     PlainWrite(W, File.Root);
     W.writeEndDocument();
-    return Out.commit();
+    return Out.Commit();
 }
 
 // The plug-in's conversion of one file, as it makes it: read, parse, write through a temporary
@@ -131,8 +131,8 @@ bool Convert(const QString& HtmlName, const QString& XbelName, int& Bookmarks)
     if (!ReadNetscapeHTML(In.readAll(), File, Error))
         return false;
     Bookmarks = CountItems(File.Root).Bookmarks;
-    QSaveFile Out(XbelName);
-    return Out.open(QIODevice::WriteOnly) && WriteXBEL(File, &Out) && Out.commit();
+    TWholeFileWriter Out(XbelName);
+    return Out.Open() && WriteXBEL(File, &Out) && Out.Commit();
 }
 
 struct TBenchFiles {

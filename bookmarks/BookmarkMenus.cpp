@@ -4,10 +4,12 @@
 #include "RUV/RuvPaths.h"
 #include "RUV/RuvFileUtils.h"
 #include "platform/MenuCaptions.h"
+#include "platform/WholeFileWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QScopedValueRollback>
+#include <optional>
 
 // The bookmark tree the menu owns: the bookmark file's own class (its streams name it so), which
 // reports every structural change to the menu. A re-sort reports nothing: it moves no node out
@@ -345,14 +347,6 @@ bool TTBBookmarkMenu::IsNotLoaded(const QString& FileName) const
     return !FNotLoadedFile.isEmpty() && AbsoluteName(FileName) == FNotLoadedFile;
 }
 
-void TTBBookmarkMenu::KeepBackup(const QString& FileName)
-{
-    const QString Name = AbsoluteName(FileName);
-    if (FBackedUp.contains(Name))
-        return;
-    CopyToBackupFile(Name);
-    FBackedUp.insert(Name);
-}
 
 void TTBBookmarkMenu::SaveToFile(const QString& FileName)
 {
@@ -368,8 +362,14 @@ bool TTBBookmarkMenu::SaveBookmarkFile(const QString& FileName)
         FTree->SaveToXMLStream(&Bytes);
     else
         FTree->SaveToStream(&Bytes);
-    KeepBackup(FileName);
+    // The first save of the session over a file keeps its old bytes as "<name>.bak", made as the
+    // new bytes take the file's place.
+    const QString Name = AbsoluteName(FileName);
+    std::optional<TBackupAtNextSave> Backup;
+    if (!FBackedUp.contains(Name))
+        Backup.emplace(Name);
     WriteFileAtomically(FileName, Bytes.Bytes());
+    FBackedUp.insert(Name);
     return true;
 }
 

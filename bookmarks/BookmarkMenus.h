@@ -76,7 +76,6 @@ private:
     void PrepareLevelItem(TTBCustomItem* Item, TBaseMenuNode* Node, bool TopLevel, TCaptionCutter& Cutter) override;
     bool IsNotLoaded(const QString& FileName) const;
     bool TreeHolds(const TCustomNode* Node);
-    void KeepBackup(const QString& FileName);
 
     std::unique_ptr<TBookmarkSourceTree> FTree;
     std::unique_ptr<TBookmarkMenuTree> FCopy;

@@ -1,5 +1,6 @@
 #include "bookmarks/MenuCreators.h"
 #include "platform/DamagedFiles.h"
+#include "platform/WholeFileWriter.h"
 
 #include "bookmarks/SystemImageLists.h"
 #include "controls/CaptionText.h"
@@ -9,7 +10,6 @@
 
 #include <QApplication>
 #include <QMenuBar>
-#include <QSaveFile>
 #include <QToolBar>
 
 namespace {
@@ -201,7 +201,13 @@ void TBaseMenuCreator::Edit()
 void TBaseMenuCreator::LoadFromFile(const QString& FileName)
 {
     TFileStream Stream(FileName, fmOpenRead | fmShareDenyWrite);
-    LoadFromStream(&Stream);
+    try {
+        LoadFromStream(&Stream);
+    } catch (const Exception& E) {
+        // What could not be read is kept beside the file before a save replaces it.
+        NoteDamagedFile(FileName, E.Message());
+        throw;
+    }
 }
 
 void TBaseMenuCreator::SaveToFile(const QString& FileName)
@@ -213,11 +219,7 @@ void TBaseMenuCreator::SaveToFile(const QString& FileName)
 
 void WriteFileAtomically(const QString& FileName, const QByteArray& Data)
 {
-    KeepDamagedFile(FileName);
-    QSaveFile File(FileName);
-    if (!File.open(QIODevice::WriteOnly) || File.write(Data) != Data.size() || !File.commit())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, File.errorString()));
-    NoteFileWritten(FileName);
+    SaveStateFile(FileName, Data);
 }
 
 // ---------------------------------------------------------------------------------------------

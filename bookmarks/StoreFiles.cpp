@@ -1,11 +1,11 @@
 #include "bookmarks/StoreFiles.h"
 #include "platform/DamagedFiles.h"
+#include "platform/WholeFileWriter.h"
 
 #include "RUV/RuvHTTP.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 // XML stores larger than this are not looked through for bytes that are no text.
@@ -43,9 +43,7 @@ void TStoreFile::Save(const QString& FileName, const QByteArray& Bytes)
     KeepDamagedFile(FileName);
     // A save cut off by a kill leaves its temporary file beside the store; this one replaces it.
     RemoveStaleSaveTemporaries(FileName);
-    QSaveFile File(FileName);
-    if (!File.open(QIODevice::WriteOnly) || File.write(Bytes) != Bytes.size() || !File.commit())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, File.errorString()));
+    SaveWholeFile(FileName, Bytes);
     NoteFileWritten(FileName);
     if (FDamagedFile == Full)
         FDamagedFile.clear();

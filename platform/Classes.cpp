@@ -1,5 +1,6 @@
 #include "platform/Classes.h"
 #include "platform/DamagedFiles.h"
+#include "platform/WholeFileWriter.h"
 
 #include <QFile>
 #include <algorithm>
@@ -133,8 +134,7 @@ void TMemoryStream::LoadFromFile(const QString& FileName)
 
 void TMemoryStream::SaveToFile(const QString& FileName)
 {
-    TFileStream F(FileName, fmCreate);
-    SaveToStream(&F);
+    SaveWholeFile(FileName, QByteArrayView(reinterpret_cast<const char*>(FData.data()), qsizetype(FData.size())));
 }
 
 // ---------------------------------------------------------------- TFileStream

@@ -4,7 +4,7 @@
 #include "platform/CodePage.h"
 #include "platform/QuickSort.h"
 
-#include <QSaveFile>
+#include "platform/WholeFileWriter.h"
 
 #include <cstring>
 
@@ -472,16 +472,10 @@ void TWideStringList::LoadFromStream(TStream* Stream)
 
 void TWideStringList::SaveToFile(const QString& FileName) const
 {
-    KeepDamagedFile(FileName);
-    QSaveFile F(FileName);
-    if (!F.open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, F.errorString()));
     const QString T = Text();
-    F.write("\xFF\xFE", 2);
-    F.write(reinterpret_cast<const char*>(T.utf16()), T.size() * 2);
-    if (!F.commit())
-        throw EWriteError(QStringLiteral("Stream write error"));
-    NoteFileWritten(FileName);
+    QByteArray Bytes("\xFF\xFE", 2);
+    Bytes.append(reinterpret_cast<const char*>(T.utf16()), T.size() * 2);
+    SaveStateFile(FileName, Bytes);
 }
 
 void TWideStringList::SaveToStream(TStream* Stream) const

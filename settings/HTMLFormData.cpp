@@ -4,6 +4,7 @@
 #include "RUV/RuvFileUtils.h"
 #include "RUV/RuvSysInfo.h"
 #include "platform/CodePage.h"
+#include "platform/WholeFileWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -151,16 +152,9 @@ QByteArray TFileFormDataKey::Key(bool Create)
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(K.data()), KeySize / 4);
     ForceDirectoriesW(FDir);
     // Made with mode 0600 from the start, then moved into place.
-    const QByteArray Tmp = QFile::encodeName(Name + QStringLiteral(".tmp"));
-    const int Fd = ::open(Tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (Fd < 0)
+    TWholeFileWriter Out(Name, 0600);
+    if (!Out.Open() || !Out.WriteAll(K) || !Out.Commit())
         return QByteArray();
-    bool Ok = ::fchmod(Fd, 0600) == 0 && ::write(Fd, K.constData(), KeySize) == KeySize && ::fsync(Fd) == 0;
-    Ok = ::close(Fd) == 0 && Ok;
-    if (!Ok || ::rename(Tmp.constData(), QFile::encodeName(Name).constData()) != 0) {
-        ::unlink(Tmp.constData());
-        return QByteArray();
-    }
     return K;
 }
 

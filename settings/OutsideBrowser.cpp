@@ -2,15 +2,16 @@
 
 #include "RUV/RuvFileUtils.h"
 #include "RUV/RuvStrings.h"
+#include "platform/WholeFileWriter.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -117,11 +118,9 @@ void RemoveFromMimeApps(const QString& FileName, const QString& Id)
     In.close();
     if (!Changed)
         return;
-    QSaveFile F(FileName);
-    if (F.open(QIODevice::WriteOnly)) {
-        F.write(Out.toUtf8());
-        F.commit();
-    }
+    TWholeFileWriter F(FileName);
+    if (!F.Open() || !F.WriteAll(Out.toUtf8()) || !F.Commit())
+        qWarning().noquote() << FileName << "not written:" << F.ErrorString();
 }
 
 }  // namespace
@@ -236,14 +235,11 @@ bool RegisterShellVerb(const QString& Verb, const QString& ExePath)
 {
     const QString File = DesktopFilePath(Verb);
     ForceDirectoriesW(QFileInfo(File).absolutePath());
-    QSaveFile F(File);
-    if (!F.open(QIODevice::WriteOnly))
-        return false;
+    TWholeFileWriter F(File);
     const QString Text = QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2\n"
                                         "MimeType=%3;\nTerminal=false\nCategories=Network;WebBrowser;\n")
                              .arg(KeyFileValue(Verb), ShellVerbExecLine(ExePath), ShellVerbMimeTypes().join(u';'));
-    F.write(Text.toUtf8());
-    if (!F.commit())
+    if (!F.Open() || !F.WriteAll(Text.toUtf8()) || !F.Commit())
         return false;
     ForceDirectoriesW(ConfigHome());
     return RunXdgMime(QStringList{QStringLiteral("default"), ShellVerbDesktopId(Verb)} + ShellVerbMimeTypes());

@@ -1,6 +1,7 @@
 // Loading and saving the option set with its side files, and the settings summary.
 #include "settings/WendlarixOptions.h"
 #include "platform/DamagedFiles.h"
+#include "platform/WholeFileWriter.h"
 
 #include "RUV/RuvFileUtils.h"
 
@@ -140,8 +141,13 @@ void TBrowserOptions::SaveFormDatas(const QString& Dir)
         // The file stays as it is, with a copy beside it for whoever can read it. What this
         // session saved goes into a file of its own, one per session, so nothing is dropped.
         const QString Bak = File + QStringLiteral(".bak");
-        if (!QFileInfo::exists(Bak))
-            QFile::copy(File, Bak);
+        if (!QFileInfo::exists(Bak)) {
+            try {
+                CopyWholeFile(File, Bak);
+            } catch (const Exception& E) {
+                qCWarning(lcOptions).noquote() << E.Message();
+            }
+        }
         if (FormDatas->Count() == 0)
             return;
         if (FFormsSessionFile.isEmpty())

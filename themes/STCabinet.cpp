@@ -1,6 +1,7 @@
 #include "themes/STCabinet.h"
 
 #include "platform/CodePage.h"
+#include "platform/WholeFileWriter.h"
 #include "themes/ThemeProcessors.h"
 
 #include <QDateTime>
@@ -341,20 +342,22 @@ void TSTCabWriter::FlushCabinet(bool GetNextCab)
         return;
     if (GetNextCab)
         throw ESTCabinet(fciCreateCabinet, 0, true, true);  // sets of cabinets are not written here
-    TGObject<GFile> Out(FileOf(FFileName));
+    // The cabinet is made in memory, then written as the whole file: a cabinet that cannot be
+    // written leaves the file that was there as it was.
     TGError Err;
-    GFileOutputStream* Stream = g_file_replace(Out.P, nullptr, FALSE, G_FILE_CREATE_NONE, nullptr, &Err.E);
-    if (Stream == nullptr)
-        Raise(fciCreateCabinet, true, ErrnoOf(Err.E));
-    TGObject<GFileOutputStream> Holder(Stream);
-    const bool Written = gcab_cabinet_write_simple(static_cast<GCabCabinet*>(FCabinet), G_OUTPUT_STREAM(Stream),
-                                                   nullptr, nullptr, nullptr, &Err.E);
-    const bool Closed = g_output_stream_close(G_OUTPUT_STREAM(Stream), nullptr, Written ? &Err.E : nullptr);
-    if (!Written || !Closed) {
-        const int Sys = ErrnoOf(Err.E);
-        QFile::remove(FFileName);
-        Raise(Sys != 0 ? fciCreateCabinet : fciCompress, true, Sys);
-    }
+    TGObject<GOutputStream> Memory(g_memory_output_stream_new_resizable());
+    const bool Written = gcab_cabinet_write_simple(static_cast<GCabCabinet*>(FCabinet), Memory.P, nullptr, nullptr,
+                                                   nullptr, &Err.E);
+    const bool Closed = g_output_stream_close(Memory.P, nullptr, Written ? &Err.E : nullptr);
+    if (!Written || !Closed)
+        Raise(fciCompress, true, ErrnoOf(Err.E));
+    auto* Bytes = G_MEMORY_OUTPUT_STREAM(Memory.P);
+    TWholeFileWriter File(FFileName);
+    if (!File.Open()
+        || !File.WriteAll(QByteArrayView(static_cast<const char*>(g_memory_output_stream_get_data(Bytes)),
+                                         qsizetype(g_memory_output_stream_get_data_size(Bytes))))
+        || !File.Commit())
+        Raise(fciCreateCabinet, true, File.Errno());
     // A cabinet that was written is done; later files start a new one.
     g_object_unref(static_cast<GCabCabinet*>(FCabinet));
     FCabinet = gcab_cabinet_new();

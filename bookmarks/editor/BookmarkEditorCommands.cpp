@@ -4,6 +4,7 @@
 #include "bookmarks/editor/BookmarkEditor.h"
 
 #include "RUV/RuvHTTP.h"
+#include "platform/WholeFileWriter.h"
 #include "bookmarks/editor/BookmarkDownload.h"
 #include "bookmarks/editor/BookmarkProperty.h"
 #include "bookmarks/editor/KeywordEditor.h"
@@ -22,7 +23,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
-#include <QSaveFile>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
@@ -498,10 +498,7 @@ void TformBookmarkEdit::CreateShortCut()
     if (!Dialog.Execute(Item))
         return;
     const QString Name = QDir(Dialog.Destination()).filePath(Dialog.editName->text() + QStringLiteral(".desktop"));
-    QSaveFile File(Name);
-    const QByteArray Bytes = DesktopLinkEntry(Dialog.editName->text(), Dialog.editLocation->text());
-    if (!File.open(QIODevice::WriteOnly) || File.write(Bytes) != Bytes.size() || !File.commit())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(Name, File.errorString()));
+    SaveWholeFile(Name, DesktopLinkEntry(Dialog.editName->text(), Dialog.editLocation->text()));
 }
 
 void TformBookmarkEdit::Download()

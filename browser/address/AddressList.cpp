@@ -1,12 +1,12 @@
 #include "browser/address/AddressList.h"
 #include "platform/DamagedFiles.h"
+#include "platform/WholeFileWriter.h"
 
 #include "platform/Classes.h"
 #include "platform/WideStrings.h"
 
 #include <QFile>
 #include <QSysInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <bit>
@@ -206,11 +206,8 @@ bool SaveAddressListFile(const QString& FileName, const QStringList& Items)
     } catch (const Exception&) {
         return false;
     }
-    QSaveFile F(FileName);
-    if (!F.open(QIODevice::WriteOnly))
-        return false;
-    F.write(EncodeAddressList(Items));
-    return F.commit();
+    TWholeFileWriter F(FileName);
+    return F.Open() && F.WriteAll(EncodeAddressList(Items)) && F.Commit();
 }
 
 int SpecialFolderID(const QString& Name)

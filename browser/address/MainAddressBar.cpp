@@ -23,6 +23,7 @@
 #include "Common/IniTrees.h"
 #include "platform/AppException.h"
 #include "platform/ImageList.h"
+#include "platform/WholeFileWriter.h"
 #include "RUV/RuvImages.h"
 #include "browser/stores/StoreSteps.h"
 #include "settings/OptionIndexes.h"
@@ -557,11 +558,11 @@ void TMainAddressBar::RebuildAddressBarMenu()
         const QString Default = DefaultFilesDir() + SAddressBarMenuFile + u'$';
         if (!QFileInfo(Default).isFile())
             return;
-        // Copied under a temporary name, then renamed, so a half copy never stands as the file.
-        const QString Temp = File + u'$';
-        QFile::remove(Temp);
-        if (!QFile::copy(Default, Temp) || !QFile::rename(Temp, File)) {
-            QFile::remove(Temp);
+        // Copied whole or not at all: a half copy never stands as the file.
+        try {
+            CopyWholeFile(Default, File);
+        } catch (const Exception& E) {
+            qWarning("%s", qPrintable(E.Message()));
             return;
         }
     }

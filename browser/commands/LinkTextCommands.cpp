@@ -1,12 +1,13 @@
 #include "browser/commands/LinkTextCommands.h"
 
+#include "platform/WholeFileWriter.h"
+
+#include <QDebug>
 #include <QDir>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace {
 
-const QString CRLF = QStringLiteral("\r\n");
 constexpr int MaxFileNameBytes = 255;
 
 bool IsShortcutForbidden(QChar C)
@@ -33,7 +34,22 @@ QString CutToBytes(const QString& Text, int Bytes)
     return R;
 }
 
+// Writes a file of a command whole; when it cannot, the user is told which file and why.
+bool WriteCommandFile(ILinkTextContext& Context, const QString& FileName, const QByteArray& Bytes)
+{
+    TWholeFileWriter File(FileName);
+    if (File.Open() && File.WriteAll(Bytes) && File.Commit())
+        return true;
+    Context.TellNotSaved(QStringLiteral("%1 を保存できませんでした: %2").arg(FileName, FileWriteReason(File.Errno())));
+    return false;
+}
+
 }  // namespace
+
+void ILinkTextContext::TellNotSaved(const QString& Text)
+{
+    qWarning().noquote() << Text;
+}
 
 QString InternetShortcutFileName(const QString& Title, const QString& URL)
 {
@@ -147,8 +163,7 @@ QString TLinkTextCommands::actionBrowserCreateInternetShortcutExecute()
     if (Folder.isEmpty())
         return QString();
     const QString FileName = QDir(Folder).filePath(InternetShortcutFileName(Title, URL));
-    QSaveFile File(FileName);
-    if (!File.open(QIODevice::WriteOnly) || File.write(InternetShortcutText(URL)) < 0 || !File.commit())
+    if (!WriteCommandFile(FContext, FileName, InternetShortcutText(URL)))
         return QString();
     return FileName;
 }
@@ -211,8 +226,7 @@ void TLinkTextCommands::actionBrowserViewSourceSelectionExecute()
     ILinkTextContext& C = FContext;
     C.SelectionHTML([&C](const QString& Html) {
         const QString FileName = QDir(C.DataPath()).filePath(LinkTextNames::SelectionSourceFile);
-        QSaveFile File(FileName);
-        if (File.open(QIODevice::WriteOnly) && File.write(SelectionSourceBytes(Html)) >= 0 && File.commit())
+        if (WriteCommandFile(C, FileName, SelectionSourceBytes(Html)))
             C.OpenFile(FileName);
     });
 }

@@ -85,6 +85,8 @@ public:
     virtual void OpenFile(const QString& FileName) = 0;
     // Hands URL to the outside browser of the options.
     virtual void OpenExternal(const QString& URL) = 0;
+    // A file a command meant to write was not written: Text names it and says why.
+    virtual void TellNotSaved(const QString& Text);
 
     // The page's highlight flag; removing takes the marks out of the document and its frames
     // and clears the flag and the highlight text.

@@ -20,6 +20,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QPointer>
@@ -129,6 +130,17 @@ public:
     void NewBrowser(const QString& URL) override { FMain.Pages().NewBrowser(URL); }
     void OpenURLs(const QStringList& URLs) override { FMain.Pages().OpenURLs(URLs); }
     QString DataPath() override { return FMain.DataPath(); }
+    // Told without waiting: the command that failed has nothing more to do.
+    void TellNotSaved(const QString& Text) override
+    {
+        ILinkTextContext::TellNotSaved(Text);
+        auto* Box = new QMessageBox(QMessageBox::Warning, MainTexts::ApplicationTitle, Text, QMessageBox::Ok, &FMain);
+        Box->setObjectName(QStringLiteral("NotSavedBox"));
+        Box->setTextFormat(Qt::PlainText);
+        Box->setAttribute(Qt::WA_DeleteOnClose);
+        Box->setModal(false);
+        Box->show();
+    }
     // The file is a text file, whatever it holds: the desktop's opener would judge a selection's
     // HTML by its content and hand it to a browser. The desktop's application for plain text
     // (as xdg-mime names it) opens it through gio; only without one does the opener decide. Both

@@ -1,5 +1,6 @@
 #include "browser/dialogs/PopupMenuTree.h"
 #include "platform/DamagedFiles.h"
+#include "platform/WholeFileWriter.h"
 
 #include "Common/XMLTrees.h"
 #include "RUV/RuvHTTP.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QMenu>
-#include <QSaveFile>
 
 namespace PopupMenus {
 
@@ -256,11 +256,11 @@ bool LoadMenuFile(const QString& FileName, TMenuItemNode& Root, const TActionLoo
 
 void SaveMenuFile(const QString& FileName, const TMenuItemNode& Root)
 {
-    KeepDamagedFile(FileName);
-    QSaveFile F(FileName);
-    if (!F.open(QIODevice::WriteOnly) || F.write(WriteMenuFile(Root)) < 0 || !F.commit())
-        throw Exception(QStringLiteral("%1 を保存できません: %2").arg(FileName, F.errorString()));
-    NoteFileWritten(FileName);
+    try {
+        SaveStateFile(FileName, WriteMenuFile(Root));
+    } catch (const EFileSaveError& E) {
+        throw EFileSaveError(QStringLiteral("%1 を保存できません: %2").arg(FileName, FileWriteReason(E.Errno())), E.Errno());
+    }
 }
 
 // ---- menus

@@ -1,5 +1,6 @@
 #include "browser/input/ShortCutManager.h"
 #include "platform/DamagedFiles.h"
+#include "platform/WholeFileWriter.h"
 
 #include "browser/commands/CommandTable.h"
 #include "browser/input/MouseGestureManager.h"
@@ -12,7 +13,6 @@
 #include <QAction>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <map>
 
 namespace {
@@ -139,7 +139,10 @@ void TShortCutManager::LoadFromFile(const QString& FileName)
     if (F.size() > 4 * 1024 * 1024)
         throw EFOpenError(QStringLiteral("File \"%1\" is too large for a shortcut table").arg(FileName));
     NoteFileRead(FileName);
-    LoadFromBytes(F.readAll());
+    const QByteArray Bytes = F.readAll();
+    // A table cut short reads as far as it goes; the next save keeps the file aside first.
+    CheckTextBytes(FileName, Bytes);
+    LoadFromBytes(Bytes);
 }
 
 QByteArray TShortCutManager::SaveToBytes() const
@@ -168,12 +171,7 @@ QByteArray TShortCutManager::SaveToBytes() const
 
 void TShortCutManager::SaveToFile(const QString& FileName) const
 {
-    KeepDamagedFile(FileName);
-    QSaveFile F(FileName);
-    const QByteArray Bytes = SaveToBytes();
-    if (!F.open(QIODevice::WriteOnly) || F.write(Bytes) != Bytes.size() || !F.commit())
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, F.errorString()));
-    NoteFileWritten(FileName);
+    SaveStateFile(FileName, SaveToBytes());
 }
 
 bool TShortCutManager::Modified() const

@@ -2,6 +2,7 @@
 #include "browser/plugins/PluginHost.h"
 
 #include "Common/IniTrees.h"
+#include "platform/WholeFileWriter.h"
 #include "browser/dialogs/SmallDialogs.h"
 #include "browser/pages/BrowserStates.h"
 #include "browser/pages/MainPages.h"
@@ -12,7 +13,6 @@
 
 #include <QDir>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QFileInfo>
@@ -380,12 +380,9 @@ bool TPluginInterfaceModuleList::LoadPlugin(const QString& FileName)
     // session is ended meanwhile; it goes before the handler does.
     const TEndSignalsWhileLoading EndSignals(FLoadingMark);
     if (!FLoadingMark.isEmpty()) {
-        QSaveFile Mark(FLoadingMark);
-        if (Mark.open(QIODevice::WriteOnly)) {
-            Mark.write(QFileInfo(FileName).fileName().toUtf8() + '\n');
-            if (!Mark.commit())
-                qCWarning(lcPlugins).noquote() << "cannot write" << FLoadingMark;
-        }
+        TWholeFileWriter Mark(FLoadingMark);
+        if (!Mark.Open() || !Mark.WriteAll(QByteArray(QFileInfo(FileName).fileName().toUtf8() + '\n')) || !Mark.Commit())
+            qCWarning(lcPlugins).noquote() << "cannot write" << FLoadingMark << "-" << Mark.ErrorString();
     }
     const auto ClearMark = qScopeGuard([&] {
         if (!FLoadingMark.isEmpty())

@@ -1,6 +1,7 @@
 // The main window's stores and their load and save steps in the data folder.
 #include "browser/stores/MainStores.h"
 #include "platform/DamagedFiles.h"
+#include "platform/WholeFileWriter.h"
 
 #include "browser/stores/StoreSteps.h"
 #include "settings/DataModule.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -46,8 +48,11 @@ void CopyDefaultWhenMissing(const QString& Target, const QString& DefaultName)
     const QString Source = DefaultFilesDir() + DefaultName;
     if (!QFileInfo(Source).isFile())
         return;
-    if (!QFile::copy(Source, Target))
-        qCWarning(lcMain).noquote() << "cannot copy" << Source << "to" << Target;
+    try {
+        CopyWholeFile(Source, Target);
+    } catch (const Exception& E) {
+        qCWarning(lcMain).noquote() << "cannot copy" << Source << "to" << Target << ":" << E.Message();
+    }
 }
 
 bool HasSearchEngine(TSearchEngineTree& Tree)
@@ -307,20 +312,21 @@ bool TMainStores::WriteBookmarkFile(QString& Error, bool OverOutside)
             KeepOutsideVersion(FBookmarkFile, QStringLiteral("the user keeps this session's bookmarks"));
         // The first save of a run over an existing file keeps its old bytes as "<name>.bak", as
         // the bookmark menu's save does: the user's file may be in another encoding or form.
-        if (!FBookmarkBackedUp) {
-            CopyToBackupFile(FBookmarkFile);
-            FBookmarkBackedUp = true;
-        }
+        std::optional<TBackupAtNextSave> Backup;
+        if (!FBookmarkBackedUp)
+            Backup.emplace(FBookmarkFile);
         if (IsXBELFileName(FBookmarkFile))
             Tree->SaveToXMLFile(FBookmarkFile);
         else
             Tree->SaveToFile(FBookmarkFile);
+        FBookmarkBackedUp = true;
         FBookmarkSeen = FileIdentityOf(FBookmarkFile);
         FBookmarksModified = false;
         return true;
     } catch (const std::exception& E) {
         const QFileInfo Info(FBookmarkFile);
-        Error = WriteFailureText(FBookmarkFile, Info.exists() ? Info.size() : 0, StoreErrorMessage(E));
+        const auto* Failed = dynamic_cast<const EFileSaveError*>(&E);
+        Error = WriteFailureText(FBookmarkFile, Info.exists() ? Info.size() : 0, StoreErrorMessage(E), Failed ? Failed->Errno() : 0);
         qCWarning(lcMain).noquote() << "bookmarks not saved:" << FBookmarkFile << ":" << StoreErrorMessage(E);
     }
     return false;
@@ -396,15 +402,16 @@ void TMainStores::FreeGroupTrees()
     FGroupsTree.reset();
 }
 
-QString WriteFailureText(const QString& FileName, int64_t Size, const QString& Fallback)
+QString WriteFailureText(const QString& FileName, int64_t Size, const QString& Fallback, int Errno)
 {
     const QString Folder = QFileInfo(FileName).absolutePath();
-    int Error = 0;
+    int Error = Errno;
     QByteArray Probe = QFile::encodeName(Folder + QStringLiteral("/.wlx-probe-XXXXXX"));
-    const int Fd = ::mkstemp(Probe.data());
-    if (Fd < 0) {
+    // Without the writer's reason, the folder is tried.
+    const int Fd = Error != 0 ? -1 : ::mkstemp(Probe.data());
+    if (Error == 0 && Fd < 0) {
         Error = errno;
-    } else {
+    } else if (Fd >= 0) {
         // A full disk still takes a new name: the room for the file is what fails.
         const int Taken = ::posix_fallocate(Fd, 0, std::max<int64_t>(Size, 4096));
         if (Taken != 0 && Taken != EOPNOTSUPP && Taken != EINVAL)
@@ -418,10 +425,12 @@ QString WriteFailureText(const QString& FileName, int64_t Size, const QString& F
     case EACCES:
     case EPERM: Why = QStringLiteral("フォルダ %1 に書き込む権限がありません").arg(Folder); break;
     case EROFS: Why = QStringLiteral("フォルダ %1 は読み取り専用のファイルシステムにあります").arg(Folder); break;
-    case ENOSPC:
-    case EDQUOT: Why = QStringLiteral("ディスクの空き容量が足りません"); break;
     case ENOENT:
     case ENOTDIR: Why = QStringLiteral("フォルダ %1 がありません").arg(Folder); break;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+    case EIO: return QStringLiteral("%1 に書き込めませんでした: %2").arg(FileName, FileWriteReason(Error));
     default: Why = QStringLiteral("%1 に書き込めません").arg(Folder); break;
     }
     return QStringLiteral("%1 に書き込めませんでした: %2（%3）").arg(FileName, Why, QString::fromLocal8Bit(std::strerror(Error)));

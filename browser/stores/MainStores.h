@@ -156,7 +156,7 @@ private:
     bool FDeferred = false;
 };
 
-// Why FileName cannot be written, in Japanese, with the system's own words: the folder is tried
-// (a file created, room for Size bytes taken) to learn the reason. Fallback when the folder
-// takes a file all the same.
-QString WriteFailureText(const QString& FileName, int64_t Size, const QString& Fallback);
+// Why FileName cannot be written, in Japanese, with the system's own words: Errno when the writer
+// told it, else the folder is tried (a file created, room for Size bytes taken) to learn the
+// reason. Fallback when the folder takes a file all the same.
+QString WriteFailureText(const QString& FileName, int64_t Size, const QString& Fallback, int Errno = 0);

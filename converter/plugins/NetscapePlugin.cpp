@@ -7,13 +7,13 @@
 
 #include "converter/PluginAbi.h"
 #include "converter/plugins/NetscapeBookmarks.h"
+#include "platform/WholeFileWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <sys/stat.h>
 
@@ -93,30 +93,22 @@ bool ReadInputFile(const QString& Path, QByteArray& Bytes, QString& Error)
 // target only once every output of the conversion has been written (or none does).
 struct TOutputFile {
     QString Input;
-    std::unique_ptr<QSaveFile> File;
+    std::unique_ptr<TWholeFileWriter> File;
 };
 
-// Why a file could not be written: the system's reason where the file has none of its own
-// (a full disk is no "Unknown error").
-QString WriteErrorText(const QSaveFile& File, int Errno)
+QString WriteErrorText(const TWholeFileWriter& File)
 {
-    if (Errno != 0 && (File.error() == QFileDevice::NoError || File.error() == QFileDevice::UnspecifiedError
-                       || File.errorString() == u"Unknown error"))
-        return QString::fromLocal8Bit(std::strerror(Errno));
-    return File.errorString();
+    return QStringLiteral("出力ファイル %1 を書けません: %2").arg(File.FileName(), File.ErrorString());
 }
 
+// Every byte is checked written (a write that the disk took only in part fails the output).
 bool WriteOutput(TOutputFile& O, const TBookmarkFile& Tree, bool ToXBEL, QString& Error)
 {
-    errno = 0;
-    // The buffer is flushed here and its result checked: a commit does not tell of a write
-    // that failed in its flush (a full disk gave an empty file and a success).
-    const bool Ok = O.File->open(QIODevice::WriteOnly)
-                    && (ToXBEL ? WriteXBEL(Tree, O.File.get()) : O.File->write(WriteNetscapeHTML(Tree)) >= 0)
-                    && O.File->flush() && O.File->error() == QFileDevice::NoError;
-    const int Errno = errno;
+    const bool Ok = O.File->Open() && (ToXBEL ? WriteXBEL(Tree, O.File.get()) : O.File->WriteAll(WriteNetscapeHTML(Tree)))
+                    && !O.File->Failed();
     if (!Ok)
-        Error = QStringLiteral("出力ファイル %1 を書けません: %2").arg(O.File->fileName(), WriteErrorText(*O.File, Errno));
+        Error = O.File->Failed() ? WriteErrorText(*O.File)
+                                 : QStringLiteral("出力ファイル %1 を書けません").arg(O.File->FileName());
     return Ok;
 }
 
@@ -201,24 +193,20 @@ char16_t* Convert(const char16_t* Input, const char16_t* Output, bool ToXBEL)
             return Failure(QStringLiteral("入力ファイル %1 と %2 はどちらも %3 になります: 別々に変換してください")
                                .arg(*It, Path, Target));
         Targets.insert(Target, Path);
-        Outputs.push_back({Path, std::make_unique<QSaveFile>(Target)});
+        Outputs.push_back({Path, std::make_unique<TWholeFileWriter>(Target)});
         if (!WriteOutput(Outputs.back(), File, ToXBEL, Error))
             return Failure(Error);
     }
-    for (TOutputFile& O : Outputs) {
-        errno = 0;
-        if (!O.File->commit()) {
-            const int Errno = errno;
-            return Failure(QStringLiteral("出力ファイル %1 を書けません: %2").arg(O.File->fileName(), WriteErrorText(*O.File, Errno)));
-        }
-    }
+    for (TOutputFile& O : Outputs)
+        if (!O.File->Commit())
+            return Failure(WriteErrorText(*O.File));
     QString Message = QStringLiteral("%1 個のファイルを変換しました (ブックマーク %2 件、フォルダ %3 個、区切り線 %4 本)")
                           .arg(Outputs.size())
                           .arg(Total.Bookmarks)
                           .arg(Total.Folders)
                           .arg(Total.Separators);
     for (const TOutputFile& O : Outputs)
-        Message += u'\n' + O.File->fileName();
+        Message += u'\n' + O.File->FileName();
     return AllocText(Message);
 }
 

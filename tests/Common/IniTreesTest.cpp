@@ -1,9 +1,11 @@
 #include "support/StoreTesting.h"
+#include "support/SmallDisk.h"
 #include "Common/IniTrees.h"
 #include "support/Timing.h"
 #include "platform/Classes.h"
 
 #include <QDir>
+#include <cstring>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -383,6 +385,50 @@ TEST(IniTreeFiles, SaveReplacesTheFileWhole)
     EXPECT_EQ(ReadFile(Name), M.Bytes());
     EXPECT_THROW(Tree->SaveToFile(Dir.filePath(QStringLiteral("no/such/folder/x.ini"))), EFCreateError);
     EXPECT_THROW(Tree->LoadFromFile(Dir.filePath(QStringLiteral("missing.ini"))), EFOpenError);
+}
+
+// A store saved onto a full disk, in its text form and in its XML form (which streams into the
+// file as it is written): the save raises with the file's name and the system's reason, the old
+// file keeps its bytes and no temporary stays. With room again the next save writes it.
+TEST(IniTreeFiles, SaveOntoAFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    TSmallDisk Disk(1024);
+    if (!Disk.Mounted())
+        GTEST_SKIP() << Disk.Why().toStdString();
+    auto Tree = NewTree();
+    Tree->OpenSection(QStringLiteral("General"));
+    Tree->WriteString(QStringLiteral("HomePage"), QStringLiteral("http://a.example/"));
+    Tree->WriteInteger(QStringLiteral("Count"), 140);
+    const struct {
+        const char* Name;
+        void (TIniTree::*Save)(const QString&);
+    } Cases[] = {
+        {"Wendlarix.ini", &TIniTree::SaveToFile},
+        {"Groups.xml", &TIniTree::SaveToXMLFile},
+    };
+    const QByteArray Old = Utf16File(QStringLiteral("[General]\r\nHomePage=http://old.example/\r\n"));
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const QString Name = Disk.Path() + QLatin1String(C.Name);
+        Disk.Free();
+        ASSERT_TRUE(WriteFileBytes(Name, Old));
+        ASSERT_TRUE(Disk.Fill());
+        QString Raised;
+        try {
+            ((*Tree).*C.Save)(Name);
+        } catch (const EStreamError& E) {
+            Raised = E.Message();
+        }
+        EXPECT_TRUE(Raised.contains(Name)) << Raised.toStdString();
+        EXPECT_TRUE(Raised.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << Raised.toStdString();
+        EXPECT_EQ(ReadFileBytes(Name), Old);
+        EXPECT_EQ(Disk.Names(), QStringList{QLatin1String(C.Name)});
+        Disk.Free();
+        ((*Tree).*C.Save)(Name);
+        EXPECT_TRUE(ReadFileBytes(Name).size() > 40);
+        EXPECT_NE(ReadFileBytes(Name), Old);
+        QFile::remove(Name);
+    }
 }
 
 TEST(IniTreeFiles, DamagedFileIsKeptAsBackup)

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include "support/MenuItems.h"
+#include "support/StoreTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -235,6 +236,24 @@ TEST_F(TLauncherFixture, ToolsDatRoundTripAndRefusal)
     Wrong.SetPosition(0);
     EXPECT_THROW(Other.LoadFromStream(&Wrong), Exception);
     EXPECT_EQ(Other.GetTree()->Count(), 3);
+}
+
+// A Tools.dat cut short does not read; the save over it (at the menu's close) keeps the cut file
+// as Tools.dat.bad first, so the tools after the cut can still be found.
+TEST_F(TLauncherFixture, ACutToolsDatIsKeptAsBadBeforeTheSaveOverIt)
+{
+    AddItem(Tree(), nullptr, QStringLiteral("編集"), QStringLiteral("/usr/bin/editor"), QStringLiteral("$URL"));
+    AddItem(Tree(), nullptr, QStringLiteral("表示"), QStringLiteral("/usr/bin/viewer"));
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath(QStringLiteral("Tools.dat"));
+    Menu.SaveToFile(File);
+    const QByteArray Whole = ReadFileBytes(File);
+    const QByteArray Cut = Whole.left(Whole.size() - 12);
+    ASSERT_TRUE(WriteFileBytes(File, Cut));
+    TTBLaunchMenu Other;
+    EXPECT_THROW(Other.LoadFromFile(File), Exception);
+    Other.SaveToFile(File);
+    EXPECT_EQ(ReadFileBytes(File + QStringLiteral(".bad")), Cut);
 }
 
 TEST_F(TLauncherFixture, NewIconSizeRebuildsWithTheNewImages)

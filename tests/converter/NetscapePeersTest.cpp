@@ -7,6 +7,8 @@
 #include "converter/PluginHost.h"
 
 #include "converter/NetscapeTestSupport.h"
+#include "support/SmallDisk.h"
+#include "support/StoreTesting.h"
 
 #include <QCheckBox>
 
@@ -225,4 +227,54 @@ TEST_F(NetscapePeers, AnOutputThatCannotBeWrittenIsToldWithTheSystemsReason)
         << Err.toStdString();
     EXPECT_FALSE(Text.contains(QStringLiteral("Unknown error"))) << Err.toStdString();
     EXPECT_TRUE(QDir(F.Dir + QStringLiteral("cli")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// Either way of the command line onto a disk that fills up while the output (well over the
+// buffers of a file) is written, 64 KiB into it: the run ends with the failure code, names the
+// output and the system's reason, and leaves the previous output whole and no temporary beside
+// it.
+TEST_F(NetscapePeers, AnOutputOntoAFullDiskLeavesThePreviousOneWhole)
+{
+    TSmallDisk Disk(1024);
+    if (!Disk.Mounted())
+        GTEST_SKIP() << Disk.Why().toStdString();
+    QByteArray Html("<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+                    "<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n<DL><p>\n");
+    QByteArray Xbel("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\">\n");
+    for (int I = 0; I < 3000; ++I) {
+        const QByteArray N = QByteArray::number(I);
+        Html += "    <DT><A HREF=\"http://site" + N + ".example/page\">Page " + N + "</A>\n";
+        Xbel += "  <bookmark href=\"http://site" + N + ".example/page\"><title>Page " + N + "</title></bookmark>\n";
+    }
+    Html += "</DL><p>\n";
+    Xbel += "</xbel>\n";
+    const struct {
+        const char* Switch;
+        const char* Input;
+        const QByteArray& Bytes;
+        const char* Output;
+    } Cases[] = {{"-x", "big.html", Html, "big.xml"}, {"-b", "big.xml", Xbel, "big.html"}};
+    const QByteArray Previous("the previous output\n");
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Switch);
+        const QString In = F.Write(QLatin1String(C.Input), C.Bytes);
+        const QString Out = Disk.Path() + QLatin1String(C.Output);
+        const QStringList Args{QLatin1String(C.Switch), QStringLiteral("netscape"), In, Disk.Path()};
+        Disk.Free();
+        ASSERT_TRUE(WriteFileBytes(Out, Previous));
+        ASSERT_TRUE(Disk.Fill(64));
+        QByteArray Err;
+        EXPECT_EQ(RunTrasklet(F, Args, Err), 147) << Err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(Err).contains(
+            QStringLiteral("出力ファイル %1 を書けません: %2").arg(Out, QString::fromLocal8Bit(std::strerror(ENOSPC)))))
+            << Err.toStdString();
+        EXPECT_EQ(ReadFileBytes(Out), Previous);
+        EXPECT_EQ(Disk.Names(), QStringList{QLatin1String(C.Output)});
+        // With room again the same run writes the output whole.
+        Disk.Free();
+        EXPECT_EQ(RunTrasklet(F, Args, Err), 0) << Err.toStdString();
+        EXPECT_GT(ReadFileBytes(Out).size(), 64 * 1024);
+        EXPECT_TRUE(ReadFileBytes(Out).contains("Page 2999"));
+        QFile::remove(Out);
+    }
 }

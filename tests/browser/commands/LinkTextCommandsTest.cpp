@@ -1,4 +1,6 @@
 #include "browser/commands/LinkTextCommands.h"
+#include "platform/WholeFileWriter.h"
+#include "support/SmallDisk.h"
 
 #include "bookmarks/SearchEngines.h"
 #include "bookmarks/SearchTexts.h"
@@ -106,6 +108,7 @@ public:
     QString DataPath() override { return Folder; }
     void OpenFile(const QString& FileName) override { Log += "file " + QFileInfo(FileName).fileName() + ';'; }
     void OpenExternal(const QString& U) override { Log += "external " + U + ';'; }
+    void TellNotSaved(const QString& Text) override { Log += "not saved: " + Text + ';'; }
     bool PageHighlighted() override { return Highlighted; }
     void RemoveHighlight() override
     {
@@ -204,6 +207,29 @@ TEST(LinkTextCommandsTest, ShortcutAndSelectionSourceFiles)
     ASSERT_TRUE(Src.open(QIODevice::ReadOnly));
     EXPECT_EQ(Src.readAll(), SelectionSourceBytes("<i>x</i>"));
     EXPECT_EQ(F.Log, QStringLiteral("file _SelSrc.txt;file _SelSrc.txt;"));
+}
+
+// Onto a full disk neither file is cut: the old selection source stays and is not opened, no
+// shortcut appears, and the user is told which file was not saved and why.
+TEST(LinkTextCommandsTest, FilesThatTheDiskDoesNotTakeAreToldNotSaved)
+{
+    TSmallDisk Disk(1024);
+    if (!Disk.Mounted())
+        GTEST_SKIP() << Disk.Why().toStdString();
+    TFakeLinkText F;
+    TLinkTextCommands C(F);
+    F.Folder = Disk.Path();
+    const QString Source = Disk.Path() + QStringLiteral("_SelSrc.txt");
+    ASSERT_TRUE(WriteFileBytes(Source, SelectionSourceBytes("<b>the last selection</b>")));
+    ASSERT_TRUE(Disk.Fill());
+    F.SelText = "<i>x</i>";
+    C.actionBrowserViewSourceSelectionExecute();
+    EXPECT_TRUE(C.actionBrowserCreateInternetShortcutExecute().isEmpty());
+    EXPECT_EQ(ReadFileBytes(Source), SelectionSourceBytes("<b>the last selection</b>"));
+    EXPECT_EQ(Disk.Names(), QStringList{QStringLiteral("_SelSrc.txt")});
+    const QString Why = FileWriteReason(ENOSPC);
+    EXPECT_EQ(F.Log, QStringLiteral("not saved: %1 を保存できませんでした: %2;not saved: %3 を保存できませんでした: %2;")
+                         .arg(Source, Why, Disk.Path() + QStringLiteral("T.url")));
 }
 
 // --- on the real window

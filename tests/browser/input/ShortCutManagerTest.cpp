@@ -194,3 +194,31 @@ TEST_F(ShortCutManagerTest, UnreadableFileRaisesAndChangesNothing)
     }
     QFile::setPermissions(Dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
+
+// A table cut short (mid-line, as a disk that filled up leaves it) reads as far as it goes, and
+// the first save over it keeps the cut file as ShortCut.ini.bad: the keys after the cut can
+// still be found there.
+TEST_F(ShortCutManagerTest, ACutFileIsKeptAsBadBeforeTheFirstSaveOverIt)
+{
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath(u"ShortCut.ini"_qs);
+    Item(u"actionOtherBoth"_qs).ShortCut = QKeySequence(Qt::ControlModifier | Qt::Key_F12);
+    const QByteArray Whole = Table.SaveToBytes();
+    const QByteArray Cut = Whole.left(Whole.indexOf(QByteArray("F\0" "9\0", 4)));
+    {
+        QFile F(File);
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+        F.write(Cut);
+    }
+    TShortCutManager Again;
+    Again.BuildItems({List});
+    Again.LoadFromFile(File);
+    EXPECT_EQ(Again.FindByAction(Named(u"actionBrowserBack"_qs))->ShortCut, QKeySequence(Qt::AltModifier | Qt::Key_Left));
+    Again.SaveToFile(File);
+    QFile Bad(File + u".bad"_qs);
+    ASSERT_TRUE(Bad.open(QIODevice::ReadOnly)) << "no copy of the cut file";
+    EXPECT_EQ(Bad.readAll(), Cut);
+    QFile Saved(File);
+    ASSERT_TRUE(Saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(FromUtf16File(Saved.readAll()).endsWith(u"\r\n"_qs));
+}

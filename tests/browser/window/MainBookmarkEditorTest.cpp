@@ -23,6 +23,7 @@
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
 #include "support/MenuItems.h"
+#include "support/SmallDisk.h"
 #include "support/StoreTesting.h"
 #include "support/WhenShown.h"
 
@@ -45,7 +46,21 @@
 
 namespace {
 
-class MainBookmarkEditorTest : public MainWindowFixture {};
+class MainBookmarkEditorTest : public MainWindowFixture {
+protected:
+    // A window whose options name File as the bookmark file. Its clock stands until Moving is
+    // set; from then on each look moves it, so the bookmark timer's save comes every few ticks.
+    std::unique_ptr<TformMain> WindowOnBookmarkFile(TDataFolder& D, const QString& File)
+    {
+        EXPECT_TRUE(WriteFileBytes(D.Data + QStringLiteral("Wendlarix.ini"), "[Bookmark]\r\nFileName=" + File.toUtf8() + "\r\n"));
+        auto Main = NewWindow();
+        Main->SetClockSeconds([this] { return Moving ? (Ticks++ % 6) * 10 : 5; });
+        return Main;
+    }
+
+    bool Moving = false;
+    int Ticks = 0;
+};
 
 // An XBEL file with one top-level folder Folder holding the bookmark Item.
 QByteArray XBEL(const char* Folder, const char* Item)
@@ -780,11 +795,7 @@ TEST_F(MainBookmarkEditorTest, SaveIntoAReadOnlyFolderSaysWhyOnceAndAnotherFileS
     const QString Other = Shared.filePath(QStringLiteral("Other.xml"));
     ASSERT_TRUE(WriteFileBytes(File, XBEL("F", "item")));
     ASSERT_TRUE(WriteFileBytes(Other, XBEL("Other folder", "other item")));
-    ASSERT_TRUE(WriteFileBytes(D.Data + QStringLiteral("Wendlarix.ini"), "[Bookmark]\r\nFileName=" + File.toUtf8() + "\r\n"));
-    auto Main = NewWindow();
-    bool Moving = false;
-    int Ticks = 0;
-    Main->SetClockSeconds([&] { return Moving ? (Ticks++ % 6) * 10 : 5; });
+    auto Main = WindowOnBookmarkFile(D, File);
     TformBookmarkEdit* Editor = BoundBookmarkEditor(*Main);
     ASSERT_NE(Editor, nullptr);
     ASSERT_EQ(Main->BookmarkFileName(), File);
@@ -838,5 +849,54 @@ TEST_F(MainBookmarkEditorTest, SaveIntoAReadOnlyFolderSaysWhyOnceAndAnotherFileS
     ASSERT_TRUE(WaitUntil([&] { return Editor->Tree() == Main->BookmarkTree(); }));
     EXPECT_EQ(TopRows(Editor), QStringList{QStringLiteral("Other folder")});
     EXPECT_EQ(ReadFileBytes(File), Before);
+    Main->Terminate();
+}
+
+// The bookmark file on a disk that is full: the timer's save leaves the file and its backup as
+// they were and says what was not saved and why (never that it saved); once there is room
+// again the next save writes the change and keeps the file it replaced as the backup.
+TEST_F(MainBookmarkEditorTest, SaveOntoAFullDiskKeepsTheFileAndSaysWhyUntilThereIsRoom)
+{
+    TSmallDisk Disk(2048);
+    if (!Disk.Mounted())
+        GTEST_SKIP() << Disk.Why().toStdString();
+    TDataFolder D;
+    const QString File = Disk.Path() + QStringLiteral("Bookmark.xml");
+    ASSERT_TRUE(WriteFileBytes(File, XBEL("F", "item")));
+    ASSERT_TRUE(WriteFileBytes(File + QStringLiteral(".bak"), "an older backup\n"));
+    auto Main = WindowOnBookmarkFile(D, File);
+    TformBookmarkEdit* Editor = BoundBookmarkEditor(*Main);
+    ASSERT_NE(Editor, nullptr);
+    ASSERT_EQ(Main->BookmarkFileName(), File);
+    auto* Top = static_cast<TBaseBookmarkNode*>(Main->BookmarkTree()->GetRootNode()->Children(0));
+    const QByteArray Before = ReadFileBytes(File);
+    Editor->RenameBookmark(Top, QStringLiteral("renamed on a full disk"));
+    ASSERT_TRUE(Disk.Fill());
+    Moving = true;
+    const auto Boxes = [&] { return Editor->findChildren<QMessageBox*>(QStringLiteral("SaveFailureBox")); };
+    ASSERT_TRUE(WaitUntil([&] { return !Boxes().isEmpty() && Boxes().front()->isVisible(); }, 30000));
+    const QString Told = Boxes().front()->text();
+    EXPECT_TRUE(Told.contains(QStringLiteral("ブックマークを保存できませんでした"))) << Told.toStdString();
+    EXPECT_TRUE(Told.contains(QStringLiteral("ディスクの空き容量が足りません"))) << Told.toStdString();
+    EXPECT_TRUE(Told.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)))) << Told.toStdString();
+    EXPECT_TRUE(Told.contains(File)) << Told.toStdString();
+    EXPECT_TRUE(Main->StatusBar()->StatusText().contains(QStringLiteral("空き容量が足りません")))
+        << Main->StatusBar()->StatusText().toStdString();
+    // Later slots fail the same way: the file stays whole and nothing says it was saved.
+    const int Later = Ticks + 12;
+    ASSERT_TRUE(WaitUntil([&] { return Ticks >= Later; }, 30000));
+    EXPECT_NE(Main->StatusBar()->StatusText(), QStringLiteral("ブックマークを保存しました"));
+    EXPECT_TRUE(Main->BookmarksUnsaved());
+    EXPECT_EQ(ReadFileBytes(File), Before);
+    EXPECT_EQ(ReadFileBytes(File + QStringLiteral(".bak")), QByteArray("an older backup\n"));
+    QStringList Names = Disk.Names();
+    Names.sort();
+    EXPECT_EQ(Names, (QStringList{QStringLiteral("Bookmark.xml"), QStringLiteral("Bookmark.xml.bak")}));
+    Boxes().front()->close();
+
+    Disk.Free();
+    ASSERT_TRUE(WaitUntil([&] { return !Main->BookmarksUnsaved(); }, 30000));
+    EXPECT_TRUE(BookmarkFileHolds(File, QStringLiteral("renamed on a full disk")));
+    EXPECT_EQ(ReadFileBytes(File + QStringLiteral(".bak")), Before);
     Main->Terminate();
 }

@@ -11,6 +11,7 @@
 #include "RUV/RuvArgumentSpool.h"
 #include "RUV/RuvSysInfo.h"
 #include "bookmarks/SearchEngines.h"
+#include "platform/WholeFileWriter.h"
 #include "settings/SelectDataPathForm.h"
 #include "support/StoreTesting.h"
 #include "support/TestServer.h"
@@ -33,7 +34,6 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -862,26 +862,26 @@ TEST(WendlarixProgramTest, LockFileOfAnotherKindKeepsOneInstance)
 }
 
 // The saving process of the next test: it saves to the file of its environment through the
-// atomic file writer and is killed with -9 while it writes.
+// program's whole-file writer and is killed with -9 while it writes.
 TEST(WendlarixProgramHelper, KilledWhileSaving)
 {
     const QString Name = qEnvironmentVariable("WLX_PROGRAM_HELPER_SAVE");
     if (Name.isEmpty())
         GTEST_SKIP() << "runs only as the saving process of the kill test";
-    QSaveFile F(Name);
-    ASSERT_TRUE(F.open(QIODevice::WriteOnly));
-    F.write("[half a save]\n");
-    F.flush();
+    TWholeFileWriter F(Name);
+    ASSERT_TRUE(F.Open());
+    ASSERT_TRUE(F.WriteAll("[half a save]\n"));
     std::printf("saving\n");
     std::fflush(stdout);
     for (;;)
         ::pause();
 }
 
-// A start clears what runs killed with -9 left: the save helper's temporaries in the data
-// folder ("<name>.<ext>.XXXXXX", regular files of ours older than the start), and in the spool
+// A start clears what runs killed with -9 left: the writer's temporaries in the data folder
+// ("<name>.wlxsave-XXXXXX", regular files of ours older than the start), and in the spool
 // whatever is no spool file, with the arguments of starts before it, which are not opened.
-// Files of the user's that only look alike stay.
+// Files of the user's that only look alike stay, also those that end as the library writer's
+// temporaries did ("<name>.<ext>.XXXXXX").
 TEST(WendlarixProgramTest, AStartClearsWhatKilledRunsLeft)
 {
     TPathServer Server;
@@ -916,21 +916,22 @@ TEST(WendlarixProgramTest, AStartClearsWhatKilledRunsLeft)
     // Where the file system has unnamed temporaries (ext4, tmpfs) the writer's vanished with the
     // process; elsewhere it left one under a name of this form.
     if (Left.isEmpty())
-        Left << QStringLiteral("DefaultShortCut.ini.a1B2c3");
-    const QStringList Stale{Left.first(), QStringLiteral("Bookmark.xml.Q7x2bz"), QStringLiteral("LastWnd.xml.000312")};
+        Left << QStringLiteral("DefaultShortCut.ini.wlxsave-a1B2c3");
+    const QStringList Stale{Left.first(), QStringLiteral("Bookmark.xml.wlxsave-Q7x2bz"), QStringLiteral("LastWnd.xml.wlxsave-000312")};
     for (const QString& N : Stale)
         if (!QFileInfo::exists(Data + N))
             Write(Data + N, "half a save", true);
     const QStringList Kept{QStringLiteral("Bookmark.xml.backup"), QStringLiteral("notes.Q7x2bz"),
-                           QStringLiteral("Groups.xml.Ab12cD"), QStringLiteral("History.dat.Zx9Yw8")};
-    Write(Data + QStringLiteral("Bookmark.xml.backup"), "mine", true);
-    Write(Data + QStringLiteral("notes.Q7x2bz"), "mine", true);
+                           QStringLiteral("notes.txt.Ab12Cd"), QStringLiteral("user.doc.Zz9Yy8"),
+                           QStringLiteral("Groups.xml.wlxsave-Ab12cD"), QStringLiteral("History.dat.wlxsave-Zx9Yw8")};
+    for (const char* Mine : {"Bookmark.xml.backup", "notes.Q7x2bz", "notes.txt.Ab12Cd", "user.doc.Zz9Yy8"})
+        Write(Data + QLatin1String(Mine), "mine", true);
     Write(Program.Root() + QStringLiteral("/target"), "mine", true);
-    ASSERT_TRUE(QFile::link(Program.Root() + QStringLiteral("/target"), Data + QStringLiteral("Groups.xml.Ab12cD")));
+    ASSERT_TRUE(QFile::link(Program.Root() + QStringLiteral("/target"), Data + QStringLiteral("Groups.xml.wlxsave-Ab12cD")));
     // Changed after the start began (by a clock ahead of this one): not a kill's leftover.
-    Write(Data + QStringLiteral("History.dat.Zx9Yw8"), "new", false);
+    Write(Data + QStringLiteral("History.dat.wlxsave-Zx9Yw8"), "new", false);
     const struct utimbuf Ahead{time(nullptr) + 3600, time(nullptr) + 3600};
-    ASSERT_EQ(::utime(QFile::encodeName(Data + QStringLiteral("History.dat.Zx9Yw8")).constData(), &Ahead), 0);
+    ASSERT_EQ(::utime(QFile::encodeName(Data + QStringLiteral("History.dat.wlxsave-Zx9Yw8")).constData(), &Ahead), 0);
 
     const QString Spool = Program.Root() + QStringLiteral("/runtime/hWendlarix.appinst.spool");
     ASSERT_TRUE(QDir().mkpath(Spool + QStringLiteral("/0000000000003-1-1.args/inside")));
