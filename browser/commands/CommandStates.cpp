@@ -114,7 +114,7 @@ const TRuleRow Rules[] = {
     {701, 701, RULE(Enable(F.OptionsDialog))},
     {702, 702, RULE(Enable(F.ShortCutEditorDialog))},
     {703, 703, RULE(Enable(F.UserToolsDialog))},
-    {1102, 1102, RULE(Check(F.MainMenuVisible))},
+    {1102, 1102, RULE((TCommandStateChange{!F.MainMenuOnlyBar, F.MainMenuVisible}))},
     {1107, 1107, RULE(Check(F.ControlsPanelHidden))},
     {1108, 1108, RULE(Check(F.BrowserMaximized))},
     {1110, 1110, RULE(Check(F.SideTabVisible))},

@@ -40,6 +40,8 @@ struct TCommandStateFacts {
     bool GlobalOffline = false;
     bool LinkBarLabelVisible = false;
     bool MainMenuVisible = true;
+    // The menu bar is the only bar shown (it cannot be hidden then).
+    bool MainMenuOnlyBar = false;
     bool ControlsPanelHidden = false;
     bool BrowserMaximized = false;
     bool SideTabVisible = false;

@@ -257,6 +257,9 @@ void TLayoutCommands::btnToggleBookmarkSingleClickModeClick()
 void TLayoutCommands::actionVisibilityToggleMainMenuExecute()
 {
     QToolBar* Bar = FMain.Toolbars().MainMenuBar();
+    // The last bar shown stays: without it nothing would show a bar again.
+    if (!Bar->isHidden() && FMain.Toolbars().IsLastShownBar(Bar))
+        return;
     Bar->setVisible(Bar->isHidden());
 }
 

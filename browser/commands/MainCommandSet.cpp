@@ -3,6 +3,7 @@
 #include "browser/commands/CommandShortcuts.h"
 #include "browser/commands/MainMenuBar.h"
 #include "browser/commands/MainStateContext.h"
+#include "browser/input/ShortCutText.h"
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/pages/IETravelLog.h"
 #include "browser/window/Main.h"
@@ -38,7 +39,7 @@ TMainCommandSet::TMainCommandSet(TformMain& Window)
     auto CommandOfKey = [this](const QKeyEvent& Key) -> QAction* {
         const QKeySequence Pressed(Key.keyCombination());
         for (QAction* A : FRegistry->Actions())
-            if (A->isEnabled() && !A->shortcut().isEmpty() && A->shortcut() == Pressed)
+            if (A->isEnabled() && IsShortCutOf(A, Pressed))
                 return A;
         return nullptr;
     };

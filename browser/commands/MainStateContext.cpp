@@ -133,6 +133,7 @@ void TMainStateContext::ReadFacts(TCommandStateFacts& F) const
     // Until the link bar exists, the label command keeps the tick the toolbars gave it.
     F.LinkBarLabelVisible = LinkBarLabelShown(FWindow);
     F.MainMenuVisible = !FWindow.Toolbars().MainMenuBar()->isHidden();
+    F.MainMenuOnlyBar = FWindow.Toolbars().IsLastShownBar(FWindow.Toolbars().MainMenuBar());
     const TSideBar& Side = FWindow.Frame().SideBar();
     const TMainPanels& Panels = FWindow.Frame().Panels();
     F.ControlsPanelHidden = !Panels.ControlsVisible();

@@ -89,6 +89,7 @@ void TMainToolbars::CreateToolbars()
     AttachToolbarPopup(toolbarMainMenu);
     AttachToolbarPopup(toolbarBrowser);
     KeepBarToggles(pmenuToolBar, true);
+    connect(mitemUserToolbarVisibilityToggles, &QMenu::aboutToShow, this, &TMainToolbars::GuardLastBar);
 }
 
 void TMainToolbars::AttachToolbarPopup(QToolBar* Toolbar)
@@ -123,6 +124,36 @@ void TMainToolbars::FillBarToggles(QMenu* Menu, bool MainMenuToo)
         // An action inserted again moves to its new place: the order holds on every opening.
         Menu->insertAction(Anchor, Bar->toggleViewAction());
     }
+    GuardLastBar();
+}
+
+std::vector<QToolBar*> TMainToolbars::ShownBars() const
+{
+    std::vector<QToolBar*> Shown;
+    for (QToolBar* Bar : FWindow.findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+        if (!Bar->isHidden())
+            Shown.push_back(Bar);
+    return Shown;
+}
+
+bool TMainToolbars::IsLastShownBar(const QToolBar* Bar) const
+{
+    const std::vector<QToolBar*> Shown = ShownBars();
+    return Shown.size() == 1 && Shown.front() == Bar;
+}
+
+void TMainToolbars::GuardLastBar()
+{
+    // The ticks are shared by every bar list; the one of the last bar shown cannot be taken off.
+    for (QToolBar* Bar : FWindow.findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+        Bar->toggleViewAction()->setEnabled(!IsLastShownBar(Bar));
+}
+
+void TMainToolbars::ShowMenuBarWhenNoBarShown()
+{
+    // A window without any bar has no menu to bring one back from.
+    if (ShownBars().empty())
+        toolbarMainMenu->show();
 }
 
 QString TMainToolbars::ToolbarFolder() const
@@ -186,6 +217,7 @@ void TMainToolbars::LoadToolbars(const QString& FileName, TIniTree* Tree)
     if (MainFile)
         FToolbarsLoadFailed = false;
     RebuildToolbarToggles();
+    ShowMenuBarWhenNoBarShown();
 }
 
 void TMainToolbars::LoadShippedToolbars()

@@ -74,12 +74,20 @@ public:
     // only with MainMenuToo) and the user toolbars' submenu, so a bar hidden once can be shown
     // again from it. The submenu goes to Menu's end, after a separator, unless Menu holds it.
     void KeepBarToggles(QMenu* Menu, bool MainMenuToo);
+    // The window always keeps a bar to open the bar lists from: the tick of the last bar shown
+    // is greyed in every list (set each time a list opens), and an arrangement that shows no bar
+    // (a toolbar file of an older run) gets the menu bar back.
+    bool IsLastShownBar(const QToolBar* Bar) const;
+    void GuardLastBar();
+    void ShowMenuBarWhenNoBarShown();
 
 private:
     void CreateToolbars();
     // The shipped Toolbar.ini in the place of the user's that could not be read.
     void LoadShippedToolbars();
     void FillBarToggles(QMenu* Menu, bool MainMenuToo);
+    // The window's bars (its own and the user toolbars) that are not hidden.
+    std::vector<QToolBar*> ShownBars() const;
     // The data folder with "/", empty while none is known.
     QString ToolbarFolder() const;
     // This window's toolbars, commands and launcher menu, for the toolbar file routines.

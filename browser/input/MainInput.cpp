@@ -5,6 +5,7 @@
 #include "browser/commands/CommandShortcuts.h"
 #include "browser/frame/MainStatusPanels.h"
 #include "browser/input/GestureTrail.h"
+#include "browser/input/ShortCutText.h"
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/window/Main.h"
 
@@ -73,6 +74,11 @@ TInputMessage ToMessage(QEvent& Event)
     M.Buttons = E.buttons();
     M.Point = E.globalPosition().toPoint();
     return M;
+}
+
+bool IsMenuBarKey(const QKeyEvent& Key)
+{
+    return Key.key() == Qt::Key_F10 && (Key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
 bool Inside(const QWidget* W, const QWidget* Ancestor)
@@ -266,9 +272,21 @@ bool TMainInput::eventFilter(QObject* Watched, QEvent* Event)
         QWidget* W = KeyReceiver(Watched);
         if (!W)
             return false;
+        auto* Key = static_cast<QKeyEvent*>(Event);
+        if (!Key->isAutoRepeat())
+            FAltAlone = Key->key() == Qt::Key_Alt;
         bool Handled = false;
-        GuardedCall([&] { Handled = HandleKey(W, *static_cast<QKeyEvent*>(Event)); });
+        GuardedCall([&] { Handled = HandleKey(W, *Key); });
         return Handled;
+    }
+    if (Type == QEvent::KeyRelease) {
+        auto* Key = static_cast<QKeyEvent*>(Event);
+        if (!Event->spontaneous() || Key->key() != Qt::Key_Alt || Key->isAutoRepeat() || !KeyReceiver(Watched))
+            return false;
+        // Alt pressed and let go with nothing between shows a hidden menu bar.
+        const bool Alone = FAltAlone;
+        FAltAlone = false;
+        return Alone && ShowHiddenMenuBar();
     }
     if (Type == QEvent::ContextMenu) {
         // The engine's own menu comes from the replayed press; the one Qt makes of a held-back
@@ -279,6 +297,8 @@ bool TMainInput::eventFilter(QObject* Watched, QEvent* Event)
     }
     if (!IsMouseType(Type))
         return false;
+    if (Type == QEvent::MouseButtonPress)
+        FAltAlone = false;
     QWidget* W = KnownWidget(Watched, *Event);
     if (!W)
         return false;
@@ -316,20 +336,16 @@ bool TMainInput::InsideSideBar(const QWidget* W) const
 
 QAction* TMainInput::ShortCutAction(const QKeyEvent& Key, bool BookmarkEditor) const
 {
-    Qt::Key K = Qt::Key(Key.key());
-    Qt::KeyboardModifiers M = Key.modifiers() & ~Qt::KeypadModifier;
-    if (K == Qt::Key_Enter)
-        K = Qt::Key_Return;
-    // Shift+Tab arrives as Backtab.
-    if (K == Qt::Key_Backtab)
-        K = Qt::Key_Tab;
-    const QKeySequence Pressed(QKeyCombination(M, K));
+    // A key that names nothing runs nothing (a command without a shortcut is no match for it).
+    const QKeySequence Pressed = PressedShortCut(Key);
+    if (Pressed.isEmpty())
+        return nullptr;
     // In the docked bookmark editor its own keys come first, a key it has greyed included (Alt+S
     // stays its separator); the window's other keys (Alt+K, Ctrl+W) work there as anywhere.
     if (IBookmarkEditForm* Editor = BookmarkEditor ? formBookmarkEdit() : nullptr) {
         bool Taken = false;
         for (QAction* A : Editor->actionsBookmark())
-            if (A && A->shortcut() == Pressed) {
+            if (IsShortCutOf(A, Pressed)) {
                 if (A->isEnabled())
                     return A;
                 Taken = true;
@@ -339,13 +355,28 @@ QAction* TMainInput::ShortCutAction(const QKeyEvent& Key, bool BookmarkEditor) c
     }
     const TActionList Window = ActionLists().front();
     for (QAction* A : Window)
-        if (A && A->isEnabled() && A->shortcut() == Pressed)
+        if (IsShortCutOf(A, Pressed) && A->isEnabled())
             return A;
     return nullptr;
 }
 
+bool TMainInput::MenuBarHidden() const
+{
+    return FMain.Toolbars().MainMenuBar()->isHidden();
+}
+
+bool TMainInput::ShowHiddenMenuBar()
+{
+    if (!MenuBarHidden())
+        return false;
+    FMain.Toolbars().MainMenuBar()->show();
+    return true;
+}
+
 bool TMainInput::ClaimsKey(QWidget* W, const QKeyEvent& Key) const
 {
+    if (IsMenuBarKey(Key) && MenuBarHidden())
+        return true;
     if (TCommandShortcutFilter::IsTextBox(W) && TCommandShortcutFilter::IsEditingKey(Key))
         return false;
     if (TreeTakesKey(W, Key))
@@ -363,6 +394,10 @@ bool TMainInput::HandleKey(QWidget* W, QKeyEvent& Key)
 {
     const int K = Key.key();
     const Qt::KeyboardModifiers M = Key.modifiers() & ~Qt::KeypadModifier;
+    // While the menu bar is hidden F10 brings it back, wherever the focus is; shown, the key
+    // is the shortcut tables' like any other.
+    if (IsMenuBarKey(Key) && ShowHiddenMenuBar())
+        return true;
     // F5 takes no routing of its own: it is the window's refresh wherever the focus is.
     if (K == Qt::Key_F5) {
         QAction* A = ShortCutAction(Key, false);
@@ -664,6 +699,7 @@ bool TMainInput::HandleMouse(QWidget* W, QEvent& Event, const TInputMessage& Mes
 
 void TMainInput::ResetState()
 {
+    FAltAlone = false;
     FLeftDown = FSuppressRightRelease = FSide1Down = FSide2Down = FChordRight = false;
     FHeld.Valid = false;
     FGestures.Reset();

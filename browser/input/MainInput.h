@@ -70,6 +70,10 @@ private:
     // Whether HandleKey runs a command for Key at W, so Qt's shortcuts must not take it first.
     bool ClaimsKey(QWidget* W, const QKeyEvent& Key) const;
     QAction* ShortCutAction(const QKeyEvent& Key, bool BookmarkEditor) const;
+    // The way back to the bars when all but one are hidden (MainToolbars): F10, or Alt pressed
+    // and let go alone, shows the menu bar while it is hidden. True when it was hidden.
+    bool MenuBarHidden() const;
+    bool ShowHiddenMenuBar();
     bool InsideBookmarkEditor(const QWidget* W) const;
     // A key the docked editor's tree at W takes for itself: no window command runs for it.
     bool TreeTakesKey(const QWidget* W, const QKeyEvent& Key) const;
@@ -98,6 +102,8 @@ private:
     bool FLeftDown = false;
     bool FSuppressRightRelease = false;
     bool FSide1Down = false, FSide2Down = false;
+    // Alt is down and no other key or button was pressed since.
+    bool FAltAlone = false;
     // The right press held back from the page, to be replayed when it makes no gesture.
     struct THeldPress {
         QPointer<QWidget> Target;

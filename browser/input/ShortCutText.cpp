@@ -2,6 +2,8 @@
 
 #include "bookmarks/SearchEngines.h"
 
+#include <QAction>
+#include <QKeyEvent>
 #include <QStringList>
 #include <span>
 
@@ -109,4 +111,21 @@ QKeySequence ShortCutFromFileText(const QString& Text)
     if (Key == Qt::Key(0))
         return QKeySequence();
     return QKeySequence(QKeyCombination(Mods, Key));
+}
+
+QKeySequence PressedShortCut(const QKeyEvent& Key)
+{
+    Qt::Key K = Qt::Key(Key.key());
+    if (K == Qt::Key(0) || K == Qt::Key_unknown)
+        return QKeySequence();
+    if (K == Qt::Key_Enter)
+        K = Qt::Key_Return;
+    if (K == Qt::Key_Backtab)
+        K = Qt::Key_Tab;
+    return QKeySequence(QKeyCombination(Key.modifiers() & ~Qt::KeypadModifier, K));
+}
+
+bool IsShortCutOf(const QAction* Command, const QKeySequence& Pressed)
+{
+    return Command && !Pressed.isEmpty() && !Command->shortcut().isEmpty() && Command->shortcut() == Pressed;
 }

@@ -9,7 +9,18 @@
 #include <QKeySequence>
 #include <QString>
 
+class QAction;
+class QKeyEvent;
+
 // Empty for no shortcut; only the first key of a sequence is written.
 QString ShortCutFileText(const QKeySequence& ShortCut);
 // No shortcut (an empty sequence) for an empty or unreadable text.
 QKeySequence ShortCutFromFileText(const QString& Text);
+
+// The shortcut a key press stands for, as the commands carry it: the keypad flag dropped, Enter
+// read as Return and Backtab as Tab (Shift stays). Empty for a key Qt cannot name (key 0, sent
+// for a key code with no key symbol and during text input; Key_unknown).
+QKeySequence PressedShortCut(const QKeyEvent& Key);
+// Whether Command's shortcut is Pressed. A command without a shortcut has no key: an empty
+// sequence matches nothing.
+bool IsShortCutOf(const QAction* Command, const QKeySequence& Pressed);

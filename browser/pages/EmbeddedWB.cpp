@@ -1,6 +1,7 @@
 #include "browser/pages/EmbeddedWB.h"
 
 #include "browser/pages/OutsideSchemes.h"
+#include "browser/pages/PageBoxes.h"
 #include "platform/AppException.h"
 
 #include <QDialog>
@@ -155,7 +156,7 @@ void TEmbeddedWBPage::javaScriptAlert(const QUrl& SecurityOrigin, const QString&
 {
     FOwner->Dispatch([&] {
         if (!FOwner->Silent())
-            QWebEnginePage::javaScriptAlert(SecurityOrigin, Msg);
+            ShowPageBox(FOwner, TPageBoxKind::Alert, SecurityOrigin, Msg);
     });
 }
 
@@ -163,11 +164,16 @@ bool TEmbeddedWBPage::javaScriptConfirm(const QUrl& SecurityOrigin, const QStrin
 {
     bool Answer = false;
     FOwner->Dispatch([&] {
+        const QString& Query = TEmbeddedWB::PopupQueryText();
         // The wrapped window.open asks here; no dialog shows for it.
-        if (Msg == TEmbeddedWB::PopupQueryText())
-            Answer = FOwner->OnPopupQuery && FOwner->OnPopupQuery(FOwner);
+        if (Msg.startsWith(Query))
+            Answer = FOwner->OnPopupQuery && FOwner->OnPopupQuery(FOwner, QStringView(Msg).mid(Query.size()) == u" popup");
+        // A suppressed box leaves the answer as it is, and for this question that is to leave:
+        // the navigation or reload the user asked for goes on.
+        else if (IsLeavePageQuestion(Msg))
+            Answer = FOwner->Silent() || (ShowPageBox(FOwner, TPageBoxKind::LeavePage, SecurityOrigin, Msg) && !FOwner->Released());
         else if (!FOwner->Silent())
-            Answer = QWebEnginePage::javaScriptConfirm(SecurityOrigin, Msg) && !FOwner->Released();
+            Answer = ShowPageBox(FOwner, TPageBoxKind::Confirm, SecurityOrigin, Msg) && !FOwner->Released();
     });
     return Answer;
 }
@@ -178,7 +184,7 @@ bool TEmbeddedWBPage::javaScriptPrompt(const QUrl& SecurityOrigin, const QString
     bool Answer = false;
     FOwner->Dispatch([&] {
         if (!FOwner->Silent())
-            Answer = QWebEnginePage::javaScriptPrompt(SecurityOrigin, Msg, DefaultValue, Result) && !FOwner->Released();
+            Answer = ShowPagePrompt(FOwner, SecurityOrigin, Msg, DefaultValue, Result) && !FOwner->Released();
     });
     return Answer;
 }
@@ -252,12 +258,14 @@ TEmbeddedWB::TEmbeddedWB(QWebEngineProfile* Profile, QWidget* Parent)
 }
 
 // window.open, wrapped in the page's own world before any script of the document runs: a call
-// that asks for a pop-up (the feature rules of window.open: a features text that turns off the
-// location and tool bars, the menu bar, resizing, scroll bars or the status bar, or that says
-// popup) asks the window first, and a refused one answers null without opening anything.
+// that makes a new window asks the window first, telling whether it asks for a pop-up (the
+// feature rules of window.open: a features text that turns off the location and tool bars, the
+// menu bar, resizing, scroll bars or the status bar, or that says popup), and a refused one
+// answers null without opening anything. A target naming this window, its parents or a window
+// this document opened and that is still open makes none and is not asked about.
 const char* const PopupQueryScript = R"JS(
 (function (question) {
-  var open = window.open, ask = window.confirm;
+  var open = window.open, ask = window.confirm, named = Object.create(null);
   function on(v) {
     if (v === '' || v === 'yes' || v === 'true') return true;
     var n = parseInt(v, 10);
@@ -278,8 +286,14 @@ const char* const PopupQueryScript = R"JS(
     return !set('menubar', false) || !set('resizable', true) || !set('scrollbars', false) || !set('status', false);
   }
   window.open = function (url, target, features) {
-    if (isPopup(features) && ask.call(window, question) === true) return null;
-    return open.apply(this == null ? window : this, arguments);
+    var name = target === undefined || target === null ? '' : String(target), key = name.toLowerCase();
+    var own = name !== '' && key !== '_blank';
+    var reuses = key === '_self' || key === '_parent' || key === '_top' ||
+                 (own && named[name] !== undefined && !named[name].closed);
+    if (!reuses && ask.call(window, question + (isPopup(features) ? ' popup' : ' window')) === true) return null;
+    var made = open.apply(this == null ? window : this, arguments);
+    if (own && !reuses && made) named[name] = made;
+    return made;
   };
 })(%1)
 )JS";

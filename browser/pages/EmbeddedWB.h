@@ -135,7 +135,8 @@ public:
     // load, at once when UpdateOnChange is set (the page reloads).
     uint32_t Securities() const { return FSecurities; }
     void SetSecurities(uint32_t Value);
-    // Script dialogs are answered silently (alert: nothing, confirm: false, prompt: cancelled):
+    // Script dialogs are answered silently (alert: nothing, confirm: false, prompt: cancelled,
+    // the engine's leave-page question: leave):
     // while the property is set, the download switch holds DLCTL_SILENT, or the window's options
     // ask for it (SilentByOptions, read at each dialog).
     bool Silent() const
@@ -210,10 +211,11 @@ public:
         GuardedCall(std::forward<F>(Handler));
     }
 
-    // Asked, while the page's script waits, before the page (or one of its frames) opens a
-    // pop-up window with window.open; true refuses it and window.open answers null. Setting it
-    // wraps window.open in every document the page makes from then on.
-    using TPopupQueryEvent = std::function<bool(TEmbeddedWB* Sender)>;
+    // Asked, while the page's script waits, before the page (or one of its frames) opens a new
+    // window with window.open, Popup telling whether it asks for a pop-up; true refuses it and
+    // window.open answers null. Setting it wraps window.open in every document the page makes
+    // from then on.
+    using TPopupQueryEvent = std::function<bool(TEmbeddedWB* Sender, bool Popup)>;
     void SetPopupQuery(TPopupQueryEvent Query);
     // The question the wrapped window.open asks (a confirm with this text, answered here).
     static const QString& PopupQueryText();

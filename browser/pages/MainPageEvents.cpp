@@ -20,12 +20,17 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QWebEngineNavigationRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineScript>
 #include <cmath>
 
 namespace {
+
+// How long a window that window.open was allowed waits to come before it stops holding a place
+// under the page limit.
+constexpr int GrantedWindowsLifetime = 2000;
 
 const QRegularExpression& MailPattern()
 {
@@ -52,7 +57,7 @@ void TMainPages::AttachPageEvents(TEmbeddedWB* B)
     B->OnScriptError = [this](TEmbeddedWB* Sender, int Line, const QString& Message) {
         BrowserScriptError(Sender, Line, Message);
     };
-    B->SetPopupQuery([this](TEmbeddedWB* Sender) { return BrowserPopupQuery(Sender); });
+    B->SetPopupQuery([this](TEmbeddedWB* Sender, bool Popup) { return BrowserPopupQuery(Sender, Popup); });
 }
 
 void TMainPages::AttachTabEvents(TEmbeddedWB* B)
@@ -167,16 +172,37 @@ bool TMainPages::IsExceptedPopupAddress(const QString& URL) const
     return !URL.isEmpty() && Options()->Browser->Security->ExceptKillPopup.IndexOf(URL) >= 0;
 }
 
-// A page's script asks before it opens a pop-up: the rule of the first navigation of a pop-up
-// page, decided while window.open still can answer null. The page that would open shows
-// nothing yet, so only the opener can be excepted.
-bool TMainPages::BrowserPopupQuery(TEmbeddedWB* Opener)
+// A page's script asks before window.open makes a window, while it still can answer null: a
+// pop-up meets the rule of the first navigation of a pop-up page (the page that would open
+// shows nothing yet, so only the opener can be excepted), and any window the page limit. A
+// window refused later, when it comes, could no longer be answered: the page would hold a
+// window that never loads.
+bool TMainPages::BrowserPopupQuery(TEmbeddedWB* Opener, bool Popup)
 {
-    if (!Options()->Browser->Security->GetBoolean(OptionIndex::SecurityKillPopup) ||
-        IsExceptedPopupAddress(Opener->LocationURL()))
-        return false;
-    CountBlockedPopup();
-    return true;
+    if (Popup && Options()->Browser->Security->GetBoolean(OptionIndex::SecurityKillPopup) &&
+        !IsExceptedPopupAddress(Opener->LocationURL())) {
+        CountBlockedPopup();
+        return true;
+    }
+    if (!RoomForNewWindow())
+        return true;
+    ++FGrantedWindows;
+    if (!FGrantedWindowsExpiry) {
+        FGrantedWindowsExpiry = new QTimer(this);
+        FGrantedWindowsExpiry->setSingleShot(true);
+        FGrantedWindowsExpiry->setInterval(GrantedWindowsLifetime);
+        connect(FGrantedWindowsExpiry, &QTimer::timeout, this, [this] { FGrantedWindows = 0; });
+    }
+    FGrantedWindowsExpiry->start();
+    return false;
+}
+
+bool TMainPages::RoomForNewWindow() const
+{
+    using namespace OptionIndex;
+    TBrowserOptions* BO = Options()->Browser.get();
+    return !BO->GetBoolean(BrowserMaxBrowserCountEnabled) ||
+           int(FBrowsers.size()) + FGrantedWindows < BO->GetInteger(BrowserMaxBrowserCount);
 }
 
 // The mailer gets an argument list, never a shell line; the address is one argument and never
@@ -199,6 +225,8 @@ bool TMainPages::RunMailer(const QString& Address)
 
 void TMainPages::BrowserNewWindow2(TEmbeddedWB* Sender, QWebEngineNewWindowRequest& Request)
 {
+    if (FGrantedWindows > 0)
+        --FGrantedWindows;
     FNewWindowRequested = true;
     TEmbeddedWB* B = CreateBrowser();
     // Without a page the request stays unanswered and no window opens.

@@ -22,6 +22,7 @@ class QMenu;
 class QMimeData;
 class QPainter;
 class QStackedWidget;
+class QTimer;
 class QUrl;
 class QWebEngineNewWindowRequest;
 class QWebEngineProfile;
@@ -207,7 +208,10 @@ private:
     bool RunMailer(const QString& URL);
     bool IsExceptedPopup(const TBrowserStates* States) const;
     bool IsExceptedPopupAddress(const QString& URL) const;
-    bool BrowserPopupQuery(TEmbeddedWB* Opener);
+    bool BrowserPopupQuery(TEmbeddedWB* Opener, bool Popup);
+    // Whether the page limit (Browser/MaxBrowserCount) leaves room for one more page, the
+    // windows scripts were allowed that have not come yet counted in.
+    bool RoomForNewWindow() const;
     void ApplyBookmarkData(TEmbeddedWB* Browser, const TBookmarkItemData* Data);
     void SetActiveBrowser(TEmbeddedWB* Browser);
     void UpdateCaption();
@@ -252,6 +256,10 @@ private:
     TPatternList FIgnoreURLs;
     TPatternList FIgnoreTitles;
     int FBlockedPopupCount = 0;
+    // Windows window.open was allowed to make that have not come as new-window requests yet;
+    // forgotten once none has come for a while (a target naming a frame makes no window).
+    int FGrantedWindows = 0;
+    QTimer* FGrantedWindowsExpiry = nullptr;
     int FChangingDepth = 0;
     QPoint FMousePos;
     QString FZoomText;

@@ -36,7 +36,8 @@ QString CleanUserAgent(const QString& Text)
     return R.trimmed();
 }
 
-// The tab strips stand above the page area, or below it with Browser.Tab/BottomStyle.
+// The tab strips stand above the page area, or below it with Browser.Tab/BottomStyle. What
+// moves is the panel's row that holds the strip, so the strip's buttons go with it.
 void PlaceTabStrips(TMainPages& Pages, QWidget* Panel, bool Bottom)
 {
     TFlatTabControl* Strip = Pages.TabStrip();
@@ -45,9 +46,14 @@ void PlaceTabStrips(TMainPages& Pages, QWidget* Panel, bool Bottom)
     if (Strip->TabPosition() == Want || !Layout)
         return;
     Strip->SetTabPosition(Want);
-    Layout->removeWidget(Strip);
+    QWidget* Row = Strip;
+    while (Row->parentWidget() && Row->parentWidget() != Panel)
+        Row = Row->parentWidget();
+    if (Layout->indexOf(Row) < 0)
+        return;
+    Layout->removeWidget(Row);
     const int Area = Layout->indexOf(Pages.PageArea());
-    Layout->insertWidget(Bottom ? Area + 1 : Area, Strip);
+    Layout->insertWidget(Bottom ? Area + 1 : Area, Row);
 }
 
 // Built when the extended menu is switched on (or is on at start), emptied when it is switched

@@ -18,6 +18,7 @@
 #include <QWebEngineScript>
 
 #include <map>
+#include <memory>
 #include <mutex>
 
 // Serves text/html pages by path (the query ignored); other paths get an empty 404.
@@ -105,17 +106,17 @@ protected:
             R.append(Tab(Main, I)->NavigatedURL().toString());
         return R;
     }
-    // Runs Script in the page's own world and waits for its answer.
+    // Runs Script in the page's own world and waits for its answer. An answer that comes after
+    // the wait gave up (or when the page goes) finds its own state, not this frame's.
     static QVariant Eval(TEmbeddedWB* B, const QString& Script)
     {
-        QVariant Result;
-        bool Done = false;
-        B->page()->runJavaScript(Script, QWebEngineScript::MainWorld, [&](const QVariant& V) {
-            Result = V;
-            Done = true;
+        const auto Answer = std::make_shared<std::pair<QVariant, bool>>();
+        B->page()->runJavaScript(Script, QWebEngineScript::MainWorld, [Answer](const QVariant& V) {
+            Answer->first = V;
+            Answer->second = true;
         });
-        WaitUntil([&] { return Done; }, 20000);
-        return Result;
+        WaitUntil([&] { return Answer->second; }, 20000);
+        return Answer->first;
     }
     // Waits until the page has drawn its frames: input sent to a page before that can be dropped
     // by the engine.

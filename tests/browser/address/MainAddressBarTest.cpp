@@ -27,6 +27,7 @@
 #include "support/MainWindowFixture.h"
 #include "support/Pictures.h"
 #include "support/StoreTesting.h"
+#include "support/WindowKeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -76,17 +77,6 @@ protected:
     static void ReleaseModifiers(QWidget* W) { QTest::keyRelease(W, Qt::Key_Shift, Qt::NoModifier); }
     // Keys as the window system hands them over: to the open pop-up when one shows, else to the
     // focus, through the window's input hook.
-    static void WindowKey(TformMain& Main, Qt::Key Key, Qt::KeyboardModifiers Modifiers = Qt::NoModifier)
-    {
-        QTest::keyClick(Main.windowHandle(), Key, Modifiers);
-        if (Modifiers != Qt::NoModifier)
-            QTest::keyRelease(Main.windowHandle(), Qt::Key_Shift, Qt::NoModifier);
-    }
-    static void WindowType(TformMain& Main, const QString& Text)
-    {
-        for (const QChar C : Text)
-            QTest::keyClick(Main.windowHandle(), C.toLatin1());
-    }
     std::unique_ptr<TformMain> ActiveWindow()
     {
         auto Main = NewWindow();

@@ -127,8 +127,10 @@ TEST(CommandStates, RulesGiveTheStateOfEachSituation)
         {"side bar hidden", NoPage, u"actionOpenSideBar", true, Unset},
         {"side bar hidden", NoPage, u"actionCloseSideBar", false, Unset},
         {"side bar shown", [](TCommandStateFacts& F) { F.SideBarHidden = false; F.MainAndSideBarVisible = true; }, u"actionCloseSideBar", true, Unset},
-        {"main menu", NoPage, u"actionVisibilityToggleMainMenu", Unset, true},
-        {"main menu hidden", [](TCommandStateFacts& F) { F.MainMenuVisible = false; }, u"actionVisibilityToggleMainMenu", Unset, false},
+        {"main menu", NoPage, u"actionVisibilityToggleMainMenu", true, true},
+        {"main menu hidden", [](TCommandStateFacts& F) { F.MainMenuVisible = false; }, u"actionVisibilityToggleMainMenu", true, false},
+        // The only bar left stays: its command is greyed.
+        {"main menu only bar", [](TCommandStateFacts& F) { F.MainMenuOnlyBar = true; }, u"actionVisibilityToggleMainMenu", false, true},
         {"no theme", NoPage, u"actionThemeReload", false, Unset},
         {"theme", [](TCommandStateFacts& F) { F.ThemeFileExists = true; }, u"actionThemeSaveAs", true, Unset},
         {"archive", [](TCommandStateFacts& F) { F.ThemeArchiveExists = true; }, u"actionThemeLoad", true, Unset},

@@ -4,11 +4,14 @@
 #include "browser/frame/MainFrame.h"
 #include "controls/FlatSpdBtns.h"
 #include "support/MainWindowFixture.h"
+#include "settings/OptionIndexes.h"
+#include "settings/WendlarixOptions.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
+#include <QStackedWidget>
 #include <QTimer>
 
 namespace {
@@ -71,5 +74,45 @@ TEST_F(TabStripButtonsTest, ButtonsShowWithTheStripCloseAndListTheTabs)
     EXPECT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->ActiveIndex() == Other; }, 5000));
     Main->Pages().CloseAllPages();
     EXPECT_TRUE(WaitUntil([&] { return T.Panel()->isVisible() == Main->Pages().TabStrip()->isVisible(); }, 5000));
+    Main->Terminate();
+}
+
+// With the strip at the bottom its buttons go with it: beside the strip, below the pages, and
+// back above them with the strip.
+TEST_F(TabStripButtonsTest, ButtonsGoWithTheStripBelowThePages)
+{
+    TPageServer Server;
+    for (const char* P : {"/a", "/b"})
+        Server.Page(P, QByteArray("<title>page ") + (P + 1) + "</title>" + P);
+    auto Main = NewWindow();
+    Main->resize(900, 600);
+    Main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+    Main->Pages().OpenURLs(QStringList{Server.URL("/a"), Server.URL("/b")});
+    TTabStripButtons& T = Main->Frame().TabButtons();
+    ASSERT_TRUE(WaitUntil([&] { return T.Panel()->isVisible(); }, 10000));
+    TFlatTabControl* Strip = Main->Pages().TabStrip();
+    QWidget* Pages = Main->Pages().PageArea();
+    const auto InWindow = [&](QWidget* W) { return QRect(W->mapTo(Main.get(), QPoint(0, 0)), W->size()); };
+    // Each button stands within the strip's height, on the side of the pages the strip is on.
+    const auto ButtonsBesideStrip = [&](bool Below) {
+        const QRect S = InWindow(Strip), P = InWindow(Pages);
+        if (Below ? S.top() < P.bottom() : S.bottom() > P.top())
+            return false;
+        for (TFlatSpeedButton* B : T.Buttons()) {
+            const QRect R = InWindow(B);
+            if (R.top() < S.top() || R.bottom() > S.bottom() || R.left() < S.right())
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return ButtonsBesideStrip(false); }, 5000));
+    TWendlarixOptions& O = *Main->MainOptions();
+    for (bool Bottom : {true, false}) {
+        O.Browser->Tab->SetBoolean(OptionIndex::BrowserTab::BottomStyle, Bottom);
+        Main->ApplyOptions();
+        EXPECT_TRUE(WaitUntil([&] { return ButtonsBesideStrip(Bottom); }, 5000)) << Bottom;
+    }
+    Main->Pages().CloseAllPages();
     Main->Terminate();
 }

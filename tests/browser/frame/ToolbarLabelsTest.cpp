@@ -1,6 +1,6 @@
 // The labels of the address, search and link bars on the real window, the menus a right click
 // on those bars and on the address box opens, and the bars hidden from that menu and shown
-// again from it and from the view menu.
+// again from it, from the view menu and by the keys that bring the menu bar back.
 #include "browser/frame/ToolbarLabels.h"
 
 #include "browser/address/IEAddress.h"
@@ -8,10 +8,12 @@
 #include "browser/address/MainAddressBar.h"
 #include "browser/commands/MainCommandSet.h"
 #include "browser/frame/MainToolbars.h"
+#include "browser/window/MainMenus.h"
 #include "support/CustomizerRun.h"
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
 #include "support/StoreTesting.h"
+#include "support/WindowKeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -235,4 +237,109 @@ TEST_F(ToolbarLabelsTest, HiddenBarsComeBackFromTheMenusAcrossARestart)
         Main->Terminate();
     }
     Start(true, true)->Terminate();
+}
+
+// Hiding every bar through the bars' menus leaves the last one: its tick is greyed and stays.
+// After a restart that bar's menu shows the others again, F10 and Alt pressed alone bring the
+// hidden menu bar back through the window's keys, and the next start keeps what they showed.
+TEST_F(ToolbarLabelsTest, LastBarStaysAndTheOthersComeBackByKeyAndMouseAcrossARestart)
+{
+    TDataFolder D;
+    const auto OwnBars = [](TformMain& Main) {
+        TMainAddressBar& Bar = *TMainAddressBar::Of(Main);
+        return std::vector<QToolBar*>{Main.Toolbars().MainMenuBar(), TMainLinkBar::Of(Main)->Toolbar(),
+                                      Bar.AddressToolbar(), Bar.SearchToolbar(), Main.Toolbars().StandardToolbar()};
+    };
+    const auto Start = [&](std::vector<bool> Shown) {
+        auto Main = NewWindow();
+        Main->show();
+        Main->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+        EXPECT_TRUE(Main->ActivateInitDone());
+        const std::vector<QToolBar*> Bars = OwnBars(*Main);
+        EXPECT_TRUE(WaitUntil([&] {
+            for (size_t I = 0; I < Bars.size(); ++I)
+                if (Bars[I]->isVisible() != Shown[I])
+                    return false;
+            return true;
+        }, 10000));
+        return Main;
+    };
+    // Unticks Bar in the toolbar menu opened on From, as the user does; false when the menu did
+    // not hold Bar's tick.
+    const auto Untick = [](TformMain& Main, QToolBar* From, QToolBar* Bar) {
+        QMenu* Menu = RightClick(From, QPoint(2, From->height() / 2));
+        if (Menu != Main.Toolbars().ToolbarMenu() || !Menu->actions().contains(Bar->toggleViewAction()))
+            return false;
+        Bar->toggleViewAction()->trigger();
+        Menu->close();
+        return true;
+    };
+    {
+        auto Main = Start({true, true, true, true, true});
+        const std::vector<QToolBar*> Bars = OwnBars(*Main);
+        QToolBar* Last = Bars.back();
+        for (QToolBar* Bar : Bars) {
+            SCOPED_TRACE(Bar->objectName().toStdString());
+            ASSERT_TRUE(Untick(*Main, Last, Bar));
+        }
+        EXPECT_FALSE(Last->toggleViewAction()->isEnabled());
+        for (size_t I = 0; I + 1 < Bars.size(); ++I)
+            EXPECT_TRUE(Bars[I]->isHidden()) << Bars[I]->objectName().toStdString();
+        EXPECT_TRUE(WaitUntil([&] { return Last->isVisible(); }, 5000));
+        Main->Terminate();
+    }
+    {
+        auto Main = Start({false, false, false, false, true});
+        const std::vector<QToolBar*> Bars = OwnBars(*Main);
+        QToolBar* MenuBar = Bars[0];
+        WindowKey(*Main, Qt::Key_F10);
+        EXPECT_TRUE(WaitUntil([&] { return MenuBar->isVisible(); }, 5000));
+        ASSERT_TRUE(Untick(*Main, Bars.back(), MenuBar));
+        EXPECT_TRUE(MenuBar->isHidden());
+        // The closed menu hands the activation back to the window.
+        Main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+        QTest::keyPress(Main->windowHandle(), Qt::Key_Alt);
+        QTest::keyRelease(Main->windowHandle(), Qt::Key_Alt);
+        EXPECT_TRUE(WaitUntil([&] { return MenuBar->isVisible(); }, 5000));
+        // The mouse's way: the last bar's menu ticks the link bar again.
+        QMenu* Menu = RightClick(Bars.back(), QPoint(2, Bars.back()->height() / 2));
+        ASSERT_EQ(Menu, Main->Toolbars().ToolbarMenu());
+        QAction* Link = Bars[1]->toggleViewAction();
+        ASSERT_TRUE(Menu->actions().contains(Link));
+        EXPECT_TRUE(Link->isEnabled());
+        Link->trigger();
+        Menu->close();
+        EXPECT_TRUE(WaitUntil([&] { return Bars[1]->isVisible(); }, 5000));
+        Main->Terminate();
+    }
+    Start({true, true, false, false, true})->Terminate();
+}
+
+// A toolbar file that hides every bar (as an older run could leave it) starts with the menu bar
+// shown, and the menu bar's command does not hide it while it is the only bar.
+TEST_F(ToolbarLabelsTest, ArrangementWithoutAnyBarStartsWithTheMenuBar)
+{
+    TDataFolder D;
+    {
+        auto Main = NewWindow();
+        Main->show();
+        ASSERT_TRUE(Main->ActivateInitDone());
+        for (QToolBar* Bar : Main->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
+            Bar->hide();
+        Main->Terminate();
+    }
+    ASSERT_GE(Utf16Text(ReadFileBytes(D.Data + "Toolbar.ini")).count(u"Visible=0"_qs), 5);
+    auto Main = NewWindow();
+    Main->show();
+    ASSERT_TRUE(Main->ActivateInitDone());
+    QToolBar* MenuBar = Main->Toolbars().MainMenuBar();
+    EXPECT_TRUE(WaitUntil([&] { return MenuBar->isVisible(); }, 10000));
+    QAction* Toggle = Main->Menus()->ToggleMainMenuAction();
+    Main->CommandSet().UpdateStates();
+    EXPECT_FALSE(Toggle->isEnabled());
+    Main->CommandHandlers().Run(QStringLiteral("actionVisibilityToggleMainMenu"));
+    EXPECT_FALSE(MenuBar->isHidden());
+    Main->Terminate();
 }

@@ -4,6 +4,8 @@
 #include "browser/input/MainInput.h"
 #include "browser/input/ShortCutEditor.h"
 
+#include "browser/address/IEAddress.h"
+#include "browser/address/MainAddressBar.h"
 #include "browser/commands/ActionRegistry.h"
 #include "browser/commands/MainCommandSet.h"
 #include "browser/dialogs/PopupCustomizer.h"
@@ -13,6 +15,8 @@
 #include "support/MainWindowFixture.h"
 #include "support/StoreTesting.h"
 #include "support/WhenShown.h"
+#include "settings/OptionIndexes.h"
+#include "settings/WendlarixOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -480,5 +484,35 @@ TEST_F(MainInputTest, RightClickWithTheLeftButtonHeldOpensTheExtendedMenu)
     EXPECT_EQ(MenuItemNames(OpenMenu()), Design.mid(1));
     OpenMenu()->close();
     Mouse(W, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, P);
+    Finish();
+}
+
+// A key Qt cannot name (key 0: a key code without a key symbol, also seen while Japanese text is
+// typed) runs no command wherever the focus is: a command without a shortcut is no match for
+// it, and no option changes.
+TEST_F(MainInputTest, KeyWithoutANameRunsNothing)
+{
+    OpenWindowWithPage();
+    Main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+    QStringList Fired;
+    for (QAction* A : Main->Actions().Actions())
+        QObject::connect(A, &QAction::triggered, Main.get(), [&Fired, A] { Fired << A->objectName(); });
+    TWendlarixOptions& O = *Main->MainOptions();
+    const bool ActiveNewTab = O.Browser->GetBoolean(OptionIndex::Browser::ActiveNewTab);
+    QLineEdit* Address = TMainAddressBar::Of(*Main)->AddressBox()->lineEdit();
+    for (QWidget* Focus : {static_cast<QWidget*>(Main->Pages().ActiveBrowser()->focusProxy()), static_cast<QWidget*>(Address)}) {
+        SCOPED_TRACE(Focus->metaObject()->className());
+        Focus->setFocus();
+        ASSERT_TRUE(WaitUntil([&] { return Focus->hasFocus(); }));
+        for (const QString& Text : {QString(), QStringLiteral("あ")})
+            QTest::sendKeyEvent(QTest::Click, Main->windowHandle(), Qt::Key(0), Text, Qt::NoModifier);
+        // A named key after them still runs its command: the keys above did reach the filter.
+        Action(u"actionBrowserTabNext"_qs)->setEnabled(true);
+        QTest::keyClick(Main->windowHandle(), Qt::Key_F3);
+        EXPECT_EQ(Fired, QStringList{QStringLiteral("actionBrowserTabNext")});
+        Fired.clear();
+    }
+    EXPECT_EQ(O.Browser->GetBoolean(OptionIndex::Browser::ActiveNewTab), ActiveNewTab);
     Finish();
 }

@@ -1,9 +1,17 @@
 #include "bookmarks/BookmarkTrees.h"
 #include "browser/pages/BrowserStates.h"
+#include "settings/OptionIndexes.h"
 #include "settings/WendlarixOptions.h"
 #include "support/MainWindowFixture.h"
+#include "support/WhenShown.h"
+#include "support/WindowKeys.h"
 
+#include <QDialog>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QWebEngineSettings>
 
@@ -245,4 +253,181 @@ TEST_F(MainPageEventsTest, MailAddressesGoToTheMailerAndOtherAddressesLoad)
     ASSERT_TRUE(Again.open(QIODevice::ReadOnly));
     EXPECT_EQ(Again.readAll(), QByteArray("[--compose]\n[to=a@b.cd]\n[mailto:a@b.cd]\n").repeated(2));
     EXPECT_EQ(Page->LocationURL(), Server.URL("/?m=x@y.com"));
+}
+
+namespace {
+
+// A page that asks before it is left (its beforeunload handler), once the user has clicked it:
+// the engine asks only pages the user has used.
+const QByteArray TrapPage = "<html><head><title>Trap</title><script>"
+                            "addEventListener('beforeunload', function (e) { e.preventDefault(); e.returnValue = 'stay'; });"
+                            "</script></head><body style='height:2000px'>trap</body></html>";
+
+class PageBoxesTest : public MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        Server.Page("/trap", TrapPage);
+        Server.Page("/free", "<html><head><title>Free</title></head><body>free</body></html>");
+        Main = NewWindow();
+        Main->show();
+        Main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+    }
+    void TearDown() override
+    {
+        Main->Pages().CloseAllPages();
+        Main->Terminate();
+    }
+    // The trap page, loaded and clicked.
+    TEmbeddedWB* OpenTrap()
+    {
+        TEmbeddedWB* B = Main->Pages().OpenURL(Server.URL("/trap"), nullptr, true);
+        EXPECT_TRUE(B && Loaded(*Main, B, "Trap"));
+        if (B)
+            Use(B);
+        return B;
+    }
+    static void Use(TEmbeddedWB* B)
+    {
+        EXPECT_TRUE(Painted(B));
+        QTest::mouseClick(B->focusProxy(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+        EXPECT_TRUE(WaitUntil([&] { return Eval(B, "navigator.userActivation.hasBeenActive").toBool(); }));
+    }
+    // The buttons of the box that shows, in order.
+    static QStringList Buttons(QDialog& Box)
+    {
+        QStringList Texts;
+        for (QPushButton* B : Box.findChildren<QPushButton*>())
+            Texts << B->text();
+        return Texts;
+    }
+
+    TPageServer Server;
+    std::unique_ptr<TformMain> Main;
+};
+
+}  // namespace
+
+// Under the default options (dialogs suppressed) the page's question never keeps the user on it:
+// F5 reloads it, and an address typed after Alt+D loads.
+TEST_F(PageBoxesTest, SuppressedLeaveQuestionLetsTheUserReloadAndLeave)
+{
+    ASSERT_TRUE(Main->MainOptions()->Browser->Security->GetBoolean(OptionIndex::BrowserSecurity::AntiDialog));
+    TEmbeddedWB* B = OpenTrap();
+    ASSERT_TRUE(B);
+    WindowKey(*Main, Qt::Key_F5);
+    ASSERT_TRUE(WaitUntil([&] { return Server.Count("/trap") == 2; }, 15000));
+    ASSERT_TRUE(Loaded(*Main, B, "Trap"));
+    Use(B);
+    WindowKey(*Main, Qt::Key_D, Qt::AltModifier);
+    WindowType(*Main, Server.URL("/free"));
+    WindowKey(*Main, Qt::Key_Return);
+    EXPECT_TRUE(Loaded(*Main, B, "Free"));
+    EXPECT_EQ(Main->Pages().BrowserCount(), 1);
+}
+
+// With dialogs shown the page's boxes are the program's: Japanese captions naming the page's
+// host, the program's buttons, the page's text as plain text; the leave question keeps the page
+// on キャンセル and leaves it on OK.
+TEST_F(PageBoxesTest, ShownBoxesCarryTheProgramsCaptionsAndButtons)
+{
+    Main->MainOptions()->Browser->Security->SetBoolean(OptionIndex::BrowserSecurity::AntiDialog, false);
+    TEmbeddedWB* B = OpenTrap();
+    ASSERT_TRUE(B);
+    const QString Host = QStringLiteral("127.0.0.1");
+    const struct {
+        const char* Script;
+        QString Caption;
+        QStringList Buttons;
+        const char* Answer;  // the button pressed; for the prompt a text is typed first
+        QString Result;
+    } Cases[] = {
+        {"String(alert('<b>a</b>'))", u"情報 - "_qs + Host, {u"OK"_qs}, "OK", u"undefined"_qs},
+        {"String(confirm('<b>c</b>'))", u"確認 - "_qs + Host, {u"OK"_qs, u"キャンセル"_qs}, "OK", u"true"_qs},
+        {"String(confirm('c'))", u"確認 - "_qs + Host, {u"OK"_qs, u"キャンセル"_qs}, "キャンセル", u"false"_qs},
+        {"String(prompt('<b>p</b>', 'd'))", u"入力 - "_qs + Host, {u"OK"_qs, u"キャンセル"_qs}, "OK", u"typed"_qs},
+        {"String(prompt('p', 'd'))", u"入力 - "_qs + Host, {u"OK"_qs, u"キャンセル"_qs}, "キャンセル", u"null"_qs},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Script);
+        QString Caption, Shown;
+        QStringList Seen;
+        WhenShown<QDialog>([&](QDialog& Box) {
+            Caption = Box.windowTitle();
+            Seen = Buttons(Box);
+            for (QLabel* L : Box.findChildren<QLabel*>())
+                if (L->text().contains(u'<'))
+                    Shown = L->textFormat() == Qt::PlainText ? u"plain"_qs : u"rich"_qs;
+            if (auto* Edit = Box.findChild<QLineEdit*>())
+                Edit->setText(u"typed"_qs);
+            for (QPushButton* Button : Box.findChildren<QPushButton*>())
+                if (Button->text() == QString::fromUtf8(C.Answer))
+                    Button->click();
+        });
+        EXPECT_EQ(Eval(B, QString::fromLatin1(C.Script)).toString(), C.Result);
+        EXPECT_EQ(Caption, C.Caption);
+        EXPECT_EQ(Seen, C.Buttons);
+        if (QByteArray(C.Script).contains('<')) {
+            EXPECT_EQ(Shown, u"plain"_qs);
+        }
+    }
+
+    for (const char* Answer : {"キャンセル", "OK"}) {
+        SCOPED_TRACE(Answer);
+        QString Caption, Text;
+        WhenShown<QMessageBox>([&](QMessageBox& Box) {
+            Caption = Box.windowTitle();
+            Text = Box.text();
+            for (QPushButton* Button : Box.findChildren<QPushButton*>())
+                if (Button->text() == QString::fromUtf8(Answer))
+                    Button->click();
+        });
+        // A closed box hands the activation back to the window; the page asks only after a click
+        // since the last question.
+        Main->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Main.get()));
+        Use(B);
+        WindowKey(*Main, Qt::Key_F5);
+        ASSERT_TRUE(WaitUntil([&] { return !Caption.isEmpty(); }, 15000));
+        EXPECT_EQ(Caption, u"確認 - "_qs + Host);
+        EXPECT_TRUE(Text.startsWith(u"このページから移動しますか"_qs)) << Text.toStdString();
+    }
+    // The reload answered キャンセル sent nothing; the one answered OK did.
+    ASSERT_TRUE(WaitUntil([&] { return Server.Count("/trap") == 2; }, 15000));
+    EXPECT_TRUE(Loaded(*Main, B, "Trap"));
+    EXPECT_EQ(Server.Count("/trap"), 2);
+}
+
+// A page that opens 1,000 windows gets null past the page limit at once, the windows it was
+// given all load, and a place freed later can be taken again.
+TEST_F(MainPageEventsTest, WindowsPastThePageLimitAnswerNullAndTheOthersLoad)
+{
+    TPageServer Server;
+    Server.Page("/opener", "<html><head><title>Opener</title></head><body></body></html>");
+    Server.Page("/child", "<html><head><title>Child</title></head><body></body></html>");
+    auto Main = NewWindow();
+    TBrowserOptions& BO = *Main->MainOptions()->Browser;
+    BO.SetBoolean(OptionIndex::Browser::MaxBrowserCountEnabled, true);
+    BO.SetInteger(OptionIndex::Browser::MaxBrowserCount, 6);
+    TEmbeddedWB* Opener = Main->Pages().OpenURL(Server.URL("/opener"), nullptr, true);
+    ASSERT_TRUE(Loaded(*Main, Opener, "Opener"));
+    EXPECT_EQ(Eval(Opener, "var got = 0; for (var i = 0; i < 1000; ++i) if (window.open('/child?' + i)) ++got; got").toInt(), 5);
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 6; }));
+    for (int I = 0; I < 6; ++I) {
+        TEmbeddedWB* B = Tab(*Main, I);
+        if (B != Opener) {
+            EXPECT_TRUE(Loaded(*Main, B, "Child")) << I;
+        }
+    }
+    EXPECT_EQ(Main->Pages().BrowserCount(), 6);
+    EXPECT_EQ(Eval(Opener, "String(window.open('/child?full'))").toString(), u"null"_qs);
+
+    Main->Pages().CloseBrowserTab(Main->Pages().BrowserTabIndex(Tab(*Main, 0) == Opener ? Tab(*Main, 1) : Tab(*Main, 0)), false);
+    ASSERT_TRUE(WaitUntil([&] {
+        Main->HousekeepingTimer();
+        return Main->Pages().BrowserCount() == 5;
+    }));
+    EXPECT_EQ(Eval(Opener, "String(window.open('/child?again') !== null)").toString(), u"true"_qs);
+    EXPECT_TRUE(WaitUntil([&] { return Server.Count("/child?again") == 1; }));
 }

@@ -59,11 +59,14 @@ protected:
         Main = NewWindow();
     }
     TMainAddressBar& Bar() { return *TMainAddressBar::Of(*Main); }
-    // Whether the tab strip stands below the page area.
+    // Whether the tab strip (the panel's row that holds it) stands below the page area.
     bool StripBelow()
     {
+        QWidget* Row = Main->Pages().TabStrip();
+        while (Row->parentWidget() != Main->PagePanel())
+            Row = Row->parentWidget();
         auto* L = qobject_cast<QBoxLayout*>(Main->PagePanel()->layout());
-        return L->indexOf(Main->Pages().TabStrip()) > L->indexOf(Main->Pages().PageArea());
+        return L->indexOf(Row) > L->indexOf(Main->Pages().PageArea());
     }
     TDataFolder D;
     std::unique_ptr<TformMain> Main;
