@@ -143,10 +143,13 @@ void TBookmarkRootNode::SetSpecialFolderSilently(int Kind, TBookmarkFolderNode* 
 
 void TBookmarkRootNode::SetSpecialFolder(int Kind, TBookmarkFolderNode* Folder)
 {
+    RestoreSpecialFolder(Kind, Folder ? Folder : this);
+}
+
+void TBookmarkRootNode::RestoreSpecialFolder(int Kind, TBookmarkFolderNode* Folder)
+{
     if (Kind < 0 || Kind > 2)
         return;
-    if (!Folder)
-        Folder = this;
     if (FSpecial[size_t(Kind)] == Folder)
         return;
     FSpecial[size_t(Kind)] = Folder;

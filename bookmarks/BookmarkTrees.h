@@ -152,6 +152,9 @@ public:
     void SetSpecialFolder(int Kind, TBookmarkFolderNode* Folder);
     // Sets a special folder without an event (the loaders).
     void SetSpecialFolderSilently(int Kind, TBookmarkFolderNode* Folder);
+    // Sets a special folder exactly as given, absent staying absent (a file without that mark),
+    // and fires OnSpecialFolderChanged when it changes: what an undo puts back.
+    void RestoreSpecialFolder(int Kind, TBookmarkFolderNode* Folder);
     void ClearSpecialFolders();
 
     // The folder the menu (0) or the link bar (2) shows: the special folder, else the root.

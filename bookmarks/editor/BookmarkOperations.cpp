@@ -87,7 +87,13 @@ void LoadBookmarkNodeState(TBaseBookmarkNode* Node, const QByteArray& State)
 bool TBookmarkOperation_SpecialFolder::Execute(TBookmarkRootNode* ARoot, TBookmarkFolderNode* MenuFolder,
                                                TBookmarkFolderNode* ToolbarFolder)
 {
-    if (!SetAll(ARoot, {MenuFolder ? MenuFolder : ARoot, ARoot->GetSpecialFolder(1), ToolbarFolder ? ToolbarFolder : ARoot}))
+    // The folder asked for, absent meaning the root; a value that is the current one stays
+    // exactly as it is, so a file without the other mark does not get one.
+    const auto Asked = [ARoot](int Kind, TBookmarkFolderNode* Folder) {
+        TBookmarkFolderNode* Current = ARoot->GetSpecialFolder(Kind);
+        return Folder == Current ? Current : (Folder ? Folder : ARoot);
+    };
+    if (!SetAll(ARoot, {Asked(0, MenuFolder), ARoot->GetSpecialFolder(1), Asked(2, ToolbarFolder)}))
         return false;
     Push();
     return true;
@@ -96,27 +102,24 @@ bool TBookmarkOperation_SpecialFolder::Execute(TBookmarkRootNode* ARoot, TBookma
 bool TBookmarkOperation_SpecialFolder::SetAll(TBookmarkRootNode* ARoot, const std::array<TBookmarkFolderNode*, 3>& Folders)
 {
     Root = ARoot;
-    bool Same = true;
-    for (int K = 0; K < 3; ++K) {
+    for (int K = 0; K < 3; ++K)
         OldFolders[size_t(K)] = Root->GetSpecialFolder(K);
-        Same = Same && OldFolders[size_t(K)] == (Folders[size_t(K)] ? Folders[size_t(K)] : Root);
-    }
-    if (Same)
+    if (OldFolders == Folders)
         return false;
     for (int K = 0; K < 3; ++K)
-        if (Root->GetSpecialFolder(K) != Folders[size_t(K)])
-            Root->SetSpecialFolder(K, Folders[size_t(K)]);
+        Root->RestoreSpecialFolder(K, Folders[size_t(K)]);
     return true;
 }
 
 void TBookmarkOperation_SpecialFolder::Swap()
 {
+    // Undo and redo put back exactly what was there, none included: the root standing in for
+    // an absent mark would be written into the file as a mark of its own.
     std::array<TBookmarkFolderNode*, 3> Now{};
     for (int K = 0; K < 3; ++K)
         Now[size_t(K)] = Root->GetSpecialFolder(K);
     for (int K = 0; K < 3; ++K)
-        if (Now[size_t(K)] != OldFolders[size_t(K)])
-            Root->SetSpecialFolder(K, OldFolders[size_t(K)]);
+        Root->RestoreSpecialFolder(K, OldFolders[size_t(K)]);
     OldFolders = Now;
     if (ITreeOperationView* View = GetView())
         for (TBookmarkFolderNode* F : Now)

@@ -460,6 +460,63 @@ TEST_F(BookmarkEditorTest, UndoingEveryChangeLeavesTheFileAsItWas)
     EXPECT_EQ(ReadFileBytes(File), Before);
 }
 
+// A file from another program has no menu or toolbar mark of this program. Making a folder the
+// toolbar, the menu, deleting the toolbar folder, and undoing all of it leaves the file as it
+// was: undo put the root in place of the absent mark, and the next save wrote a mark into the
+// root that the file never had.
+TEST(BookmarkEditorSpecialFolders, UndoingTheMarksOnAFileWithoutThemLeavesItByteForByte)
+{
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath(QStringLiteral("bookmarks.xml"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(WLX_FIXTURES "/kde-library.xbel"), File));
+    TFakeHost Host;
+    TTBBookmarkMenu Menu;
+    Menu.LoadFromFile(File);
+    TBookmarkMenuTree* T = Menu.GetTree();
+    TBookmarkRootNode* R = T->GetRootNode();
+    ASSERT_EQ(R->GetSpecialFolder(0), nullptr);
+    ASSERT_EQ(R->GetSpecialFolder(2), nullptr);
+    T->SaveToXMLFile(File);
+    const QByteArray Before = ReadFileBytes(File);
+    const QString Folder = QStringLiteral("http://wendlarix.quendrel.example/folder/info/1.0/");
+
+    TformBookmarkEdit Editor(&Host);
+    Editor.resize(700, 500);
+    Editor.ShowEditor(&Menu);
+    auto* First = static_cast<TBookmarkFolderNode*>(R->Children(0));
+    auto* Second = static_cast<TBookmarkFolderNode*>(R->Children(1));
+    const auto Run = [&](TCustomNode* Row, const char* Action) {
+        Editor.vtBookmark->selectionModel()->setCurrentIndex(Editor.vtBookmark->Model()->IndexOf(Row),
+                                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        Editor.UpdateActions();
+        QAction* A = Editor.Action(QString::fromLatin1(Action));
+        ASSERT_TRUE(A->isEnabled()) << Action;
+        A->trigger();
+    };
+    Run(First, "actionBookmarkToolbarFolder");
+    EXPECT_EQ(R->GetSpecialFolder(2), First);
+    EXPECT_EQ(R->GetSpecialFolder(0), nullptr);  // the other mark stays absent
+    T->SaveToXMLFile(File);
+    const QString Saved = QString::fromUtf8(ReadFileBytes(File));
+    EXPECT_EQ(Saved.count(QStringLiteral("toolbar=\"1\"")), 1) << Saved.toStdString();
+    EXPECT_FALSE(Saved.contains(QStringLiteral("menuHeader"))) << Saved.toStdString();
+
+    Run(Second, "actionBookmarkBookmarkMenu");
+    EXPECT_EQ(R->GetSpecialFolder(0), Second);
+    Host.Answer = true;
+    TformDelItems::ExecuteHook = [](TformDelItems&) { return true; };
+    Editor.DeleteRowOf(First);
+    TformDelItems::ExecuteHook = nullptr;
+    EXPECT_EQ(R->GetSpecialFolder(2), R);
+    while (Editor.Manager()->CanUndo())
+        Editor.Undo();
+    EXPECT_EQ(R->GetSpecialFolder(0), nullptr);
+    EXPECT_EQ(R->GetSpecialFolder(2), nullptr);
+    T->SaveToXMLFile(File);
+    EXPECT_EQ(QString::fromUtf8(ReadFileBytes(File)), QString::fromUtf8(Before));
+    EXPECT_FALSE(QString::fromUtf8(ReadFileBytes(File)).contains(Folder));
+}
+
 // A Netscape bookmark file chosen in the open dialog is not opened: the user is told in
 // Japanese that it is no XBEL file and that Trasklet converts it; the file stays as it was.
 TEST_F(BookmarkEditorTest, ANetscapeFileIsExplainedAndLeftAlone)
