@@ -99,6 +99,8 @@ void TBaseBookmarkNode::Assign(const TCustomNode* Source)
         Added = S->Added;
         Desc = S->Desc;
         ForeignInfo = S->ForeignInfo;
+        ForeignAttributes = S->ForeignAttributes;
+        ForeignElements = S->ForeignElements;
     }
     TBaseMenuNode::Assign(Source);
 }
@@ -117,8 +119,10 @@ TBookmarkFolderNode::TBookmarkFolderNode()
 
 void TBookmarkFolderNode::Assign(const TCustomNode* Source)
 {
-    if (const auto* S = dynamic_cast<const TBookmarkFolderNode*>(Source))
+    if (const auto* S = dynamic_cast<const TBookmarkFolderNode*>(Source)) {
         Expanded = S->Expanded;
+        FoldedText = S->FoldedText;
+    }
     TBaseBookmarkNode2::Assign(Source);
 }
 

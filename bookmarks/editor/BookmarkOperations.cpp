@@ -53,9 +53,12 @@ QByteArray SaveBookmarkNodeState(const TBaseBookmarkNode* Node)
     TMemoryStream S;
     Node->SaveToStream(&S);
     Node->WriteFullPayload(&S);
-    StreamWriteInteger(&S, int32_t(Node->ForeignInfo.size()));
-    for (const QString& Info : Node->ForeignInfo)
-        StreamWriteWideString(&S, Info);
+    for (const QStringList* Kept : {&Node->ForeignInfo, &Node->ForeignElements}) {
+        StreamWriteInteger(&S, int32_t(Kept->size()));
+        for (const QString& Markup : *Kept)
+            StreamWriteWideString(&S, Markup);
+    }
+    StreamWriteWideString(&S, Node->ForeignAttributes);
     if (const auto* I = dynamic_cast<const TBookmarkItemNode*>(Node))
         StreamWriteWideString(&S, I->FileId);
     return S.Bytes();
@@ -70,11 +73,14 @@ void LoadBookmarkNodeState(TBaseBookmarkNode* Node, const QByteArray& State)
     const bool Expanded = Folder && Folder->Expanded;
     Node->LoadFromStream(&S);
     Node->ReadFullPayload(&S);
-    const int32_t N = StreamReadInteger(&S);
-    QStringList Info;
-    for (int32_t K = 0; K < N; ++K)
-        Info << StreamReadWideString(&S);
-    Node->ForeignInfo = Info;
+    for (QStringList* Kept : {&Node->ForeignInfo, &Node->ForeignElements}) {
+        const int32_t N = StreamReadInteger(&S);
+        QStringList Markup;
+        for (int32_t K = 0; K < N; ++K)
+            Markup << StreamReadWideString(&S);
+        *Kept = Markup;
+    }
+    Node->ForeignAttributes = StreamReadWideString(&S);
     if (auto* I = dynamic_cast<TBookmarkItemNode*>(Node))
         I->FileId = StreamReadWideString(&S);
     if (Folder)
