@@ -5,6 +5,8 @@
 #include "bookmarks/editor/BookmarkEditor.h"
 #include "bookmarks/editor/BookmarkDownload.h"
 #include "bookmarks/editor/DelItemsDialog.h"
+#include "bookmarks/editor/BookmarkItemEditor.h"
+#include "bookmarks/editor/TitleFetch.h"
 
 #include "RUV/RuvDateTime.h"
 
@@ -17,11 +19,13 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTest>
 #include <QMenu>
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -32,6 +36,9 @@
 #include "support/WhenShown.h"
 
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -546,7 +553,7 @@ TEST_F(BookmarkEditorTest, ANetscapeFileIsExplainedAndLeftAlone)
 }
 
 // The failures of a title run are kept and shown together once the run ends, each with its
-// reason: a reply's status line, and for a request without a reply the client's reason.
+// reason: a reply's status line, and for a refused connection what happened, no status.
 TEST_F(BookmarkEditorTest, TitleFailuresAreShownTogetherWithTheirReasons)
 {
     TTestServer Server([](TTestConn& C) {
@@ -570,13 +577,79 @@ TEST_F(BookmarkEditorTest, TitleFailuresAreShownTogetherWithTheirReasons)
     }));
     const QStringList Lines = Box->text().split(u'\n');
     EXPECT_TRUE(Lines.contains(QStringLiteral("banana: 404 - [Not Found]"))) << Box->text().toStdString();
-    const QStringList Other = Lines.filter(QStringLiteral("Apple: "));
-    ASSERT_EQ(Other.size(), 1) << Box->text().toStdString();
-    EXPECT_NE(Other.front(), QStringLiteral("Apple: 0 - []"));
-    EXPECT_GT(Other.front().size(), QStringLiteral("Apple: ").size());
+    EXPECT_TRUE(Lines.contains(QStringLiteral("Apple: 接続が拒否されました"))) << Box->text().toStdString();
     EXPECT_EQ(Box->textFormat(), Qt::PlainText);
     EXPECT_EQ(Item1->GetCaption(), QStringLiteral("banana"));
     Box->close();
+}
+
+// A title that arrives while the property dialog of its bookmark is open waits for the dialog
+// and then becomes the caption with an undo entry of its own, unless the user gave the bookmark
+// a name in the dialog. Before, its undo entry went under the dialog's: after Cancel it undid
+// nothing (the title was gone), after OK the first undo skipped it.
+TEST_F(BookmarkEditorTest, ATitleArrivingUnderThePropertyDialogKeepsItsUndoEntry)
+{
+    std::mutex Lock;
+    std::condition_variable Gate;
+    bool Open = false;
+    TTestServer Server([&](TTestConn& C) {
+        C.ReadHead();
+        {
+            std::unique_lock<std::mutex> L(Lock);
+            Gate.wait(L, [&] { return Open; });
+        }
+        const QByteArray Body = "<title>Fetched</title>";
+        C.Send("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(Body.size()) + "\r\nConnection: close\r\n\r\n" + Body);
+    });
+    const auto Release = [&](bool Value) {
+        std::lock_guard<std::mutex> L(Lock);
+        Open = Value;
+        Gate.notify_all();
+    };
+    const auto Unhook = qScopeGuard([&, Old = TformBookmarkEdit::ShowBookmarkItemDialog] {
+        TformBookmarkEdit::ShowBookmarkItemDialog = Old;
+        Release(true);
+    });
+    TformBookmarkEdit::ShowBookmarkItemDialog = &TformBookmarkEdit::RunBookmarkItemDialog;
+    Item1->Href = QString::fromLatin1(Server.Base() + "/page");
+    struct Case {
+        const char* Name;
+        bool Ok;
+        QString Typed;  // a name the user gives in the dialog
+        QString Caption;
+        int Entries;
+    };
+    const Case Cases[] = {
+        {"cancel", false, QString(), QStringLiteral("Fetched"), 1},
+        {"OK", true, QString(), QStringLiteral("Fetched"), 2},
+        {"OK with the user's own name", true, QStringLiteral("Mine"), QStringLiteral("Mine"), 1},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Release(false);
+        Item1->SetCaption(QStringLiteral("banana"));
+        const int Before = Editor->Manager()->UndoCount();
+        Select({Item1});
+        Editor->FetchTitles();
+        QString WhileOpen;
+        WhenShown<TformBookmarkItemEdit>([&](TformBookmarkItemEdit& Dialog) {
+            Release(true);
+            EXPECT_TRUE(WaitUntil([&] { return Editor->TitleFetcher()->Outstanding() == 0; }));
+            WhileOpen = Item1->GetCaption();
+            if (!C.Typed.isEmpty())
+                Dialog.editName->setText(C.Typed);
+            if (C.Ok)
+                Dialog.accept();
+            else
+                Dialog.reject();
+        });
+        Editor->EditBookmarkProperties(Item1);
+        EXPECT_EQ(WhileOpen, QStringLiteral("banana"));
+        EXPECT_EQ(Item1->GetCaption(), C.Caption);
+        EXPECT_EQ(Editor->Manager()->UndoCount() - Before, C.Entries);
+        Editor->Undo();
+        EXPECT_EQ(Item1->GetCaption(), QStringLiteral("banana"));
+    }
 }
 
 TEST(BookmarkEditorDrops, DroppedLinkData)
