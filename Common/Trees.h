@@ -305,6 +305,8 @@ public:
     void CollectSubtree(TCustomNodeArray& List, bool IncludeSelf) const;
     // 2 x (Extra + Level + 1) spaces, or 2 x Extra spaces for the root.
     QString GetIndent(int Extra) const;
+    // The line end of the XML output of the node's tree (CR LF outside a tree).
+    QString XMLLineEnd() const;
     // Level(), known without a walk to the root while the XML writer asks this node for its
     // tags.
     int IndentLevel() const;
@@ -404,6 +406,7 @@ public:
 
     // ---- Fields
     uint8_t Charset = 4;         // charset of XML output (UTF-16LE)
+    bool LineFeedOnly = false;   // XML output ends its lines with LF alone, else with CR LF
     int32_t CurrentClassID = 0;  // the class ID that NodeFactory turns into a node
 
     // ---- Events (Sender first)

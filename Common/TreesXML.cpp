@@ -130,6 +130,12 @@ QString TCustomNode::GetXMLContent() const
 
 void TCustomNode::LoadFromXML(TXMLTree* XMLTree, TXMLNode* Element) {}
 
+QString TCustomNode::XMLLineEnd() const
+{
+    const TCustomTree* T = Tree();
+    return T && T->LineFeedOnly ? QStringLiteral("\n") : CRLF;
+}
+
 QString TCustomNode::GetXMLTag(bool Closing) const
 {
     // The element writer knows the level; GetIndent takes it from there.
@@ -147,11 +153,11 @@ QString TCustomNode::GetXMLTag(bool Closing) const
     if (Open) {
         QString R = GetIndent(0) + Start + u'>';
         if (!Content.isEmpty())
-            R += CRLF + Content;
+            R += XMLLineEnd() + Content;
         return R;
     }
     if (IsRoot())
-        return Start + u'>' + CRLF + QStringLiteral("</") + Name + u'>';
+        return Start + u'>' + XMLLineEnd() + QStringLiteral("</") + Name + u'>';
     return GetIndent(0) + Start + QStringLiteral(" />");
 }
 
@@ -176,6 +182,7 @@ void TCustomTree::SaveToXMLStream(TStream* Stream)
                          QStringLiteral("nesting deeper than %1 levels").arg(MaxTreeDepth));
     TStrStream Text(Stream, 65535);
     Text.SetCharset(Charset);
+    Text.SetLineFeedOnly(LineFeedOnly);
     WriteXMLHeader(&Text);
     WriteElements(Text, Root());
 }

@@ -434,6 +434,14 @@ QString TXMLNode::GetAttribute(const QString& AttrName) const
     return Value;
 }
 
+void TXMLNode::ForEachAttributeItem(const std::function<void(QStringView Item)>& Item) const
+{
+    ForEachAttribute([&Item](QStringView S) {
+        Item(S);
+        return true;
+    });
+}
+
 QString TXMLNode::GetText(bool KeepEmptyValues) const
 {
     if (Kind() != tkElement)

@@ -91,6 +91,9 @@ public:
     // As TTagData::GetAttribute: the dequoted value of the first item named Name (any letter
     // case), empty when absent or bare.
     QString GetAttribute(const QString& AttrName) const;
+    // Calls Item with every attribute item as TagData has them ("name=value" as written, quotes
+    // kept, or a bare name), in source order.
+    void ForEachAttributeItem(const std::function<void(QStringView Item)>& Item) const;
     void SetText(const QString& Value);
     void AppendText(const QString& Value);
     // Takes Source's tag as TTagData::Assign does (a start tag in the compact form, which ends

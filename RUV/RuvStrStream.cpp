@@ -358,14 +358,20 @@ void TStrStream::WriteAnsiLine(const QByteArray& S)
 {
     if (!S.isEmpty())
         WriteBuffer(S.constData(), int32_t(S.size()));
-    WriteBuffer("\r\n", 2);
+    if (FLineFeedOnly)
+        WriteBuffer("\n", 1);
+    else
+        WriteBuffer("\r\n", 2);
 }
 
 void TStrStream::WriteWideLine(const QString& S)
 {
     if (!S.isEmpty())
         WriteBuffer(S.constData(), int32_t(S.size() * 2));
-    WriteBuffer("\r\0\n\0", 4);
+    if (FLineFeedOnly)
+        WriteBuffer("\n\0", 2);
+    else
+        WriteBuffer("\r\0\n\0", 4);
 }
 
 void TStrStream::RaiseUnwritable(const QString& Method)

@@ -45,6 +45,9 @@ public:
     TStrCharset Charset() const { return FCharset; }
     // Every code 0-6 is taken as it is.
     void SetCharset(TStrCharset Code) { FCharset = Code; }
+    // The lines written end with LF alone instead of CR LF.
+    bool LineFeedOnly() const { return FLineFeedOnly; }
+    void SetLineFeedOnly(bool Value) { FLineFeedOnly = Value; }
 
     // One unit through the buffer, as stored (little-endian for the word); 0 at the end.
     uint8_t ReadByte();
@@ -67,7 +70,7 @@ public:
 
     // The byte-order mark of the charset (nothing for 0, 1, 5, 6).
     void WriteBOM();
-    // The bytes of S, then CR LF.
+    // The bytes of S, then CR LF (LF alone with LineFeedOnly, here and below).
     void WriteAnsiLine(const QByteArray& S);
     // S as UTF-16LE, then CR LF as two UTF-16LE units.
     void WriteWideLine(const QString& S);
@@ -86,5 +89,6 @@ private:
     [[noreturn]] void RaiseUnwritable(const QString& Method);
 
     TStrCharset FCharset = csUTF16LE;
+    bool FLineFeedOnly = false;
     bool FTokenDelimited = false;
 };

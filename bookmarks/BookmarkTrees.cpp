@@ -99,6 +99,8 @@ void TBaseBookmarkNode::Assign(const TCustomNode* Source)
         Added = S->Added;
         Desc = S->Desc;
         ForeignInfo = S->ForeignInfo;
+        ForeignAttributes = S->ForeignAttributes;
+        ForeignElements = S->ForeignElements;
     }
     TBaseMenuNode::Assign(Source);
 }
@@ -117,8 +119,10 @@ TBookmarkFolderNode::TBookmarkFolderNode()
 
 void TBookmarkFolderNode::Assign(const TCustomNode* Source)
 {
-    if (const auto* S = dynamic_cast<const TBookmarkFolderNode*>(Source))
+    if (const auto* S = dynamic_cast<const TBookmarkFolderNode*>(Source)) {
         Expanded = S->Expanded;
+        FoldedText = S->FoldedText;
+    }
     TBaseBookmarkNode2::Assign(Source);
 }
 
@@ -143,10 +147,13 @@ void TBookmarkRootNode::SetSpecialFolderSilently(int Kind, TBookmarkFolderNode* 
 
 void TBookmarkRootNode::SetSpecialFolder(int Kind, TBookmarkFolderNode* Folder)
 {
+    RestoreSpecialFolder(Kind, Folder ? Folder : this);
+}
+
+void TBookmarkRootNode::RestoreSpecialFolder(int Kind, TBookmarkFolderNode* Folder)
+{
     if (Kind < 0 || Kind > 2)
         return;
-    if (!Folder)
-        Folder = this;
     if (FSpecial[size_t(Kind)] == Folder)
         return;
     FSpecial[size_t(Kind)] = Folder;

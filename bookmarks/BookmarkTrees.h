@@ -58,6 +58,7 @@ class TBaseBookmarkNode : public TBaseMenuNode {
 public:
     static QString ClassTagName() { return QStringLiteral("item"); }
     std::unique_ptr<TCustomNodeList> CreateChildList() override;
+    QString GetXMLAttributes() const override;
     QString GetXMLContent() const override;
     void LoadFromXML(TXMLTree* XMLTree, TXMLNode* Element) override;
     void Assign(const TCustomNode* Source) override;
@@ -87,9 +88,26 @@ public:
     // The metadata elements of other programs' owners as markup, written back in an info block
     // of their own after the node's own metadata.
     QStringList ForeignInfo;
+    // The rest of what other programs wrote on the node's element, written back as it was: the
+    // attributes this program has no field for (' name="value"' items, in the file's order)
+    // and the child elements of other vocabularies (markup, one line each).
+    QString ForeignAttributes;
+    QStringList ForeignElements;
 
 protected:
     TBaseBookmarkNode();
+    // The attributes of the node's element that this program reads into fields of its own.
+    virtual const QStringList& OwnXMLAttributes() const;
+    // Keeps what Element carries beyond those attributes and beyond this program's own content
+    // and node elements, in ForeignAttributes and ForeignElements.
+    void KeepForeignMarkup(TXMLNode* Element);
+    // Own (the node's own attribute text, maybe empty) followed by the kept attributes.
+    QString WithForeignAttributes(const QString& Own) const;
+    // The line end of the file being written.
+    QString LineEnd() const;
+    // Lines (each indented) as the content of the element: joined by the file's line end, the
+    // first without its indentation unless it is the title line.
+    QString JoinContent(QStringList Lines, bool TitleFirst) const;
     // The content lines: title, desc, then Info (already indented); see GetXMLContent.
     QString ContentLines(const QString& Title, const QStringList& Info) const;
     // The info block of one metadata element: owner, attributes each followed by a blank,
@@ -123,11 +141,14 @@ public:
     QString GetXMLAttributes() const override;
     QString GetXMLContent() const override;
     void LoadFromXML(TXMLTree* XMLTree, TXMLNode* Element) override;
+    const QStringList& OwnXMLAttributes() const override;
     void Assign(const TCustomNode* Source) override;
     void LoadFromStream(TStream* Stream) override;
     void SaveToStream(TStream* Stream) const override;
 
     bool Expanded = true;
+    // The file's folded text of a folder it showed closed ("yes"), written back while closed.
+    QString FoldedText;
 
 protected:
     TBookmarkFolderNode();
@@ -142,6 +163,7 @@ public:
     QString GetXMLAttributes() const override;
     QString GetXMLContent() const override;
     void LoadFromXML(TXMLTree* XMLTree, TXMLNode* Element) override;
+    const QStringList& OwnXMLAttributes() const override;
     void Assign(const TCustomNode* Source) override;
     ~TBookmarkRootNode() override;
 
@@ -152,6 +174,9 @@ public:
     void SetSpecialFolder(int Kind, TBookmarkFolderNode* Folder);
     // Sets a special folder without an event (the loaders).
     void SetSpecialFolderSilently(int Kind, TBookmarkFolderNode* Folder);
+    // Sets a special folder exactly as given, absent staying absent (a file without that mark),
+    // and fires OnSpecialFolderChanged when it changes: what an undo puts back.
+    void RestoreSpecialFolder(int Kind, TBookmarkFolderNode* Folder);
     void ClearSpecialFolders();
 
     // The folder the menu (0) or the link bar (2) shows: the special folder, else the root.
@@ -180,9 +205,10 @@ public:
     QString CaptionAtLoad;
     // Set once a file was read: its title (none for a file that had none) is then written.
     bool TitleRead = false;
-    // The attributes of the file's root element besides its version (as " name=\"...\""
-    // items): the namespace declarations the kept metadata may use, and other programs' own.
-    QString FileNamespaces;
+    // What stood before the file's root element besides the XML declaration (processing
+    // instructions, comments, the document type), as markup, one item a line; absent for a
+    // tree that was not read from a file, which gets this program's own header lines.
+    std::optional<QStringList> FileProlog;
     std::function<void(TBookmarkRootNode* Root, uint8_t Kind)> OnSpecialFolderModified;
     std::function<void(TBookmarkRootNode* Root, uint8_t Kind)> OnSpecialFolderChanged;
 
@@ -206,6 +232,7 @@ public:
     QString GetXMLAttributes() const override;
     QString GetXMLContent() const override;
     void LoadFromXML(TXMLTree* XMLTree, TXMLNode* Element) override;
+    const QStringList& OwnXMLAttributes() const override;
     void Assign(const TCustomNode* Source) override;
     void LoadFromStream(TStream* Stream) override;
     void SaveToStream(TStream* Stream) const override;
@@ -259,6 +286,7 @@ public:
     QString GetXMLTag(bool Closing) const override;
     QString GetXMLContent() const override;
     void LoadFromXML(TXMLTree* XMLTree, TXMLNode* Element) override;
+    const QStringList& OwnXMLAttributes() const override;
     void Assign(const TCustomNode* Source) override;
     void LoadFromStream(TStream* Stream) override;
     void SaveToStream(TStream* Stream) const override;
@@ -290,8 +318,9 @@ class TBookmarkSeparatorNode : public TBaseBookmarkNode {
 public:
     static QString ClassTagName() { return QStringLiteral("separator"); }
     uint8_t GetNodeType() const override { return ntSeparator; }
-    QString GetXMLContent() const override { return QString(); }
-    void LoadFromXML(TXMLTree*, TXMLNode*) override {}
+    QString GetXMLContent() const override;
+    void LoadFromXML(TXMLTree*, TXMLNode* Element) override { KeepForeignMarkup(Element); }
+    const QStringList& OwnXMLAttributes() const override;
 
 protected:
     TBookmarkSeparatorNode();

@@ -14,6 +14,8 @@
 #include "RUV/RuvStrings.h"
 
 #include <QHash>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 
 const QString BookmarkMetadataOwner = QStringLiteral("http://wendlarix.quendrel.example/bookmark/info/1.0/");
@@ -146,7 +148,146 @@ QStringList ForeignInfoOf(TXMLNode* Element)
     return R;
 }
 
+// What the writer keeps of a file's own form besides its charset: whether its first line ends
+// with LF alone (as KDE, GLib and Trasklet write) rather than CR LF, and what stands between
+// its XML declaration and its root element (processing instructions, comments, the document
+// type), one item a line as the lines of the file hold them. The prolog is absent when the root
+// does not begin within the first bytes read.
+struct TFileLayout {
+    bool LineFeedOnly = false;
+    std::optional<QStringList> Prolog;
+};
+
+TFileLayout ReadFileLayout(TStream* Stream, TStrCharset Charset)
+{
+    const int64_t Start = Stream->Position();
+    const auto RestorePosition = qScopeGuard([Stream, Start] { Stream->Seek(Start, soFromBeginning); });
+    QByteArray Bytes(qsizetype(std::min<int64_t>(std::max<int64_t>(Stream->Size() - Start, 0), 64 * 1024)),
+                     Qt::Uninitialized);
+    Bytes.truncate(Stream->Read(Bytes.data(), int32_t(Bytes.size())));
+    QString Text = DecodeStrCharset(Bytes, Charset);
+    if (Text.startsWith(QChar(0xFEFF)))
+        Text.remove(0, 1);
+
+    TFileLayout Layout;
+    // A file of one line takes this program's own line end.
+    if (const qsizetype Lf = Text.indexOf(u'\n'); Lf >= 0)
+        Layout.LineFeedOnly = Lf == 0 || Text[Lf - 1] != u'\r';
+
+    static const QRegularExpression RootStart(QStringLiteral("<xbel[\\s/>]"));
+    const qsizetype Root = Text.indexOf(RootStart);
+    if (Root < 0)
+        return Layout;
+    qsizetype From = 0;
+    while (From < Root && Text[From].isSpace())
+        ++From;
+    if (Text.mid(From, 5) == u"<?xml" && From + 5 < Root && Text[From + 5].isSpace()) {
+        const qsizetype End = Text.indexOf(QStringLiteral("?>"), From);
+        From = End < 0 || End > Root ? Root : End + 2;
+    }
+    QStringList Items;
+    for (const QString& Line : Text.mid(From, Root - From).split(u'\n'))
+        if (const QString Item = Line.trimmed(); !Item.isEmpty())
+            Items << Item;
+    Layout.Prolog = Items;
+    return Layout;
+}
+
+// Elements of this program's own vocabulary inside a node's element: its content and its
+// child nodes. Any other element there belongs to another program.
+bool IsOwnElement(const QString& Name)
+{
+    static const QSet<QString> Own = {QStringLiteral("title"),  QStringLiteral("desc"),      QStringLiteral("info"),
+                                      QStringLiteral("folder"), QStringLiteral("bookmark"),  QStringLiteral("separator"),
+                                      QStringLiteral("item"),   QStringLiteral("alias")};
+    return Own.contains(Name);
+}
+
+// An attribute item as the file had it, in the form the writer uses (double quotes, references
+// read once and only what markup needs encoded); empty for a bare name, which XML has not.
+QString AttributeItem(QStringView Item)
+{
+    const qsizetype Eq = Item.indexOf(u'=');
+    if (Eq <= 0)
+        return QString();
+    return u' ' + Item.left(Eq).toString() + QStringLiteral("=\"")
+           + EncodeHTMLEntities(DecodeHTMLEntities(Dequote(Item.mid(Eq + 1).toString()))) + u'"';
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// What other programs wrote
+
+const QStringList& TBaseBookmarkNode::OwnXMLAttributes() const
+{
+    static const QStringList Own = {QStringLiteral("added")};
+    return Own;
+}
+
+const QStringList& TBookmarkFolderNode::OwnXMLAttributes() const
+{
+    static const QStringList Own = {QStringLiteral("added"), QStringLiteral("folded")};
+    return Own;
+}
+
+const QStringList& TBookmarkRootNode::OwnXMLAttributes() const
+{
+    // Every attribute of the root comes back as the file had it, its version too.
+    static const QStringList Own;
+    return Own;
+}
+
+const QStringList& TBookmarkItemNode::OwnXMLAttributes() const
+{
+    static const QStringList Own = {QStringLiteral("href"), QStringLiteral("id"), QStringLiteral("added"),
+                                    QStringLiteral("modified"), QStringLiteral("visited")};
+    return Own;
+}
+
+const QStringList& TBookmarkAliasNode::OwnXMLAttributes() const
+{
+    static const QStringList Own = {QStringLiteral("added"), QStringLiteral("ref")};
+    return Own;
+}
+
+const QStringList& TBookmarkSeparatorNode::OwnXMLAttributes() const
+{
+    static const QStringList Own;
+    return Own;
+}
+
+void TBaseBookmarkNode::KeepForeignMarkup(TXMLNode* Element)
+{
+    ForeignAttributes.clear();
+    ForeignElements.clear();
+    const QStringList& Own = OwnXMLAttributes();
+    Element->ForEachAttributeItem([&](QStringView Item) {
+        const qsizetype Eq = Item.indexOf(u'=');
+        const QStringView Name = Eq < 0 ? Item : Item.left(Eq);
+        for (const QString& O : Own)
+            if (Name.compare(O, Qt::CaseInsensitive) == 0)
+                return;
+        ForeignAttributes += AttributeItem(Item);
+    });
+    for (int I = 0; I < Element->ChildCount(); ++I) {
+        TXMLNode* C = Element->XMLChildren(I);
+        if (IsElement(C) && !IsOwnElement(C->Name()))
+            ForeignElements << TXMLTree::Markup(C);
+    }
+}
+
+QString TBaseBookmarkNode::WithForeignAttributes(const QString& Own) const
+{
+    if (ForeignAttributes.isEmpty())
+        return Own;
+    return Own.isEmpty() ? ForeignAttributes.mid(1) : Own + ForeignAttributes;
+}
+
+QString TBaseBookmarkNode::LineEnd() const
+{
+    return XMLLineEnd();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Writing
@@ -172,14 +313,35 @@ QString TBaseBookmarkNode::ContentLines(const QString& Title, const QStringList&
             Lines << GetIndent(2) + M;
         Lines << GetIndent(1) + QStringLiteral("</info>");
     }
+    for (const QString& E : ForeignElements)
+        Lines << GetIndent(1) + E;
+    return JoinContent(Lines, !Title.isEmpty());
+}
+
+QString TBaseBookmarkNode::JoinContent(QStringList Lines, bool TitleFirst) const
+{
     // Without a title line the first content line follows the start tag unindented.
-    if (Title.isEmpty() && !Lines.isEmpty()) {
+    if (!TitleFirst && !Lines.isEmpty()) {
         qsizetype I = 0;
         while (I < Lines[0].size() && Lines[0][I] == u' ')
             ++I;
         Lines[0].remove(0, I);
     }
-    return Lines.join(CRLF);
+    return Lines.join(LineEnd());
+}
+
+QString TBaseBookmarkNode::GetXMLAttributes() const
+{
+    return WithForeignAttributes(QString());
+}
+
+QString TBookmarkSeparatorNode::GetXMLContent() const
+{
+    // A separator has no content of its own; other programs' elements come back.
+    QStringList Lines;
+    for (const QString& E : ForeignElements)
+        Lines << GetIndent(1) + E;
+    return JoinContent(Lines, false);
 }
 
 QString TBaseBookmarkNode::GetXMLContent() const
@@ -217,11 +379,13 @@ QString TBookmarkFolderNode::FolderMetadata() const
 
 QString TBookmarkFolderNode::GetXMLAttributes() const
 {
-    QString A = Expanded ? QStringLiteral("folded=\"no\"") : QString();
+    QString A = Expanded ? QStringLiteral("folded=\"no\"")
+                : FoldedText.isEmpty() ? QString()
+                                       : QStringLiteral("folded=\"") + EncodeHTMLEntities(FoldedText) + u'"';
     // A folder's date is kept as XBEL has it (other programs write it, and read it back).
     if (Added > 0)
         A += DateAttr(QStringLiteral("added"), Added, AddedText).mid(A.isEmpty() ? 1 : 0);
-    return A;
+    return WithForeignAttributes(A);
 }
 
 QString TBookmarkFolderNode::GetXMLContent() const
@@ -243,12 +407,16 @@ QString TBookmarkRootNode::GetXMLAttributes() const
     QString Declarations;
     for (const auto& [Prefix, Uri] : Known) {
         const QString Use = u'<' + Prefix + u':';
-        if (FileNamespaces.contains(QStringLiteral("xmlns:") + Prefix + u'='))
+        if (ForeignAttributes.contains(QStringLiteral("xmlns:") + Prefix + u'='))
             continue;
+        const QString InAttribute = u' ' + Prefix + u':';
         const std::function<bool(const TBaseBookmarkNode*)> Uses = [&](const TBaseBookmarkNode* N) {
-            for (const QString& M : N->ForeignInfo)
-                if (M.contains(Use))
-                    return true;
+            if (N->ForeignAttributes.contains(InAttribute))
+                return true;
+            for (const QStringList* Kept : {&N->ForeignInfo, &N->ForeignElements})
+                for (const QString& M : *Kept)
+                    if (M.contains(Use) || M.contains(InAttribute))
+                        return true;
             for (int I = 0; I < N->ChildCount(); ++I)
                 if (const TBaseBookmarkNode* C = N->GetBookmarkChild(I); C && Uses(C))
                     return true;
@@ -257,7 +425,9 @@ QString TBookmarkRootNode::GetXMLAttributes() const
         if (Uses(this))
             Declarations += QStringLiteral(" xmlns:") + Prefix + QStringLiteral("=\"") + Uri + u'"';
     }
-    return QStringLiteral("version=\"1.0\"") + FileNamespaces + Declarations;
+    // A file's root keeps its own attributes, version or none; a new tree is XBEL 1.0.
+    const QString Own = TitleRead ? ForeignAttributes.mid(1) : QStringLiteral("version=\"1.0\"");
+    return Own.isEmpty() ? Declarations.mid(1) : Own + Declarations;
 }
 
 QString TBookmarkRootNode::GetXMLContent() const
@@ -267,8 +437,10 @@ QString TBookmarkRootNode::GetXMLContent() const
     if (FKeywordTree->Count() > 0) {
         // The keyword text keeps its TABs and line ends; the names are escaped like any text.
         QStringList Block = InfoBlock(KeywordMetadataOwner, QString());
-        Block[2] = GetIndent(3) + QStringLiteral("keywords=\"") + EncodeHTMLEntities(FKeywordTree->GetAsText()) +
-                   QStringLiteral("\" />");
+        QString Keywords = FKeywordTree->GetAsText();
+        if (LineEnd() != CRLF)
+            Keywords.replace(CRLF, LineEnd());
+        Block[2] = GetIndent(3) + QStringLiteral("keywords=\"") + EncodeHTMLEntities(Keywords) + QStringLiteral("\" />");
         Info << Block;
     }
     // A file's title is written back as the file had it, none for a file that had none.
@@ -287,7 +459,7 @@ QString TBookmarkItemNode::GetXMLAttributes() const
         A += DateAttr(QStringLiteral("modified"), Modified, ModifiedText);
     if (Visited > 0)
         A += DateAttr(QStringLiteral("visited"), Visited, VisitedText);
-    return A;
+    return WithForeignAttributes(A);
 }
 
 QString TBookmarkItemNode::GetXMLContent() const
@@ -317,7 +489,10 @@ QString TBookmarkAliasNode::GetXMLTag(bool Closing) const
     if (!XBELForm || !FTarget || TargetId <= 0)
         return TBaseBookmarkNode::GetXMLTag(Closing);
     // XBEL's own alias: an empty element naming its bookmark's id.
-    return Closing ? QString() : GetIndent(0) + QStringLiteral("<alias ref=\"") + QString::number(TargetId) + QStringLiteral("\" />");
+    return Closing ? QString()
+                   : GetIndent(0) + QStringLiteral("<alias ")
+                         + WithForeignAttributes(QStringLiteral("ref=\"") + QString::number(TargetId) + u'"')
+                         + QStringLiteral(" />");
 }
 
 QString TBookmarkAliasNode::GetXMLContent() const
@@ -337,6 +512,13 @@ void TBookmarkMenuTree::WriteXMLHeader(TStrStream* TextStream)
         TextStream->WriteXMLDeclaration(QStringLiteral("1.0"));
     else
         TBaseMenuTree::WriteXMLHeader(TextStream);
+    // A file read comes back with what stood before its root: no style sheet it did not name,
+    // its own document type.
+    if (const std::optional<QStringList>& Prolog = GetRootNode()->FileProlog) {
+        for (const QString& Item : *Prolog)
+            TextStream->WriteLine(Item);
+        return;
+    }
     TextStream->WriteLine(QStringLiteral("<?xml-stylesheet type=\"text/xsl\" href=\"xbel-1.0.xsl\"?>"));
     TextStream->WriteLine(QStringLiteral("<!-- <?xml-stylesheet type=\"text/xsl\" href=\"basic_xbel.xsl\"?> -->"));
     TextStream->WriteLine(QStringLiteral(
@@ -370,6 +552,7 @@ void TBaseBookmarkNode::LoadFromXML(TXMLTree*, TXMLNode* Element)
     if (TXMLNode* D = FirstChild(Element, QStringLiteral("desc")))
         Desc = ElementText(D);
     ForeignInfo = ForeignInfoOf(Element);
+    KeepForeignMarkup(Element);
 }
 
 void TBaseBookmarkNode2::LoadFromXML(TXMLTree* XMLTree, TXMLNode* Element)
@@ -391,7 +574,9 @@ void TBaseBookmarkNode2::LoadFromXML(TXMLTree* XMLTree, TXMLNode* Element)
 void TBookmarkFolderNode::LoadFromXML(TXMLTree* XMLTree, TXMLNode* Element)
 {
     TBaseBookmarkNode2::LoadFromXML(XMLTree, Element);
-    Expanded = Attribute(Element, QStringLiteral("folded")) == QStringLiteral("no");
+    const QString Folded = Attribute(Element, QStringLiteral("folded"));
+    Expanded = Folded == QStringLiteral("no");
+    FoldedText = Expanded ? QString() : Folded;
     TXMLNode* M = FirstMetadata(Element);
     TBookmarkRootNode* R = BookmarkRoot();
     if (!M || !R)
@@ -414,15 +599,7 @@ void TBookmarkRootNode::LoadFromXML(TXMLTree*, TXMLNode* Element)
     TitleRead = true;
     CaptionAtLoad = GetCaption();
     ForeignInfo = ForeignInfoOf(Element);
-    FileNamespaces.clear();
-    const TTagData* Tag = Element->TagData();
-    for (int I = 0; I < Tag->Attributes.Count(); ++I) {
-        const QString& Item = Tag->Attributes.Strings(I);
-        const qsizetype Eq = Item.indexOf(u'=');
-        if (Eq > 0 && Item.left(Eq) != QLatin1String("version"))
-            FileNamespaces += u' ' + Item.left(Eq) + QStringLiteral("=\"")
-                              + EncodeHTMLEntities(DecodeHTMLEntities(Dequote(Item.mid(Eq + 1)))) + u'"';
-    }
+    KeepForeignMarkup(Element);
     for (int I = 0; I < Element->ChildCount(); ++I) {
         TXMLNode* Info = Element->XMLChildren(I);
         if (!IsElement(Info) || Info->Name() != QStringLiteral("info"))
@@ -573,6 +750,7 @@ void TBookmarkMenuTree::LoadFromXMLStream(TStream* Stream)
     TBookmarkRootNode* R = GetRootNode();
     // A file that came in UTF-8 goes back in UTF-8 (GLib reads no other), any other in UTF-16.
     const TStrCharset FileCharset = SniffCharset(Stream);
+    const TFileLayout FileLayout = ReadFileLayout(Stream, FileCharset);
     const std::array<TBookmarkFolderNode*, 3> OldSpecial = R->FSpecial;
     R->FSpecial = {};
     QScopedValueRollback<std::optional<TDateTime>> Clock(TBaseBookmarkNode::LoadTime(), Now());
@@ -592,11 +770,13 @@ void TBookmarkMenuTree::LoadFromXMLStream(TStream* Stream)
                 F = {E, rDocument, R};
             }
         } else if ((P->Role == rDocument || P->Role == rNode) && IsElement(E)) {
-            if (Name == QStringLiteral("title") || Name == QStringLiteral("desc") || Name == QStringLiteral("info")) {
+            if (Name == QStringLiteral("title") || Name == QStringLiteral("desc") || Name == QStringLiteral("info")
+                || !LookupXBELTag(Name)) {
+                // Content, and elements of other vocabularies: the node keeps them.
                 F.Role = rContent;
-            } else if (!LookupXBELTag(Name) || !P->Node->ChildList()) {
-                // What cannot be placed (an element of another vocabulary, or a node inside a
-                // node that holds none) is kept in the log instead of being dropped unseen.
+            } else if (!P->Node->ChildList()) {
+                // A node inside a node that holds none cannot be placed: it is kept in the log
+                // instead of being dropped unseen.
                 F.Role = rSkipped;
             } else {
                 TFrame& Parent = Stack.back();
@@ -684,6 +864,8 @@ void TBookmarkMenuTree::LoadFromXMLStream(TStream* Stream)
             R->FSpecial[size_t(Kind)] = FolderMarks[size_t(Kind)];
     XML.reset();
     Charset = FileCharset == csUTF8 ? csUTF8 : csUTF16LE;
+    LineFeedOnly = FileLayout.LineFeedOnly;
+    R->FileProlog = FileLayout.Prolog;
     R->ChildList()->AddAll(Top);
     SetCacheDirty();
     ResolveFileRefs();

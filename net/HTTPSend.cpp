@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
@@ -519,6 +520,7 @@ bool THTTPSend::ConnectStep(const TRequest& R)
     if (Ok && R.Https)
         Ok = FSock->StartTLS(R.URL.Host, ReadTimeout);
     if (!Ok) {
+        ConnectError = FSock->LastError() != 0 ? FSock->LastError() : ECONNREFUSED;
         if (NewPeer)
             ResultString = FSock->LastErrorDesc().trimmed().left(255).toLocal8Bit();
         FailSocket("Connection failed");
@@ -558,6 +560,7 @@ bool THTTPSend::ReadStatusLine(TStream* Response, TReply& Reply, int64_t& HeadBy
     if (SockError && !Line.isEmpty())
         return FailSocket("The reply ended inside its status line");
     Reply.StatusLine = !SockError && StartsWithNoCase(Line, "HTTP/");
+    StatusReceived = Reply.StatusLine;
     if (!Reply.StatusLine) {
         // A reply without status line (nothing at all when none came in time): its text so far
         // is the start of the body.
@@ -675,6 +678,8 @@ bool THTTPSend::Execute(const QByteArray& Method, const QByteArray& URL, TStream
     SetResultCode(500);
     ResultString.clear();
     ErrorMessage.clear();
+    StatusReceived = false;
+    ConnectError = 0;
     DownloadSize = 0;
     UploadSize = 0;
     FBodyBytes = 0;

@@ -71,6 +71,12 @@ public:
     // Why the last request failed (connect, send, a reply cut short or malformed, a limit);
     // empty after a request that succeeded.
     QString ErrorMessage;
+    // The server of the last request sent a status line (ResultCode is then its code, unless
+    // the reply failed afterwards).
+    bool StatusReceived = false;
+    // The socket's error number when the last request could not connect (ECONNREFUSED,
+    // ETIMEDOUT, ...), else 0.
+    int ConnectError = 0;
     int64_t DownloadSize = 0;
     int64_t UploadSize = 0;
 

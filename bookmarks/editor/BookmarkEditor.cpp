@@ -798,13 +798,31 @@ void TformBookmarkEdit::AddBookmark(const QString& Caption, const QString& URL)
 
 void TformBookmarkEdit::EditBookmarkProperties(TBaseBookmarkNode* Node)
 {
-    if (!FManager || !Node)
+    TBaseBookmarkNode* Target = TBookmarkOperation_Edit::EditTarget(Node);
+    if (!FManager || !Target)
         return;
+    // A title fetched while the dialog is open waits for it: the dialog's own undo entry holds
+    // the node as it was before, and a Cancel puts that back.
+    const QString Caption = Target->GetCaption();
+    FHeldTitle.reset();
+    QScopedValueRollback<TBaseBookmarkNode*> Open(FDialogNode, Target);
     auto Op = std::make_unique<TBookmarkOperation_Edit>(FManager.get());
-    if (Op->ExecuteDialog(Node, [this](TBaseBookmarkNode* N) {
+    if (Op->ExecuteDialog(Target, [this](TBaseBookmarkNode* N) {
             return ShowBookmarkItemDialog ? ShowBookmarkItemDialog(this, FTree, N) : false;
         }))
         (void)Op.release();
+    FDialogNode = nullptr;
+    const std::optional<QString> Title = std::exchange(FHeldTitle, std::nullopt);
+    // The user's own name given in the dialog stands; otherwise the title becomes the caption,
+    // undone on its own. The dialog may have run while the file was read again: the bookmark
+    // is looked up in the tree before it is touched.
+    if (!Title || !FTree)
+        return;
+    bool InTree = false;
+    for (TBaseBookmarkNode* N = FTree->GetFirstNode(); N && !InTree; N = FTree->GetNextNode(N))
+        InTree = N == Target;
+    if (InTree && Target->GetCaption() == Caption && Caption != *Title)
+        GuardedCall([&] { RenameBookmark(Target, *Title); });
 }
 
 void TformBookmarkEdit::RenameBookmark(TBaseBookmarkNode* Node, const QString& Caption)

@@ -16,6 +16,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -242,6 +243,10 @@ private:
     void TellSaveFailure(const QString& Error);
     bool FShowingRow = false;
     QStringList FTitleFailures;
+    // The bookmark whose property dialog is open, and a fetched title of it that waits for the
+    // dialog to end, to become the caption with an undo entry of its own.
+    TBaseBookmarkNode* FDialogNode = nullptr;
+    std::optional<QString> FHeldTitle;
     // Bits 1 << kind of the special folders (0 menu, 2 link bar) that nodes left during the
     // operation under way.
     uint8_t FLeftSpecial = 0;

@@ -163,6 +163,10 @@ void TformBookmarkEdit::FetchTitles()
         // A title is one undoable rename; a bookmark no longer in the file (deleted, its undo
         // holding it) is left alone.
         FTitles->OnTitle = [this](TBookmarkItemNode* Item, const QString& Title) {
+            if (Item == FDialogNode) {
+                FHeldTitle = Title;
+                return;
+            }
             if (FTree && Item->Tree() == FTree && Item->GetCaption() != Title)
                 GuardedCall([&] { RenameBookmark(Item, Title); });
         };

@@ -53,9 +53,12 @@ QByteArray SaveBookmarkNodeState(const TBaseBookmarkNode* Node)
     TMemoryStream S;
     Node->SaveToStream(&S);
     Node->WriteFullPayload(&S);
-    StreamWriteInteger(&S, int32_t(Node->ForeignInfo.size()));
-    for (const QString& Info : Node->ForeignInfo)
-        StreamWriteWideString(&S, Info);
+    for (const QStringList* Kept : {&Node->ForeignInfo, &Node->ForeignElements}) {
+        StreamWriteInteger(&S, int32_t(Kept->size()));
+        for (const QString& Markup : *Kept)
+            StreamWriteWideString(&S, Markup);
+    }
+    StreamWriteWideString(&S, Node->ForeignAttributes);
     if (const auto* I = dynamic_cast<const TBookmarkItemNode*>(Node))
         StreamWriteWideString(&S, I->FileId);
     return S.Bytes();
@@ -70,11 +73,14 @@ void LoadBookmarkNodeState(TBaseBookmarkNode* Node, const QByteArray& State)
     const bool Expanded = Folder && Folder->Expanded;
     Node->LoadFromStream(&S);
     Node->ReadFullPayload(&S);
-    const int32_t N = StreamReadInteger(&S);
-    QStringList Info;
-    for (int32_t K = 0; K < N; ++K)
-        Info << StreamReadWideString(&S);
-    Node->ForeignInfo = Info;
+    for (QStringList* Kept : {&Node->ForeignInfo, &Node->ForeignElements}) {
+        const int32_t N = StreamReadInteger(&S);
+        QStringList Markup;
+        for (int32_t K = 0; K < N; ++K)
+            Markup << StreamReadWideString(&S);
+        *Kept = Markup;
+    }
+    Node->ForeignAttributes = StreamReadWideString(&S);
     if (auto* I = dynamic_cast<TBookmarkItemNode*>(Node))
         I->FileId = StreamReadWideString(&S);
     if (Folder)
@@ -87,7 +93,13 @@ void LoadBookmarkNodeState(TBaseBookmarkNode* Node, const QByteArray& State)
 bool TBookmarkOperation_SpecialFolder::Execute(TBookmarkRootNode* ARoot, TBookmarkFolderNode* MenuFolder,
                                                TBookmarkFolderNode* ToolbarFolder)
 {
-    if (!SetAll(ARoot, {MenuFolder ? MenuFolder : ARoot, ARoot->GetSpecialFolder(1), ToolbarFolder ? ToolbarFolder : ARoot}))
+    // The folder asked for, absent meaning the root; a value that is the current one stays
+    // exactly as it is, so a file without the other mark does not get one.
+    const auto Asked = [ARoot](int Kind, TBookmarkFolderNode* Folder) {
+        TBookmarkFolderNode* Current = ARoot->GetSpecialFolder(Kind);
+        return Folder == Current ? Current : (Folder ? Folder : ARoot);
+    };
+    if (!SetAll(ARoot, {Asked(0, MenuFolder), ARoot->GetSpecialFolder(1), Asked(2, ToolbarFolder)}))
         return false;
     Push();
     return true;
@@ -96,27 +108,24 @@ bool TBookmarkOperation_SpecialFolder::Execute(TBookmarkRootNode* ARoot, TBookma
 bool TBookmarkOperation_SpecialFolder::SetAll(TBookmarkRootNode* ARoot, const std::array<TBookmarkFolderNode*, 3>& Folders)
 {
     Root = ARoot;
-    bool Same = true;
-    for (int K = 0; K < 3; ++K) {
+    for (int K = 0; K < 3; ++K)
         OldFolders[size_t(K)] = Root->GetSpecialFolder(K);
-        Same = Same && OldFolders[size_t(K)] == (Folders[size_t(K)] ? Folders[size_t(K)] : Root);
-    }
-    if (Same)
+    if (OldFolders == Folders)
         return false;
     for (int K = 0; K < 3; ++K)
-        if (Root->GetSpecialFolder(K) != Folders[size_t(K)])
-            Root->SetSpecialFolder(K, Folders[size_t(K)]);
+        Root->RestoreSpecialFolder(K, Folders[size_t(K)]);
     return true;
 }
 
 void TBookmarkOperation_SpecialFolder::Swap()
 {
+    // Undo and redo put back exactly what was there, none included: the root standing in for
+    // an absent mark would be written into the file as a mark of its own.
     std::array<TBookmarkFolderNode*, 3> Now{};
     for (int K = 0; K < 3; ++K)
         Now[size_t(K)] = Root->GetSpecialFolder(K);
     for (int K = 0; K < 3; ++K)
-        if (Now[size_t(K)] != OldFolders[size_t(K)])
-            Root->SetSpecialFolder(K, OldFolders[size_t(K)]);
+        Root->RestoreSpecialFolder(K, OldFolders[size_t(K)]);
     OldFolders = Now;
     if (ITreeOperationView* View = GetView())
         for (TBookmarkFolderNode* F : Now)

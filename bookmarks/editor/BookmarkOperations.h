@@ -35,9 +35,10 @@ public:
     void Undo() override { Swap(); }
 
     // False when both equal the current folders. Otherwise sets them, pushes when there is a
-    // manager, and answers true. Absent means the root.
+    // manager, and answers true. Absent means the root, unless that is the current value
+    // (a file without that mark): then it stays absent.
     bool Execute(TBookmarkRootNode* ARoot, TBookmarkFolderNode* MenuFolder, TBookmarkFolderNode* ToolbarFolder);
-    // Sets all three (kinds 0, 1, 2); false when nothing changes. Never pushes.
+    // Sets all three (kinds 0, 1, 2) exactly as given; false when nothing changes. Never pushes.
     bool SetAll(TBookmarkRootNode* ARoot, const std::array<TBookmarkFolderNode*, 3>& Folders);
 
     TBookmarkRootNode* Root = nullptr;

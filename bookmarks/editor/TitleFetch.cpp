@@ -8,6 +8,8 @@
 #include "platform/Classes.h"
 #include "platform/CodePage.h"
 
+#include <cerrno>
+
 namespace {
 
 // Text in a charset by name through iconv; false when iconv has no such converter.
@@ -66,7 +68,39 @@ QString DecodeTitle(const QByteArray& Raw, const QByteArray& Lower, int Detected
     return AnsiToWide(Raw);
 }
 
+// What became of a request that brought no page: the server's status only when a server sent
+// one; a refused or failed connection, no reply, or the client's own reason otherwise.
+QString TitleFailureReason(const THTTPSend& HTTP, const QString& ClientError)
+{
+    if (HTTP.StatusReceived && ClientError.isEmpty())
+        return QStringLiteral("%1 - [%2]").arg(HTTP.ResultCode).arg(QString::fromLatin1(HTTP.ResultString));
+    if (HTTP.ConnectError == ECONNREFUSED)
+        return QStringLiteral("接続が拒否されました");
+    if (HTTP.ConnectError != 0)
+        return QStringLiteral("接続できませんでした (%1)").arg(ClientError);
+    // Connected, but no status line came: nothing at all, or something that is no HTTP reply.
+    if (!HTTP.StatusReceived && HTTP.ResultCode == 0)
+        return ClientError.isEmpty() ? QStringLiteral("HTTP の応答ではありません") : QStringLiteral("応答がありません");
+    return ClientError;
+}
+
 }  // namespace
+
+// A title request. Asked to stop (its bookmark freed, or asked for again) while it still waits
+// in the queue, it tells the fetcher, which drops it unsent.
+class TTitleRequest final : public THTTPThread {
+public:
+    using THTTPThread::THTTPThread;
+    std::function<void(TTitleRequest* Request)> OnDroppedWaiting;
+
+protected:
+    void TerminateRequested() override
+    {
+        THTTPThread::TerminateRequested();
+        if (Suspended() && QThread::currentThread() == thread() && OnDroppedWaiting)
+            OnDroppedWaiting(this);
+    }
+};
 
 QByteArray DeclaredCharset(const QByteArray& Lower, qsizetype Pos)
 {
@@ -102,16 +136,13 @@ std::optional<QString> ExtractPageTitle(const QByteArray& Body)
         return std::nullopt;
     const QByteArray Lower = B.toLower();
     QString Title;
+    // The tag ends at its first '>' ("<title lang=ja>"); the title's own text may hold more of
+    // them ("News > World").
     const qsizetype Open = Lower.indexOf("<title");
-    const qsizetype End = Lower.indexOf("</title>");
-    if (Open >= 0 && End >= 0 && Open + 7 < End) {
-        QByteArray Raw = B.mid(Open + 7, End - Open - 7);
-        QByteArray RawLower = Lower.mid(Open + 7, End - Open - 7);
-        // "<title lang=ja>": the text starts after the tag's end.
-        if (const qsizetype Gt = RawLower.indexOf('>'); Gt >= 0)
-            Raw = Raw.mid(Gt + 1);
-        Title = DecodeTitle(Raw, Lower, Detected);
-    }
+    const qsizetype Text = Open < 0 ? -1 : Lower.indexOf('>', Open + 6) + 1;
+    const qsizetype End = Text <= 0 ? -1 : Lower.indexOf("</title>", Text);
+    if (End > Text)
+        Title = DecodeTitle(B.mid(Text, End - Text), Lower, Detected);
     if (Title.isEmpty())
         return QStringLiteral("[no title]");
     return TrimBlanks(Title);
@@ -132,6 +163,7 @@ TBookmarkTitleFetcher::~TBookmarkTitleFetcher()
     FRequests.clear();
     for (const auto& [Thread, Item] : Requests) {
         Thread->disconnect(this);
+        static_cast<TTitleRequest*>(Thread)->OnDroppedWaiting = nullptr;
         if (Thread->OnTerminate && Item)
             Item->SetTitleThread(nullptr);
         Thread->OnTerminate = nullptr;
@@ -146,24 +178,19 @@ void TBookmarkTitleFetcher::Fetch(const std::vector<TBookmarkItemNode*>& Items)
     for (TBookmarkItemNode* Item : Items) {
         if (!Item)
             continue;
-        auto* Thread = new THTTPThread(THTTPThread::hmGet, Item->Href);
+        auto* Thread = new TTitleRequest(THTTPThread::hmGet, Item->Href);
         Thread->Output = std::make_unique<TMemoryStream>();
         Thread->HTTP->RangeStart = 0;
         Thread->HTTP->RangeEnd = TitleBytes;
         Thread->OnTerminate = [this](TThread* T) { RequestEnded(static_cast<THTTPThread*>(T)); };
         connect(Thread, &QObject::destroyed, this, [this, Thread] { RequestGone(Thread); });
+        Thread->OnDroppedWaiting = [this](TTitleRequest* Request) { DropWaiting(Request); };
         // The bookmark's earlier request no longer reports, and leaves the queue; one that never
-        // started is freed at once (a running one ends aborted and frees itself).
+        // started is dropped unsent (a running one ends aborted and frees itself).
         auto* Old = qobject_cast<THTTPThread*>(Item->TitleThread());
         Item->SetTitleThread(Thread);
-        if (Old && FRequests.count(Old)) {
+        if (Old && FRequests.count(Old))
             FQueue->Pop(Old);
-            if (Old->Suspended()) {
-                Old->disconnect(this);
-                FRequests.erase(Old);
-                delete Old;
-            }
-        }
         FRequests[Thread] = Item;
         FQueue->Push(Thread);
     }
@@ -180,13 +207,10 @@ void TBookmarkTitleFetcher::RequestEnded(THTTPThread* Thread)
     if (!Item)
         return;
     THTTPSend& HTTP = *Thread->HTTP;
-    if (HTTP.ResultClass != 2) {
-        // A reply gives its status line; no reply (refused, timed out, cut short) the client's reason.
-        QString Reason = QStringLiteral("%1 - [%2]").arg(HTTP.ResultCode).arg(QString::fromLatin1(HTTP.ResultString));
-        if (HTTP.ResultCode == 0 || HTTP.ResultString.isEmpty())
-            Reason = HTTP.ErrorMessage.isEmpty() ? QStringLiteral("応答がありません") : HTTP.ErrorMessage;
+    const QString ClientError = !Thread->ErrorMessage.isEmpty() ? Thread->ErrorMessage : HTTP.ErrorMessage;
+    if (HTTP.ResultClass != 2 || !ClientError.isEmpty()) {
         if (OnFailure)
-            OnFailure(Item, Reason);
+            OnFailure(Item, TitleFailureReason(HTTP, ClientError));
         return;
     }
     auto* Body = static_cast<TMemoryStream*>(Thread->Output.get());
@@ -197,10 +221,23 @@ void TBookmarkTitleFetcher::RequestEnded(THTTPThread* Thread)
         OnTitle(Item, *Title);
 }
 
+void TBookmarkTitleFetcher::DropWaiting(THTTPThread* Thread)
+{
+    // Its bookmark is going (or asked again): it leaves the queue before it can start and goes
+    // once the caller is done with it.
+    if (!FRequests.erase(Thread))
+        return;
+    Thread->OnTerminate = nullptr;
+    FQueue->Pop(Thread);
+    Thread->deleteLater();
+}
+
 void TBookmarkTitleFetcher::RequestGone(THTTPThread* Thread)
 {
-    FRequests.erase(Thread);
+    const bool Outstanding = FRequests.erase(Thread) > 0;
     FQueue->Pop(Thread);
-    if (FRequests.empty() && OnIdle)
+    // A dropped request was no longer outstanding (others always are while one waits); the
+    // last one that was tells.
+    if (Outstanding && FRequests.empty() && OnIdle)
         OnIdle();
 }

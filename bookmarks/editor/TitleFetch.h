@@ -3,7 +3,8 @@
 // fetched on HTTP request threads, at most 8 at once (the rest wait suspended in a semaphore
 // queue), and the text of the page's title element becomes the caption. A second request for
 // the same bookmark replaces the first. A failed request leaves the caption alone and is
-// reported. Freeing the fetcher (the editor closing) stops every request and waits for it.
+// reported. A request whose bookmark is freed before it started is dropped unsent. Freeing the
+// fetcher (the editor closing) stops every request and waits for it.
 
 #include <QByteArray>
 #include <QObject>
@@ -44,8 +45,8 @@ public:
 
     // A title arrived; the caller sets the caption (as one undoable change of its own).
     std::function<void(TBookmarkItemNode* Item, const QString& Title)> OnTitle;
-    // A request failed: the status line text "%d - [%s]" of the reply, or the client's reason
-    // when no reply came.
+    // A request failed: the status line text "%d - [%s]" when a server replied with a status,
+    // else what happened (the connection refused or failed, no reply, the client's reason).
     std::function<void(TBookmarkItemNode* Item, const QString& Status)> OnFailure;
     // The last outstanding request ended.
     std::function<void()> OnIdle;
@@ -53,6 +54,8 @@ public:
 private:
     void RequestEnded(THTTPThread* Thread);
     void RequestGone(THTTPThread* Thread);
+    // A request asked to stop before it started: it is never sent.
+    void DropWaiting(THTTPThread* Thread);
 
     std::unique_ptr<TSemaphoreQueue> FQueue;
     // Every request thread still alive, with the bookmark it was made for. The bookmark is

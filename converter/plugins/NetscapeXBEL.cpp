@@ -55,14 +55,6 @@ bool IsKnownQualifiedName(QStringView Name)
     return false;
 }
 
-bool IsToolbarMark(const TExtraAttributes& Extra)
-{
-    for (const auto& A : Extra)
-        if (A.first == ToolbarName)
-            return A.second.compare(u"true", Qt::CaseInsensitive) == 0;
-    return false;
-}
-
 QString ExtraValue(const TExtraAttributes& Extra, const QString& Name)
 {
     for (const auto& A : Extra)
@@ -369,6 +361,16 @@ QString XmlClean(const QString& S)
         if (!Bad(I))
             R += S[I];
     return R;
+}
+
+// The HTML's toolbar mark as the XBEL written holds it: the value is read after what XML cannot
+// hold has been left out of it, as the file read back has it, so a second write says the same.
+bool IsToolbarMark(const TExtraAttributes& Extra)
+{
+    for (const auto& A : Extra)
+        if (A.first == ToolbarName)
+            return XmlClean(A.second).compare(u"true", Qt::CaseInsensitive) == 0;
+    return false;
 }
 
 // A name that XML takes as an attribute name without a namespace.

@@ -8,6 +8,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -341,18 +344,19 @@ TEST(BookmarkXBELRead, RealWorldFiles)
         int Nodes;
         QStringList Titles;  // every folder and bookmark title, in pre-order
         int Skipped;
+        QStringList RootKeeps;  // other vocabularies' elements on the root, as markup
     };
     const Case Cases[] = {
         {"other-utf8.xbel", 7,
          {QStringLiteral("Programming"), QStringLiteral("C++ & Qt"), QStringLiteral("Qt docs"),
           QStringLiteral("一丁目"), QStringLiteral("News"), QStringLiteral("Ünïcödé — “quotes”")},
-         0},
-        // Its alias element stands for the bookmark it names; only the unknown element is
-        // skipped.
+         0, {}},
+        // Its alias element stands for the bookmark it names; the unknown element is kept, to
+        // be written back.
         {"other-nested.xbel", 7,
          {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("deep"),
           QStringLiteral("top")},
-         1},
+         0, {QStringLiteral("<newfeature value=\"kept in the log\" />")}},
     };
     for (const Case& C : Cases) {
         auto T = NewTree();
@@ -364,6 +368,7 @@ TEST(BookmarkXBELRead, RealWorldFiles)
                 Titles << N->GetCaption();
         EXPECT_EQ(Titles, C.Titles) << C.Name;
         EXPECT_EQ(T->SkippedElements(), C.Skipped) << C.Name << " " << T->LoadLog().join(u'|').toStdString();
+        EXPECT_EQ(T->GetRootNode()->ForeignElements, C.RootKeeps) << C.Name;
     }
 }
 
@@ -390,15 +395,17 @@ TEST(BookmarkXBELRead, DocumentBrokenOffLateLeavesTheTreeAsItWas)
                                     "keywords=\"kw:0&#13;&#10;\"/></info>"
                                     "<folder><title>old</title><info><metadata owner=\"%1\" toolbar=\"1\"/></info>"
                                     "<bookmark href=\"http://old.example/\"><title>o</title></bookmark></folder>"
-                                    "<zzz>logged</zzz></xbel>")
+                                    "<zzz>kept</zzz><bookmark href=\"http://a.example/\"><bookmark href=\"http://logged.example/\"/>"
+                                    "</bookmark></xbel>")
                          .arg(Owner)
                          .toUtf8());
-    ASSERT_EQ(T->Count(), 2);
+    ASSERT_EQ(T->Count(), 3);
     TBookmarkFolderNode* Toolbar = T->GetRootNode()->GetSpecialFolder(2);
     ASSERT_EQ(Toolbar, T->GetNode(0));
     const QString Keywords = T->GetRootNode()->KeywordTree()->GetAsText();
     ASSERT_FALSE(Keywords.isEmpty());
     ASSERT_EQ(T->SkippedElements(), 1);
+    ASSERT_EQ(T->GetRootNode()->ForeignElements, QStringList{QStringLiteral("<zzz>kept</zzz>")});
     const QByteArray Before = SaveXML(T.get());
 
     int Deletions = 0;
@@ -412,11 +419,12 @@ TEST(BookmarkXBELRead, DocumentBrokenOffLateLeavesTheTreeAsItWas)
     TMemoryStream S(Broken.toUtf8());
     EXPECT_THROW(T->LoadFromXMLStream(&S), EXMLTree);
     EXPECT_EQ(Deletions, 0);
-    EXPECT_EQ(T->Count(), 2);
+    EXPECT_EQ(T->Count(), 3);
     EXPECT_EQ(T->GetRootNode()->GetSpecialFolder(2), Toolbar);
     EXPECT_EQ(T->GetRootNode()->GetSpecialFolder(0), nullptr);
     EXPECT_EQ(T->GetRootNode()->KeywordTree()->GetAsText(), Keywords);
     EXPECT_EQ(T->SkippedElements(), 1);
+    EXPECT_EQ(T->GetRootNode()->ForeignElements, QStringList{QStringLiteral("<zzz>kept</zzz>")});
     EXPECT_EQ(SaveXML(T.get()), Before);
 }
 
@@ -686,7 +694,132 @@ QStringList StrictStartTags(const QString& Text)
     return Tags;
 }
 
+// A document as a reader that keeps every name as written sees it (as KDE's library reads it),
+// one line per element, indented by its depth: its name, its attributes sorted, its text. An
+// info element stands for the metadata in it, so that one info holding two metadata elements
+// and two holding one each read the same. Inside each element the elements that are no
+// bookmark nodes (title, desc, metadata, other vocabularies) come first, sorted, then the nodes
+// in their order. Skip leaves out an element (and what it holds) by its line.
+struct TWholeElement {
+    QString Head;
+    std::vector<TWholeElement> Kids;
+};
+
+void ReadWholeElement(QXmlStreamReader& R, TWholeElement& E)
+{
+    QStringList Attributes;
+    for (const QXmlStreamAttribute& A : R.attributes())
+        Attributes << A.qualifiedName().toString() + u'=' + A.value().toString();
+    Attributes.sort();
+    E.Head = R.qualifiedName().toString() + (Attributes.isEmpty() ? QString() : u' ' + Attributes.join(u' '));
+    QString Text;
+    while (!R.atEnd()) {
+        R.readNext();
+        if (R.isStartElement()) {
+            TWholeElement Kid;
+            ReadWholeElement(R, Kid);
+            if (Kid.Head == u"info")
+                E.Kids.insert(E.Kids.end(), Kid.Kids.begin(), Kid.Kids.end());
+            else
+                E.Kids.push_back(Kid);
+        } else if (R.isCharacters() && !R.isWhitespace()) {
+            Text += R.text();
+        } else if (R.isEndElement()) {
+            break;
+        }
+    }
+    if (!Text.isEmpty())
+        E.Head += QStringLiteral(" \"") + Text + u'"';
+}
+
+QStringList WholeLines(const TWholeElement& E, int Depth, const std::function<bool(const QString&)>& Skip)
+{
+    if (Skip && Skip(E.Head))
+        return {};
+    const auto IsNode = [](const TWholeElement& K) {
+        const QString Name = K.Head.section(u' ', 0, 0);
+        return Name == u"folder" || Name == u"bookmark" || Name == u"separator" || Name == u"alias";
+    };
+    QStringList Lines{QString(Depth, u' ') + E.Head};
+    std::vector<QStringList> Parts;
+    for (const TWholeElement& K : E.Kids)
+        if (!IsNode(K))
+            Parts.push_back(WholeLines(K, Depth + 1, Skip));
+    std::sort(Parts.begin(), Parts.end());
+    for (const TWholeElement& K : E.Kids)
+        if (IsNode(K))
+            Parts.push_back(WholeLines(K, Depth + 1, Skip));
+    for (const QStringList& P : Parts)
+        Lines << P;
+    return Lines;
+}
+
+QStringList WholeTree(const QString& Text, const std::function<bool(const QString&)>& Skip = {})
+{
+    QXmlStreamReader R(Text);
+    R.setNamespaceProcessing(false);
+    while (!R.atEnd() && !R.isStartElement())
+        R.readNext();
+    TWholeElement Root;
+    ReadWholeElement(R, Root);
+    QStringList Lines = WholeLines(Root, 0, Skip);
+    if (R.hasError())
+        Lines << QStringLiteral("error: ") + R.errorString();
+    return Lines;
+}
+
+// Every line ends as the file's first line does.
+void ExpectLineEnds(const QString& Text, bool CrLf)
+{
+    if (CrLf)
+        EXPECT_EQ(Text.count(QStringLiteral("\r\n")), Text.count(u'\n')) << Text.toStdString();
+    else
+        EXPECT_FALSE(Text.contains(u'\r')) << Text.toStdString();
+}
+
 }  // namespace
+
+// A file KDE's bookmark library wrote: its toolbar folder (toolbar="yes"), icons in KDE's
+// metadata, a folded folder, attributes and elements of no vocabulary this program knows on
+// folders, bookmarks and a separator. Opened and saved, with an edit and without, it comes
+// back whole, nothing added and nothing dropped, with its own line ends and header; before,
+// every such attribute and element was dropped (KDE then took its root for the toolbar), two
+// style sheet lines were added, and the lines ended in CR LF and LF mixed.
+TEST(BookmarkXBELOtherPrograms, AFileKDEsLibraryWroteComesBackWhole)
+{
+    QFile F(QStringLiteral(WLX_FIXTURES "/kde-library.xbel"));
+    ASSERT_TRUE(F.open(QIODevice::ReadOnly));
+    const QByteArray AsKdeWroteIt = F.readAll();
+    ASSERT_TRUE(AsKdeWroteIt.contains("<folder toolbar=\"yes\">"));
+    for (const bool CrLf : {false, true}) {
+        SCOPED_TRACE(CrLf ? "CR LF" : "LF");
+        const QByteArray Input = CrLf ? QByteArray(AsKdeWroteIt).replace("\n", "\r\n") : AsKdeWroteIt;
+        const QStringList Before = WholeTree(QString::fromUtf8(Input));
+        ASSERT_FALSE(Before.last().startsWith(u"error")) << Before.join(u'\n').toStdString();
+
+        auto T = LoadXML(Input);
+        const QString Saved = FileText(SaveXML(T.get()));
+        EXPECT_EQ(WholeTree(Saved), Before) << Saved.toStdString();
+        ExpectLineEnds(Saved, CrLf);
+        EXPECT_FALSE(Saved.contains(QStringLiteral("xml-stylesheet"))) << Saved.toStdString();
+        EXPECT_TRUE(Saved.contains(QStringLiteral("<!DOCTYPE xbel>"))) << Saved.toStdString();
+        EXPECT_EQ(FileText(SaveXML(LoadXML(Saved.toUtf8()).get())), Saved);
+
+        // An edit changes what it changes and nothing else.
+        TBookmarkRootNode* R = T->GetRootNode();
+        auto* Plain = Item(R->Children(R->ChildCount() - 1));
+        ASSERT_TRUE(Plain);
+        Plain->SetCaption(QStringLiteral("Plain, renamed"));
+        auto* Added = Item(T->AddNode(static_cast<TBaseBookmarkNode*>(R->Children(0)), amAddChildLast, ntItem));
+        Added->Href = QStringLiteral("https://added.example/");
+        const QString Edited = FileText(SaveXML(T.get()));
+        EXPECT_EQ(WholeTree(Edited, [](const QString& Head) { return Head.contains(u"href=https://added.example/"); }),
+                  QStringList(Before).replaceInStrings(QStringLiteral("title \"Plain\""), QStringLiteral("title \"Plain, renamed\"")))
+            << Edited.toStdString();
+        EXPECT_TRUE(Edited.contains(QStringLiteral("https://added.example/")));
+        ExpectLineEnds(Edited, CrLf);
+    }
+}
 
 // A file Trasklet converted (UTF-8, undated bookmarks, dated folders, a toolbar folder) and
 // files KDE's bookmark library wrote (a root without a title; metadata with an undeclared
@@ -702,22 +835,11 @@ TEST(BookmarkXBELOtherPrograms, OpeningAndSavingAConvertedFileAddsNothing)
     EXPECT_EQ(Toolbar->GetCaption(), QStringLiteral("Bookmarks Toolbar"));
     EXPECT_EQ(T->GetRootNode()->GetSpecialFolder(2), Toolbar);  // the link bar
     const QByteArray Saved = SaveXML(T.get());
-    ASSERT_TRUE(Saved.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n")) << Saved.left(60).toStdString();
-    const QStringList Tags = StrictStartTags(QString::fromUtf8(Saved));
-    QStringList Dated;  // the elements with a date, in order
-    for (const QString& Tag : Tags)
-        if (Tag.startsWith(u"folder") || Tag.startsWith(u"bookmark ") || Tag.startsWith(u"error"))
-            Dated << Tag.section(u' ', 0, 0) + u' '
-                         + QStringList(Tag.split(u' ').filter(QRegularExpression(QStringLiteral("^(href|added)=")))).join(u' ');
-    EXPECT_EQ(Dated, (QStringList{
-                         QStringLiteral("folder added=2023-11-14T22:13:20Z"),
-                         QStringLiteral("bookmark href=https://www.debian.org/ added=2023-11-14T22:15:00Z"),
-                         QStringLiteral("bookmark href=https://ja.wikipedia.org/"),
-                         QStringLiteral("folder added=2023-11-14T22:23:20Z"),
-                         QStringLiteral("bookmark href=https://www.qt.io/ added=2023-11-14T22:26:40Z"),
-                         QStringLiteral("bookmark href=https://kde.org/"),
-                     }))
-        << Tags.join(u'\n').toStdString();
+    ASSERT_TRUE(Saved.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n")) << Saved.left(60).toStdString();
+    // Every element with every attribute, both ways: nothing added, nothing dropped.
+    EXPECT_EQ(WholeTree(QString::fromUtf8(Saved)), WholeTree(QString::fromUtf8(PeerFile("trasklet-toolbar-export.xml"))))
+        << Saved.toStdString();
+    ExpectLineEnds(QString::fromUtf8(Saved), false);
     EXPECT_EQ(SaveXML(LoadXML(Saved).get()), Saved);
 
     // KDE's file has no title for the whole collection; KDE-edited XBEL uses bookmark: without

@@ -5,6 +5,8 @@
 #include "bookmarks/editor/BookmarkEditor.h"
 #include "bookmarks/editor/BookmarkDownload.h"
 #include "bookmarks/editor/DelItemsDialog.h"
+#include "bookmarks/editor/BookmarkItemEditor.h"
+#include "bookmarks/editor/TitleFetch.h"
 
 #include "RUV/RuvDateTime.h"
 
@@ -17,11 +19,13 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTest>
 #include <QMenu>
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -32,6 +36,9 @@
 #include "support/WhenShown.h"
 
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -460,6 +467,63 @@ TEST_F(BookmarkEditorTest, UndoingEveryChangeLeavesTheFileAsItWas)
     EXPECT_EQ(ReadFileBytes(File), Before);
 }
 
+// A file from another program has no menu or toolbar mark of this program. Making a folder the
+// toolbar, the menu, deleting the toolbar folder, and undoing all of it leaves the file as it
+// was: undo put the root in place of the absent mark, and the next save wrote a mark into the
+// root that the file never had.
+TEST(BookmarkEditorSpecialFolders, UndoingTheMarksOnAFileWithoutThemLeavesItByteForByte)
+{
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath(QStringLiteral("bookmarks.xml"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(WLX_FIXTURES "/kde-library.xbel"), File));
+    TFakeHost Host;
+    TTBBookmarkMenu Menu;
+    Menu.LoadFromFile(File);
+    TBookmarkMenuTree* T = Menu.GetTree();
+    TBookmarkRootNode* R = T->GetRootNode();
+    ASSERT_EQ(R->GetSpecialFolder(0), nullptr);
+    ASSERT_EQ(R->GetSpecialFolder(2), nullptr);
+    T->SaveToXMLFile(File);
+    const QByteArray Before = ReadFileBytes(File);
+    const QString Folder = QStringLiteral("http://wendlarix.quendrel.example/folder/info/1.0/");
+
+    TformBookmarkEdit Editor(&Host);
+    Editor.resize(700, 500);
+    Editor.ShowEditor(&Menu);
+    auto* First = static_cast<TBookmarkFolderNode*>(R->Children(0));
+    auto* Second = static_cast<TBookmarkFolderNode*>(R->Children(1));
+    const auto Run = [&](TCustomNode* Row, const char* Action) {
+        Editor.vtBookmark->selectionModel()->setCurrentIndex(Editor.vtBookmark->Model()->IndexOf(Row),
+                                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        Editor.UpdateActions();
+        QAction* A = Editor.Action(QString::fromLatin1(Action));
+        ASSERT_TRUE(A->isEnabled()) << Action;
+        A->trigger();
+    };
+    Run(First, "actionBookmarkToolbarFolder");
+    EXPECT_EQ(R->GetSpecialFolder(2), First);
+    EXPECT_EQ(R->GetSpecialFolder(0), nullptr);  // the other mark stays absent
+    T->SaveToXMLFile(File);
+    const QString Saved = QString::fromUtf8(ReadFileBytes(File));
+    EXPECT_EQ(Saved.count(QStringLiteral("toolbar=\"1\"")), 1) << Saved.toStdString();
+    EXPECT_FALSE(Saved.contains(QStringLiteral("menuHeader"))) << Saved.toStdString();
+
+    Run(Second, "actionBookmarkBookmarkMenu");
+    EXPECT_EQ(R->GetSpecialFolder(0), Second);
+    Host.Answer = true;
+    TformDelItems::ExecuteHook = [](TformDelItems&) { return true; };
+    Editor.DeleteRowOf(First);
+    TformDelItems::ExecuteHook = nullptr;
+    EXPECT_EQ(R->GetSpecialFolder(2), R);
+    while (Editor.Manager()->CanUndo())
+        Editor.Undo();
+    EXPECT_EQ(R->GetSpecialFolder(0), nullptr);
+    EXPECT_EQ(R->GetSpecialFolder(2), nullptr);
+    T->SaveToXMLFile(File);
+    EXPECT_EQ(QString::fromUtf8(ReadFileBytes(File)), QString::fromUtf8(Before));
+    EXPECT_FALSE(QString::fromUtf8(ReadFileBytes(File)).contains(Folder));
+}
+
 // A Netscape bookmark file chosen in the open dialog is not opened: the user is told in
 // Japanese that it is no XBEL file and that Trasklet converts it; the file stays as it was.
 TEST_F(BookmarkEditorTest, ANetscapeFileIsExplainedAndLeftAlone)
@@ -489,7 +553,7 @@ TEST_F(BookmarkEditorTest, ANetscapeFileIsExplainedAndLeftAlone)
 }
 
 // The failures of a title run are kept and shown together once the run ends, each with its
-// reason: a reply's status line, and for a request without a reply the client's reason.
+// reason: a reply's status line, and for a refused connection what happened, no status.
 TEST_F(BookmarkEditorTest, TitleFailuresAreShownTogetherWithTheirReasons)
 {
     TTestServer Server([](TTestConn& C) {
@@ -513,13 +577,79 @@ TEST_F(BookmarkEditorTest, TitleFailuresAreShownTogetherWithTheirReasons)
     }));
     const QStringList Lines = Box->text().split(u'\n');
     EXPECT_TRUE(Lines.contains(QStringLiteral("banana: 404 - [Not Found]"))) << Box->text().toStdString();
-    const QStringList Other = Lines.filter(QStringLiteral("Apple: "));
-    ASSERT_EQ(Other.size(), 1) << Box->text().toStdString();
-    EXPECT_NE(Other.front(), QStringLiteral("Apple: 0 - []"));
-    EXPECT_GT(Other.front().size(), QStringLiteral("Apple: ").size());
+    EXPECT_TRUE(Lines.contains(QStringLiteral("Apple: 接続が拒否されました"))) << Box->text().toStdString();
     EXPECT_EQ(Box->textFormat(), Qt::PlainText);
     EXPECT_EQ(Item1->GetCaption(), QStringLiteral("banana"));
     Box->close();
+}
+
+// A title that arrives while the property dialog of its bookmark is open waits for the dialog
+// and then becomes the caption with an undo entry of its own, unless the user gave the bookmark
+// a name in the dialog. Before, its undo entry went under the dialog's: after Cancel it undid
+// nothing (the title was gone), after OK the first undo skipped it.
+TEST_F(BookmarkEditorTest, ATitleArrivingUnderThePropertyDialogKeepsItsUndoEntry)
+{
+    std::mutex Lock;
+    std::condition_variable Gate;
+    bool Open = false;
+    TTestServer Server([&](TTestConn& C) {
+        C.ReadHead();
+        {
+            std::unique_lock<std::mutex> L(Lock);
+            Gate.wait(L, [&] { return Open; });
+        }
+        const QByteArray Body = "<title>Fetched</title>";
+        C.Send("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(Body.size()) + "\r\nConnection: close\r\n\r\n" + Body);
+    });
+    const auto Release = [&](bool Value) {
+        std::lock_guard<std::mutex> L(Lock);
+        Open = Value;
+        Gate.notify_all();
+    };
+    const auto Unhook = qScopeGuard([&, Old = TformBookmarkEdit::ShowBookmarkItemDialog] {
+        TformBookmarkEdit::ShowBookmarkItemDialog = Old;
+        Release(true);
+    });
+    TformBookmarkEdit::ShowBookmarkItemDialog = &TformBookmarkEdit::RunBookmarkItemDialog;
+    Item1->Href = QString::fromLatin1(Server.Base() + "/page");
+    struct Case {
+        const char* Name;
+        bool Ok;
+        QString Typed;  // a name the user gives in the dialog
+        QString Caption;
+        int Entries;
+    };
+    const Case Cases[] = {
+        {"cancel", false, QString(), QStringLiteral("Fetched"), 1},
+        {"OK", true, QString(), QStringLiteral("Fetched"), 2},
+        {"OK with the user's own name", true, QStringLiteral("Mine"), QStringLiteral("Mine"), 1},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Release(false);
+        Item1->SetCaption(QStringLiteral("banana"));
+        const int Before = Editor->Manager()->UndoCount();
+        Select({Item1});
+        Editor->FetchTitles();
+        QString WhileOpen;
+        WhenShown<TformBookmarkItemEdit>([&](TformBookmarkItemEdit& Dialog) {
+            Release(true);
+            EXPECT_TRUE(WaitUntil([&] { return Editor->TitleFetcher()->Outstanding() == 0; }));
+            WhileOpen = Item1->GetCaption();
+            if (!C.Typed.isEmpty())
+                Dialog.editName->setText(C.Typed);
+            if (C.Ok)
+                Dialog.accept();
+            else
+                Dialog.reject();
+        });
+        Editor->EditBookmarkProperties(Item1);
+        EXPECT_EQ(WhileOpen, QStringLiteral("banana"));
+        EXPECT_EQ(Item1->GetCaption(), C.Caption);
+        EXPECT_EQ(Editor->Manager()->UndoCount() - Before, C.Entries);
+        Editor->Undo();
+        EXPECT_EQ(Item1->GetCaption(), QStringLiteral("banana"));
+    }
 }
 
 TEST(BookmarkEditorDrops, DroppedLinkData)

@@ -6,6 +6,7 @@
 #include "support/WaitUntil.h"
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <gtest/gtest.h>
@@ -39,6 +40,11 @@ TEST(PageTitle, FromTheFirstBytesOfAPage)
         {"another charset iconv knows", "<meta charset=koi8-r><title>" + Encoded("KOI8-R", u"Привет"_qs) + "</title>",
          u"Привет"_qs},
         {"a title tag with attributes", "<TITLE lang=\"ja\">  Attr \t</TITLE>", u"Attr"_qs},
+        {"a language attribute", "<title lang=\"ja\">x</title>", u"x"_qs},
+        // Only the tag's own attributes end at the first '>': the title's text keeps its own.
+        {"'>' in the title", "<title>News > World</title>", u"News > World"_qs},
+        {"an arrow in the title", "<title>a -> b</title>", u"a -> b"_qs},
+        {"markup as the title's text", "<title><b>x</b></title>", u"<b>x</b>"_qs},
         {"blanks only", "<title>   </title>", QString()},
         {"markup without a title", "<html><body>x</body></html>", u"[no title]"_qs},
         {"the end tag before the title", "</title><title>late", u"[no title]"_qs},
@@ -57,6 +63,14 @@ TEST(PageTitle, FromTheFirstBytesOfAPage)
 
 // Serves the pages below; every request first waits at the gate until the test opens it.
 class TitleServer {
+    // Declared before the server, so that they outlive the handlers it waits for when it goes.
+    std::mutex FLock;
+    std::condition_variable FGate;
+    bool FOpen = false;
+    std::atomic<int> FNow{0};
+    std::atomic<int> FMax{0};
+    QStringList FRanges;
+
 public:
     TitleServer()
         : Server([this](TTestConn& C) { Serve(C); })
@@ -106,12 +120,6 @@ private:
                "\r\nConnection: close\r\n\r\n" + Body);
     }
 
-    std::mutex FLock;
-    std::condition_variable FGate;
-    bool FOpen = false;
-    std::atomic<int> FNow{0};
-    std::atomic<int> FMax{0};
-    QStringList FRanges;
 };
 
 TEST(TitleFetch, EightAtOnceFailuresKeepTheCaptionAndCloseStopsWhatRuns)
@@ -189,6 +197,82 @@ TEST(TitleFetch, ASecondRequestReplacesTheFirst)
     Tree->DeleteNode(Item);
     ASSERT_TRUE(WaitUntil([&] { return Idle; }));
     EXPECT_EQ(Titles.size(), 1u);
+}
+
+// The waiting requests of bookmarks that are freed (a re-read of the file frees them all) are
+// dropped unsent: they stayed in the queue and were started, one after another, once a running
+// one ended, only to be abandoned.
+TEST(TitleFetch, WaitingRequestsOfFreedBookmarksAreNeverSent)
+{
+    auto Tree = TCustomTree::New<TBookmarkMenuTree>();
+    TitleServer Pages;
+    std::vector<TBookmarkItemNode*> Items;
+    for (int I = 0; I < 17; ++I) {
+        auto* Item = static_cast<TBookmarkItemNode*>(Tree->AddNode(nullptr, amAddChildLast, ntItem));
+        Item->Href = Pages.URL(QByteArray("/p" + QByteArray::number(I)).constData());
+        Items.push_back(Item);
+    }
+    bool Idle = false;
+    int Reported = 0;
+    TBookmarkTitleFetcher Fetcher;
+    Fetcher.OnTitle = [&](TBookmarkItemNode*, const QString&) { ++Reported; };
+    Fetcher.OnFailure = [&](TBookmarkItemNode*, const QString&) { ++Reported; };
+    Fetcher.OnIdle = [&] { Idle = true; };
+    Fetcher.Fetch(Items);
+    ASSERT_TRUE(WaitUntil([&] { return Pages.Server.Accepted() == TBookmarkTitleFetcher::MaxRunning; }));
+    Tree.reset();
+    // The waiting ones are gone at once; the running ones end aborted.
+    EXPECT_EQ(Fetcher.Outstanding(), TBookmarkTitleFetcher::MaxRunning);
+    Pages.Open();
+    ASSERT_TRUE(WaitUntil([&] { return Idle; }));
+    EXPECT_EQ(Fetcher.Outstanding(), 0);
+    EXPECT_EQ(Pages.Server.Accepted(), TBookmarkTitleFetcher::MaxRunning);
+    EXPECT_EQ(Reported, 0);
+}
+
+// A failure names what happened: the server's status only when a server sent one.
+TEST(TitleFetch, FailuresNameWhatHappened)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TTestConn&)> Serve;  // none: nobody listens
+        QString Reason;                          // empty: the client's own reason, no status
+    };
+    const Case Cases[] = {
+        {"a status", [](TTestConn& C) { C.ReadHead(), C.Send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"); },
+         u"404 - [Not Found]"_qs},
+        {"refused", nullptr, u"接続が拒否されました"_qs},
+        {"closed without a reply", [](TTestConn& C) { C.ReadHead(); }, u"応答がありません"_qs},
+        {"no HTTP", [](TTestConn& C) { C.ReadHead(), C.Send("hello\r\n"); }, u"HTTP の応答ではありません"_qs},
+        {"cut short after its status",
+         [](TTestConn& C) { C.ReadHead(), C.Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n<title>"); }, QString()},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        std::unique_ptr<TTestServer> Server;
+        QString URL;
+        if (C.Serve) {
+            Server = std::make_unique<TTestServer>(C.Serve);
+            URL = QString::fromLatin1(Server->Base() + "/page");
+        } else {
+            TTestServer Closed([](TTestConn&) {});
+            URL = QString::fromLatin1(Closed.Base() + "/gone");
+        }
+        auto Tree = TCustomTree::New<TBookmarkMenuTree>();
+        auto* Item = static_cast<TBookmarkItemNode*>(Tree->AddNode(nullptr, amAddChildLast, ntItem));
+        Item->Href = URL;
+        std::optional<QString> Reason;
+        TBookmarkTitleFetcher Fetcher;
+        Fetcher.OnFailure = [&](TBookmarkItemNode*, const QString& S) { Reason = S; };
+        Fetcher.Fetch({Item});
+        ASSERT_TRUE(WaitUntil([&] { return Fetcher.Outstanding() == 0; }));
+        ASSERT_TRUE(Reason);
+        if (!C.Reason.isEmpty()) {
+            EXPECT_EQ(*Reason, C.Reason);
+        }
+        EXPECT_FALSE(Reason->contains(u"500")) << Reason->toStdString();
+        EXPECT_FALSE(Reason->isEmpty());
+    }
 }
 
 }  // namespace
