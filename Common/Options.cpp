@@ -2,6 +2,7 @@
 
 #include "RUV/RuvError.h"
 #include "RUV/RuvFileUtils.h"
+#include "Common/TreeFiles.h"
 
 #include <QFileInfo>
 
@@ -82,6 +83,9 @@ void TOptions::LoadFromFile(const QString& FileName)
 
 void TOptions::SaveToFile(const QString& FileName)
 {
+    // Options that did not change since they were read or written leave the file as it is.
+    if (TreeFileHolds(*FTree, FileName))
+        return;
     // A folder that cannot be made shows up as the file's creation error.
     ForceDirectoriesW(QFileInfo(FileName).absolutePath());
     FTree->SaveToFile(FileName);

@@ -1,4 +1,5 @@
 #include "Common/VTUtils.h"
+#include "platform/FileContents.h"
 
 #include "Common/StgTrees.h"
 #include "platform/DamagedFiles.h"
@@ -259,7 +260,11 @@ bool SaveTreeHeaders(const QString& FileName, const QList<QTreeView*>& Trees)
             if (S)
                 S->Data = View->header()->saveState();
         }
-        Tree->Close();
+        // Headers as the file holds them already: it is not written again.
+        if (FileHolds(FileName, Tree->SaveToBytes()))
+            Tree->Discard();
+        else
+            Tree->Close();
     } catch (const std::exception& E) {
         qWarning().noquote() << "headers: not saved:" << FileName << ":" << E.what();
         return false;

@@ -14,6 +14,7 @@
 
 #include "bench/ChildMeasure.h"
 #include "bench/XBELGenerator.h"
+#include "bookmarks/BookmarkMenus.h"
 #include "bookmarks/BookmarkTrees.h"
 
 #include <QCoreApplication>
@@ -163,43 +164,112 @@ void BM_BookmarkXBELSaveFile(benchmark::State& State)
     State.counters["SavedMB"] = double(QFile(Name).size()) / MiB;
 }
 
-// KDE's bookmark library saving the same document to a file: its program loads the document
-// once and saves it once per iteration; each iteration's time is that save as the program
-// measured it (its start and its load are not counted).
-void BM_KBookmarksXBELSaveFile(benchmark::State& State)
+// The benchmarks' document of the benchmark's size as a file in Dir.
+QString WriteDocument(benchmark::State& State, const QTemporaryDir& Dir, int Bookmarks)
+{
+    const QString Name = Dir.filePath(QStringLiteral("Bookmark.xml"));
+    QFile F(Name);
+    const QByteArray& Bytes = BenchXBELDocumentOf(Bookmarks);
+    if (!Dir.isValid() || !F.open(QIODevice::WriteOnly) || F.write(Bytes) != Bytes.size()) {
+        State.SkipWithError("the document cannot be written to a file");
+        return QString();
+    }
+    return Name;
+}
+
+// Runs KDE's bookmark library's program (bench/kbookmarks) with Args and the iteration count
+// last; each iteration's time is the one the program measured for its round (What: "save",
+// "read"). False (the benchmark skipped with the reason) when it cannot run or fails.
+bool RunKBookmarksPeer(benchmark::State& State, QStringList Args, const char* What)
 {
     const QString Peer = QCoreApplication::applicationDirPath() + QStringLiteral("/wlx_kbookmarks_peer");
     if (!QFileInfo(Peer).isExecutable()) {
         State.SkipWithError("wlx_kbookmarks_peer is missing: install libkf5bookmarks-dev (scripts/deps.sh: "
                             "wlx_install_deps bench) and build again");
-        return;
+        return false;
     }
-    QTemporaryDir Dir;
-    const int Bookmarks = int(State.range(0));
-    const QString In = Dir.filePath(QStringLiteral("In.xml")), Out = Dir.filePath(QStringLiteral("Out.xml"));
-    QFile F(In);
-    if (!F.open(QIODevice::WriteOnly) || F.write(BenchXBELDocumentOf(Bookmarks)) != BenchXBELDocumentOf(Bookmarks).size()) {
-        State.SkipWithError("the peer's input cannot be written");
-        return;
-    }
-    F.close();
     QProcess P;
-    P.start(Peer, {In, Out, QString::number(State.max_iterations)});
+    P.start(Peer, Args << QString::number(State.max_iterations));
     if (!P.waitForFinished(600000) || P.exitStatus() != QProcess::NormalExit || P.exitCode() != 0) {
         const QByteArray Why = P.readAllStandardError().trimmed();
         State.SkipWithError(QByteArray("the KBookmarks peer failed: " + Why).constData());
-        return;
+        return false;
     }
     const QList<QByteArray> Times = P.readAllStandardOutput().trimmed().split(' ');
     if (Times.size() != qsizetype(State.max_iterations)) {
-        State.SkipWithError("the KBookmarks peer reported no time for some saves");
-        return;
+        State.SkipWithError(QByteArray(QByteArray("the KBookmarks peer reported no time for some rounds: ") + What).constData());
+        return false;
     }
     qsizetype I = 0;
     for (auto _ : State)
         State.SetIterationTime(Times[I++].toDouble() / 1000.0);
+    return true;
+}
+
+// KDE's bookmark library saving the same document to a file: its program loads the document
+// once and saves it once per iteration; each iteration's time is that save as the program
+// measured it (its start and its load are not counted).
+void BM_KBookmarksXBELSaveFile(benchmark::State& State)
+{
+    QTemporaryDir Dir;
+    const int Bookmarks = int(State.range(0));
+    const QString In = WriteDocument(State, Dir, Bookmarks), Out = Dir.filePath(QStringLiteral("Out.xml"));
+    if (In.isEmpty() || !RunKBookmarksPeer(State, {In, Out}, "save"))
+        return;
     SetXBELCounters(State, Bookmarks);
     State.counters["SavedMB"] = double(QFileInfo(Out).size()) / MiB;
+}
+
+// Each iteration hands the file of the benchmarks' document of State.range(0) bookmarks to Read.
+template <typename TRead>
+void ReadDocumentFile(benchmark::State& State, TRead Read)
+{
+    QTemporaryDir Dir;
+    const int Bookmarks = int(State.range(0));
+    const QString Name = WriteDocument(State, Dir, Bookmarks);
+    if (Name.isEmpty())
+        return;
+    for (auto _ : State)
+        Read(Name, Bookmarks);
+    SetXBELCounters(State, Bookmarks);
+}
+
+// The bookmark file read as the program reads it at the start (on its own thread): the file's
+// bytes read and parsed into a new bookmark tree. The tree is freed outside the timed part.
+void BM_BookmarkXBELReadFile(benchmark::State& State)
+{
+    ReadDocumentFile(State, [&State](const QString& Name, int Bookmarks) {
+        auto Read = TTBBookmarkMenu::ReadFile(Name);
+        benchmark::DoNotOptimize(Read.get());
+        State.PauseTiming();
+        if (!Read->Tree || ItemCount(Read->ReadTree()) != Bookmarks)
+            State.SkipWithError("the read tree does not hold every bookmark");
+        Read.reset();
+        State.ResumeTiming();
+    });
+}
+
+// The floor of any reader: the file's bytes read and passed over by QXmlStreamReader, every
+// element, attribute value and text taken as a QString, nothing built.
+void BM_BookmarkXBELScanFile(benchmark::State& State)
+{
+    ReadDocumentFile(State, [&State](const QString& Name, int) {
+        QFile F(Name);
+        if (!F.open(QIODevice::ReadOnly) || !ScanWithQXmlStreamReader(F.readAll()))
+            State.SkipWithError("the document does not scan");
+    });
+}
+
+// KDE's bookmark library reading the same file: a manager of its own per iteration, timed by
+// the peer program from asking for the manager until its bookmarks are there.
+void BM_KBookmarksXBELReadFile(benchmark::State& State)
+{
+    QTemporaryDir Dir;
+    const int Bookmarks = int(State.range(0));
+    const QString Name = WriteDocument(State, Dir, Bookmarks);
+    if (Name.isEmpty() || !RunKBookmarksPeer(State, {QStringLiteral("--read"), Name}, "read"))
+        return;
+    SetXBELCounters(State, Bookmarks);
 }
 
 // The saved file loaded back through the file form; the reload must find every bookmark again.
@@ -236,4 +306,7 @@ BENCHMARK(BM_BookmarkXBELLoadPerScan)->Unit(benchmark::kMillisecond)->MinTime(4.
 BENCHMARK(BM_BookmarkXBELSave)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BookmarkXBELSaveFile)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_KBookmarksXBELSaveFile)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10)->UseManualTime();
+BENCHMARK(BM_BookmarkXBELReadFile)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BookmarkXBELScanFile)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_KBookmarksXBELReadFile)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_BookmarkXBELLoadSavedFile)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -4,8 +4,8 @@
 // that drops it (libcurl's write callback, a stream that only counts for the client), so both do
 // the same work; no process start is timed on either side. The plain fetch into a memory stream
 // (BM_HTTPClientPlainToMemory) shows what keeping the body costs on top: growing 20 MB of fresh
-// memory, page by page. Without libcurl's headers (libcurl4-openssl-dev) the curl rows are left
-// out.
+// memory, page by page. Without libcurl's headers (libcurl4-openssl-dev) when the build was
+// configured, the curl benchmarks stop with an error that says so, and the table shows it.
 #include "support/Deflate.h"
 #include "net/HTTPSend.h"
 #include "support/TestServer.h"
@@ -134,6 +134,14 @@ void BM_HTTPClientGzip(benchmark::State& State) { FetchWithClient<TDiscardStream
 #ifdef WLX_BENCH_LIBCURL
 void BM_CurlPlain(benchmark::State& State) { FetchWithCurl(State, "/plain", false); }
 void BM_CurlGzip(benchmark::State& State) { FetchWithCurl(State, "/gz", true); }
+#else
+void NoCurl(benchmark::State& State)
+{
+    State.SkipWithError("libcurl was not found when this build was configured: install the bench group "
+                        "(scripts/deps.sh: wlx_install_deps bench) and configure again");
+}
+void BM_CurlPlain(benchmark::State& State) { NoCurl(State); }
+void BM_CurlGzip(benchmark::State& State) { NoCurl(State); }
 #endif
 
 }  // namespace
@@ -141,7 +149,5 @@ void BM_CurlGzip(benchmark::State& State) { FetchWithCurl(State, "/gz", true); }
 BENCHMARK(BM_HTTPClientPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HTTPClientPlainToMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HTTPClientGzip)->Unit(benchmark::kMillisecond)->UseRealTime();
-#ifdef WLX_BENCH_LIBCURL
 BENCHMARK(BM_CurlPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CurlGzip)->Unit(benchmark::kMillisecond)->UseRealTime();
-#endif

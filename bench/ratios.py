@@ -7,7 +7,8 @@ the median wall time of both sides, the ratio of the medians, the range of the r
 repetitions (repetition i of one side over repetition i of the other), and the goal where one
 is set. A benchmark that takes its size as an argument gets one row per size, and a second table
 shows how its time grows with the size. Benchmarks that belong to no pair are listed by name
-under the table, so nothing goes missing silently. The first line gives the date, the machine's
+under the table, so nothing goes missing silently; a row with a goal whose benchmarks (or
+either of them) are not in the run, though the filter asks for them, is printed as missing. The first line gives the date, the machine's
 load average before and after the run, its processor count and the repetitions.
 
     bench/ratios.py [--bench build-bench/wlx_bench] [--repetitions 3] [--filter REGEX]
@@ -129,6 +130,15 @@ PAIRS = [
      "BM_QCompleterBaselineIncrementalMatch", None, "a QCompleter over the plain model, matching anywhere"),
     ("XBEL: save N bookmarks to a file (KBookmarks saveAs)", "BM_BookmarkXBELSaveFile/{n}",
      "BM_KBookmarksXBELSaveFile/{n}", 1.0, "KDE's bookmark library saving the same document (its own process)"),
+    ("XBEL: read a file of N bookmarks as the start does (KBookmarkManager reading it)", "BM_BookmarkXBELReadFile/{n}",
+     "BM_KBookmarksXBELReadFile/{n}", 1.0,
+     "KDE's bookmark library reading the same file into its document, a manager of its own each time (its own "
+     "process; the copy of the file it reads is made before its clock starts); ours reads the file's bytes and "
+     "builds the bookmark tree, as the start's thread does"),
+    ("XBEL: read a file of N bookmarks as the start does (a bare QXmlStreamReader pass over the file)",
+     "BM_BookmarkXBELReadFile/{n}", "BM_BookmarkXBELScanFile/{n}", 2.0,
+     "the file's bytes read and passed over by QXmlStreamReader, every element, attribute value and text taken "
+     "as a QString, nothing built: the floor of any reader"),
     ("XBEL: save N bookmarks to memory (QXmlStreamReader scan)", "BM_BookmarkXBELSave/{n}", "BM_BookmarkXBELScan/{n}",
      None, "a read-only scan of the document: a scale, not the same work"),
     ("XBEL: load N bookmarks (QXmlStreamReader scan)", "BM_BookmarkXBELLoad/{n}", "BM_BookmarkXBELScan/{n}", None,
@@ -247,10 +257,42 @@ def fmt(v):
     return "%.4f" % v
 
 
-def table(runs, order):
+def selected(flt, spec):
+    """Whether the run's --benchmark_filter takes the benchmark of spec (its name, a size {n}
+    or a counter left out): a pattern searched in the name, or with "-" in front, not found."""
+    name = spec.partition(":")[0].replace("/{n}", "")
+    if not flt:
+        return True
+    if flt.startswith("-"):
+        return not re.search(flt[1:], name)
+    return bool(re.search(flt, name))
+
+
+def ran(runs, spec):
+    """Whether the run holds the benchmark of spec (any size for {n})."""
+    name = spec.partition(":")[0]
+    rx = re.compile("^" + re.escape(name).replace(re.escape("{n}"), r"\d+") + "$")
+    plain = name.replace("/{n}", "")
+    return plain in runs or any(rx.match(n) for n in runs)
+
+
+def missing_text(specs):
+    return ("not in this run: %s (not built, or its peer's package was missing when the build was "
+            "configured; scripts/bench.sh installs the bench group and configures with every baseline)"
+            % ", ".join(s.partition(":")[0].replace("/{n}", "") for s in specs))
+
+
+def table(runs, order, flt=""):
     rows, growth, used, shown = [], [], set(), set()
     for title, ours, base, goal, _ in PAIRS:
         sized = []
+        if goal is not None and not ran(runs, ours) and not ran(runs, base):
+            # A goal row neither of whose sides ran: left out only when the filter did not ask
+            # for it; otherwise the build lacks them, and the row says so.
+            if selected(flt, ours) or selected(flt, base):
+                shown.add(title)
+                rows.append((title, "-", "-", "-", "-", goal, "**missing**: " + missing_text([ours, base])))
+            continue
         for n in expand(runs, ours):
             if n == "plain":
                 o_spec, b_spec, n = ours.replace("/{n}", ""), base.replace("/{n}", ""), None
@@ -268,8 +310,16 @@ def table(runs, order):
             if oe == "not run" and be == "not run":
                 continue  # neither side was asked for (a filter)
             shown.add(title)
+            if oe == "not run" or be == "not run":
+                gone = [s for s, e in ((o_spec, oe), (b_spec, be)) if e == "not run"]
+                if not all(selected(flt, s) for s in gone):
+                    rows.append((label, "-", "-", "-", "-", goal, "one side left out by the filter"))
+                    continue
+                rows.append((label, "-", "-", "-", "-", goal,
+                             ("**missing**: " if goal is not None else "") + missing_text(gone)))
+                continue
             if oe or be or not o or not b:
-                rows.append((label, "-", "-", "-", "-", goal, oe or be or "no values"))
+                rows.append((label, "-", "-", "-", "-", goal, ("**failed**: " if goal is not None else "") + (oe or be or "no values")))
                 continue
             reps = sorted(set(o) & set(b))
             om, bm = statistics.median(o.values()), statistics.median(b.values())
@@ -348,7 +398,7 @@ def main():
         with open(out, encoding="utf-8") as f:
             data = json.load(f)
         os.unlink(out)
-        head = {"date": started.strftime("%Y-%m-%d %H:%M"), "load_before": load_before,
+        head = {"date": started.strftime("%Y-%m-%d %H:%M"), "load_before": load_before, "filter": args.filter,
                 "load_after": load_text(), "cpus": os.cpu_count(), "repetitions": args.repetitions,
                 "interleaved": args.interleave}
         data["wlx_ratios"] = head
@@ -363,7 +413,7 @@ def main():
             head.get("date"), head.get("load_before"), head.get("load_after"), head.get("cpus"),
             head.get("repetitions"), " in a random order" if head.get("interleaved") else "",
             "wall time" if args.clock == "real" else "processor time of the benchmark's thread"))
-    print(table(runs, order))
+    print(table(runs, order, args.filter or head.get("filter", "")))
 
 
 if __name__ == "__main__":

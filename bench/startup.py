@@ -11,6 +11,8 @@ profile or cache carries over) and a session bus of its own. For each program an
     are handed to the running program one by one, each by a second start of the program with the
     page's address (as a link opened from another program arrives); the time runs from the first
     start until all ten titles show;
+  * the end: once the ten pages handed over are open, the time from SIGTERM until the program
+    has exited (every store written);
   * memory with the ten pages open, counted as distinct memory of the program's process tree:
     the physical pages mapped by any of its processes, each page once (read from
     /proc/PID/pagemap, which needs root), beside the sums of PSS and USS (unique pages) over the
@@ -23,6 +25,14 @@ end of the run is printed with the figures. Usage:
 
     bench/startup.py [--exe build-bench/wendlarix] [--floor build-bench/wlx_plainviews]
                      [--falkon falkon] [--runs 5] [--display :N] [--no-falkon] [--data DIR] [--trace]
+                     [--large N [--bench build-bench/wlx_bench]]
+
+With --data DIR each run of Wendlarix finds the files of DIR in its data folder, and Wendlarix
+runs a second time in every round with an empty data folder ("empty"); Falkon gets the bookmarks
+of DIR's Bookmark.xml in its profile. The ratios of the first title and of the end of Wendlarix
+with its data to the empty start and to Falkon are printed last. --large N makes such a folder:
+the benchmarks' XBEL document of N bookmarks and a History.dat of N addresses (wlx_bench
+--write-profile DIR N).
 
 With --trace only Wendlarix runs, once with ten addresses, with its start marks switched on
 (the logging category wendlarix.start): each mark is printed in milliseconds from the start of
@@ -216,12 +226,12 @@ def private_env(home, display):
 DATA_FILES = []  # files copied into each run's data folder (--data)
 
 
-def wendlarix_env(home, display):
+def wendlarix_env(home, display, data_files=None):
     env = private_env(home, display)
     # An existing data folder: the first start does not ask where to keep its data.
     data = os.path.join(home, ".local/share/Quendrel/Wendlarix")
     os.makedirs(data)
-    for f in DATA_FILES:
+    for f in DATA_FILES if data_files is None else data_files:
         shutil.copy(f, data)
     # No default-browser question in the way of the timed start (a user who answered it once).
     ini = os.path.join(data, "Wendlarix.ini")
@@ -233,12 +243,17 @@ def wendlarix_env(home, display):
 
 
 def stop(proc):
+    """Ends proc with SIGTERM; answers the seconds from the signal until it exited (None when
+    it had ended already or had to be killed)."""
     if proc.poll() is not None:
-        return
+        return None
     pids = descendants(proc.pid)
+    asked = time.monotonic()
     proc.send_signal(signal.SIGTERM)
+    ended = None
     try:
         proc.wait(timeout=30)
+        ended = time.monotonic() - asked
     except subprocess.TimeoutExpired:
         proc.kill()
         proc.wait()
@@ -248,6 +263,46 @@ def stop(proc):
             os.kill(p, signal.SIGKILL)
         except OSError:
             pass
+    return ended
+
+
+def falkon_bookmarks(xbel):
+    """Falkon's bookmarks file (bookmarks.json) holding the bookmarks and folders of the XBEL
+    file xbel, under its bookmarks menu."""
+    import xml.etree.ElementTree as ET
+
+    def node(e):
+        title = e.findtext("title") or ""
+        if e.tag == "folder":
+            return {"type": "folder", "name": title, "description": "", "expanded": False,
+                    "expanded_sidebar": False, "children": [node(c) for c in e if c.tag in ("folder", "bookmark")]}
+        return {"type": "url", "name": title, "url": e.get("href", ""), "description": "", "keyword": "",
+                "visit_count": 0}
+
+    root = ET.parse(xbel).getroot()
+    def top(name, children):
+        return {"type": "folder", "name": name, "description": "", "expanded": True, "expanded_sidebar": True,
+                "children": children}
+    return {"version": 1, "roots": {
+        "bookmark_bar": top("Bookmarks Toolbar", []),
+        "bookmark_menu": top("Bookmarks Menu", [node(c) for c in root if c.tag in ("folder", "bookmark")]),
+        "other": top("Other Bookmarks", []),
+        "unsorted": top("Unsorted Bookmarks", [])}}
+
+
+FALKON_BOOKMARKS = [None]  # the JSON text given to every Falkon run (--data with a Bookmark.xml)
+
+
+def falkon_env(home, display):
+    env = private_env(home, display)
+    if FALKON_BOOKMARKS[0] is not None:
+        profile = os.path.join(home, ".config", "falkon", "profiles", "default")
+        os.makedirs(profile)
+        with open(os.path.join(profile, "bookmarks.json"), "w", encoding="utf-8") as f:
+            f.write(FALKON_BOOKMARKS[0])
+        with open(os.path.join(home, ".config", "falkon", "profiles", "profiles.ini"), "w") as f:
+            f.write("[Profiles]\nstartProfile=default\n")
+    return env
 
 
 def start_session_bus(env):
@@ -325,7 +380,10 @@ def run_once(program, base, display, count):
             tree = descendants(proc.pid)
             pss, uss = pss_uss_kib(tree)
             distinct = distinct_kib(tree)
-            return asked - start, shown, every, distinct if distinct is not None else pss, pss, uss
+            ended = stop(proc)
+            if ended is None:
+                raise BenchError("%s did not end on SIGTERM within 30 s" % program.name)
+            return asked - start, shown, every, distinct if distinct is not None else pss, pss, uss, ended
         finally:
             stop(proc)
     finally:
@@ -341,7 +399,7 @@ def measure(program, base, display, runs):
         one.append(run_once(program, base, display, 1))
         if program.ten_at_start:
             ten.append(run_once(program, base, display, PAGES))
-    return (tuple(statistics.median(r[i] for r in one) for i in range(6)),
+    return (tuple(statistics.median(r[i] for r in one) for i in range(7)),
             tuple(statistics.median(r[i] for r in ten) for i in range(2)) if ten else None)
 
 
@@ -429,13 +487,26 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--display", help="an X display that runs already (else an Xvfb of its own)")
     parser.add_argument("--no-falkon", action="store_true", help="Wendlarix and the floor only")
-    parser.add_argument("--data", help="a folder whose files each run of Wendlarix finds in its data folder")
+    parser.add_argument("--data", help="a folder whose files each run of Wendlarix finds in its data folder; "
+                        "Wendlarix then also runs with an empty one, and Falkon with the folder's Bookmark.xml")
+    parser.add_argument("--large", type=int, metavar="N",
+                        help="--data of a profile of N bookmarks and N history entries, made by wlx_bench --write-profile")
+    parser.add_argument("--bench", default=os.path.join(root, "build-bench", "wlx_bench"),
+                        help="the benchmark program that makes the --large profile")
     parser.add_argument("--trace", action="store_true", help="one traced start of Wendlarix with ten addresses")
     args = parser.parse_args()
     exe, floor = os.path.abspath(args.exe), os.path.abspath(args.floor)
+    made = None
+    if args.large:
+        made = tempfile.mkdtemp(prefix="wlx-bench-profile-")
+        if subprocess.call([args.bench, "--write-profile", made, str(args.large)]) != 0:
+            sys.exit("startup.py: %s could not write the profile" % args.bench)
+        args.data = made
     if args.data:
         DATA_FILES.extend(os.path.join(args.data, n) for n in sorted(os.listdir(args.data))
                           if os.path.isfile(os.path.join(args.data, n)))
+    # Taken now: a profile made here is gone by the time the figures are printed.
+    data_text = ", ".join("%s (%.1f MB)" % (os.path.basename(f), os.path.getsize(f) / 1e6) for f in DATA_FILES)
     falkon = shutil.which(args.falkon)
     if not os.access(exe, os.X_OK):
         sys.exit("no program at %s (build it first: cmake --build build-bench --target wendlarix)" % exe)
@@ -448,10 +519,16 @@ def main():
     threading.Thread(target=server.serve_forever, daemon=True).start()
     base = "http://127.0.0.1:%d" % server.server_address[1]
 
-    programs = [Program("Wendlarix", [exe], wendlarix_env),
-                Program("floor", [floor], private_env),
-                # Falkon does not show ten pages given on its command line: it is timed with one.
-                Program("Falkon", [falkon], private_env, ten_at_start=False)]
+    programs = [Program("Wendlarix", [exe], wendlarix_env)]
+    if DATA_FILES:
+        # The same program with an empty data folder, in the same run: the start's cost of the data.
+        programs.append(Program("empty", [exe], lambda home, display: wendlarix_env(home, display, [])))
+        xbel = os.path.join(args.data, "Bookmark.xml")
+        if os.path.isfile(xbel):
+            FALKON_BOOKMARKS[0] = json.dumps(falkon_bookmarks(xbel), ensure_ascii=False)
+    programs += [Program("floor", [floor], private_env),
+                 # Falkon does not show ten pages given on its command line: it is timed with one.
+                 Program("Falkon", [falkon], falkon_env, ten_at_start=False)]
     try:
         with x_display(args.display) as display:
             if args.trace:
@@ -459,26 +536,41 @@ def main():
                 return
             load_before = load_average()
             figures = {}
-            for p in programs[:2] if args.no_falkon else programs:
+            chosen = [p for p in programs if not (args.no_falkon and p.name == "Falkon")]
+            for p in chosen:
                 figures[p.name] = measure(p, base, display, args.runs)
             load_after = load_average()
     except (BenchError, subprocess.TimeoutExpired) as e:
         sys.exit("startup.py: %s" % e)
+    finally:
+        if made:
+            shutil.rmtree(made, ignore_errors=True)
 
     print("median of %d runs, one Xvfb, pages from 127.0.0.1; memory with %d pages; load average %.1f before, %.1f after"
           % (args.runs, PAGES, load_before, load_after))
-    print("%-10s %12s %12s %12s %12s %12s %14s %10s %10s"
+    if DATA_FILES:
+        print("data folder of Wendlarix (and Falkon's bookmarks): %s; \"empty\": Wendlarix with an empty one"
+              % data_text)
+    print("%-10s %12s %12s %12s %12s %12s %14s %10s %10s %10s"
           % ("", "1: request", "1: title", "%d: request" % PAGES, "%d: titles" % PAGES,
-             "+%d: titles" % (PAGES - 1), "distinct mem", "PSS sum", "USS sum"))
+             "+%d: titles" % (PAGES - 1), "distinct mem", "PSS sum", "USS sum", "end"))
     def ms(ten, i):
         return "%9.0f ms" % (ten[i] * 1000) if ten else "%12s" % "-"
 
     for name, (one, ten) in figures.items():
-        print("%-10s %9.0f ms %9.0f ms %s %s %9.0f ms %10.1f MiB %6.1f MiB %6.1f MiB"
+        print("%-10s %9.0f ms %9.0f ms %s %s %9.0f ms %10.1f MiB %6.1f MiB %6.1f MiB %7.0f ms"
               % (name, one[0] * 1000, one[1] * 1000, ms(ten, 0), ms(ten, 1), one[2] * 1000,
-                 one[3] / 1024, one[4] / 1024, one[5] / 1024))
-    print("(1: one address at start; %d: ten at start; +%d: one at start and nine handed to it)"
-          % (PAGES, PAGES - 1))
+                 one[3] / 1024, one[4] / 1024, one[5] / 1024, one[6] * 1000))
+    print("(1: one address at start; %d: ten at start; +%d: one at start and nine handed to it; "
+          "end: from SIGTERM until the process exited, after the one-address run)" % (PAGES, PAGES - 1))
+    if "empty" in figures:
+        ours, empty = figures["Wendlarix"][0], figures["empty"][0]
+        print("Wendlarix with its data / with an empty data folder: 1: title %.2f (goal 1.2)   end %.2f"
+              % (ours[1] / empty[1], ours[6] / empty[6]))
+    if DATA_FILES and "Falkon" in figures:
+        ours, peer = figures["Wendlarix"][0], figures["Falkon"][0]
+        print("Wendlarix / Falkon with the same bookmarks: 1: title %.2f   end %.2f (goal 1.0)"
+              % (ours[1] / peer[1], ours[6] / peer[6]))
     ours_one, ours_ten = figures["Wendlarix"]
     for peer in [p for p in ("floor", "Falkon") if p in figures]:
         one, ten = figures[peer]

@@ -3,6 +3,7 @@
 #include "RUV/RuvDateTime.h"
 #include "RUV/RuvPaths.h"
 #include "RUV/RuvFileUtils.h"
+#include "platform/FileContents.h"
 #include "platform/MenuCaptions.h"
 #include "platform/WholeFileWriter.h"
 
@@ -47,6 +48,16 @@ bool IsXBELFileName(const QString& FileName)
 QString AbsoluteName(const QString& FileName)
 {
     return QFileInfo(FileName).absoluteFilePath();
+}
+
+std::unique_ptr<TBookmarkSourceTree> ReadTree(TStream* Stream, bool XBEL)
+{
+    auto Tree = TCustomTree::New<TBookmarkSourceTree>();
+    if (XBEL)
+        Tree->LoadFromXMLStream(Stream);
+    else
+        Tree->LoadFromStream(Stream);
+    return Tree;
 }
 
 }  // namespace
@@ -283,19 +294,43 @@ void TTBBookmarkMenu::LoadFromFile(const QString& FileName)
 
 void TTBBookmarkMenu::LoadFromFile(const QString& FileName, QByteArray& Bytes)
 {
+    std::unique_ptr<TFileRead> Read = ReadFile(FileName);
+    Bytes = Read->Bytes;
+    TakeFile(std::move(Read));
+}
+
+TTBBookmarkMenu::TFileRead::TFileRead() = default;
+TTBBookmarkMenu::TFileRead::~TFileRead() = default;
+TBookmarkMenuTree* TTBBookmarkMenu::TFileRead::ReadTree() const { return Tree.get(); }
+
+std::unique_ptr<TTBBookmarkMenu::TFileRead> TTBBookmarkMenu::ReadFile(const QString& FileName)
+{
+    auto Read = std::make_unique<TFileRead>();
+    Read->FileName = FileName;
     try {
         // Read whole (the read notes the file as it was), then parsed from memory.
         TMemoryStream Data;
         Data.LoadFromFile(FileName);
-        Bytes = Data.Bytes();
+        Read->Bytes = Data.Bytes();
         Data.SetPosition(0);
-        LoadTree(&Data, IsXBELFileName(FileName));
+        Read->Tree = ReadTree(&Data, IsXBELFileName(FileName));
     } catch (...) {
-        // A file that is there but could not be read is kept as it is: never saved over.
-        if (QFileInfo::exists(FileName))
-            FNotLoadedFile = AbsoluteName(FileName);
-        throw;
+        Read->Error = std::current_exception();
     }
+    return Read;
+}
+
+void TTBBookmarkMenu::TakeFile(std::unique_ptr<TFileRead> Read)
+{
+    if (Read->Error || !Read->Tree) {
+        // A file that is there but could not be read is kept as it is: never saved over.
+        if (QFileInfo::exists(Read->FileName))
+            FNotLoadedFile = AbsoluteName(Read->FileName);
+        if (Read->Error)
+            std::rethrow_exception(Read->Error);
+        return;
+    }
+    ReplaceTree(std::move(Read->Tree));
     FNotLoadedFile.clear();
 }
 
@@ -308,12 +343,7 @@ void TTBBookmarkMenu::LoadTree(TStream* Stream, bool XBEL)
 {
     // The new tree is read whole before it replaces the old one: a failed read keeps the
     // bookmarks shown until now.
-    auto Tree = TCustomTree::New<TBookmarkSourceTree>();
-    if (XBEL)
-        Tree->LoadFromXMLStream(Stream);
-    else
-        Tree->LoadFromStream(Stream);
-    ReplaceTree(std::move(Tree));
+    ReplaceTree(ReadTree(Stream, XBEL));
 }
 
 void TTBBookmarkMenu::ReplaceTree(std::unique_ptr<TBookmarkSourceTree> Tree)
@@ -362,6 +392,9 @@ bool TTBBookmarkMenu::SaveBookmarkFile(const QString& FileName)
         FTree->SaveToXMLStream(&Bytes);
     else
         FTree->SaveToStream(&Bytes);
+    // A file that holds these bytes already is not replaced, and so needs no backup.
+    if (FileHolds(FileName, Bytes.Bytes()))
+        return true;
     // The first save of the session over a file keeps its old bytes as "<name>.bak", made as the
     // new bytes take the file's place.
     const QString Name = AbsoluteName(FileName);

@@ -16,6 +16,7 @@
 #include "bookmarks/MenuCreators.h"
 
 #include <QSet>
+#include <exception>
 #include <unordered_map>
 
 class TBookmarkSourceTree;
@@ -63,6 +64,24 @@ public:
     TBaseBookmarkNode* SourceNode(TCustomNode* Node) const;
     // The file whose last load failed (empty when none): SaveToFile never writes it.
     QString NotLoadedFile() const { return FNotLoadedFile; }
+
+    // A bookmark file read and parsed into a tree of its own, apart from any menu: ReadFile
+    // touches nothing but the file and the new tree, so it may run on another thread; the menu
+    // takes the result on its own thread with TakeFile.
+    struct TFileRead {
+        TFileRead();
+        ~TFileRead();
+        QString FileName;
+        QByteArray Bytes;                            // the file as it was read
+        std::unique_ptr<TBookmarkSourceTree> Tree;   // absent when the file could not be read
+        std::exception_ptr Error;                    // what the read raised
+        TBookmarkMenuTree* ReadTree() const;         // Tree as the tree type others know
+    };
+    static std::unique_ptr<TFileRead> ReadFile(const QString& FileName);
+    // What LoadFromFile does once it has read the file: the read tree replaces the menu's (with
+    // the special-folder events and the menu's rebuild); a read that failed keeps the current
+    // tree, marks the file not loaded and raises its error.
+    void TakeFile(std::unique_ptr<TFileRead> Read);
 
 private:
     TBaseBookmarkNode* CopyNode(TBaseBookmarkNode* Source, TCustomNode* CopyParent);

@@ -273,8 +273,13 @@ TBookmarkIcon* TBookmarkItemNode::GetIcon()
 
 void TBookmarkItemNode::MarkVisited()
 {
+    MarkVisited(Now());
+}
+
+void TBookmarkItemNode::MarkVisited(TDateTime At)
+{
     ++VisitCount;
-    Visited = Now();
+    Visited = At;
 }
 
 void TBookmarkItemNode::SetTitleThread(TThread* Thread)

@@ -244,6 +244,8 @@ public:
     TBookmarkIcon* GetIcon();
     void FreeIcon() { FIcon.reset(); }
     void MarkVisited();
+    // The same for a visit at At (one noted while the tree was not there yet).
+    void MarkVisited(TDateTime At);
     // The thread that fetches this bookmark's title (not owned). A thread held before is
     // detached from its end handler and asked to stop.
     void SetTitleThread(TThread* Thread);

@@ -5,6 +5,7 @@
 #include "bookmarks/SystemImageLists.h"
 #include "controls/CaptionText.h"
 #include "platform/AppException.h"
+#include "platform/FileContents.h"
 #include "platform/ImageList.h"
 #include "platform/MenuCaptions.h"
 
@@ -214,6 +215,9 @@ void TBaseMenuCreator::SaveToFile(const QString& FileName)
 {
     TMemoryStream Bytes;
     SaveToStream(&Bytes);
+    // Unchanged since it was read or written: the file stays as it is.
+    if (FileHolds(FileName, Bytes.Bytes()))
+        return;
     WriteFileAtomically(FileName, Bytes.Bytes());
 }
 

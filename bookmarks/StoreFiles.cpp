@@ -1,5 +1,6 @@
 #include "bookmarks/StoreFiles.h"
 #include "platform/DamagedFiles.h"
+#include "platform/FileContents.h"
 #include "platform/WholeFileWriter.h"
 
 #include "RUV/RuvHTTP.h"
@@ -39,6 +40,14 @@ bool TStoreFile::Load(const QString& FileName, const std::function<bool(TStream*
 void TStoreFile::Save(const QString& FileName, const QByteArray& Bytes)
 {
     const QString Full = QFileInfo(FileName).absoluteFilePath();
+    // A store that has not changed since it was read or written is not written again: the file
+    // keeps its inode and times, and nothing of it needs keeping aside.
+    if (FileHolds(FileName, Bytes)) {
+        NoteFileRead(FileName);
+        if (FDamagedFile == Full)
+            FDamagedFile.clear();
+        return;
+    }
     // What could not be read is kept for the user to recover by hand.
     KeepDamagedFile(FileName);
     // A save cut off by a kill leaves its temporary file beside the store; this one replaces it.

@@ -25,7 +25,8 @@ public:
     // reads nothing and is no damage (the next save creates it). True when the file was there
     // and read completely.
     bool Load(const QString& FileName, const std::function<bool(TStream* Stream)>& Read);
-    // Writes Bytes as FileName, keeping a damaged old file aside first (see above).
+    // Writes Bytes as FileName, keeping a damaged old file aside first (see above). A file that
+    // holds Bytes already is left as it is (its inode, times and backup stay).
     // Raises EFCreateError when the backup or the file cannot be written.
     void Save(const QString& FileName, const QByteArray& Bytes);
 

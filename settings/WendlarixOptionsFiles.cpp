@@ -1,6 +1,7 @@
 // Loading and saving the option set with its side files, and the settings summary.
 #include "settings/WendlarixOptions.h"
 #include "platform/DamagedFiles.h"
+#include "platform/FileContents.h"
 #include "platform/WholeFileWriter.h"
 
 #include "RUV/RuvFileUtils.h"
@@ -33,10 +34,27 @@ void LoadList(TSideFiles& Files, const QString& Dir, const QString& Name, const 
     Files.Load(Dir, Name, Default, [&](TStream* S) { List.LoadFromStream(S); });
 }
 
+// Whether Path holds what List would write there: a list that did not change since it was read
+// or written is not written again.
+template <class L>
+bool FileHoldsList(L& List, const QString& Path)
+{
+    TMemoryStream Data;
+    List.SaveToStream(&Data);
+    return FileHolds(Path, Data.Bytes());
+}
+
+template <class L>
+void SaveListFile(L& List, const QString& Path)
+{
+    if (!FileHoldsList(List, Path))
+        List.SaveToFile(Path);
+}
+
 void SaveList(TAllSteps& Steps, const TSideFiles& Files, const QString& Dir, const QString& Name,
               const TWideStringList& List)
 {
-    Steps.Run([&] { Files.Save(Dir, Name, [&](const QString& Path) { List.SaveToFile(Path); }); });
+    Steps.Run([&] { Files.Save(Dir, Name, [&](const QString& Path) { SaveListFile(List, Path); }); });
 }
 
 // Base + Suffix, or Base + "-2" + Suffix and so on when that file exists already.
@@ -100,7 +118,7 @@ void TBrowserSecurityOptions::SaveToFile(const QString& Dir)
 {
     TAllSteps Steps;
     Steps.Run([&] {
-        Files.Save(Dir, SSecurityGroup, [&](const QString& Path) { SecurityGroups.SaveToFile(Path); });
+        Files.Save(Dir, SSecurityGroup, [&](const QString& Path) { SaveListFile(SecurityGroups, Path); });
     });
     SaveList(Steps, Files, Dir, SExceptKillPopup, ExceptKillPopup);
     Steps.Rethrow();
@@ -161,6 +179,8 @@ void TBrowserOptions::SaveFormDatas(const QString& Dir)
         NoteFileWritten(FFormsSessionFile);
         return;
     }
+    if (FileHoldsList(*FormDatas, File))
+        return;
     // A damaged file is kept whole (by the list's save) before the records that could be read
     // replace it.
     FormDatas->SaveToFile(File);
@@ -176,7 +196,7 @@ void TBrowserOptions::SaveToFile(const QString& Dir)
     Steps.Run([&] { Mouse->SaveToFile(Dir); });
     Steps.Run([&] { Security->SaveToFile(Dir); });
     Steps.Run([&] { Tab->SaveToFile(Dir); });
-    Steps.Run([&] { Files.Save(Dir, SProxyList, [&](const QString& Path) { ProxyList->SaveToFile(Path); }); });
+    Steps.Run([&] { Files.Save(Dir, SProxyList, [&](const QString& Path) { SaveListFile(*ProxyList, Path); }); });
     SaveList(Steps, Files, Dir, SIgnoreTitle, IgnoreTitles);
     SaveList(Steps, Files, Dir, SIgnoreURL, IgnoreURLs);
     SaveList(Steps, Files, Dir, SUserAgent, UserAgents);

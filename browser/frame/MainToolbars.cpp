@@ -3,6 +3,7 @@
 // visibility toggles of user toolbars, and the customizer run between a snapshot and its
 // restore.
 #include "browser/frame/MainToolbars.h"
+#include "Common/TreeFiles.h"
 #include "browser/window/MainServices.h"
 #include "browser/commands/CommandHandlers.h"
 #include "browser/stores/StoreSteps.h"
@@ -248,7 +249,8 @@ void TMainToolbars::SaveToolbarsTo(const QString& FileName, TIniTree* Tree)
         Tree = Own.get();
     }
     SaveToolbarsToTree(ToolbarArrangement(), Tree);
-    if (Own)
+    // Toolbars as the file holds them already: it is not written again.
+    if (Own && !TreeFileHolds(*Own, Path))
         Own->SaveToFile(Path);
 }
 

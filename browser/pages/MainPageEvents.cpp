@@ -141,16 +141,20 @@ void TMainPages::BrowserBeforeNavigate2(TEmbeddedWB* Sender, const QUrl& URL, in
         Cancel = true;
         return;
     }
-    if (TBookmarkMenuTree* Tree = FStores.BookmarkTree()) {
+    // A bookmark file still being read gets the visit, with its time, once it is in place.
+    TMainStores& Stores = FStores;
+    Stores.WithBookmarkTree([&Stores, U, At = Now()](TBookmarkMenuTree* Tree) {
+        if (!Tree)
+            return;
         for (TBaseBookmarkNode* N = Tree->GetFirstNode(); N; N = Tree->GetNextNode(N))
             if (N->GetNodeType() == ntItem) {
                 auto* Item = static_cast<TBookmarkItemNode*>(N);
                 if (Item->Href.compare(U, Qt::CaseInsensitive) == 0) {
-                    Item->MarkVisited();
-                    FStores.SetBookmarksModified();
+                    Item->MarkVisited(At);
+                    Stores.SetBookmarksModified();
                 }
             }
-    }
+    });
     if (!IsMainFrame)
         return;
     if (States) {

@@ -19,6 +19,7 @@
 #include "settings/OptionIndexes.h"
 #include "settings/WendlarixOptions.h"
 
+#include <QPointer>
 #include <QWebEngineProfile>
 
 namespace {
@@ -95,10 +96,16 @@ void TMainPages::BrowserStatesFavIconChange(TBrowserStates* States)
     if (!States || States->FavIconBytes.isEmpty())
         return;
     Q_EMIT IconChanged(States->Browser(), States->FavIcon);
-    TBookmarkMenuTree* Tree = FStores.BookmarkTree();
-    if (!Tree)
-        return;
-    const QString Address = States->Browser()->LocationURL();
+    // A bookmark file still being read gets the icon once it is in place.
+    FStores.WithBookmarkTree([Pages = QPointer<TMainPages>(this), Address = States->Browser()->LocationURL(),
+                              Bytes = States->FavIconBytes](TBookmarkMenuTree* Tree) {
+        if (Pages && Tree)
+            Pages->SetBookmarkIcons(Tree, Address, Bytes);
+    });
+}
+
+void TMainPages::SetBookmarkIcons(TBookmarkMenuTree* Tree, const QString& Address, const QByteArray& Bytes)
+{
     // Only bookmarks without an icon of their own; the visit was counted when the page was
     // opened, so the icon alone is set here.
     bool Changed = false, OnLinkBar = false;
@@ -111,7 +118,7 @@ void TMainPages::BrowserStatesFavIconChange(TBrowserStates* States)
         if (Item->Href != Address || Item->HasIcon())
             continue;
         try {
-            Item->GetIcon()->LoadFromBytes(States->FavIconBytes);
+            Item->GetIcon()->LoadFromBytes(Bytes);
             Changed = true;
             for (const TCustomNode* P = Item->Parent(); P && LinkFolder && !OnLinkBar; P = P->Parent())
                 OnLinkBar = P == LinkFolder;

@@ -26,6 +26,7 @@ class QTimer;
 class QUrl;
 class QWebEngineNewWindowRequest;
 class QWebEngineProfile;
+class TBookmarkMenuTree;
 class TBrowserStates;
 class TEmbeddedWB;
 class TFlatTabControl;
@@ -195,6 +196,8 @@ private:
     void AttachStateEvents(TBrowserStates* States);
     void RequestPageStates(TEmbeddedWB* Browser, const QUrl& URL, bool Visited);
     void BrowserStatesFavIconChange(TBrowserStates* States);
+    // The page's icon for the bookmarks of Address that have none.
+    void SetBookmarkIcons(TBookmarkMenuTree* Tree, const QString& Address, const QByteArray& Bytes);
     void BrowserStatesPageRankChange(TBrowserStates* States);
     void BrowserDestroy(TEmbeddedWB* Browser);
     void BrowserBeforeNavigate2(TEmbeddedWB* Sender, const QUrl& URL, int Type, bool IsMainFrame, bool& Cancel);

@@ -96,14 +96,25 @@ void TIESecurityZone::Save() const
 {
     if (FFileName.isEmpty())
         return;
-    KeepDamagedFile(FFileName);
     QSettings S(FFileName, QSettings::IniFormat);
-    S.setValue(SCookies, QString::number(FCookies));
-    S.setValue(SSession, QString::number(FSession));
+    // Only what differs from the file is set: with nothing changed the file is not written again.
+    bool Changed = false;
+    const auto Put = [&](const QString& Key, const QString& Value) {
+        if (S.value(Key).toString() == Value)
+            return;
+        if (!Changed)
+            KeepDamagedFile(FFileName);
+        Changed = true;
+        S.setValue(Key, Value);
+    };
+    Put(SCookies, QString::number(FCookies));
+    Put(SSession, QString::number(FSession));
     if (FCustomLevel)
-        S.setValue(SCurrentLevel, QStringLiteral("0"));
-    S.setValue(SFirstParty, QString::number(FFirst));
-    S.setValue(SThirdParty, QString::number(FThird));
+        Put(SCurrentLevel, QStringLiteral("0"));
+    Put(SFirstParty, QString::number(FFirst));
+    Put(SThirdParty, QString::number(FThird));
+    if (!Changed)
+        return;
     S.sync();
     if (S.status() == QSettings::NoError)
         NoteFileWritten(FFileName);

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcMain, "wendlarix.main")
@@ -93,9 +94,43 @@ void SaveStore(S* Store, const QString& FileName)
 
 }  // namespace
 
-TMainStores::TMainStores(std::function<QString()> DataPath) : FDataPath(std::move(DataPath)) {}
+// The bookmark file read on a thread of its own: what it hands over, and the thread.
+struct TMainStores::TBookmarkRead {
+    std::unique_ptr<TTBBookmarkMenu::TFileRead> File;
+    QString TextDamage;  // why the bytes of an XML file look damaged as text; empty when they do not
+    std::thread Thread;
+};
 
-TMainStores::~TMainStores() = default;
+// History.dat read on a thread of its own into a list of its own.
+struct TMainStores::THistoryRead {
+    std::unique_ptr<TBrowserHistoryList> List = std::make_unique<TBrowserHistoryList>();
+    std::thread Thread;
+};
+
+TMainStores::TMainStores(std::function<QString()> DataPath)
+    : FDataPath(std::move(DataPath)), FHandover(std::make_unique<QObject>())
+{
+}
+
+TMainStores::~TMainStores()
+{
+    // A read still running ends before the stores go; what it read goes unused.
+    if (FBookmarkRead)
+        FBookmarkRead->Thread.join();
+    if (FHistoryRead)
+        FHistoryRead->Thread.join();
+}
+
+std::thread TMainStores::ReadOnThread(TFirstLoad Which, std::function<void()> Read, std::function<void()> Take)
+{
+    return std::thread([Which, Read = std::move(Read), Take = std::move(Take), Handover = FHandover.get(),
+                        Hold = BeforeBackgroundRead] {
+        if (Hold)
+            Hold(Which);
+        Read();
+        QMetaObject::invokeMethod(Handover, Take, Qt::QueuedConnection);
+    });
+}
 
 void TMainStores::ReplaceSearchTrees(std::unique_ptr<TSearchEngineTree> Engines, std::unique_ptr<TSearchTextTree> Texts)
 {
@@ -191,11 +226,15 @@ void TMainStores::RunWaitingLoads()
 // A store that is asked for is loaded first; its load step later finds it loaded.
 void TMainStores::LoadWhenWaiting(TFirstLoad Which) const
 {
+    if (Which == flBookmarks && FBookmarkRead)
+        const_cast<TMainStores*>(this)->TakeBookmarkRead();
+    if (Which == flHistory && FHistoryRead)
+        const_cast<TMainStores*>(this)->TakeHistoryRead();
     if (FWaiting & Which)
         const_cast<TMainStores*>(this)->FirstLoad(Which);
 }
 
-void TMainStores::OpenBookmarks()
+bool TMainStores::PrepareBookmarkOpen()
 {
     FWaiting &= uint8_t(~flBookmarks);
     // The menu keeps the tree; whoever shows the menu gives it its target.
@@ -206,19 +245,117 @@ void TMainStores::OpenBookmarks()
     FBookmarksModified = false;
     const QString Data = FDataPath();
     if (Data.isEmpty() || !FOptions)
-        return;
+        return false;
     QString Name = FOptions->Bookmark->GetString(OptionIndex::Bookmark::FileName).trimmed();
     Name.replace(u'\\', u'/');
     if (Name.isEmpty())
         Name = SDefaultBookmark;
     FBookmarkFile = QFileInfo(Name).isRelative() ? Data + Name : Name;
     FBookmarkSeen = FileIdentityOf(FBookmarkFile);
-    if (!QFileInfo(FBookmarkFile).isFile())
+    return QFileInfo(FBookmarkFile).isFile();
+}
+
+void TMainStores::OpenBookmarks()
+{
+    // A read still running was of the file before this one.
+    TakeBookmarkRead(true);
+    if (!PrepareBookmarkOpen())
         return;
     // The menu reads the file by the same extension rule and keeps its tree when reading fails.
     QByteArray Bytes;
     const bool Loaded = RunStoreStep(QStringLiteral("bookmarks not loaded: ") + FBookmarkFile,
                                      [&] { FBookmarkMenu->LoadFromFile(FBookmarkFile, Bytes); });
+    BookmarkFileRead(Loaded, Loaded && IsXBELFileName(FBookmarkFile) ? TextFileDamage(Bytes) : QString());
+}
+
+void TMainStores::StartBookmarkRead()
+{
+    if (FBookmarkRead || !(FWaiting & flBookmarks))
+        return;
+    if (!PrepareBookmarkOpen())
+        return;
+    if (QFileInfo(FBookmarkFile).size() < BackgroundReadFrom) {
+        // Small enough to read at its step.
+        FWaiting |= flBookmarks;
+        return;
+    }
+    FBookmarkRead = std::make_unique<TBookmarkRead>();
+    TBookmarkRead* Read = FBookmarkRead.get();
+    Read->Thread = ReadOnThread(
+        flBookmarks, [Read, File = FBookmarkFile] {
+            Read->File = TTBBookmarkMenu::ReadFile(File);
+            // The text check of an XML file reads all its bytes: done here too.
+            if (Read->File->Tree && IsXBELFileName(File))
+                Read->TextDamage = TextFileDamage(Read->File->Bytes);
+            Read->File->Bytes = QByteArray();
+        },
+        [this] { TakeBookmarkRead(); });
+}
+
+void TMainStores::TakeBookmarkRead(bool Drop)
+{
+    if (!FBookmarkRead)
+        return;
+    const std::unique_ptr<TBookmarkRead> Read = std::move(FBookmarkRead);
+    Read->Thread.join();
+    if (Drop) {
+        // What waited for that tree goes with it.
+        FBookmarkWork.clear();
+        return;
+    }
+    const bool Loaded = RunStoreStep(QStringLiteral("bookmarks not loaded: ") + FBookmarkFile,
+                                     [&] { FBookmarkMenu->TakeFile(std::move(Read->File)); });
+    BookmarkFileRead(Loaded, Read->TextDamage);
+    // The work that waited for the tree, then whoever builds views of it, on a turn of its own.
+    for (const auto& Work : std::exchange(FBookmarkWork, {}))
+        RunStoreStep(QStringLiteral("bookmark work failed"), [&] { Work(BookmarkTree()); });
+    QMetaObject::invokeMethod(FHandover.get(), [this] {
+        if (OnBookmarksArrived)
+            OnBookmarksArrived();
+    }, Qt::QueuedConnection);
+}
+
+void TMainStores::StartHistoryRead()
+{
+    const QString Data = FDataPath();
+    if (FHistoryRead || !(FWaiting & flHistory) || Data.isEmpty() || !FHistoryList)
+        return;
+    const QFileInfo File(Data + SHistory);
+    if (!File.isFile() || File.size() < BackgroundReadFrom)
+        return;
+    FWaiting &= uint8_t(~flHistory);
+    FHistoryRead = std::make_unique<THistoryRead>();
+    THistoryRead* Read = FHistoryRead.get();
+    Read->Thread = ReadOnThread(flHistory, [Read, Name = File.filePath()] { LoadStore(*Read->List, Name); },
+                                [this] { TakeHistoryRead(); });
+}
+
+void TMainStores::TakeHistoryRead()
+{
+    if (!FHistoryRead)
+        return;
+    const std::unique_ptr<THistoryRead> Read = std::move(FHistoryRead);
+    Read->Thread.join();
+    // A view filled from the empty list lets go of it when it is filled again.
+    FRetiredHistoryList = std::move(FHistoryList);
+    FHistoryList = std::move(Read->List);
+    QMetaObject::invokeMethod(FHandover.get(), [this] {
+        if (OnHistoryArrived)
+            OnHistoryArrived();
+    }, Qt::QueuedConnection);
+}
+
+void TMainStores::WithBookmarkTree(std::function<void(TBookmarkMenuTree* Tree)> Fn)
+{
+    if (FBookmarkRead) {
+        FBookmarkWork.push_back(std::move(Fn));
+        return;
+    }
+    Fn(BookmarkTree());
+}
+
+void TMainStores::BookmarkFileRead(bool Loaded, const QString& TextDamage)
+{
     // The file as its reader opened it.
     if (const TFileIdentity Read = NotedFileIdentity(FBookmarkFile); Read.Known)
         FBookmarkSeen = Read;
@@ -226,8 +363,8 @@ void TMainStores::OpenBookmarks()
         // An XML file that the reader took in spite of bytes that are no text is kept aside
         // before the next save (the copy of the first save of a run goes with the run after);
         // the bytes are those the reader took, not read a second time.
-        if (IsXBELFileName(FBookmarkFile))
-            CheckTextBytes(FBookmarkFile, Bytes);
+        if (!TextDamage.isEmpty())
+            NoteDamagedFile(FBookmarkFile, TextDamage);
         return;
     }
     FBookmarkLoadFailed = true;
@@ -270,11 +407,24 @@ void TMainStores::LoadSearchText()
 
 bool TMainStores::BookmarkFileChangedOutside() const
 {
+    // A file still being read is compared when it is handed over.
+    if (FBookmarkRead)
+        return false;
     if (!BookmarkTree() || FBookmarkFile.isEmpty() || !FBookmarkSeen.Known)
         return false;
     // A file that is gone holds nothing to lose: the next save writes it anew.
     const TFileIdentity Now = FileIdentityOf(FBookmarkFile);
     return Now.Exists && Now != FBookmarkSeen;
+}
+
+bool TMainStores::BookmarkFileUpToDate() const
+{
+    // A load that still waits has not read the file yet; one that runs on its thread has, and
+    // nothing can have changed its tree before the handover.
+    if ((FWaiting & flBookmarks) || !FBookmarkWork.empty() || FBookmarkLoadFailed || FBookmarkFile.isEmpty() || !FBookmarkSeen.Known ||
+        !FBookmarkSeen.Exists)
+        return false;
+    return FileIdentityOf(FBookmarkFile) == FBookmarkSeen;
 }
 
 bool TMainStores::SaveBookmarkFile(QString& Error)

@@ -13,9 +13,12 @@
 #include "platform/DamagedFiles.h"
 #include "settings/WendlarixOptions.h"
 
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 class QAction;
 
@@ -89,6 +92,29 @@ public:
     // The bookmark file the options name (Bookmark.xml by default); one that cannot be read
     // leaves an empty tree, a ".bad" copy beside it and is not written at close.
     void OpenBookmarks();
+    // The same load with the file read and parsed on a thread of its own, for a file of at
+    // least BackgroundReadFrom bytes (a smaller one, or none, is loaded at its step as before).
+    // Nothing touches the store until the thread hands the whole tree over: the handover is a
+    // queued call on the main thread, and whoever asks for the store before it (an accessor, a
+    // save) waits for the thread and takes the tree there and then. Once the tree is in place,
+    // the work WithBookmarkTree kept runs, then OnBookmarksArrived (on a later turn of the event
+    // loop, never inside the code that asked for the store).
+    void StartBookmarkRead();
+    bool BookmarksArriving() const { return FBookmarkRead != nullptr; }
+    static inline int64_t BackgroundReadFrom = 4 << 20;
+    // Called on the reading thread of Which before it reads (a test holds the read there).
+    static inline std::function<void(TFirstLoad Which)> BeforeBackgroundRead;
+    // Runs Fn with the bookmark tree now when it is there (or nothing is read), else as soon as
+    // the thread has handed it over, in the order the calls came.
+    void WithBookmarkTree(std::function<void(TBookmarkMenuTree* Tree)> Fn);
+    // The read of the thread is in place (see StartBookmarkRead).
+    std::function<void()> OnBookmarksArrived;
+    // History.dat the same way: a file of at least BackgroundReadFrom bytes is read into a list
+    // of its own on a thread, which takes the place of the empty one at the handover (nothing
+    // holds the empty one then but a view filled from it, which is filled again).
+    void StartHistoryRead();
+    bool HistoryArriving() const { return FHistoryRead != nullptr; }
+    std::function<void()> OnHistoryArrived;
     void LoadHistory();
     void LoadRecentlyClosed();
     // After the search engines, whose titles the texts name.
@@ -105,6 +131,9 @@ public:
     // read or wrote it (one it removed is written anew). SaveBookmarkFile does not write over it
     // then.
     bool BookmarkFileChangedOutside() const;
+    // The bookmark file is there as this session last read or wrote it (read whole): with no
+    // change of the tree since, a save would write the same bookmarks again.
+    bool BookmarkFileUpToDate() const;
 
     // --- close steps
     // Writes the bookmark file; false with Error (in Japanese, with the system's reason) when it
@@ -149,6 +178,26 @@ private:
 
     bool WriteBookmarkFile(QString& Error, bool OverOutside);
     void LoadWhenWaiting(TFirstLoad Which) const;
+    // The steps of OpenBookmarks before and after the file is read. Prepare answers false when
+    // there is no file to read.
+    bool PrepareBookmarkOpen();
+    void BookmarkFileRead(bool Loaded, const QString& TextDamage);
+    // Waits for the thread and puts its tree in place; Drop only waits (another file replaces it).
+    void TakeBookmarkRead(bool Drop = false);
+
+    void TakeHistoryRead();
+    // Runs Read on a thread of its own (after BeforeBackgroundRead), then Take as a queued call on
+    // the main thread.
+    std::thread ReadOnThread(TFirstLoad Which, std::function<void()> Read, std::function<void()> Take);
+
+    struct TBookmarkRead;
+    std::unique_ptr<TBookmarkRead> FBookmarkRead;
+    struct THistoryRead;
+    std::unique_ptr<THistoryRead> FHistoryRead;
+    std::unique_ptr<TBrowserHistoryList> FRetiredHistoryList;
+    std::vector<std::function<void(TBookmarkMenuTree*)>> FBookmarkWork;
+    // The receiver of the thread's queued handover; goes first, with the stores.
+    std::unique_ptr<QObject> FHandover;
 
     // The deferred first loads that have not run yet (TFirstLoad bits); set once by
     // DeferFirstLoads, each bit cleared as its load starts.

@@ -306,6 +306,13 @@ private:
     // The steps after the start's pages wait for the window to show, or are queued for a turn.
     bool FActivateRestWaiting = false;
     bool FActivateRestQueued = false;
+    // The bookmark file was still being read when its step came: its menu, the link bar and
+    // the editor's tree are built when the stores hand it over.
+    bool FBookmarkViewsWaiting = false;
+    void BookmarksArrived();
+    // The same for the history and its view.
+    bool FHistoryViewWaiting = false;
+    void HistoryArrived();
     bool FClosed = false;
     QStringList FFileNotices;
     void CreateThemeActions();

@@ -152,6 +152,9 @@ void DockBookmarkEditorIn(TformMain& Main)
 
 void BindBookmarkEditor(TformMain& Main)
 {
+    // A bookmark file still on its thread binds the editor when the window takes it.
+    if (Main.Stores().BookmarksArriving())
+        return;
     TformBookmarkEdit* Editor = BookmarkEditorOf(Main);
     TTBBookmarkMenu* Menu = Main.Stores().BookmarkMenu();
     if (!Editor || !Menu || Editor->Tree() == Menu->GetTree())

@@ -239,6 +239,11 @@ void TformMain::FormActivateInit(bool Shown)
     // them wait for the next turn of the event loop after the window shows; the stores they
     // load are loaded by their first use before that (see TMainStores::DeferFirstLoads).
     FStores->DeferFirstLoads();
+    // A large bookmark file is read on a thread of its own from here on (see OpenBookmarkMenus).
+    FStores->OnBookmarksArrived = [this] { GuardedCall([&] { BookmarksArrived(); }); };
+    FStores->OnHistoryArrived = [this] { GuardedCall([&] { HistoryArrived(); }); };
+    RunStoreStep(QStringLiteral("bookmarks not read"), [&] { FStores->StartBookmarkRead(); });
+    RunStoreStep(QStringLiteral("history not read"), [&] { FStores->StartHistoryRead(); });
     RunStartSteps(*this, {{"HideSiteCaption", &TformMain::HideSiteCaption},
                           {"RegisterInstance", &TformMain::RegisterInstance},
                           {"RestoreWindowState", &TformMain::RestoreWindowState},
@@ -325,16 +330,50 @@ void TformMain::StartHousekeepingTimer()
 // and is not written at close, so nothing of it is lost.
 void TformMain::OpenBookmarkMenus()
 {
+    // Still on its thread: nothing asks for the tree before it is handed over, when
+    // BookmarksArrived builds what shows it.
+    if (FStores->BookmarksArriving()) {
+        FBookmarkViewsWaiting = true;
+        FMenus->OpenOtherMenus();
+        return;
+    }
     FStores->FirstLoad(TMainStores::flBookmarks);
     FMenus->Open();
     RebuildLinkBar(*this);
+}
+
+// The bookmark file read on its thread is in place: the bookmark menu, the link bar and the
+// editor's tree show it as they would have at their step.
+void TformMain::BookmarksArrived()
+{
+    if (!FBookmarkViewsWaiting || FClosed)
+        return;
+    FBookmarkViewsWaiting = false;
+    FMenus->OpenBookmarkMenu();
+    RebuildLinkBar(*this);
+    BindBookmarkEditor(*this);
+    MarkStartStep("BookmarksArrived");
 }
 // History.dat; a data folder without one takes in an XML history, which is then kept as
 // History.dat from the next close on.
 void TformMain::LoadHistory()
 {
+    // Still on its thread: the view is filled when the list is handed over.
+    if (FStores->HistoryArriving()) {
+        FHistoryViewWaiting = true;
+        return;
+    }
     FStores->FirstLoad(TMainStores::flHistory);
     FFrame->HistoryLoaded();
+}
+
+void TformMain::HistoryArrived()
+{
+    if (!FHistoryViewWaiting || FClosed)
+        return;
+    FHistoryViewWaiting = false;
+    FFrame->HistoryLoaded();
+    MarkStartStep("HistoryArrived");
 }
 void TformMain::LoadRecentlyClosed()
 {
@@ -622,6 +661,10 @@ void TformMain::Terminate()
 // written never makes quitting impossible, nor loses the edits on a stray Enter).
 bool TformMain::SaveBookmarkFile()
 {
+    // Nothing changed since the file was read or written: it is not written again, so it keeps
+    // its inode and bytes, and no backup replaces the one beside it.
+    if (!BookmarksUnsaved() && FStores->BookmarkFileUpToDate())
+        return true;
     QString Error;
     // What another program wrote stays when this session has nothing to add to it; otherwise
     // the user decides, and a session that ends without asking keeps the other version beside.

@@ -299,6 +299,11 @@ int TMainMenus::TargetTab()
 void TMainMenus::Open()
 {
     OpenBookmarkMenu();
+    OpenOtherMenus();
+}
+
+void TMainMenus::OpenOtherMenus()
+{
     RunStoreStep(QStringLiteral("not loaded: ") + DataFile(SBookmarkHistoryFile), [&] { FHistoryMenu->Open(); });
     RunStoreStep(QStringLiteral("not loaded: ") + DataFile(SToolsFile), [&] { FLaunchMenu->Open(); });
     RebuildScriptsMenu();

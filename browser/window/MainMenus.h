@@ -35,6 +35,10 @@ public:
     // First activation: the bookmark menu shows the stores' bookmark tree, the launcher reads
     // Tools.dat, the history menu BookmarkHistory.ini, and the scripts folder is scanned.
     void Open();
+    // The same in two parts: the bookmark menu, and the others (a bookmark file read on a thread
+    // of its own gets its menu when the stores hand it over).
+    void OpenBookmarkMenu();
+    void OpenOtherMenus();
     // Close: the bookmark menu and the history menu close; the history list is written.
     void Close();
 
@@ -110,7 +114,6 @@ private:
     void CreateToolMenus();
     void CreateSystemMenu();
     void CreateTabMenu();
-    void OpenBookmarkMenu();
     void TagLauncherItems(TTBMenuItemList& List);
     void RunScript(TTBCustomItem* Item);
     QString DataFile(const QString& Name) const;

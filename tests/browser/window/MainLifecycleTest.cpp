@@ -3,6 +3,8 @@
 #include "browser/window/Main.h"
 
 #include "bookmarks/SearchEngines.h"
+#include "browser/frame/HistoryView.h"
+#include "browser/frame/MainFrame.h"
 #include "browser/frame/MainStatusBar.h"
 #include "browser/pages/EmbeddedWB.h"
 #include "browser/window/MainMenus.h"
@@ -12,17 +14,26 @@
 #include "support/MainWindowFixture.h"
 #include "support/MenuItems.h"
 #include "support/StoreTesting.h"
-#include "support/XdgFolders.h"
+#include "RUV/RuvDateTime.h"
 #include "settings/OutsideBrowser.h"
+#include "support/BookmarkFiles.h"
+#include "support/XdgFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QSemaphore>
 #include <QTimer>
 #include <QStringDecoder>
+#include <QTreeWidget>
+#include <map>
+#include <sys/stat.h>
 
 namespace {
 
@@ -97,7 +108,8 @@ TEST_F(MainLifecycleTest, DamagedFilesOfTheStartNeitherStopItNorAreLost)
 }
 
 // The window keeps the user's bookmark file as "<name>.bak" before its first save of a run
-// rewrites it (here a UTF-8 file written again in the window's own form), as the menu's save does.
+// rewrites it (here a UTF-8 file written again in the window's own form, with a visit marked),
+// as the menu's save does.
 TEST_F(MainLifecycleTest, BookmarkFileSavedByTheWindowKeepsTheUsersBytes)
 {
     TDataFolder D;
@@ -109,6 +121,8 @@ TEST_F(MainLifecycleTest, BookmarkFileSavedByTheWindowKeepsTheUsersBytes)
         Main->show();
         ASSERT_NE(Main->BookmarkTree()->GetFirstNode(), nullptr);
         EXPECT_EQ(Main->BookmarkTree()->GetFirstNode()->GetCaption(), QStringLiteral("Café"));
+        static_cast<TBookmarkItemNode*>(Main->BookmarkTree()->GetFirstNode())->MarkVisited();
+        Main->Stores().SetBookmarksModified();
         Main->Terminate();
     }
     EXPECT_NE(ReadFileBytes(D.Data + "Bookmark.xml"), Users);
@@ -481,4 +495,212 @@ TEST_F(MainLifecycleTest, StartEndedBeforeItsLastStepsKeepsTheToolbarFile)
         }
         EXPECT_EQ(StandardItems(ReadFileBytes(D.Data + "Toolbar.ini")), (QStringList{"19032", "---", "19030"}));
     }
+}
+
+namespace {
+
+// What an end may not change in a file it has no reason to write: the file itself (its inode)
+// and its bytes.
+struct TFileState {
+    uint64_t Inode = 0;
+    QByteArray Bytes;
+    bool operator==(const TFileState&) const = default;
+};
+
+// Every bookmark file and history of a start goes to a thread of its own; the bookmark file's
+// waits until Release (a minute at most, so a test that fails early does not hang).
+class THeldBookmarkRead {
+public:
+    THeldBookmarkRead() : FSize(TMainStores::BackgroundReadFrom, 0)
+    {
+        TMainStores::BeforeBackgroundRead = [this](TMainStores::TFirstLoad Which) {
+            if (Which == TMainStores::flBookmarks)
+                FGate.tryAcquire(1, 60000);
+        };
+    }
+    ~THeldBookmarkRead()
+    {
+        TMainStores::BeforeBackgroundRead = nullptr;
+        FGate.release(8);
+    }
+    void Release() { FGate.release(); }
+
+private:
+    QSemaphore FGate;
+    QScopedValueRollback<int64_t> FSize;
+};
+
+TBookmarkItemNode* ItemCaptioned(TBookmarkMenuTree* Tree, const QString& Caption)
+{
+    for (TBaseBookmarkNode* N = Tree->GetFirstNode(); N; N = Tree->GetNextNode(N))
+        if (auto* Item = dynamic_cast<TBookmarkItemNode*>(N); Item && Item->GetCaption() == Caption)
+            return Item;
+    return nullptr;
+}
+
+std::map<QString, TFileState> FilesOf(const QString& Folder)
+{
+    std::map<QString, TFileState> Files;
+    for (const QFileInfo& I : QDir(Folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+        struct stat St {};
+        if (::stat(QFile::encodeName(I.absoluteFilePath()).constData(), &St) == 0)
+            Files[I.fileName()] = {uint64_t(St.st_ino), ReadFileBytes(I.absoluteFilePath())};
+    }
+    return Files;
+}
+
+}  // namespace
+
+// A session that changes nothing writes none of its stores again: after a first session has
+// written them all, a second one that only starts and ends leaves every file of the data folder
+// as it was, the user's bookmark file (in a form other than the window's own) and the backup
+// beside it included. A session that does change the bookmarks writes the file and keeps the
+// user's bytes as the backup.
+TEST_F(MainLifecycleTest, StoresThatDidNotChangeAreNotWrittenAgain)
+{
+    const QByteArray Users = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\">"
+                             "<bookmark href=\"http://127.0.0.1/a\"><title>Caf\xc3\xa9</title></bookmark></xbel>\n";
+    const QByteArray OlderBackup = "<?xml version=\"1.0\"?>\n<xbel version=\"1.0\"></xbel>\n";
+    TDataFolder D;
+    ASSERT_TRUE(WriteFileBytes(D.Data + "Bookmark.xml", Users));
+    ASSERT_TRUE(WriteFileBytes(D.Data + "Bookmark.xml.bak", OlderBackup));
+    {
+        auto First = NewWindowWith({});
+        First->show();
+        ASSERT_TRUE(WaitUntil([&] { return First->StartDone(); }));
+        First->Stores().HistoryList()->AddVisit(
+            std::make_unique<TBrowserHistoryRec>(TBrowserHistoryRec{"v", QStringLiteral("http://127.0.0.1/v")}));
+        First->Terminate();
+    }
+    // The first session had nothing to add to the bookmarks either.
+    EXPECT_EQ(ReadFileBytes(D.Data + "Bookmark.xml"), Users);
+    EXPECT_EQ(ReadFileBytes(D.Data + "Bookmark.xml.bak"), OlderBackup);
+    auto StartAndEnd = [&] {
+        auto Main = NewWindowWith({});
+        Main->show();
+        ASSERT_TRUE(WaitUntil([&] { return Main->StartDone(); }));
+        ASSERT_NE(Main->BookmarkTree()->GetFirstNode(), nullptr);
+        Main->Terminate();
+    };
+    // The views' headers give back the state they were given only from its second round
+    // through their file on.
+    StartAndEnd();
+    const std::map<QString, TFileState> Before = FilesOf(D.Data);
+    for (const char* Store : {"Wendlarix.ini", "History.dat", "Recentry.xml", "Groups.xml", "LastWnd.xml",
+                              "SearchEngine.xml", "SearchText.xml", "Toolbar.ini", "headers.dat"})
+        EXPECT_TRUE(Before.count(QLatin1String(Store))) << Store;
+    StartAndEnd();
+    const std::map<QString, TFileState> After = FilesOf(D.Data);
+    for (const auto& [Name, State] : Before) {
+        ASSERT_TRUE(After.count(Name)) << Name.toStdString();
+        EXPECT_EQ(After.at(Name).Inode, State.Inode) << Name.toStdString();
+        EXPECT_TRUE(After.at(Name).Bytes == State.Bytes) << Name.toStdString();
+    }
+    for (const auto& [Name, State] : After)
+        EXPECT_TRUE(Before.count(Name)) << "new file " << Name.toStdString();
+
+    // A change is written, the user's file kept as the backup.
+    {
+        auto Main = NewWindowWith({});
+        Main->show();
+        ASSERT_TRUE(WaitUntil([&] { return Main->StartDone(); }));
+        Main->BookmarkTree()->GetFirstNode()->SetCaption(QStringLiteral("Changed"));
+        Main->Stores().SetBookmarksModified();
+        Main->Terminate();
+    }
+    EXPECT_TRUE(BookmarkFileHolds(D.Data + "Bookmark.xml", QStringLiteral("Changed")));
+    EXPECT_EQ(ReadFileBytes(D.Data + "Bookmark.xml.bak"), Users);
+}
+
+// A bookmark file read on its thread while the first page loads: the page neither waits for it
+// nor loses its visit of a bookmark (noted while the file was read, with its time), and once the
+// file is in place the bookmark menu, the link bar, the side bar's tree and a search in it show
+// it as they show a file read at its step; the visit is saved with it.
+TEST_F(MainLifecycleTest, BookmarkFileReadAfterTheFirstPageShowsAsOneReadAtItsStep)
+{
+    TPageServer Server;
+    Server.Page("/p", "<html><head><title>p</title></head><body></body></html>");
+    TDataFolder D;
+    const QByteArray Bookmarks =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\">\n"
+        "<folder><title>Links</title><info><metadata owner=\"http://wendlarix.quendrel.example/folder/info/1.0/\" "
+        "toolbar=\"1\"/></info><bookmark href=\"http://127.0.0.1/link\"><title>LinkA</title></bookmark></folder>\n"
+        "<bookmark href=\"" + Server.URL("/p").toUtf8() + "\"><title>Caf\xc3\xa9</title></bookmark>\n"
+        "<bookmark href=\"http://127.0.0.1/other\"><title>Other</title></bookmark>\n</xbel>\n";
+    ASSERT_TRUE(WriteFileBytes(D.Data + "Bookmark.xml", Bookmarks));
+    {
+        TBrowserHistoryList History;
+        History.AddVisit(std::make_unique<TBrowserHistoryRec>(TBrowserHistoryRec{"old", QStringLiteral("http://127.0.0.1/old")}));
+        History.Save(D.Data + "History.dat");
+    }
+    THeldBookmarkRead Held;
+    TDateTime Asked = 0;
+    {
+        auto Main = NewWindowWith({Server.URL("/p")});
+        Asked = Now();
+        Main->show();
+        ASSERT_EQ(Main->Pages().BrowserCount(), 1);
+        EXPECT_TRUE(Loaded(*Main, Main->Pages().Browser(0), QStringLiteral("p")));
+        ASSERT_TRUE(WaitUntil([&] { return Main->StartDone(); }));
+        EXPECT_TRUE(Main->Stores().BookmarksArriving());
+        EXPECT_EQ(FindItem(Main->Menus()->BookmarksMenu(), QStringLiteral("Café")), nullptr);
+        Held.Release();
+        ASSERT_TRUE(WaitUntil([&] { return FindItem(Main->Menus()->BookmarksMenu(), QStringLiteral("Café")) != nullptr; }));
+        EXPECT_FALSE(Main->Stores().BookmarksArriving());
+        EXPECT_NE(FindItem(Main->Menus()->BookmarksMenu(), QStringLiteral("Other")), nullptr);
+        EXPECT_TRUE(WaitUntil([&] { return LinkBarCaptions(TMainLinkBar::Of(*Main)) == QStringList{QStringLiteral("LinkA")}; }));
+        auto* Cafe = ItemCaptioned(Main->BookmarkTree(), QStringLiteral("Café"));
+        ASSERT_NE(Cafe, nullptr);
+        EXPECT_EQ(Cafe->VisitCount, 1);
+        EXPECT_GE(Cafe->Visited, Asked);
+        TformBookmarkEdit* Editor = BoundBookmarkEditor(*Main);
+        ASSERT_NE(Editor, nullptr);
+        EXPECT_EQ(Editor->vtBookmark->model()->rowCount(), 3);
+        Editor->editBookmarkQuery->setText(QStringLiteral("Caf"));
+        Editor->RunQuery();
+        EXPECT_TRUE(Editor->QueryShown());
+        ASSERT_EQ(Editor->vtBookmarkQuery->topLevelItemCount(), 1);
+        EXPECT_EQ(Editor->vtBookmarkQuery->topLevelItem(0)->text(0), QStringLiteral("Café"));
+        // The side bar's history shows the file's visit beside the first page's.
+        ASSERT_TRUE(WaitUntil([&] { return !Main->Stores().HistoryArriving(); }));
+        THistoryView& H = Main->Frame().History();
+        const auto ShownTitles = [&] {
+            QStringList Titles;
+            QAbstractItemModel* M = H.View()->model();
+            for (int Day = 0; Day < M->rowCount(); ++Day)
+                for (int Row = 0; Row < M->rowCount(M->index(Day, 0)); ++Row)
+                    Titles << H.RecordOf(H.View()->Model()->NodeOf(M->index(Row, 0, M->index(Day, 0))))->Title;
+            Titles.sort();
+            return Titles;
+        };
+        EXPECT_TRUE(WaitUntil([&] { return ShownTitles() == QStringList({"old", "p"}); })) << ShownTitles().join(u',').toStdString();
+        Main->Terminate();
+    }
+    auto Tree = TCustomTree::New<TBookmarkMenuTree>();
+    Tree->LoadFromXMLFile(D.Data + "Bookmark.xml");
+    auto* Saved = ItemCaptioned(Tree.get(), QStringLiteral("Café"));
+    ASSERT_NE(Saved, nullptr);
+    EXPECT_EQ(Saved->VisitCount, 1);
+}
+
+// A window closed while its bookmark file is still on the thread ends without waiting for
+// anything but the thread, and writes nothing over the file it never took in.
+TEST_F(MainLifecycleTest, EndWhileTheBookmarkFileIsReadLeavesTheFile)
+{
+    TDataFolder D;
+    const QByteArray Users = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\">"
+                             "<bookmark href=\"http://127.0.0.1/a\"><title>a</title></bookmark></xbel>\n";
+    ASSERT_TRUE(WriteFileBytes(D.Data + "Bookmark.xml", Users));
+    THeldBookmarkRead Held;
+    {
+        auto Main = NewWindowWith({});
+        Main->show();
+        ASSERT_TRUE(WaitUntil([&] { return Main->StartDone(); }));
+        EXPECT_TRUE(Main->Stores().BookmarksArriving());
+        Main->Terminate();
+        // The thread reads once it may; the window's end waits for it.
+        Held.Release();
+    }
+    EXPECT_EQ(ReadFileBytes(D.Data + "Bookmark.xml"), Users);
+    EXPECT_FALSE(QFileInfo::exists(D.Data + "Bookmark.xml.bak"));
 }
