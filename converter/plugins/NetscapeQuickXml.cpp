@@ -633,24 +633,26 @@ void TQuickXmlWriter::writeDTD(QStringView Dtd)
     FOut += Dtd;
 }
 
-void TQuickXmlWriter::writeStartElement(QStringView Name)
+void TQuickXmlWriter::OpenElement(QStringView Name)
 {
     if (!FinishStartElement(false))
         Indent(qsizetype(FTags.size()));
     FOut += u'<';
     FOut += Name;
     FTags.push_back(Name.toString());
-    FInStart = FLastWasStart = true;
+    FInStart = true;
+}
+
+void TQuickXmlWriter::writeStartElement(QStringView Name)
+{
+    OpenElement(Name);
+    FLastWasStart = true;
 }
 
 void TQuickXmlWriter::writeEmptyElement(QStringView Name)
 {
-    if (!FinishStartElement(false))
-        Indent(qsizetype(FTags.size()));
-    FOut += u'<';
-    FOut += Name;
-    FTags.push_back(Name.toString());
-    FInStart = FInEmpty = true;
+    OpenElement(Name);
+    FInEmpty = true;
 }
 
 void TQuickXmlWriter::writeEndElement()

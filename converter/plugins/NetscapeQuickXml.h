@@ -118,6 +118,7 @@ public:
 
 private:
     bool FinishStartElement(bool Contents);
+    void OpenElement(QStringView Name);
     void Indent(qsizetype Level);
     void Escaped(QStringView Text, bool Attribute);
 
