@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -30,49 +31,58 @@ QString PageBoxCaption(TPageBoxKind Kind, const QUrl& Origin)
     return Host.isEmpty() ? Word : Word + QStringLiteral(" - ") + Host;
 }
 
+// The boxes live on the heap: a page closed while its box waits takes the box along, and the
+// answer is then "no".
 bool ShowPageBox(QWidget* Owner, TPageBoxKind Kind, const QUrl& Origin, const QString& Text)
 {
     const bool Alert = Kind == TPageBoxKind::Alert;
-    QMessageBox Box(Alert ? QMessageBox::Information : QMessageBox::Question, PageBoxCaption(Kind, Origin),
-                    Kind == TPageBoxKind::LeavePage ? SLeavePage : Text, QMessageBox::NoButton, Owner);
-    Box.setObjectName(QStringLiteral("PageBox"));
-    Box.setTextFormat(Qt::PlainText);
-    QPushButton* Ok = Box.addButton(SOK, QMessageBox::AcceptRole);
-    Box.setDefaultButton(Ok);
+    const QPointer<QMessageBox> Box =
+        new QMessageBox(Alert ? QMessageBox::Information : QMessageBox::Question, PageBoxCaption(Kind, Origin),
+                        Kind == TPageBoxKind::LeavePage ? SLeavePage : Text, QMessageBox::NoButton, Owner);
+    Box->setObjectName(QStringLiteral("PageBox"));
+    Box->setTextFormat(Qt::PlainText);
+    QPushButton* Ok = Box->addButton(SOK, QMessageBox::AcceptRole);
+    Box->setDefaultButton(Ok);
     if (Alert) {
-        Box.setEscapeButton(Ok);
+        Box->setEscapeButton(Ok);
     } else {
-        QPushButton* Cancel = Box.addButton(SCancel, QMessageBox::RejectRole);
-        Box.setEscapeButton(Cancel);
+        QPushButton* Cancel = Box->addButton(SCancel, QMessageBox::RejectRole);
+        Box->setEscapeButton(Cancel);
     }
-    Box.exec();
-    return Alert || Box.clickedButton() == Ok;
+    Box->exec();
+    if (!Box)
+        return false;
+    const bool Yes = Alert || Box->clickedButton() == Ok;
+    delete Box.data();
+    return Yes;
 }
 
 bool ShowPagePrompt(QWidget* Owner, const QUrl& Origin, const QString& Text, const QString& Default, QString* Result)
 {
-    QDialog Box(Owner);
-    Box.setObjectName(QStringLiteral("PageBox"));
-    Box.setWindowTitle(PageBoxCaption(TPageBoxKind::Prompt, Origin));
-    auto* Layout = new QVBoxLayout(&Box);
-    auto* Label = new QLabel(Text, &Box);
+    const QPointer<QDialog> Box = new QDialog(Owner);
+    Box->setObjectName(QStringLiteral("PageBox"));
+    Box->setWindowTitle(PageBoxCaption(TPageBoxKind::Prompt, Origin));
+    auto* Layout = new QVBoxLayout(Box);
+    auto* Label = new QLabel(Text, Box);
     Label->setTextFormat(Qt::PlainText);
     Label->setWordWrap(true);
-    auto* Edit = new QLineEdit(Default, &Box);
+    auto* Edit = new QLineEdit(Default, Box);
     Edit->selectAll();
-    auto* Buttons = new QDialogButtonBox(&Box);
+    auto* Buttons = new QDialogButtonBox(Box);
     Buttons->addButton(SOK, QDialogButtonBox::AcceptRole)->setDefault(true);
     Buttons->addButton(SCancel, QDialogButtonBox::RejectRole);
-    QObject::connect(Buttons, &QDialogButtonBox::accepted, &Box, &QDialog::accept);
-    QObject::connect(Buttons, &QDialogButtonBox::rejected, &Box, &QDialog::reject);
+    QObject::connect(Buttons, &QDialogButtonBox::accepted, Box, &QDialog::accept);
+    QObject::connect(Buttons, &QDialogButtonBox::rejected, Box, &QDialog::reject);
     Layout->addWidget(Label);
     Layout->addWidget(Edit);
     Layout->addWidget(Buttons);
-    if (Box.exec() != QDialog::Accepted)
+    const bool Accepted = Box->exec() == QDialog::Accepted;
+    if (!Box)
         return false;
-    if (Result)
+    if (Accepted && Result)
         *Result = Edit->text();
-    return true;
+    delete Box.data();
+    return Accepted;
 }
 
 bool IsLeavePageQuestion(const QString& Msg)

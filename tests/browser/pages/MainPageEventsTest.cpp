@@ -1,5 +1,6 @@
 #include "bookmarks/BookmarkTrees.h"
 #include "browser/pages/BrowserStates.h"
+#include "browser/pages/PageBoxes.h"
 #include "settings/OptionIndexes.h"
 #include "settings/WendlarixOptions.h"
 #include "support/MainWindowFixture.h"
@@ -13,6 +14,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWebEngineSettings>
 
 namespace {
@@ -401,6 +403,26 @@ TEST_F(PageBoxesTest, ShownBoxesCarryTheProgramsCaptionsAndButtons)
 
 // A page that opens 1,000 windows gets null past the page limit at once, the windows it was
 // given all load, and a place freed later can be taken again.
+// A page closed while its box waits (its widget deleted inside the box's loop) takes the box
+// along: the box ends as "no", and nothing of it is used or freed again afterwards.
+TEST(PageBoxes, APageGoneWhileItsBoxWaitsEndsTheBox)
+{
+    for (const TPageBoxKind Kind : {TPageBoxKind::Alert, TPageBoxKind::Confirm, TPageBoxKind::LeavePage,
+                                    TPageBoxKind::Prompt}) {
+        SCOPED_TRACE(int(Kind));
+        auto* Owner = new QWidget;
+        Owner->show();
+        WhenShown<QDialog>([&](QDialog&) { QTimer::singleShot(0, [&] { delete Owner; }); });
+        const QUrl Origin(QStringLiteral("https://example.org/"));
+        QString Answer = QStringLiteral("unchanged");
+        const bool Yes = Kind == TPageBoxKind::Prompt
+                             ? ShowPagePrompt(Owner, Origin, QStringLiteral("name?"), QStringLiteral("x"), &Answer)
+                             : ShowPageBox(Owner, Kind, Origin, QStringLiteral("text"));
+        EXPECT_FALSE(Yes);
+        EXPECT_EQ(Answer, QStringLiteral("unchanged"));
+    }
+}
+
 TEST_F(MainPageEventsTest, WindowsPastThePageLimitAnswerNullAndTheOthersLoad)
 {
     TPageServer Server;
