@@ -13,6 +13,9 @@ profile or cache carries over) and a session bus of its own. For each program an
     start until all ten titles show;
   * the end: once the ten pages handed over are open, the time from SIGTERM until the program
     has exited (every store written);
+  * the quiet end: the same for a session in which nothing changed: the program is started with
+    no address on the profile an earlier such session of it left, waits until it has used no
+    CPU for half a second, and gets SIGTERM (Wendlarix and Falkon; the floor keeps no files);
   * memory with the ten pages open, counted as distinct memory of the program's process tree:
     the physical pages mapped by any of its processes, each page once (read from
     /proc/PID/pagemap, which needs root), beside the sums of PSS and USS (unique pages) over the
@@ -138,6 +141,37 @@ def descendants(pid):
     return found
 
 
+
+def cpu_ticks(pids):
+    """The CPU time (user and system, in clock ticks) the processes pids have used so far."""
+    total = 0
+    for p in pids:
+        try:
+            with open("/proc/%d/stat" % p) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += int(fields[11]) + int(fields[12])
+        except (OSError, IndexError, ValueError):
+            continue
+    return total
+
+
+def wait_until_idle(program, proc, what):
+    """Waits until the process tree of proc has used no more than two clock ticks of CPU in half
+    a second, after at least a second: the start's work, its reads on other threads included, is
+    over."""
+    start = time.monotonic()
+    time.sleep(1.0)
+    last = cpu_ticks(descendants(proc.pid))
+    while time.monotonic() - start < TIMEOUT:
+        time.sleep(0.5)
+        if proc.poll() is not None:
+            raise BenchError("%s ended early with %s (%s)" % (program.name, proc.returncode, what))
+        now = cpu_ticks(descendants(proc.pid))
+        if now - last <= 2:
+            return
+        last = now
+    raise BenchError("%s did not settle in time (%s)" % (program.name, what))
+
 def pss_uss_kib(pids):
     """Sums of PSS and of USS (private clean + private dirty) over pids, in KiB."""
     pss = uss = 0
@@ -202,9 +236,9 @@ def distinct_kib(pids):
 
 
 class Program:
-    def __init__(self, name, command, make_env, ten_at_start=True):
+    def __init__(self, name, command, make_env, ten_at_start=True, quiet_end=True):
         self.name, self.command, self.make_env = name, command, make_env
-        self.ten_at_start = ten_at_start
+        self.ten_at_start, self.quiet_end = ten_at_start, quiet_end
 
 
 def private_env(home, display):
@@ -392,14 +426,41 @@ def run_once(program, base, display, count):
         shutil.rmtree(home, ignore_errors=True)
 
 
+
+def quiet_end(program, base, display):
+    """The end of a session in which nothing changed: the program starts with no address on a
+    profile that an earlier session of it left (its files written once already), settles, and
+    gets SIGTERM; the seconds until it has exited."""
+    home = tempfile.mkdtemp(prefix="wlx-bench-")
+    env = program.make_env(home, display)
+    bus, env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(env)
+    try:
+        ended = None
+        for session in ("first", "second"):
+            proc = subprocess.Popen(program.command, env=env, cwd=home,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                wait_until_idle(program, proc, "the %s session with no address" % session)
+                ended = stop(proc)
+                if ended is None:
+                    raise BenchError("%s did not end on SIGTERM within 30 s" % program.name)
+            finally:
+                stop(proc)
+        return ended
+    finally:
+        bus.terminate()
+        bus.wait()
+        shutil.rmtree(home, ignore_errors=True)
+
 def measure(program, base, display, runs):
     """Medians of the one-address runs and of the ten-address runs, taken in turns."""
     one, ten = [], []
     for _ in range(runs):
-        one.append(run_once(program, base, display, 1))
+        quiet = quiet_end(program, base, display) if program.quiet_end else float("nan")
+        one.append(run_once(program, base, display, 1) + (quiet,))
         if program.ten_at_start:
             ten.append(run_once(program, base, display, PAGES))
-    return (tuple(statistics.median(r[i] for r in one) for i in range(7)),
+    return (tuple(statistics.median(r[i] for r in one) for i in range(8)),
             tuple(statistics.median(r[i] for r in ten) for i in range(2)) if ten else None)
 
 
@@ -526,7 +587,8 @@ def main():
         xbel = os.path.join(args.data, "Bookmark.xml")
         if os.path.isfile(xbel):
             FALKON_BOOKMARKS[0] = json.dumps(falkon_bookmarks(xbel), ensure_ascii=False)
-    programs += [Program("floor", [floor], private_env),
+    # The floor has no files of its own to keep: no quiet end.
+    programs += [Program("floor", [floor], private_env, quiet_end=False),
                  # Falkon does not show ten pages given on its command line: it is timed with one.
                  Program("Falkon", [falkon], falkon_env, ten_at_start=False)]
     try:
@@ -551,26 +613,27 @@ def main():
     if DATA_FILES:
         print("data folder of Wendlarix (and Falkon's bookmarks): %s; \"empty\": Wendlarix with an empty one"
               % data_text)
-    print("%-10s %12s %12s %12s %12s %12s %14s %10s %10s %10s"
+    print("%-10s %12s %12s %12s %12s %12s %14s %10s %10s %10s %10s"
           % ("", "1: request", "1: title", "%d: request" % PAGES, "%d: titles" % PAGES,
-             "+%d: titles" % (PAGES - 1), "distinct mem", "PSS sum", "USS sum", "end"))
+             "+%d: titles" % (PAGES - 1), "distinct mem", "PSS sum", "USS sum", "end", "quiet end"))
     def ms(ten, i):
         return "%9.0f ms" % (ten[i] * 1000) if ten else "%12s" % "-"
 
     for name, (one, ten) in figures.items():
-        print("%-10s %9.0f ms %9.0f ms %s %s %9.0f ms %10.1f MiB %6.1f MiB %6.1f MiB %7.0f ms"
+        print("%-10s %9.0f ms %9.0f ms %s %s %9.0f ms %10.1f MiB %6.1f MiB %6.1f MiB %7.0f ms %7.0f ms"
               % (name, one[0] * 1000, one[1] * 1000, ms(ten, 0), ms(ten, 1), one[2] * 1000,
-                 one[3] / 1024, one[4] / 1024, one[5] / 1024, one[6] * 1000))
+                 one[3] / 1024, one[4] / 1024, one[5] / 1024, one[6] * 1000, one[7] * 1000))
     print("(1: one address at start; %d: ten at start; +%d: one at start and nine handed to it; "
-          "end: from SIGTERM until the process exited, after the one-address run)" % (PAGES, PAGES - 1))
+          "end: from SIGTERM until the process exited, after the one-address run; quiet end: the same "
+          "for a second session with no address and nothing changed)" % (PAGES, PAGES - 1))
     if "empty" in figures:
         ours, empty = figures["Wendlarix"][0], figures["empty"][0]
         print("Wendlarix with its data / with an empty data folder: 1: title %.2f (goal 1.2)   end %.2f"
-              % (ours[1] / empty[1], ours[6] / empty[6]))
+              % (ours[1] / empty[1], ours[6] / empty[6]) + "   quiet end %.2f" % (ours[7] / empty[7]))
     if DATA_FILES and "Falkon" in figures:
         ours, peer = figures["Wendlarix"][0], figures["Falkon"][0]
-        print("Wendlarix / Falkon with the same bookmarks: 1: title %.2f   end %.2f (goal 1.0)"
-              % (ours[1] / peer[1], ours[6] / peer[6]))
+        print("Wendlarix / Falkon with the same bookmarks: 1: title %.2f   end %.2f   quiet end %.2f (goal 1.0)"
+              % (ours[1] / peer[1], ours[6] / peer[6], ours[7] / peer[7]))
     ours_one, ours_ten = figures["Wendlarix"]
     for peer in [p for p in ("floor", "Falkon") if p in figures]:
         one, ten = figures[peer]

@@ -4,6 +4,7 @@
 #include "RUV/RuvPaths.h"
 #include "RUV/RuvFileUtils.h"
 #include "platform/FileContents.h"
+#include "platform/KeptUntilExit.h"
 #include "platform/MenuCaptions.h"
 #include "platform/WholeFileWriter.h"
 
@@ -74,6 +75,12 @@ TTBBookmarkMenu::~TTBBookmarkMenu()
     // The items carry copy nodes: they go before the copy.
     ClearMenuItems();
     FTree->OnStructureChanged = nullptr;
+    if (ProgramEnding()) {
+        // Written already; freeing a large file's nodes one by one would only hold up the end.
+        KeepUntilExit(std::move(FTree));
+        KeepUntilExit(std::move(FCopy));
+        KeepUntilExit(std::make_unique<decltype(FSources)>(std::move(FSources)));
+    }
 }
 
 TBookmarkMenuTree* TTBBookmarkMenu::GetTree()

@@ -1,6 +1,7 @@
 // The main window's stores and their load and save steps in the data folder.
 #include "browser/stores/MainStores.h"
 #include "platform/DamagedFiles.h"
+#include "platform/KeptUntilExit.h"
 #include "platform/WholeFileWriter.h"
 
 #include "browser/stores/StoreSteps.h"
@@ -119,6 +120,10 @@ TMainStores::~TMainStores()
         FBookmarkRead->Thread.join();
     if (FHistoryRead)
         FHistoryRead->Thread.join();
+    if (ProgramEnding()) {
+        KeepUntilExit(std::move(FHistoryList));
+        KeepUntilExit(std::move(FRetiredHistoryList));
+    }
 }
 
 std::thread TMainStores::ReadOnThread(TFirstLoad Which, std::function<void()> Read, std::function<void()> Take)
@@ -280,6 +285,7 @@ void TMainStores::StartBookmarkRead()
         return;
     }
     FBookmarkRead = std::make_unique<TBookmarkRead>();
+    FBookmarksReadApart = true;
     TBookmarkRead* Read = FBookmarkRead.get();
     Read->Thread = ReadOnThread(
         flBookmarks, [Read, File = FBookmarkFile] {
@@ -325,6 +331,7 @@ void TMainStores::StartHistoryRead()
         return;
     FWaiting &= uint8_t(~flHistory);
     FHistoryRead = std::make_unique<THistoryRead>();
+    FHistoryReadApart = true;
     THistoryRead* Read = FHistoryRead.get();
     Read->Thread = ReadOnThread(flHistory, [Read, Name = File.filePath()] { LoadStore(*Read->List, Name); },
                                 [this] { TakeHistoryRead(); });

@@ -101,6 +101,8 @@ public:
     // loop, never inside the code that asked for the store).
     void StartBookmarkRead();
     bool BookmarksArriving() const { return FBookmarkRead != nullptr; }
+    // The file was large enough to be read on a thread (still running or handed over).
+    bool BookmarksReadApart() const { return FBookmarksReadApart; }
     static inline int64_t BackgroundReadFrom = 4 << 20;
     // Called on the reading thread of Which before it reads (a test holds the read there).
     static inline std::function<void(TFirstLoad Which)> BeforeBackgroundRead;
@@ -114,6 +116,7 @@ public:
     // holds the empty one then but a view filled from it, which is filled again).
     void StartHistoryRead();
     bool HistoryArriving() const { return FHistoryRead != nullptr; }
+    bool HistoryReadApart() const { return FHistoryReadApart; }
     std::function<void()> OnHistoryArrived;
     void LoadHistory();
     void LoadRecentlyClosed();
@@ -192,8 +195,10 @@ private:
 
     struct TBookmarkRead;
     std::unique_ptr<TBookmarkRead> FBookmarkRead;
+    bool FBookmarksReadApart = false;
     struct THistoryRead;
     std::unique_ptr<THistoryRead> FHistoryRead;
+    bool FHistoryReadApart = false;
     std::unique_ptr<TBrowserHistoryList> FRetiredHistoryList;
     std::vector<std::function<void(TBookmarkMenuTree*)>> FBookmarkWork;
     // The receiver of the thread's queued handover; goes first, with the stores.

@@ -93,6 +93,8 @@ public:
     bool StartClosed() const { return FClosed; }
     // The whole first activation ran: also the steps that wait a turn after the start's pages.
     bool StartDone() const { return FActivateRestDone; }
+    // How long the views of a large bookmark file or history wait for the start's pages at most.
+    static inline int StartPagesWaitMs = 2000;
     // Tells the user about a file the program could not use and set aside (kept, not written
     // over): the texts of one turn of the event loop go into one box ("FileNoticeBox") that
     // does not stop the program.
@@ -313,6 +315,13 @@ private:
     // The same for the history and its view.
     bool FHistoryViewWaiting = false;
     void HistoryArrived();
+    // The start's pages are still loading: the views of a bookmark file or history large enough
+    // to be read on a thread are built once every page has loaded, or StartPagesWaitMs after
+    // they were asked for, so that building them does not hold up the pages' first frames.
+    bool FStartPagesLoading = false;
+    QPointer<QObject> FStartPagesWatch;  // holds the connections and the timer of that wait
+    void WaitForStartPages();
+    void StartPagesLoaded();
     bool FClosed = false;
     QStringList FFileNotices;
     void CreateThemeActions();

@@ -254,9 +254,36 @@ void TformMain::FormActivateInit(bool Shown)
         FormActivateRest();
         return;
     }
+    WaitForStartPages();
     FActivateRestWaiting = true;
     if (Shown)
         ScheduleActivateRest();
+}
+
+void TformMain::WaitForStartPages()
+{
+    FStartPagesLoading = true;
+    auto* Watch = new QObject(this);
+    FStartPagesWatch = Watch;
+    connect(FPages.get(), &TMainPages::DocumentCompleted, Watch, [this] {
+        for (int I = 0; I < FPages->BrowserCount(); ++I)
+            if (!FPages->Browser(I)->DocumentComplete())
+                return;
+        StartPagesLoaded();
+    });
+    QTimer::singleShot(StartPagesWaitMs, Watch, [this] { StartPagesLoaded(); });
+}
+
+void TformMain::StartPagesLoaded()
+{
+    if (!FStartPagesLoading)
+        return;
+    FStartPagesLoading = false;
+    // Called from the watch's own connection: it goes on a later turn.
+    if (FStartPagesWatch)
+        FStartPagesWatch->deleteLater();
+    GuardedCall([&] { BookmarksArrived(); });
+    GuardedCall([&] { HistoryArrived(); });
 }
 
 void TformMain::ActivateBeforeShow()
@@ -332,7 +359,7 @@ void TformMain::OpenBookmarkMenus()
 {
     // Still on its thread: nothing asks for the tree before it is handed over, when
     // BookmarksArrived builds what shows it.
-    if (FStores->BookmarksArriving()) {
+    if (FStores->BookmarksArriving() || (FStores->BookmarksReadApart() && FStartPagesLoading)) {
         FBookmarkViewsWaiting = true;
         FMenus->OpenOtherMenus();
         return;
@@ -346,7 +373,7 @@ void TformMain::OpenBookmarkMenus()
 // editor's tree show it as they would have at their step.
 void TformMain::BookmarksArrived()
 {
-    if (!FBookmarkViewsWaiting || FClosed)
+    if (!FBookmarkViewsWaiting || FClosed || FStores->BookmarksArriving() || FStartPagesLoading)
         return;
     FBookmarkViewsWaiting = false;
     FMenus->OpenBookmarkMenu();
@@ -358,8 +385,9 @@ void TformMain::BookmarksArrived()
 // History.dat from the next close on.
 void TformMain::LoadHistory()
 {
-    // Still on its thread: the view is filled when the list is handed over.
-    if (FStores->HistoryArriving()) {
+    // Still on its thread: the view is filled when the list is handed over (and the start's
+    // pages have loaded).
+    if (FStores->HistoryArriving() || (FStores->HistoryReadApart() && FStartPagesLoading)) {
         FHistoryViewWaiting = true;
         return;
     }
@@ -369,7 +397,7 @@ void TformMain::LoadHistory()
 
 void TformMain::HistoryArrived()
 {
-    if (!FHistoryViewWaiting || FClosed)
+    if (!FHistoryViewWaiting || FClosed || FStores->HistoryArriving() || FStartPagesLoading)
         return;
     FHistoryViewWaiting = false;
     FFrame->HistoryLoaded();

@@ -15,6 +15,7 @@
 #include "controls/CaptionText.h"
 #include "platform/AppException.h"
 #include "platform/InstanceIpc.h"
+#include "platform/KeptUntilExit.h"
 #include "browser/window/MainTrayIcon.h"
 #include "settings/DataModule.h"
 
@@ -455,6 +456,8 @@ int RunWendlarix(const QStringList& Args, const QString& ProgPath)
             Beat->start(5);
         }
         Result = QApplication::exec();
+        // The window's saves are written: what it read stays in memory for the rest of the process.
+        MarkProgramEnding();
     }
     // What the privacy clean-up asked the engine to clear goes with its files.
     Profile.reset();

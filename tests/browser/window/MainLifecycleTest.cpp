@@ -683,6 +683,59 @@ TEST_F(MainLifecycleTest, BookmarkFileReadAfterTheFirstPageShowsAsOneReadAtItsSt
     EXPECT_EQ(Saved->VisitCount, 1);
 }
 
+// The views of a file read on its thread are built once the start's pages have loaded, not while
+// their first frames are drawn: a file handed over while the page still waits for its server shows
+// in the bookmark menu when the page has come; a page that never comes holds the views up only
+// for the wait's bound.
+TEST_F(MainLifecycleTest, ViewsOfAFileReadApartWaitForTheStartPages)
+{
+    QSemaphore Answer;
+    TTestServer Slow([&](TTestConn& C) {
+        if (C.ReadHead().isEmpty() || !Answer.tryAcquire(1, 60000))
+            return;
+        const QByteArray Body = "<html><head><title>slow</title></head><body></body></html>";
+        C.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nCache-Control: no-store\r\n"
+               "Content-Length: " + QByteArray::number(Body.size()) + "\r\n\r\n" + Body);
+    });
+    TDataFolder D;
+    ASSERT_TRUE(WriteFileBytes(D.Data + "Bookmark.xml",
+                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\">"
+                               "<bookmark href=\"http://127.0.0.1/a\"><title>Mark</title></bookmark></xbel>\n"));
+    const auto MenuShowsIt = [](TformMain& Main) { return FindItem(Main.Menus()->BookmarksMenu(), QStringLiteral("Mark")) != nullptr; };
+    const QString Address = QString::fromLatin1(Slow.Base() + "/slow");
+    {
+        const QScopedValueRollback<int> Wait(TformMain::StartPagesWaitMs, 600000);
+        THeldBookmarkRead Held;
+        auto Main = NewWindowWith({Address});
+        Main->show();
+        ASSERT_TRUE(WaitUntil([&] { return Main->StartDone(); }));
+        Held.Release();
+        ASSERT_TRUE(WaitUntil([&] { return !Main->Stores().BookmarksArriving(); }));
+        // The handover's own turn has run: the tree is in the stores, the menu not built yet.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_NE(ItemCaptioned(Main->BookmarkTree(), QStringLiteral("Mark")), nullptr);
+        EXPECT_FALSE(MenuShowsIt(*Main));
+        Answer.release();
+        EXPECT_TRUE(Loaded(*Main, Main->Pages().Browser(0), QStringLiteral("slow")));
+        EXPECT_TRUE(WaitUntil([&] { return MenuShowsIt(*Main); }));
+        Main->Terminate();
+    }
+    {
+        // The page's server never answers: the wait ends by its bound.
+        const QScopedValueRollback<int> Wait(TformMain::StartPagesWaitMs, 50);
+        THeldBookmarkRead Held;
+        auto Main = NewWindowWith({Address});
+        Main->show();
+        ASSERT_TRUE(WaitUntil([&] { return Main->StartDone(); }));
+        Held.Release();
+        EXPECT_TRUE(WaitUntil([&] { return MenuShowsIt(*Main); }));
+        EXPECT_FALSE(Main->Pages().Browser(0)->DocumentComplete());
+        Main->Terminate();
+    }
+    Answer.release(4);
+}
+
 // A window closed while its bookmark file is still on the thread ends without waiting for
 // anything but the thread, and writes nothing over the file it never took in.
 TEST_F(MainLifecycleTest, EndWhileTheBookmarkFileIsReadLeavesTheFile)
