@@ -649,6 +649,9 @@ void TformBookmarkEdit::TellSaveFailure(const QString& Error)
     if (Error == FSaveFailureTold)
         return;
     FSaveFailureTold = Error;
+    // One box at a time: a later failure takes the place of one still shown.
+    for (QMessageBox* Shown : findChildren<QMessageBox*>(QStringLiteral("SaveFailureBox"), Qt::FindDirectChildrenOnly))
+        Shown->close();
     // A file that cannot be written is tried again by every save; one another program changed is
     // not written over by any, until the user chooses which bookmarks stay.
     const QString Next = FHost && FHost->BookmarkFileChangedOutside()

@@ -148,7 +148,11 @@ void TformBookmarkEdit::BuildActions()
     On("actionBookmarkOutline", [this] { ToggleOutline(); });
     On("actionSetupKeyword", [this] { SetupKeyword(); });
     On("actionBookmarkLoadFromFile", [this] { LoadFromFile(); });
-    On("actionBookmarkSaveToFile", [this] { SaveBookmarks(false); });
+    On("actionBookmarkSaveToFile", [this] {
+        // Asked for by the user: a failure is told again, even one the timer's saves told already.
+        FSaveFailureTold.clear();
+        SaveBookmarks(false);
+    });
     On("actionBookmarkSaveAs", [this] { SaveBookmarks(true); });
     On("actionBookmarkCreateShortCut", [this] { CreateShortCut(); });
     On("actionBookmarkDownload", [this] { Download(); });

@@ -892,6 +892,12 @@ TEST_F(MainBookmarkEditorTest, SaveOntoAFullDiskKeepsTheFileAndSaysWhyUntilThere
     QStringList Names = Disk.Names();
     Names.sort();
     EXPECT_EQ(Names, (QStringList{QStringLiteral("Bookmark.xml"), QStringLiteral("Bookmark.xml.bak")}));
+    // The save command asked for by the user tells it again, in the box's place.
+    QPointer<QMessageBox> First = Boxes().front();
+    Editor->Action(QStringLiteral("actionBookmarkSaveToFile"))->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return !First && Boxes().size() == 1 && Boxes().front()->isVisible(); }));
+    EXPECT_TRUE(Boxes().front()->text().contains(QStringLiteral("ディスクの空き容量が足りません")));
+    EXPECT_NE(Main->StatusBar()->StatusText(), QStringLiteral("ブックマークを保存しました"));
     Boxes().front()->close();
 
     Disk.Free();
