@@ -3,6 +3,7 @@
 
 #include "Common/StgTrees.h"
 #include "platform/DamagedFiles.h"
+#include "platform/WholeFileWriter.h"
 
 #include <QDataStream>
 #include <QStringList>
@@ -237,6 +238,10 @@ bool SaveTreeHeaders(const QString& FileName, const QList<QTreeView*>& Trees)
     QLockFile Lock(FileName + QStringLiteral(".lock"));
     if (!Lock.tryLock(LockTimeoutMs)) {
         qWarning().noquote() << "headers: locked, not saved:" << FileName;
+        // A lock that could not even be made (a full disk) fails the save as a write would.
+        if (Lock.error() != QLockFile::LockFailedError)
+            TSaveFailureLog::Note(FileName, 0,
+                                  QStringLiteral("ロックファイル %1.lock を作成できませんでした").arg(FileName));
         return false;
     }
     try {

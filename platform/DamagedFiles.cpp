@@ -2,6 +2,7 @@
 
 #include "platform/Classes.h"
 #include "platform/CodePage.h"
+#include "platform/WholeFileWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -234,7 +235,9 @@ bool IsNotedDamaged(const QString& FileName)
     return N.Why.contains(Absolute(FileName));
 }
 
-QString KeepDamagedFile(const QString& FileName)
+namespace {
+
+QString KeepDamagedBytes(const QString& FileName)
 {
     const QString Full = Absolute(FileName);
     TNotes& N = Notes();
@@ -274,6 +277,19 @@ QString KeepDamagedFile(const QString& FileName)
         qCWarning(lcDamagedFiles).noquote() << "damaged file kept as" << Copy << QStringLiteral("before it is written over (%1)").arg(Why);
     Forget();
     return Copy;
+}
+
+}  // namespace
+
+QString KeepDamagedFile(const QString& FileName)
+{
+    try {
+        return KeepDamagedBytes(FileName);
+    } catch (const Exception& E) {
+        // The save that asked for the copy does not write over what it was to keep.
+        TSaveFailureLog::Note(FileName, 0, E.Message());
+        throw;
+    }
 }
 
 QString MoveDamagedFileAside(const QString& FileName, const QString& Why)

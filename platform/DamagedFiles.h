@@ -67,7 +67,8 @@ bool IsNotedDamaged(const QString& FileName);
 // Before a save over FileName: copies a noted, non-empty file aside (see above) and clears the
 // note; a file that changed since this process read or wrote it is copied as "<name>.theirs"
 // first. Answers the ".bad" copy's path, or empty when no copy was needed or one with the same
-// bytes was there already. Raises EFCreateError naming the copy when it cannot be made.
+// bytes was there already. Raises EFCreateError naming the copy when it cannot be made, and
+// notes FileName as not saved (TSaveFailureLog).
 QString KeepDamagedFile(const QString& FileName);
 
 // For a reader that starts afresh: moves the damaged FileName (readable or not) to the first

@@ -7,11 +7,13 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -71,6 +73,8 @@ TBackups& Backups()
     return B;
 }
 
+thread_local TSaveFailureLog* CurrentFailureLog = nullptr;
+
 }  // namespace
 
 TBackupAtNextSave::TBackupAtNextSave(const QString& FileName) : FFileName(QFileInfo(FileName).absoluteFilePath())
@@ -89,6 +93,35 @@ bool TBackupAtNextSave::Made() const
 {
     const QMutexLocker Locker(&Backups().Lock);
     return Backups().Made.value(FFileName);
+}
+
+TSaveFailureLog::TSaveFailureLog() : FOuter(std::exchange(CurrentFailureLog, this)) {}
+
+TSaveFailureLog::~TSaveFailureLog()
+{
+    CurrentFailureLog = FOuter;
+}
+
+void TSaveFailureLog::Note(const QString& FileName, int Errno, const QString& Message)
+{
+    if (!CurrentFailureLog)
+        return;
+    const QString Full = QFileInfo(FileName).absoluteFilePath();
+    auto& Failures = CurrentFailureLog->FFailures;
+    const auto Known =
+        std::find_if(Failures.begin(), Failures.end(), [&](const TFailure& F) { return F.FileName == Full; });
+    if (Known == Failures.end())
+        Failures.push_back({Full, Errno, Message});
+    else
+        *Known = {Full, Errno, Message};
+}
+
+void TSaveFailureLog::Written(const QString& FileName)
+{
+    if (!CurrentFailureLog)
+        return;
+    const QString Full = QFileInfo(FileName).absoluteFilePath();
+    std::erase_if(CurrentFailureLog->FFailures, [&](const TFailure& F) { return F.FileName == Full; });
 }
 
 bool CopyIntoWriter(QFile& Source, TWholeFileWriter& Out)
@@ -113,11 +146,8 @@ TWholeFileWriter::~TWholeFileWriter()
 
 bool TWholeFileWriter::open(OpenMode Mode)
 {
-    if (!(Mode & WriteOnly) || (Mode & (ReadOnly | Append))) {
-        FErrno = EINVAL;
-        setErrorString(ErrorString());
-        return false;
-    }
+    if (!(Mode & WriteOnly) || (Mode & (ReadOnly | Append)))
+        return Fail(EINVAL);
     return Open();
 }
 
@@ -187,7 +217,7 @@ bool TWholeFileWriter::Commit()
 {
     if (FErrno != 0 || FFd < 0) {
         if (FErrno == 0)
-            FErrno = EBADF;
+            Fail(EBADF);
         Discard();
         return false;
     }
@@ -218,6 +248,7 @@ bool TWholeFileWriter::Commit()
         return Fail(errno);
     FTemporary.clear();
     QIODevice::close();
+    TSaveFailureLog::Written(FFileName);
     {
         const QMutexLocker Locker(&Backups().Lock);
         const QString Full = QFileInfo(FFileName).absoluteFilePath();
@@ -251,6 +282,7 @@ int TWholeFileWriter::KeepBackup() const
         return Error;
     }
     TWholeFileWriter Copy(Full + QStringLiteral(".bak"), int(St.st_mode & 0777));
+    Copy.FBackupCopy = true;
     if (CopyIntoWriter(Source, Copy) && Copy.Commit())
         return 0;
     return Copy.Failed() ? Copy.Errno() : EIO;
@@ -275,8 +307,11 @@ void TWholeFileWriter::CloseTemporary()
 
 bool TWholeFileWriter::Fail(int Error)
 {
-    if (FErrno == 0)
+    if (FErrno == 0) {
         FErrno = Error == 0 ? EIO : Error;
+        if (!FBackupCopy)
+            TSaveFailureLog::Note(FFileName, FErrno);
+    }
     CloseTemporary();
     setErrorString(ErrorString());
     return false;

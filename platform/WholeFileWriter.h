@@ -23,6 +23,8 @@
 #include <QIODevice>
 #include <QString>
 
+#include <vector>
+
 class TWholeFileWriter final : public QIODevice {
 public:
     explicit TWholeFileWriter(const QString& FileName, int Mode = 0666);
@@ -66,6 +68,38 @@ private:
     int FFd = -1;
     int FErrno = 0;
     bool FUnnamed = false;  // made with O_TMPFILE: no name until Commit links it
+    bool FBackupCopy = false;  // the backup a save makes: its failure is that save's
+};
+
+// While it lives, every save of this thread that fails notes here which file was not written and
+// the errno that stopped it, so that a run of saves that each go on after a failure can tell at
+// its end what was not saved. A file that a later save of the run writes is taken off again. The
+// innermost log of a thread takes the notes.
+class TSaveFailureLog {
+public:
+    TSaveFailureLog();
+    ~TSaveFailureLog();
+    TSaveFailureLog(const TSaveFailureLog&) = delete;
+    TSaveFailureLog& operator=(const TSaveFailureLog&) = delete;
+
+    struct TFailure {
+        QString FileName;  // absolute
+        int Errno;         // 0: the save had no errno; Message tells what failed
+        QString Message;
+    };
+    // One for each file, in the order they failed.
+    const std::vector<TFailure>& Failures() const { return FFailures; }
+
+    // Notes a file not written into the log of this thread, when there is one.
+    static void Note(const QString& FileName, int Errno, const QString& Message = QString());
+
+private:
+    friend class TWholeFileWriter;
+    // FileName was written: off the log of this thread.
+    static void Written(const QString& FileName);
+
+    std::vector<TFailure> FFailures;
+    TSaveFailureLog* FOuter;
 };
 
 // While it lives, the next commit of a writer over FileName keeps the file it replaces as

@@ -559,7 +559,7 @@ void TMainStores::FreeGroupTrees()
     FGroupsTree.reset();
 }
 
-QString WriteFailureText(const QString& FileName, int64_t Size, const QString& Fallback, int Errno)
+QString WriteFailureReason(const QString& FileName, int64_t Size, int Errno)
 {
     const QString Folder = QFileInfo(FileName).absolutePath();
     int Error = Errno;
@@ -578,7 +578,7 @@ QString WriteFailureText(const QString& FileName, int64_t Size, const QString& F
     }
     QString Why;
     switch (Error) {
-    case 0: return QStringLiteral("%1 に書き込めませんでした（%2）").arg(FileName, Fallback);
+    case 0: return QString();
     case EACCES:
     case EPERM: Why = QStringLiteral("フォルダ %1 に書き込む権限がありません").arg(Folder); break;
     case EROFS: Why = QStringLiteral("フォルダ %1 は読み取り専用のファイルシステムにあります").arg(Folder); break;
@@ -587,8 +587,16 @@ QString WriteFailureText(const QString& FileName, int64_t Size, const QString& F
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-    case EIO: return QStringLiteral("%1 に書き込めませんでした: %2").arg(FileName, FileWriteReason(Error));
+    case EIO: return FileWriteReason(Error);
     default: Why = QStringLiteral("%1 に書き込めません").arg(Folder); break;
     }
-    return QStringLiteral("%1 に書き込めませんでした: %2（%3）").arg(FileName, Why, QString::fromLocal8Bit(std::strerror(Error)));
+    return QStringLiteral("%1（%2）").arg(Why, QString::fromLocal8Bit(std::strerror(Error)));
+}
+
+QString WriteFailureText(const QString& FileName, int64_t Size, const QString& Fallback, int Errno)
+{
+    const QString Why = WriteFailureReason(FileName, Size, Errno);
+    if (Why.isEmpty())
+        return QStringLiteral("%1 に書き込めませんでした（%2）").arg(FileName, Fallback);
+    return QStringLiteral("%1 に書き込めませんでした: %2").arg(FileName, Why);
 }

@@ -212,5 +212,7 @@ private:
 
 // Why FileName cannot be written, in Japanese, with the system's own words: Errno when the writer
 // told it, else the folder is tried (a file created, room for Size bytes taken) to learn the
-// reason. Fallback when the folder takes a file all the same.
+// reason. Empty when the folder takes a file all the same.
+QString WriteFailureReason(const QString& FileName, int64_t Size, int Errno = 0);
+// The same as a sentence naming FileName; Fallback is the reason when none is learnt.
 QString WriteFailureText(const QString& FileName, int64_t Size, const QString& Fallback, int Errno = 0);

@@ -32,6 +32,7 @@
 #include "controls/FlatTabs.h"
 #include "controls/MsgDlg.h"
 #include "platform/AppException.h"
+#include "platform/WholeFileWriter.h"
 #include "settings/DataModule.h"
 #include "settings/OutsideBrowser.h"
 #include "settings/SideFiles.h"
@@ -62,6 +63,10 @@ namespace {
 const QString SHeaders = QStringLiteral("headers.dat");
 const QString SBookmarkNotSaved =
     QStringLiteral("ブックマークファイル %1 を保存できませんでした。\n%2\n\n保存せずに終了しますか？");
+// The files of a close that could not be written; the reasons and the files follow, each file
+// name on a line of its own.
+const QString SStoresNotSaved = QStringLiteral(
+    "終了時に次のファイルを保存できませんでした。これらのファイルは書き換えず、元の内容のまま残してあります。");
 const QString SDownloadsRunning = QStringLiteral("ダウンロード中のファイルが %1 件あります。\nダウンロードを中止して終了しますか？");
 const QString SCancelDownloadsAndQuit = QStringLiteral("中止して終了(&Q)");
 const QString SKeepWindow = QStringLiteral("キャンセル");
@@ -101,6 +106,30 @@ protected:
 private:
     std::function<void()> FStep;
 };
+
+// The text of the box that names the files of a close that were not written: the files grouped
+// by their reason, in the order they failed.
+QString StoresNotSavedText(const std::vector<TSaveFailureLog::TFailure>& Failures)
+{
+    QStringList Reasons;
+    QList<QStringList> Files;
+    for (const TSaveFailureLog::TFailure& F : Failures) {
+        QString Why = WriteFailureReason(F.FileName, 0, F.Errno);
+        if (Why.isEmpty())
+            Why = F.Message.isEmpty() ? QStringLiteral("書き込めませんでした") : F.Message;
+        qsizetype I = Reasons.indexOf(Why);
+        if (I < 0) {
+            I = Reasons.size();
+            Reasons << Why;
+            Files << QStringList();
+        }
+        Files[I] << QDir::toNativeSeparators(F.FileName);
+    }
+    QString Text = SStoresNotSaved;
+    for (qsizetype I = 0; I < Reasons.size(); ++I)
+        Text += QStringLiteral("\n\n") + Reasons[I] + u'\n' + Files[I].join(u'\n');
+    return Text;
+}
 
 // Runs each step of the start on its own (see RunStoreStep), with a mark after each.
 void RunStartSteps(TformMain& Window, std::initializer_list<std::pair<const char*, void (TformMain::*)()>> Steps)
@@ -739,11 +768,14 @@ bool TformMain::ConfirmTerminate()
     return Answer == mrYes;
 }
 
-// Each save runs on its own: one that fails is reported and the others still run.
+// Each save runs on its own: one that fails is logged and the others still run. Once all have
+// been tried, the user who closed the window is told which files were not written and why; an
+// end that no one watches (a signal, the display gone) leaves that to the log.
 // The downloads go first, so that a termination that comes while the saves run leaves no
 // temporary.
 void TformMain::FormClose()
 {
+    const TSaveFailureLog NotSaved;
     for (void (TformMain::*Step)() :
          {&TformMain::CloseDownloads, &TformMain::StopAllPages, &TformMain::SaveGroups, &TformMain::CloseBookmarkMenus,
           &TformMain::SaveTreeHeaders, &TformMain::SaveLayout, &TformMain::SaveOptions, &TformMain::SaveFormData,
@@ -751,6 +783,13 @@ void TformMain::FormClose()
         const TEndStep Mark;
         RunStoreStep(QStringLiteral("not saved"), [&] { (this->*Step)(); });
     }
+    if (FTerminating || NotSaved.Failures().empty())
+        return;
+    QMessageBox Box(QMessageBox::Warning, MainTexts::ApplicationTitle, StoresNotSavedText(NotSaved.Failures()),
+                    QMessageBox::Ok, this);
+    Box.setObjectName(QStringLiteral("StoresNotSavedBox"));
+    Box.setTextFormat(Qt::PlainText);
+    Box.exec();
 }
 
 void TformMain::SaveStoresWithoutDisplay()

@@ -1,5 +1,7 @@
 #include "platform/WholeFileWriter.h"
 
+#include "platform/DamagedFiles.h"
+
 #include "support/SmallDisk.h"
 #include "support/StoreTesting.h"
 
@@ -190,6 +192,60 @@ TEST(WholeFileWriter, ABackupIsMadeOnlyByASaveThatTakesPlace)
     TBackupAtNextSave Fresh(Disk.Path() + QStringLiteral("new.xml"));
     SaveWholeFile(Disk.Path() + QStringLiteral("new.xml"), "x\n");
     EXPECT_FALSE(QFileInfo::exists(Disk.Path() + QStringLiteral("new.xml.bak")));
+}
+
+// A log of the saves that failed takes each file that could not be written once, with the
+// errno that stopped it: a save refused by the size limit, one whose backup could not be made
+// (under the file's name, not the backup's), one over a damaged file whose copy could not be
+// kept. A later save of the run that writes the file takes it off; nothing is noted outside a
+// log, and an inner log keeps its notes from the outer one.
+TEST(WholeFileWriter, ALogOfFailedSavesNamesEachFileNotWritten)
+{
+    QTemporaryDir Dir;
+    const QString Big = Dir.filePath(QStringLiteral("big.dat"));
+    const QString Backed = Dir.filePath(QStringLiteral("backed.xml"));
+    const QString Damaged = Dir.filePath(QStringLiteral("damaged.ini"));
+    const QString Fine = Dir.filePath(QStringLiteral("fine.ini"));
+    const QByteArray Large(200 * 1024, 'l');
+    ASSERT_TRUE(WriteFileBytes(Backed, Large));
+    ASSERT_TRUE(WriteFileBytes(Damaged, Large));
+    NoteDamagedFile(Damaged, QStringLiteral("cut short"));
+    const auto Names = [](const TSaveFailureLog& Log) {
+        QStringList L;
+        for (const TSaveFailureLog::TFailure& F : Log.Failures())
+            L << QFileInfo(F.FileName).fileName() + u':' + QString::number(F.Errno);
+        return L;
+    };
+    {
+        TFileSizeLimit Limit(64 * 1024);
+        // Before any log lives, a failure is noted nowhere.
+        EXPECT_THROW(SaveWholeFile(Big, Large), EFileSaveError);
+        const TSaveFailureLog Log;
+        EXPECT_THROW(SaveWholeFile(Big, Large), EFileSaveError);
+        EXPECT_THROW(SaveWholeFile(Big, Large), EFileSaveError);
+        {
+            const TBackupAtNextSave Backup(Backed);
+            EXPECT_THROW(SaveWholeFile(Backed, "new\n"), EFileSaveError);
+        }
+        EXPECT_THROW(SaveStateFile(Damaged, "new\n"), Exception);
+        SaveWholeFile(Fine, "fine\n");
+        {
+            const TSaveFailureLog Inner;
+            EXPECT_THROW(SaveWholeFile(Fine + QStringLiteral(".big"), Large), EFileSaveError);
+            EXPECT_EQ(Names(Inner), QStringList{QStringLiteral("fine.ini.big:%1").arg(EFBIG)});
+        }
+        EXPECT_EQ(Names(Log),
+                  (QStringList{QStringLiteral("big.dat:%1").arg(EFBIG), QStringLiteral("backed.xml:%1").arg(EFBIG),
+                               QStringLiteral("damaged.ini:0")}));
+        EXPECT_FALSE(Log.Failures().back().Message.isEmpty());
+        EXPECT_EQ(Log.Failures().front().FileName, QFileInfo(Big).absoluteFilePath());
+        // The same file written once there is room: it was saved after all.
+        SaveWholeFile(Big, "small\n");
+        EXPECT_EQ(Names(Log),
+                  (QStringList{QStringLiteral("backed.xml:%1").arg(EFBIG), QStringLiteral("damaged.ini:0")}));
+    }
+    EXPECT_EQ(ReadFileBytes(Backed), Large);
+    EXPECT_EQ(ReadFileBytes(Damaged), Large);
 }
 
 TEST(WholeFileWriter, OnlyItsOwnTemporariesAreNamedAsItsTemporaries)

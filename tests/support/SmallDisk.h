@@ -1,7 +1,7 @@
 #pragma once
-// A small file system of the test's own: a tmpfs of a few MiB mounted on a temporary folder
-// (the tests run as root), which Fill makes full and Free gives room again. Writes onto it fail
-// as they do on a full disk, with ENOSPC from the write or the sync.
+// A small file system of the test's own: a tmpfs of a few MiB mounted on a temporary folder, or
+// over the folder At (the tests run as root), which Fill makes full and Free gives room again.
+// Writes onto it fail as they do on a full disk, with ENOSPC from the write or the sync.
 
 #include <QByteArray>
 #include <QDir>
@@ -18,9 +18,10 @@
 
 class TSmallDisk {
 public:
-    explicit TSmallDisk(int SizeKiB = 4096)
+    explicit TSmallDisk(int SizeKiB = 4096, const QString& At = QString())
+        : FAt(At.isEmpty() ? FDir.path() : QDir::cleanPath(At))
     {
-        const QByteArray Path = QFile::encodeName(FDir.path());
+        const QByteArray Path = QFile::encodeName(FAt);
         const std::string Options = "size=" + std::to_string(SizeKiB) + "k,mode=0755";
         if (::mount("tmpfs", Path.constData(), "tmpfs", 0, Options.c_str()) == 0)
             FMounted = true;
@@ -30,7 +31,7 @@ public:
     ~TSmallDisk()
     {
         if (FMounted)
-            ::umount2(QFile::encodeName(FDir.path()).constData(), MNT_DETACH);
+            ::umount2(QFile::encodeName(FAt).constData(), MNT_DETACH);
     }
     TSmallDisk(const TSmallDisk&) = delete;
     TSmallDisk& operator=(const TSmallDisk&) = delete;
@@ -39,7 +40,7 @@ public:
     // Why it is not mounted.
     const QString& Why() const { return FWhy; }
     // The mounted folder, with a trailing "/".
-    QString Path() const { return FDir.path() + u'/'; }
+    QString Path() const { return FAt + u'/'; }
 
     // Writes a filler file until the file system takes no more byte, then gives RoomKiB back:
     // a write larger than that fails part way, as on a disk that fills up while it is written.
@@ -74,6 +75,7 @@ public:
 
 private:
     QTemporaryDir FDir;
+    QString FAt;
     bool FMounted = false;
     QString FWhy;
 };

@@ -13,6 +13,7 @@
 #include "support/DataFolder.h"
 #include "support/MainWindowFixture.h"
 #include "support/MenuItems.h"
+#include "support/SmallDisk.h"
 #include "support/StoreTesting.h"
 #include "RUV/RuvDateTime.h"
 #include "settings/OutsideBrowser.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
@@ -756,4 +758,107 @@ TEST_F(MainLifecycleTest, EndWhileTheBookmarkFileIsReadLeavesTheFile)
     }
     EXPECT_EQ(ReadFileBytes(D.Data + "Bookmark.xml"), Users);
     EXPECT_FALSE(QFileInfo::exists(D.Data + "Bookmark.xml.bak"));
+}
+
+namespace {
+
+// The text of every message box shown while it lives; each is answered with OK once it shows.
+class TBoxesShown final : public QObject {
+public:
+    TBoxesShown() { qApp->installEventFilter(this); }
+    QStringList Texts;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        auto* Box = Event->type() == QEvent::Show ? qobject_cast<QMessageBox*>(Watched) : nullptr;
+        if (Box) {
+            Texts << Box->text();
+            QTimer::singleShot(0, Box, [Box] {
+                if (QAbstractButton* Ok = Box->button(QMessageBox::Ok))
+                    Ok->click();
+                else
+                    Box->reject();
+            });
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+// The data folder on a disk that is full when the window closes. A close the user makes still
+// tries every store, then one box names each file that was not written under its reason (the
+// full disk), each name on a line of its own; an end by a signal shows no box. Either way every
+// file of the data folder keeps its bytes and no temporary is left.
+TEST_F(MainLifecycleTest, CloseOntoAFullDiskNamesTheFilesNotSavedAndKeepsThem)
+{
+    const QByteArray Users = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\">"
+                             "<bookmark href=\"http://127.0.0.1/a\"><title>a</title></bookmark></xbel>\n";
+    for (const bool BySignal : {false, true}) {
+        SCOPED_TRACE(BySignal);
+        TDataFolder D;
+        TSmallDisk Disk(4096, D.Data);
+        if (!Disk.Mounted())
+            GTEST_SKIP() << Disk.Why().toStdString();
+        ASSERT_TRUE(WriteFileBytes(D.Data + "Bookmark.xml", Users));
+        {
+            auto First = NewWindowWith({});
+            First->show();
+            ASSERT_TRUE(WaitUntil([&] { return First->StartDone(); }));
+            First->Terminate();
+        }
+        auto Main = NewWindowWith({});
+        Main->show();
+        ASSERT_TRUE(WaitUntil([&] { return Main->StartDone(); }));
+        // Three stores the session changes, each to be written at the close; the column headers
+        // are written at every close, under a lock file of their own.
+        Main->Stores().GroupsTree()->AddGroup(QStringLiteral("on a full disk"));
+        Main->Stores().HistoryList()->AddVisit(
+            std::make_unique<TBrowserHistoryRec>(TBrowserHistoryRec{"v", QStringLiteral("http://127.0.0.1/v")}));
+        TGeneralOptions* General = Main->MainOptions()->General.get();
+        General->SetBoolean(OptionIndex::General::ActivateIfGetParams,
+                            !General->GetBoolean(OptionIndex::General::ActivateIfGetParams));
+        const std::map<QString, TFileState> Before = FilesOf(D.Data);
+        ASSERT_TRUE(Disk.Fill());
+        int AskedForBookmarks = 0;
+        Main->SetAskQuitWithoutSaving([&](const QString&) { return ++AskedForBookmarks, true; });
+        Main->SetExecuteDialog([](TCheckMessageDialog&) { return int(mrYes); });
+        TBoxesShown Shown;
+        if (BySignal)
+            Main->Terminate();
+        else
+            EXPECT_TRUE(Main->close());
+        EXPECT_TRUE(Main->StartClosed());
+        EXPECT_EQ(AskedForBookmarks, 0);
+        if (BySignal) {
+            EXPECT_TRUE(Shown.Texts.isEmpty()) << Shown.Texts.join(u'|').toStdString();
+        } else {
+            ASSERT_EQ(Shown.Texts.size(), 1);
+            const QString Told = Shown.Texts.front();
+            const QStringList Lines = Told.split(u'\n');
+            EXPECT_TRUE(Told.startsWith(QStringLiteral("終了時に次のファイルを保存できませんでした。")))
+                << Told.toStdString();
+            const QString Why = QStringLiteral("ディスクの空き容量が足りません（%1）")
+                                    .arg(QString::fromLocal8Bit(std::strerror(ENOSPC)));
+            EXPECT_TRUE(Lines.contains(Why)) << Told.toStdString();
+            for (const char* Name : {"Groups.xml", "History.dat", "Wendlarix.ini", "headers.dat"})
+                EXPECT_TRUE(Lines.contains(D.Data + QLatin1String(Name))) << Name << "\n" << Told.toStdString();
+            // Nothing is named that is not a file of the data folder, nor twice.
+            for (const QString& Line : Lines.mid(Lines.indexOf(Why) + 1)) {
+                if (!Line.isEmpty() && Line != Why) {
+                    EXPECT_TRUE(Line.startsWith(D.Data)) << Line.toStdString();
+                    EXPECT_EQ(Lines.count(Line), 1) << Line.toStdString();
+                }
+            }
+        }
+        Main.reset();
+        const std::map<QString, TFileState> After = FilesOf(D.Data);
+        for (const auto& [Name, State] : Before) {
+            ASSERT_TRUE(After.count(Name)) << Name.toStdString();
+            EXPECT_TRUE(After.at(Name) == State) << Name.toStdString();
+        }
+        for (const auto& [Name, State] : After)
+            EXPECT_TRUE(Before.count(Name) || Name == QLatin1String(".filler")) << "new file " << Name.toStdString();
+    }
 }
