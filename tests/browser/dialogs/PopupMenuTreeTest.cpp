@@ -220,8 +220,6 @@ TEST(PopupMenuTreeTest, MenusLoadAndApply)
     EXPECT_EQ(Shape(Again), Shape(Root));
 }
 
-// The start-up step: a menu file in the data folder replaces the menu's items; without one the
-// menu keeps its designed items.
 // A menu file is whole only when it is: submenus as deep as the bound read as they are, one
 // level more, a cut inside an element or no menu at all are damage.
 TEST(PopupMenuTreeTest, ReadingTellsADamagedFile)
@@ -257,6 +255,8 @@ TEST(PopupMenuTreeTest, ReadingTellsADamagedFile)
     }
 }
 
+// The start-up step: a menu file in the data folder replaces the menu's items; without one the
+// menu keeps its designed items.
 TEST(PopupMenuTreeTest, StartUpLoadsOnlyPresentFiles)
 {
     TCommands C;

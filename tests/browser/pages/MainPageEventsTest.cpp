@@ -405,8 +405,6 @@ TEST_F(PageBoxesTest, ShownBoxesCarryTheProgramsCaptionsAndButtons)
     EXPECT_EQ(Server.Count("/trap"), 2);
 }
 
-// A page that opens 1,000 windows gets null past the page limit at once, the windows it was
-// given all load, and a place freed later can be taken again.
 // A page closed while its box waits (its widget deleted inside the box's loop) takes the box
 // along: the box ends as "no", and nothing of it is used or freed again afterwards.
 TEST(PageBoxes, APageGoneWhileItsBoxWaitsEndsTheBox)
@@ -427,6 +425,8 @@ TEST(PageBoxes, APageGoneWhileItsBoxWaitsEndsTheBox)
     }
 }
 
+// A page that opens 1,000 windows gets null past the page limit at once, the windows it was
+// given all load, and a place freed later can be taken again.
 TEST_F(MainPageEventsTest, WindowsPastThePageLimitAnswerNullAndTheOthersLoad)
 {
     TPageServer Server;
