@@ -222,9 +222,8 @@ TformPopupCustomizer::TformPopupCustomizer(QWidget* Owner) : QDialog(Owner)
         TMenuItemNode* T = Target ? NodeOf(Target) : nullptr;
         if (!T)
             return Current() != nullptr && Target == nullptr;
-        if (Mode == mmLastChild && !T->IsParent())
-            return false;
-        return FromActions || (Selected() && !Selected()->Contains(T));
+        // The rules of the move itself, the depth a menu file holds among them.
+        return FromActions ? CanInsertAt(Current()->Root, T, Mode) : CanMoveTo(Current()->Root, Selected(), T, Mode);
     };
     vtMenuItems->OnDrop = [this](QTreeWidgetItem* Target, TMoveMode Mode, bool FromActions) {
         TMenuItemNode* T = Target ? NodeOf(Target) : (Current() ? &Current()->Root : nullptr);

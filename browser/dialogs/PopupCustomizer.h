@@ -1,7 +1,8 @@
 #pragma once
 // "ポップアップメニューのカスタマイズ": the editable popup menus as trees of items beside the list
 // of the window's commands. Items move by drag and drop (before, after, into a parent), commands
-// are dropped in from the list, items dropped onto the list are deleted. OK applies the trees to
+// are dropped in from the list, items dropped onto the list are deleted; no drop nests an item
+// deeper than a menu file holds. OK applies the trees to
 // their menus and writes their files.
 
 #include "browser/dialogs/PopupMenuTree.h"

@@ -144,11 +144,53 @@ bool TMenuItemNode::Contains(const TMenuItemNode* Other) const
     return false;
 }
 
+namespace {
+
+// 0 for the root, 1 for its items, one more for each submenu above.
+int LevelOf(const TMenuItemNode* Node)
+{
+    int Level = 0;
+    for (const TMenuItemNode* N = Node->Parent(); N; N = N->Parent())
+        ++Level;
+    return Level;
+}
+
+// The levels Node and its items take: 1 for a node without items.
+int LevelsOf(const TMenuItemNode& Node)
+{
+    int Below = 0;
+    for (int I = 0; I < Node.Count(); ++I)
+        Below = std::max(Below, LevelsOf(*Node.Child(I)));
+    return Below + 1;
+}
+
+// Whether Levels levels put at Target by Mode stay within what a menu file holds.
+bool FitsAt(const TMenuItemNode* Target, TMoveMode Mode, int Levels)
+{
+    return LevelOf(Target) + (Mode == mmLastChild ? 1 : 0) + Levels - 1 <= MaxMenuDepth;
+}
+
+}  // namespace
+
+bool CanInsertAt(const TMenuItemNode& Root, const TMenuItemNode* Target, TMoveMode Mode)
+{
+    if (!Target)
+        return false;
+    if (Mode == mmLastChild ? !Target->IsParent() : Target == &Root || !Target->Parent())
+        return false;
+    return FitsAt(Target, Mode, 1);
+}
+
+bool CanMoveTo(const TMenuItemNode& Root, const TMenuItemNode* Node, const TMenuItemNode* Target, TMoveMode Mode)
+{
+    if (!Node || Node == &Root || !Node->Parent() || !CanInsertAt(Root, Target, Mode) || Node->Contains(Target))
+        return false;
+    return FitsAt(Target, Mode, LevelsOf(*Node));
+}
+
 bool MoveTo(TMenuItemNode& Root, TMenuItemNode* Node, TMenuItemNode* Target, TMoveMode Mode)
 {
-    if (!Node || !Target || Node == &Root || !Node->Parent() || Node->Contains(Target))
-        return false;
-    if (Mode == mmLastChild ? !Target->IsParent() : Target == &Root)
+    if (!CanMoveTo(Root, Node, Target, Mode))
         return false;
     TMenuItemNode* From = Node->Parent();
     std::unique_ptr<TMenuItemNode> Moved = From->Extract(From->IndexOf(Node));
@@ -164,12 +206,10 @@ bool MoveTo(TMenuItemNode& Root, TMenuItemNode* Node, TMenuItemNode* Target, TMo
 
 TMenuItemNode* InsertAt(TMenuItemNode& Root, TMenuItemNode* Target, TMoveMode Mode)
 {
-    if (!Target)
+    if (!CanInsertAt(Root, Target, Mode))
         return nullptr;
     if (Mode == mmLastChild)
-        return Target->IsParent() ? Target->AddChild() : nullptr;
-    if (Target == &Root || !Target->Parent())
-        return nullptr;
+        return Target->AddChild();
     TMenuItemNode* Into = Target->Parent();
     return Into->AddChild(Into->IndexOf(Target) + (Mode == mmAfter ? 1 : 0));
 }

@@ -59,10 +59,16 @@ private:
 // Where a move or insert puts a node relative to its target.
 enum TMoveMode { mmBefore = 1, mmAfter = 2, mmLastChild = 4 };
 
-// Moves Node before or after Target or into it as its last child. Refused (false, nothing moved)
-// for the root, a target inside Node's own subtree, or mmLastChild onto a node that is no parent.
+// Whether MoveTo would move Node to Target by Mode, and InsertAt insert there: refused for the
+// root, a target inside Node's own subtree, mmLastChild onto a node that is no parent, or a place
+// that would nest an item deeper than a menu file may hold (MaxMenuDepth), so that every menu
+// edited here reads back whole.
+bool CanMoveTo(const TMenuItemNode& Root, const TMenuItemNode* Node, const TMenuItemNode* Target, TMoveMode Mode);
+bool CanInsertAt(const TMenuItemNode& Root, const TMenuItemNode* Target, TMoveMode Mode);
+// Moves Node before or after Target or into it as its last child; false, nothing moved, where
+// CanMoveTo says no.
 bool MoveTo(TMenuItemNode& Root, TMenuItemNode* Node, TMenuItemNode* Target, TMoveMode Mode);
-// A new node at Target by Mode (nil when refused as MoveTo refuses).
+// A new node at Target by Mode; nil where CanInsertAt says no.
 TMenuItemNode* InsertAt(TMenuItemNode& Root, TMenuItemNode* Target, TMoveMode Mode);
 
 // Reads a menu file into Root's children (Root is emptied first). Tolerant of hand edits:

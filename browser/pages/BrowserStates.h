@@ -105,6 +105,12 @@ public:
     // window features (a pop-up), and the address of the page that opened it.
     bool ToolBar = true;
     QString OpenerURL;
+    // Windows this page's window.open was let open whose calls have not returned yet, and of
+    // them those that have come as new-window requests; the rest hold a place under the page
+    // limit.
+    int WindowsAllowed = 0;
+    int WindowsCome = 0;
+    int WindowsAwaited() const { return WindowsAllowed - WindowsCome; }
     // The main window started a load of this page that has not reached its navigation check:
     // that check belongs to the window's own call, not to the page.
     bool OwnNavigationPending = false;

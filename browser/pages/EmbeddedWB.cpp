@@ -165,9 +165,13 @@ bool TEmbeddedWBPage::javaScriptConfirm(const QUrl& SecurityOrigin, const QStrin
     bool Answer = false;
     FOwner->Dispatch([&] {
         const QString& Query = TEmbeddedWB::PopupQueryText();
-        // The wrapped window.open asks here; no dialog shows for it.
-        if (Msg.startsWith(Query))
-            Answer = FOwner->OnPopupQuery && FOwner->OnPopupQuery(FOwner, QStringView(Msg).mid(Query.size()) == u" popup");
+        // The wrapped window.open asks and tells here; no dialog shows for it.
+        if (Msg.startsWith(Query)) {
+            const QStringView Step = QStringView(Msg).mid(Query.size());
+            using S = TWindowOpenStep;
+            Answer = FOwner->OnPopupQuery &&
+                     FOwner->OnPopupQuery(FOwner, Step == u" popup" ? S::Popup : Step == u" done" ? S::Returned : S::Window);
+        }
         // A suppressed box leaves the answer as it is, and for this question that is to leave:
         // the navigation or reload the user asked for goes on.
         else if (IsLeavePageQuestion(Msg))
@@ -261,8 +265,10 @@ TEmbeddedWB::TEmbeddedWB(QWebEngineProfile* Profile, QWidget* Parent)
 // that makes a new window asks the window first, telling whether it asks for a pop-up (the
 // feature rules of window.open: a features text that turns off the location and tool bars, the
 // menu bar, resizing, scroll bars or the status bar, or that says popup), and a refused one
-// answers null without opening anything. A target naming this window, its parents or a window
-// this document opened and that is still open makes none and is not asked about.
+// answers null without opening anything; an allowed call tells when it has returned, its window
+// (the engine shows it before window.open returns) having come by then. A target naming this
+// window, its parents or a window this document opened and that is still open makes none and
+// is not asked about.
 const char* const PopupQueryScript = R"JS(
 (function (question) {
   var open = window.open, ask = window.confirm, named = Object.create(null);
@@ -291,7 +297,12 @@ const char* const PopupQueryScript = R"JS(
     var reuses = key === '_self' || key === '_parent' || key === '_top' ||
                  (own && named[name] !== undefined && !named[name].closed);
     if (!reuses && ask.call(window, question + (isPopup(features) ? ' popup' : ' window')) === true) return null;
-    var made = open.apply(this == null ? window : this, arguments);
+    var made;
+    try {
+      made = open.apply(this == null ? window : this, arguments);
+    } finally {
+      if (!reuses) ask.call(window, question + ' done');
+    }
     if (own && !reuses && made) named[name] = made;
     return made;
   };

@@ -107,6 +107,11 @@ private:
 };
 
 
+// What the wrapped window.open tells while the page's script waits: it is about to open a new
+// window (a pop-up or another), or a call that was let open one has returned, by which time the
+// window it made, if any, has come as a new-window request.
+enum class TWindowOpenStep { Window, Popup, Returned };
+
 class TEmbeddedWB : public QWebEngineView, public TBrowserSitePage {
     Q_OBJECT
 public:
@@ -211,11 +216,10 @@ public:
         GuardedCall(std::forward<F>(Handler));
     }
 
-    // Asked, while the page's script waits, before the page (or one of its frames) opens a new
-    // window with window.open, Popup telling whether it asks for a pop-up; true refuses it and
-    // window.open answers null. Setting it wraps window.open in every document the page makes
-    // from then on.
-    using TPopupQueryEvent = std::function<bool(TEmbeddedWB* Sender, bool Popup)>;
+    // Asked before the page (or one of its frames) opens a new window with window.open; true
+    // refuses it and window.open answers null (the answer to Returned is not used). Setting it
+    // wraps window.open in every document the page makes from then on.
+    using TPopupQueryEvent = std::function<bool(TEmbeddedWB* Sender, TWindowOpenStep Step)>;
     void SetPopupQuery(TPopupQueryEvent Query);
     // The question the wrapped window.open asks (a confirm with this text, answered here).
     static const QString& PopupQueryText();

@@ -20,17 +20,12 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QWebEngineNavigationRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineScript>
 #include <cmath>
 
 namespace {
-
-// How long a window that window.open was allowed waits to come before it stops holding a place
-// under the page limit.
-constexpr int GrantedWindowsLifetime = 2000;
 
 const QRegularExpression& MailPattern()
 {
@@ -57,7 +52,7 @@ void TMainPages::AttachPageEvents(TEmbeddedWB* B)
     B->OnScriptError = [this](TEmbeddedWB* Sender, int Line, const QString& Message) {
         BrowserScriptError(Sender, Line, Message);
     };
-    B->SetPopupQuery([this](TEmbeddedWB* Sender, bool Popup) { return BrowserPopupQuery(Sender, Popup); });
+    B->SetPopupQuery([this](TEmbeddedWB* Sender, TWindowOpenStep Step) { return BrowserPopupQuery(Sender, Step); });
 }
 
 void TMainPages::AttachTabEvents(TEmbeddedWB* B)
@@ -180,24 +175,30 @@ bool TMainPages::IsExceptedPopupAddress(const QString& URL) const
 // pop-up meets the rule of the first navigation of a pop-up page (the page that would open
 // shows nothing yet, so only the opener can be excepted), and any window the page limit. A
 // window refused later, when it comes, could no longer be answered: the page would hold a
-// window that never loads.
-bool TMainPages::BrowserPopupQuery(TEmbeddedWB* Opener, bool Popup)
+// window that never loads. So an allowed window holds its place until it comes, or until its
+// call returns without one (a target naming a frame makes none), however long the script
+// takes in between.
+bool TMainPages::BrowserPopupQuery(TEmbeddedWB* Opener, TWindowOpenStep Step)
 {
-    if (Popup && Options()->Browser->Security->GetBoolean(OptionIndex::SecurityKillPopup) &&
+    using S = TWindowOpenStep;
+    TBrowserStates* States = BrowserStatesOf(Opener);
+    if (Step == S::Returned) {
+        if (States && States->WindowsAllowed > 0) {
+            --States->WindowsAllowed;
+            // Its window, if it made one, has come; one that came counts as a page now.
+            if (States->WindowsCome > 0)
+                --States->WindowsCome;
+        }
+        return false;
+    }
+    if (Step == S::Popup && Options()->Browser->Security->GetBoolean(OptionIndex::SecurityKillPopup) &&
         !IsExceptedPopupAddress(Opener->LocationURL())) {
         CountBlockedPopup();
         return true;
     }
-    if (!RoomForNewWindow())
+    if (!States || !RoomForNewWindow())
         return true;
-    ++FGrantedWindows;
-    if (!FGrantedWindowsExpiry) {
-        FGrantedWindowsExpiry = new QTimer(this);
-        FGrantedWindowsExpiry->setSingleShot(true);
-        FGrantedWindowsExpiry->setInterval(GrantedWindowsLifetime);
-        connect(FGrantedWindowsExpiry, &QTimer::timeout, this, [this] { FGrantedWindows = 0; });
-    }
-    FGrantedWindowsExpiry->start();
+    ++States->WindowsAllowed;
     return false;
 }
 
@@ -206,7 +207,15 @@ bool TMainPages::RoomForNewWindow() const
     using namespace OptionIndex;
     TBrowserOptions* BO = Options()->Browser.get();
     return !BO->GetBoolean(BrowserMaxBrowserCountEnabled) ||
-           int(FBrowsers.size()) + FGrantedWindows < BO->GetInteger(BrowserMaxBrowserCount);
+           int(FBrowsers.size()) + AwaitedWindows() < BO->GetInteger(BrowserMaxBrowserCount);
+}
+
+int TMainPages::AwaitedWindows() const
+{
+    int Awaited = 0;
+    for (const auto& [Page, States] : FStates)
+        Awaited += States->WindowsAwaited();
+    return Awaited;
 }
 
 // The mailer gets an argument list, never a shell line; the address is one argument and never
@@ -229,11 +238,13 @@ bool TMainPages::RunMailer(const QString& Address)
 
 void TMainPages::BrowserNewWindow2(TEmbeddedWB* Sender, QWebEngineNewWindowRequest& Request)
 {
-    if (FGrantedWindows > 0)
-        --FGrantedWindows;
+    // A window the page was let open takes the place it held.
+    if (TBrowserStates* Opener = BrowserStatesOf(Sender); Opener && Opener->WindowsAwaited() > 0)
+        ++Opener->WindowsCome;
     FNewWindowRequested = true;
     TEmbeddedWB* B = CreateBrowser();
-    // Without a page the request stays unanswered and no window opens.
+    // Without a page the request stays unanswered and no window opens: past the limit, only a
+    // window no script was let open (a link's target, a call the wrapper did not see).
     if (!B)
         return;
     TBrowserStates* States = BrowserStatesOf(B);

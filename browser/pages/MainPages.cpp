@@ -99,8 +99,10 @@ TEmbeddedWB* TMainPages::CreateBrowser()
     if (FDestroying)
         return nullptr;
     TBrowserOptions* BO = Options()->Browser.get();
-    // The limit counts tabs: pages without a tab are freed by the housekeeping timer.
-    if (BO->GetBoolean(BrowserMaxBrowserCountEnabled) && tabsBrowser->Tabs()->Count() >= BO->GetInteger(BrowserMaxBrowserCount))
+    // The limit counts tabs (pages without a tab are freed by the housekeeping timer) and the
+    // places of the windows scripts were let open that have not come yet.
+    if (BO->GetBoolean(BrowserMaxBrowserCountEnabled) &&
+        tabsBrowser->Tabs()->Count() + AwaitedWindows() >= BO->GetInteger(BrowserMaxBrowserCount))
         return nullptr;
     TEmbeddedWB* Parent = FActiveBrowser;
 

@@ -22,13 +22,13 @@ class QMenu;
 class QMimeData;
 class QPainter;
 class QStackedWidget;
-class QTimer;
 class QUrl;
 class QWebEngineNewWindowRequest;
 class QWebEngineProfile;
 class TBookmarkMenuTree;
 class TBrowserStates;
 class TEmbeddedWB;
+enum class TWindowOpenStep;
 class TFlatTabControl;
 class TImageList;
 class TMainStatusBar;
@@ -211,10 +211,13 @@ private:
     bool RunMailer(const QString& URL);
     bool IsExceptedPopup(const TBrowserStates* States) const;
     bool IsExceptedPopupAddress(const QString& URL) const;
-    bool BrowserPopupQuery(TEmbeddedWB* Opener, bool Popup);
+    bool BrowserPopupQuery(TEmbeddedWB* Opener, TWindowOpenStep Step);
     // Whether the page limit (Browser/MaxBrowserCount) leaves room for one more page, the
     // windows scripts were allowed that have not come yet counted in.
     bool RoomForNewWindow() const;
+    // The windows scripts were allowed that have not come yet: each holds a place under the
+    // limit until it comes or its window.open returns without one.
+    int AwaitedWindows() const;
     void ApplyBookmarkData(TEmbeddedWB* Browser, const TBookmarkItemData* Data);
     void SetActiveBrowser(TEmbeddedWB* Browser);
     void UpdateCaption();
@@ -259,10 +262,6 @@ private:
     TPatternList FIgnoreURLs;
     TPatternList FIgnoreTitles;
     int FBlockedPopupCount = 0;
-    // Windows window.open was allowed to make that have not come as new-window requests yet;
-    // forgotten once none has come for a while (a target naming a frame makes no window).
-    int FGrantedWindows = 0;
-    QTimer* FGrantedWindowsExpiry = nullptr;
     int FChangingDepth = 0;
     QPoint FMousePos;
     QString FZoomText;

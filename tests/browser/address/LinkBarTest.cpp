@@ -12,7 +12,9 @@
 #include "support/MainWindowFixture.h"
 #include "support/WhenShown.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -193,23 +195,37 @@ TEST_F(LinkBarTest, QuestionShowsTheCaptionAsTextAndOnlyTheBarsMenuOpens)
 }
 
 // The same bookmark clicked on the link bar twice, the second time while the engine still takes
-// its first answer for fresh (an answer the server lets be kept): each click's page asks the
-// server, as a page opened by the user does, and does so at once.
+// its first answer for fresh: the page says when it last changed and nothing of how long it may
+// be kept, so the engine on its own keeps it unasked for a tenth of that age (15 s for a page
+// changed 150 s before). Each click's page asks the server, as a page opened by the user does,
+// and does so at once.
 TEST_F(LinkBarTest, SameBookmarkClickedTwiceAsksTwiceAtOnce)
 {
+    QElapsedTimer Clock;
+    Clock.start();
+    // "path ms": each request and when it came.
     TRecorder Requests;
     TTestServer Server([&](TTestConn& C) {
         const QByteArray Head = C.ReadHead();
         if (Head.isEmpty())
             return;
-        Requests.Add(Head.split(' ').value(1));
+        Requests.Add(Head.split(' ').value(1) + ' ' + QByteArray::number(Clock.elapsed()));
+        const QDateTime Now = QDateTime::currentDateTimeUtc();
+        const auto HttpDate = [](const QDateTime& T) {
+            return QLocale::c().toString(T, u"ddd, dd MMM yyyy hh:mm:ss 'GMT'"_qs).toLatin1();
+        };
         const QByteArray Body = "<html><head><title>same</title></head><body>same</body></html>";
-        C.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nCache-Control: max-age=600\r\n"
-               "Content-Length: " + QByteArray::number(Body.size()) + "\r\n\r\n" + Body);
+        C.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nDate: " + HttpDate(Now) +
+               "\r\nLast-Modified: " + HttpDate(Now.addSecs(-150)) +
+               "\r\nContent-Length: " + QByteArray::number(Body.size()) + "\r\n\r\n" + Body);
     });
-    const auto Count = [&] {
-        const auto R = Requests.Items();
-        return std::count(R.begin(), R.end(), QByteArray("/same"));
+    // When each request of the page came.
+    const auto Arrivals = [&] {
+        std::vector<qint64> Times;
+        for (const QByteArray& R : Requests.Items())
+            if (R.startsWith("/same "))
+                Times.push_back(R.mid(6).toLongLong());
+        return Times;
     };
     TDataFolder D;
     WriteLinkFolder(D.Data + QStringLiteral("Bookmark.xml"), {QStringLiteral("Same")},
@@ -224,17 +240,17 @@ TEST_F(LinkBarTest, SameBookmarkClickedTwiceAsksTwiceAtOnce)
         QTest::mouseClick(Button, Qt::LeftButton, Qt::NoModifier, Button->rect().center());
     };
     Click();
-    ASSERT_TRUE(WaitUntil([&] { return Count() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return Arrivals().size() == 1; }));
     ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 1; }));
     ASSERT_TRUE(Loaded(*Main, Tab(*Main, 0), u"same"_qs));
-    QElapsedTimer Second;
-    Second.start();
+    const qint64 Second = Clock.elapsed();
     Click();
+    ASSERT_TRUE(WaitUntil([&] { return Arrivals().size() == 2; })) << "the second click asked nothing";
+    // The request follows the click within a second when the machine is idle; 5 s leave room
+    // for a loaded one and still tell the engine's 15 s.
+    EXPECT_LT(Arrivals()[1] - Second, 5000);
     ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 2; }));
-    ASSERT_TRUE(Loaded(*Main, Tab(*Main, 1), u"same"_qs));
-    EXPECT_EQ(Count(), 2);
-    // Far below the ten minutes the answer could be kept, at any load of the machine.
-    EXPECT_LT(Second.elapsed(), 30000);
+    EXPECT_TRUE(Loaded(*Main, Tab(*Main, 1), u"same"_qs));
     Main->Pages().CloseAllPages();
     Main->Terminate();
 }

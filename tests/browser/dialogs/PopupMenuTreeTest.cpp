@@ -220,8 +220,6 @@ TEST(PopupMenuTreeTest, MenusLoadAndApply)
     EXPECT_EQ(Shape(Again), Shape(Root));
 }
 
-// The start-up step: a menu file in the data folder replaces the menu's items; without one the
-// menu keeps its designed items.
 // A menu file is whole only when it is: submenus as deep as the bound read as they are, one
 // level more, a cut inside an element or no menu at all are damage.
 TEST(PopupMenuTreeTest, ReadingTellsADamagedFile)
@@ -257,6 +255,8 @@ TEST(PopupMenuTreeTest, ReadingTellsADamagedFile)
     }
 }
 
+// The start-up step: a menu file in the data folder replaces the menu's items; without one the
+// menu keeps its designed items.
 TEST(PopupMenuTreeTest, StartUpLoadsOnlyPresentFiles)
 {
     TCommands C;
@@ -349,4 +349,93 @@ TEST(PopupMenuTreeTest, CustomizerEditsAndWritesTheMenuFiles)
     EXPECT_EQ(Read.Child(1)->Child(0)->ActionName, u"actionBrowserTabClose");
     O.Tree()->SelectSection(u"PopupMenuCustomizer"_qs);
     EXPECT_EQ(O.Tree()->ReadString(u"vtActions.Header.Columns.Width"_qs, QString()), u"120, 200");
+}
+
+// The customizer nests submenus as deep as a menu file holds and no deeper: a menu built to the
+// bound with the dialog's own commands is saved, and the next start reads it whole instead of
+// setting it aside as damaged; an item one level further (moved or dropped in, alone or as the
+// lowest of a submenu) is refused.
+TEST(PopupMenuTreeTest, CustomizerNestsOnlyAsDeepAsTheFileHolds)
+{
+    TCommands C;
+    QTemporaryDir Dir;
+    const QString Data = Dir.path() + u'/';
+    auto* Context = new QMenu(&C.Window);
+    Context->setObjectName(u"pmenuExtendedContext"_qs);
+    TWendlarixOptions O;
+    QString Built;
+    auto* Timer = new QTimer(qApp);
+    QObject::connect(Timer, &QTimer::timeout, Timer, [&] {
+        auto* D = qobject_cast<TformPopupCustomizer*>(QApplication::activeModalWidget());
+        if (!D || !D->isVisible())
+            return;
+        Timer->stop();
+        Timer->deleteLater();
+        ASSERT_EQ(D->Current()->FileName, u"MenuExtContext.xml");
+        TMenuItemNode& Root = D->Current()->Root;
+        // A parent added beside the lowest one and moved into it, until the bound.
+        D->actionAddSubmenuParentItemExecute();
+        TMenuItemNode* Lowest = Root.Child(0);
+        for (int Level = 2; Level <= MaxMenuDepth; ++Level) {
+            D->SelectNode(Lowest);
+            D->actionAddSubmenuParentItemExecute();
+            TMenuItemNode* Added = Lowest->Parent()->Child(Lowest->Parent()->IndexOf(Lowest) + 1);
+            ASSERT_TRUE(D->MoveSelected(Lowest, mmLastChild)) << Level;
+            ASSERT_EQ(Lowest->Child(0), Added);
+            Lowest = Added;
+        }
+        // Beside the lowest parent: a parent and a command are still at the bound.
+        D->SelectNode(Lowest);
+        D->actionAddSubmenuParentItemExecute();
+        TMenuItemNode* Beside = D->Current()->Root.Child(0);
+        while (Beside->Count() > 0)
+            Beside = Beside->Child(Beside->Count() - 1);
+        ASSERT_NE(Beside, Lowest);
+        QTreeWidgetItem* Command = D->vtActions->topLevelItem(0)->child(0);
+        D->vtActions->setCurrentItem(Command);
+        EXPECT_TRUE(D->DropCommand(Lowest, mmBefore));
+        // Into the lowest parent: refused as a move, as a command dropped in, and by the drop
+        // the view offers.
+        D->SelectNode(Beside);
+        EXPECT_FALSE(D->vtMenuItems->CanDrop(D->ItemOf(Lowest), mmLastChild, false));
+        EXPECT_FALSE(D->MoveSelected(Lowest, mmLastChild));
+        EXPECT_FALSE(D->vtMenuItems->CanDrop(D->ItemOf(Lowest), mmLastChild, true));
+        EXPECT_FALSE(D->DropCommand(Lowest, mmLastChild));
+        EXPECT_EQ(Lowest->Count(), 0);
+        // A submenu of two levels moves where its item stays at the bound, not a level lower.
+        D->SelectNode(Root.Child(0));
+        D->actionAddSubmenuParentItemExecute();
+        TMenuItemNode* Two = Root.Child(1);
+        Two->AddChild()->SetAction(C.Find(u"actionBrowserBack"_qs));
+        D->SelectNode(Two);
+        EXPECT_FALSE(D->vtMenuItems->CanDrop(D->ItemOf(Lowest), mmBefore, false));
+        EXPECT_FALSE(D->MoveSelected(Lowest, mmBefore));
+        EXPECT_TRUE(D->MoveSelected(Lowest->Parent(), mmBefore));
+        Built = Shape(Root);
+        D->btnOK->click();
+    });
+    Timer->start(5);
+    ASSERT_TRUE(ShowPopupCustomizer(&C.Window, O, Data, C.Entries()));
+    ASSERT_FALSE(Built.isEmpty());
+
+    // The next start: the file is read whole and none is set aside.
+    TCommands Next;
+    auto* NextContext = new QMenu(&Next.Window);
+    NextContext->setObjectName(u"pmenuExtendedContext"_qs);
+    QStringList SetAside;
+    LoadPopupMenus(&Next.Window, Data, Next.Lookup(),
+                   [&](const QString&, const QString& File, const QString& Why, const QString&) { SetAside << File + Why; });
+    EXPECT_TRUE(SetAside.isEmpty()) << SetAside.join(u'\n').toStdString();
+    TMenuItemNode Read;
+    QString Damage;
+    ASSERT_TRUE(LoadMenuFile(Data + u"MenuExtContext.xml"_qs, Read, Next.Lookup(), &Damage));
+    EXPECT_EQ(Damage, QString());
+    EXPECT_EQ(Shape(Read), Built);
+    const std::function<int(const QMenu*)> Levels = [&](const QMenu* M) {
+        int Below = 0;
+        for (const QAction* A : M->actions())
+            Below = std::max(Below, A->menu() ? Levels(A->menu()) : 0);
+        return Below + 1;
+    };
+    EXPECT_EQ(Levels(NextContext), MaxMenuDepth + 1);  // the menu itself and its submenus
 }

@@ -14,8 +14,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWebEngineSettings>
+#include <atomic>
+#include <mutex>
+#include <condition_variable>
 
 namespace {
 
@@ -401,8 +405,6 @@ TEST_F(PageBoxesTest, ShownBoxesCarryTheProgramsCaptionsAndButtons)
     EXPECT_EQ(Server.Count("/trap"), 2);
 }
 
-// A page that opens 1,000 windows gets null past the page limit at once, the windows it was
-// given all load, and a place freed later can be taken again.
 // A page closed while its box waits (its widget deleted inside the box's loop) takes the box
 // along: the box ends as "no", and nothing of it is used or freed again afterwards.
 TEST(PageBoxes, APageGoneWhileItsBoxWaitsEndsTheBox)
@@ -423,6 +425,8 @@ TEST(PageBoxes, APageGoneWhileItsBoxWaitsEndsTheBox)
     }
 }
 
+// A page that opens 1,000 windows gets null past the page limit at once, the windows it was
+// given all load, and a place freed later can be taken again.
 TEST_F(MainPageEventsTest, WindowsPastThePageLimitAnswerNullAndTheOthersLoad)
 {
     TPageServer Server;
@@ -452,4 +456,81 @@ TEST_F(MainPageEventsTest, WindowsPastThePageLimitAnswerNullAndTheOthersLoad)
     }));
     EXPECT_EQ(Eval(Opener, "String(window.open('/child?again') !== null)").toString(), u"true"_qs);
     EXPECT_TRUE(WaitUntil([&] { return Server.Count("/child?again") == 1; }));
+}
+
+// A window window.open was allowed keeps its place until it comes, however long the page's
+// script takes between the answer and the window (here the address's own text waits on a
+// request the test holds): a page the user opens meanwhile finds the limit reached, and the
+// allowed window then gets its page and loads, never a window object left without one. A call
+// that names a frame makes no window and keeps no place once it has returned.
+TEST_F(MainPageEventsTest, AnAllowedWindowKeepsItsPlaceUntilItComes)
+{
+    std::mutex Lock;
+    std::condition_variable Released;
+    bool Release = false;
+    std::atomic<bool> Stalled{false};
+    TRecorder Requests;
+    TTestServer Server([&](TTestConn& C) {
+        const QByteArray Head = C.ReadHead();
+        if (Head.isEmpty())
+            return;
+        const QByteArray Path = Head.split(' ').value(1);
+        Requests.Add(Path);
+        QByteArray Body = "<html><head><title>" + Path.mid(1) + "</title></head><body>" +
+                          (Path == "/opener" ? "<iframe name='f'></iframe>" : "") + "</body></html>";
+        if (Path == "/stall") {
+            Stalled = true;
+            std::unique_lock<std::mutex> G(Lock);
+            Released.wait_for(G, std::chrono::seconds(60), [&] { return Release; });
+            Body = "/child";
+        }
+        C.Send("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nCache-Control: no-store\r\n"
+               "Content-Length: " + QByteArray::number(Body.size()) + "\r\n\r\n" + Body);
+    });
+    const auto Asked = [&](const QByteArray& Path) {
+        const auto R = Requests.Items();
+        return std::count(R.begin(), R.end(), Path) > 0;
+    };
+    const auto Unstall = [&] {
+        std::lock_guard<std::mutex> G(Lock);
+        Release = true;
+        Released.notify_all();
+    };
+    const auto UnstallAtEnd = qScopeGuard(Unstall);
+    const auto URL = [&](const char* Path) { return QString::fromLatin1(Server.Base() + Path); };
+    auto Main = NewWindow();
+    TBrowserOptions& BO = *Main->MainOptions()->Browser;
+    BO.SetBoolean(OptionIndex::Browser::MaxBrowserCountEnabled, true);
+    BO.SetInteger(OptionIndex::Browser::MaxBrowserCount, 3);
+    TEmbeddedWB* Opener = Main->Pages().OpenURL(URL("/opener"), nullptr, true);
+    ASSERT_TRUE(Loaded(*Main, Opener, "opener"));
+    EXPECT_EQ(Eval(Opener, "String(window.open('/framed', 'f') === window.frames[0])").toString(), u"true"_qs);
+    ASSERT_TRUE(WaitUntil([&] { return Asked("/framed"); }));
+    const auto Answer = std::make_shared<QVariant>();
+    Opener->page()->runJavaScript(
+        QStringLiteral("var address = { toString: function () {"
+                       "  var x = new XMLHttpRequest(); x.open('GET', '/stall', false); x.send(); return x.responseText; } };"
+                       "window.made = window.open(address); String(window.made !== null)"),
+        QWebEngineScript::MainWorld, [Answer](const QVariant& V) { *Answer = V; });
+    ASSERT_TRUE(WaitUntil([&] { return Stalled.load(); }));
+    // The opener, the allowed window on its way, and room for one page of the user's (its tab
+    // comes with its first address).
+    TEmbeddedWB* User = Main->Pages().OpenURL(URL("/user"), nullptr, true);
+    ASSERT_NE(User, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 2; }));
+    EXPECT_EQ(Main->Pages().OpenURL(URL("/refused"), nullptr, true), nullptr);
+    Unstall();
+    ASSERT_TRUE(WaitUntil([&] { return Answer->isValid(); }));
+    EXPECT_EQ(Answer->toString(), u"true"_qs);
+    ASSERT_TRUE(WaitUntil([&] { return Asked("/child"); }));
+    ASSERT_TRUE(WaitUntil([&] { return Main->Pages().TabStrip()->Tabs()->Count() == 3; }));
+    TEmbeddedWB* Child = nullptr;
+    for (int I = 0; I < 3; ++I)
+        if (Tab(*Main, I) != Opener && Tab(*Main, I) != User)
+            Child = Tab(*Main, I);
+    ASSERT_NE(Child, nullptr);
+    EXPECT_TRUE(Loaded(*Main, Child, "child"));
+    EXPECT_EQ(Eval(Opener, "String(window.made.closed)").toString(), u"false"_qs);
+    EXPECT_EQ(Main->Pages().BrowserCount(), 3);
+    EXPECT_FALSE(Asked("/refused"));
 }

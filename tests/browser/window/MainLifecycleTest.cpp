@@ -182,8 +182,6 @@ TEST_F(MainLifecycleTest, HandOffBeyondThePageLimitKeepsTheRefusedAddresses)
     EXPECT_EQ(Recentry->IndexOfURL(Server.URL("/q")), -1);
 }
 
-// A termination that comes while a close question is open (the unsaved bookmark file, the quit
-// question) ends the run with every save, whatever the question would have answered.
 // The question of the first start, on a desktop of the test's own where another browser is the
 // system's default: asked only while the option is on and another program is the default, with
 // its texts and check box; Yes makes this program the desktop's browser, the ticked box turns the
@@ -248,6 +246,8 @@ TEST_F(MainLifecycleTest, DefaultBrowserQuestionOfTheFirstStart)
     }
 }
 
+// A termination that comes while a close question is open (the unsaved bookmark file, the quit
+// question) ends the run with every save, whatever the question would have answered.
 TEST_F(MainLifecycleTest, TerminationWhileACloseQuestionIsOpenSavesEverything)
 {
     for (const bool BookmarkQuestion : {false, true}) {
