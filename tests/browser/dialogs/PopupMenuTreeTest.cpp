@@ -2,6 +2,7 @@
 #include "browser/dialogs/PopupCustomizer.h"
 
 #include "settings/WendlarixOptions.h"
+#include "support/WhenShown.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace PopupMenus;
@@ -293,13 +293,8 @@ TEST(PopupMenuTreeTest, CustomizerEditsAndWritesTheMenuFiles)
     O.Tree()->SelectSection(u"PopupMenuCustomizer"_qs);
     O.Tree()->WriteString(u"vtActions.Header.Columns.Width"_qs, u"120, x"_qs);
     QStringList Asked;
-    auto* Timer = new QTimer(qApp);
-    QObject::connect(Timer, &QTimer::timeout, Timer, [&] {
-        auto* D = qobject_cast<TformPopupCustomizer*>(QApplication::activeModalWidget());
-        if (!D || !D->isVisible())
-            return;
-        Timer->stop();
-        Timer->deleteLater();
+    WhenShown<TformPopupCustomizer>([&](TformPopupCustomizer& Shown) {
+        TformPopupCustomizer* D = &Shown;
         EXPECT_EQ(D->vtActions->columnWidth(0), 120);
         EXPECT_EQ(D->vtActions->columnWidth(1), 200);
         ASSERT_EQ(D->comboPopupMenus->count(), 2);
@@ -336,7 +331,6 @@ TEST(PopupMenuTreeTest, CustomizerEditsAndWritesTheMenuFiles)
         EXPECT_TRUE(D->isVisible());
         D->btnOK->click();
     });
-    Timer->start(5);
     ASSERT_TRUE(ShowPopupCustomizer(&C.Window, O, Data, C.Entries()));
     EXPECT_EQ(Asked, QStringList{u"変更を破棄してもよろしいですか？"_qs});
     ASSERT_TRUE(QFile::exists(Data + u"MenuExtContext.xml"_qs));
@@ -364,13 +358,8 @@ TEST(PopupMenuTreeTest, CustomizerNestsOnlyAsDeepAsTheFileHolds)
     Context->setObjectName(u"pmenuExtendedContext"_qs);
     TWendlarixOptions O;
     QString Built;
-    auto* Timer = new QTimer(qApp);
-    QObject::connect(Timer, &QTimer::timeout, Timer, [&] {
-        auto* D = qobject_cast<TformPopupCustomizer*>(QApplication::activeModalWidget());
-        if (!D || !D->isVisible())
-            return;
-        Timer->stop();
-        Timer->deleteLater();
+    WhenShown<TformPopupCustomizer>([&](TformPopupCustomizer& Shown) {
+        TformPopupCustomizer* D = &Shown;
         ASSERT_EQ(D->Current()->FileName, u"MenuExtContext.xml");
         TMenuItemNode& Root = D->Current()->Root;
         // A parent added beside the lowest one and moved into it, until the bound.
@@ -414,7 +403,6 @@ TEST(PopupMenuTreeTest, CustomizerNestsOnlyAsDeepAsTheFileHolds)
         Built = Shape(Root);
         D->btnOK->click();
     });
-    Timer->start(5);
     ASSERT_TRUE(ShowPopupCustomizer(&C.Window, O, Data, C.Entries()));
     ASSERT_FALSE(Built.isEmpty());
 
