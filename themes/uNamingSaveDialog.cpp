@@ -76,9 +76,12 @@ TformNamingSaveDialog::TformNamingSaveDialog(QWidget* Parent) : QDialog(Parent)
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     ShowMessage = [this](const QString& Text, const QString& Caption, QMessageBox::StandardButtons Buttons,
                          QMessageBox::Icon Icon) {
-        QMessageBox Box(Icon, Caption, Text, Buttons, this);
-        Box.setTextFormat(Qt::PlainText);
-        return QMessageBox::StandardButton(Box.exec());
+        // The box is the dialog's child: a dialog that goes while it waits takes it along, and
+        // the answer is then no button at all.
+        auto* Box = new QMessageBox(Icon, Caption, Text, Buttons, this);
+        Box->setAttribute(Qt::WA_DeleteOnClose);
+        Box->setTextFormat(Qt::PlainText);
+        return QMessageBox::StandardButton(Box->exec());
     };
 }
 
@@ -100,8 +103,11 @@ void TformNamingSaveDialog::OkClick()
             ShowMessage(ReadOnlyPresetMessage(Name), QStringLiteral("エラー"), QMessageBox::Ok, QMessageBox::Question);
             return;
         }
+        // Only Yes replaces; a dialog that went while the question waited is not touched again.
+        const QPointer<TformNamingSaveDialog> Self(this);
         if (ShowMessage(ReplacePresetMessage(Name), QStringLiteral("確認"), QMessageBox::Yes | QMessageBox::No,
-                        QMessageBox::Question) == QMessageBox::No)
+                        QMessageBox::Question) != QMessageBox::Yes ||
+            !Self)
             return;
     }
     FFileName = Path;

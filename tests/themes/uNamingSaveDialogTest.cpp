@@ -1,5 +1,8 @@
 #include "themes/uNamingSaveDialog.h"
 
+#include "support/WhenShown.h"
+
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QPushButton>
@@ -107,4 +110,36 @@ TEST(NamingSaveDialog, OkAcceptsTrimmedNamesAndKeepsTheDialogOnRefusal)
     EXPECT_FALSE(Form.Execute(FileName));
     EXPECT_TRUE(FileName.isEmpty());
     QFile::setPermissions(Folder + "Locked.cab", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// The window that opened the dialog goes while the replace question waits: the question and the
+// dialog go with it, nothing is chosen and nothing of either is touched again.
+TEST(NamingSaveDialog, AnOwnerGoneWhileTheReplaceQuestionWaitsChoosesNothing)
+{
+    QTemporaryDir Temp;
+    ASSERT_TRUE(Temp.isValid());
+    const QString Folder = Temp.path() + u'/';
+    {
+        QFile F(Folder + "Old.cab");
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly));
+    }
+    auto* Owner = new QWidget;
+    bool Asked = false;
+    WhenVisible<TformNamingSaveDialog>([] { return dynamic_cast<TformNamingSaveDialog*>(QApplication::activeModalWidget()); },
+                                       [](TformNamingSaveDialog& D) {
+                                           D.editPresetName->setEditText(QStringLiteral("Old"));
+                                           QTimer::singleShot(0, D.btnOK, &QPushButton::click);
+                                       },
+                                       5);
+    WhenVisible<QMessageBox>([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
+                             [&](QMessageBox& Box) {
+                                 Asked = Box.text() == ReplacePresetMessage(QStringLiteral("Old"));
+                                 QTimer::singleShot(0, Owner, [Owner] { delete Owner; });
+                             },
+                             5);
+    QString FileName = QStringLiteral("stale");
+    EXPECT_FALSE(ExecuteNamingSaveDialog(Owner, QStringLiteral("保存"), QStringLiteral("名前"), Folder,
+                                         QStringLiteral(".cab"), {}, FileName));
+    EXPECT_TRUE(Asked);
+    EXPECT_TRUE(FileName.isEmpty());
 }
