@@ -199,9 +199,11 @@ TConflictAnswer AskBookmarkFileConflict(TformMain& Main, const QString& File, bo
 
 void TellBookmarksNotSaved(TformMain& Main, const QString& Text)
 {
-    QMessageBox Failed(QMessageBox::Warning, QStringLiteral("ブックマーク"), Text, QMessageBox::Ok, &Main);
-    Failed.setTextFormat(Qt::PlainText);
-    Failed.exec();
+    // On the heap, as the window's child: it goes with the window whatever happens meanwhile.
+    auto* Failed = new QMessageBox(QMessageBox::Warning, QStringLiteral("ブックマーク"), Text, QMessageBox::Ok, &Main);
+    Failed->setAttribute(Qt::WA_DeleteOnClose);
+    Failed->setTextFormat(Qt::PlainText);
+    Failed->exec();
 }
 
 }  // namespace

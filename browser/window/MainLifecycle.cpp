@@ -785,11 +785,13 @@ void TformMain::FormClose()
     }
     if (FTerminating || NotSaved.Failures().empty())
         return;
-    QMessageBox Box(QMessageBox::Warning, MainTexts::ApplicationTitle, StoresNotSavedText(NotSaved.Failures()),
-                    QMessageBox::Ok, this);
-    Box.setObjectName(QStringLiteral("StoresNotSavedBox"));
-    Box.setTextFormat(Qt::PlainText);
-    Box.exec();
+    // Nothing of the window is used after it: the window's own end follows.
+    auto* Box = new QMessageBox(QMessageBox::Warning, MainTexts::ApplicationTitle, StoresNotSavedText(NotSaved.Failures()),
+                                QMessageBox::Ok, this);
+    Box->setObjectName(QStringLiteral("StoresNotSavedBox"));
+    Box->setAttribute(Qt::WA_DeleteOnClose);
+    Box->setTextFormat(Qt::PlainText);
+    Box->exec();
 }
 
 void TformMain::SaveStoresWithoutDisplay()

@@ -292,14 +292,22 @@ QXmlStreamReader::TokenType TQuickXmlReader::ReadMarkup()
     return FToken = QXmlStreamReader::StartElement;
 }
 
+qsizetype TQuickXmlReader::CleanRunUntil(qsizetype From, QLatin1String Close) const
+{
+    const qsizetype End = FDoc.indexOf(Close, From);
+    if (End < 0)
+        return -1;
+    for (qsizetype I = From; I < End; ++I)
+        if (IsBadChar(FDoc[I].unicode()))
+            return -1;
+    return End;
+}
+
 bool TQuickXmlReader::SkipComment()
 {
-    const qsizetype End = FDoc.indexOf(QLatin1String("--"), FPos + 4);
+    const qsizetype End = CleanRunUntil(FPos + 4, QLatin1String("--"));
     if (End < 0 || End + 2 >= FDoc.size() || FDoc[End + 2] != u'>')
         return false;
-    for (qsizetype I = FPos + 4; I < End; ++I)
-        if (IsBadChar(FDoc[I].unicode()))
-            return false;
     FPos = End + 3;
     return true;
 }
@@ -310,12 +318,9 @@ bool TQuickXmlReader::SkipProcessingInstruction()
     QStringView Target;
     if (!ReadName(Target) || Target.contains(u':') || Target.compare(u"xml", Qt::CaseInsensitive) == 0)
         return false;
-    const qsizetype End = FDoc.indexOf(QLatin1String("?>"), FPos);
+    const qsizetype End = CleanRunUntil(FPos, QLatin1String("?>"));
     if (End < 0 || (End > FPos && !IsSpace(FDoc[FPos].unicode())))
         return false;
-    for (qsizetype I = FPos; I < End; ++I)
-        if (IsBadChar(FDoc[I].unicode()))
-            return false;
     FPos = End + 2;
     return true;
 }

@@ -79,6 +79,9 @@ private:
     bool ReadDeclaration();
     bool ReadTag();
     bool ReadEndTag();
+    // Where the first Close from From on begins, when every character before it is one XML
+    // allows; -1 otherwise.
+    qsizetype CleanRunUntil(qsizetype From, QLatin1String Close) const;
     bool SkipComment();
     bool SkipProcessingInstruction();
     bool SkipDoctype();
