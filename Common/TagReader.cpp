@@ -5,6 +5,9 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 bool IsWhite(QChar C)
@@ -55,10 +58,29 @@ private:
 
 bool ElementQuoteOpen(QStringView TagText)
 {
-    TElementQuotes Q;
-    for (const QChar C : TagText)
-        Q.Feed(C.unicode());
-    return Q.Open();
+    // TElementQuotes over the whole text, taken in strides: only a quote right after "=" (and
+    // any whitespace) opens a value, and only the same quote closes it.
+    const qsizetype N = TagText.size();
+    qsizetype I = TagText.indexOf(QChar(u'='));
+    while (I >= 0) {
+        ++I;
+        while (I < N && IsWhite(TagText[I]))
+            ++I;
+        if (I >= N)
+            return false;
+        const char16_t C = TagText[I].unicode();
+        if (C == u'=')
+            continue;
+        if (C == u'"' || C == u'\'') {
+            const qsizetype Close = TagText.indexOf(QChar(C), I + 1);
+            if (Close < 0)
+                return true;
+            I = TagText.indexOf(QChar(u'='), Close + 1);
+        } else {
+            I = TagText.indexOf(QChar(u'='), I + 1);
+        }
+    }
+    return false;
 }
 
 // The completion rule of TTagData::IsTagComplete for a tag text that only grows at its end:
@@ -104,10 +126,14 @@ private:
 
 void ApplyNameCase(QString& Name, uint8_t NameCase)
 {
-    if (NameCase == ncLower)
+    if (NameCase == ncLower) {
+        // Names are nearly always lower-case ASCII already.
+        if (std::all_of(Name.cbegin(), Name.cend(), [](QChar C) { return C.unicode() < 0x80 && !(C >= u'A' && C <= u'Z'); }))
+            return;
         Name = Name.toLower();
-    else if (NameCase == ncUpper)
+    } else if (NameCase == ncUpper) {
         Name = Name.toUpper();
+    }
 }
 
 } // namespace
@@ -134,10 +160,15 @@ bool ParseTagAttributes(const QString& TagText, TWideStringList& Attributes, QSt
     if (S[I] == u'/' || S[I] == u'?')
         ++I;
 
+    // Names and the short items repeat from tag to tag: they are shared.
+    thread_local TShortTextCache Shared;
+    auto Text = [](QStringView V) {
+        return Shared.Get(reinterpret_cast<const char*>(V.utf16()), V.size() * 2, [V] { return V.toString(); });
+    };
     qsizetype Start = I;
     while (I < N && !IsWhite(S[I]))
         ++I;
-    Name = S.mid(Start, I - Start).toString();
+    Name = Text(S.mid(Start, I - Start));
 
     Attributes.BeginUpdate();
     while (true) {
@@ -170,10 +201,17 @@ bool ParseTagAttributes(const QString& TagText, TWideStringList& Attributes, QSt
             HasValue = !Value.isEmpty();
             SkipWhite();
         }
-        if (HasValue)
-            Attributes.Add(AttrName.toString() + u'=' + Value.toString());
-        else
-            Attributes.Add(AttrName.toString());
+        if (HasValue && Value.data() == AttrName.data() + AttrName.size() + 1) {
+            // name=value as the tag has it, with nothing between.
+            Attributes.Add(Text(QStringView(AttrName.data(), Value.data() + Value.size() - AttrName.data())));
+        } else if (HasValue) {
+            QString Item;
+            Item.reserve(AttrName.size() + 1 + Value.size());
+            Item.append(AttrName).append(u'=').append(Value);
+            Attributes.Add(Item);
+        } else {
+            Attributes.Add(Text(AttrName));
+        }
     }
     Attributes.EndUpdate();
     return IsEnd;
@@ -442,6 +480,20 @@ QString TTagData::GetAttribute(const QString& AttrName) const
     return QString();
 }
 
+void TTagData::TakeParse(TTagData& Source)
+{
+    Attributes.Assign(Source.Attributes);
+    Empty = Source.Empty;
+    Text = std::move(Source.Text);
+    Kind = Source.Kind;
+    IsEndTag = Source.IsEndTag;
+    TailText = std::move(Source.TailText);
+    HasBracket = Source.HasBracket;
+    Name = std::move(Source.Name);
+    SourceName = std::move(Source.SourceName);
+    Source.Reset();
+}
+
 void TTagData::Assign(const TTagData& Source)
 {
     Empty = Source.Empty;
@@ -513,20 +565,96 @@ TTagTokenizer::~TTagTokenizer() = default;
 
 QString TTagTokenizer::ReadTo(const TTokenDelimitersW& Delims)
 {
-    return FReader->ReadToken(Delims);
+    return FOnBytes ? ReadBytesTo(Delims) : FReader->ReadToken(Delims);
+}
+
+// What the text stream's ReadToken answers for the same bytes: the units up to the first
+// delimiter (in the byte codes, the first byte equal to a delimiter's low byte), decoded in
+// the charset, the delimiter consumed.
+QString TTagTokenizer::ReadBytesTo(const TTokenDelimitersW& Delims)
+{
+    FByteDelimited = false;
+    const qsizetype Size = FBytes.size();
+    if (FBytePos >= Size)
+        return QString();
+    const char* Data = FBytes.constData();
+    const qsizetype From = FBytePos;
+    qsizetype End = Size;
+    if (FByteCharset == csUTF16LE || FByteCharset == csUTF16BE) {
+        const bool BigEndian = FByteCharset == csUTF16BE;
+        for (qsizetype I = From; I + 1 < Size; I += 2) {
+            const auto* P = reinterpret_cast<const uint8_t*>(Data + I);
+            const char16_t U = BigEndian ? char16_t(P[0] << 8 | P[1]) : char16_t(P[1] << 8 | P[0]);
+            if (std::find(Delims.begin(), Delims.end(), U) != Delims.end()) {
+                End = I;
+                break;
+            }
+        }
+        FBytePos = End == Size ? Size : End + 2;
+    } else {
+        if (Delims.size() == 1) {
+            if (const void* Hit = std::memchr(Data + From, Delims.front() & 0xFF, size_t(Size - From)))
+                End = static_cast<const char*>(Hit) - Data;
+        } else {
+            bool Set[256] = {};
+            for (char16_t D : Delims)
+                Set[D & 0xFF] = true;
+            for (qsizetype I = From; I < Size; ++I)
+                if (Set[uint8_t(Data[I])]) {
+                    End = I;
+                    break;
+                }
+        }
+        FBytePos = End == Size ? Size : End + 1;
+    }
+    FByteDelimited = End != Size;
+    return FShortTexts->Get(Data + From, End - From,
+                            [&] { return DecodeStrCharset(Data + From, End - From, FByteCharset); });
+}
+
+bool TTagTokenizer::AtEnd() const
+{
+    return FOnBytes ? FBytePos >= FBytes.size() : FReader->Eof();
 }
 
 QString TTagTokenizer::ReadText()
 {
     QString S = ReadTo(FOpenDelims);
     // A "<" read here opens the next tag, even when the stream ends right after it.
-    FTagOpen = FReader->Text() && FReader->Text()->TokenDelimited();
+    FTagOpen = FOnBytes ? FByteDelimited : FReader->Text() && FReader->Text()->TokenDelimited();
     return S;
+}
+
+bool TTagTokenizer::TakesBytes(TStrCharset Charset, qsizetype Size)
+{
+    return Charset == csShiftJIS || Charset == csEUCJP || Charset == csUTF8
+           || ((Charset == csUTF16LE || Charset == csUTF16BE) && Size % 2 == 0);
+}
+
+void TTagTokenizer::Open(QByteArray Bytes, TStrCharset Charset, QString& LeadText)
+{
+    if (!TakesBytes(Charset, Bytes.size()))
+        throw Exception(ClassName() + QStringLiteral(".Open: charset %1 is not read from bytes").arg(Charset));
+    FReader = nullptr;
+    FBytes = std::move(Bytes);
+    FBytePos = 0;
+    FByteCharset = Charset;
+    FOnBytes = true;
+    FByteDelimited = false;
+    if (!FShortTexts)
+        FShortTexts = std::make_unique<TShortTextCache>();
+    FPending.clear();
+    FHasPending = false;
+    FOpenDelims = TTokenDelimitersW{u'<'};
+    FCloseDelims = TTokenDelimitersW{u'>'};
+    LeadText = ReadText();
 }
 
 void TTagTokenizer::Open(TStringReader* Reader, QString& LeadText)
 {
     FReader = Reader;
+    FOnBytes = false;
+    FBytes.clear();
     FPending.clear();
     FHasPending = false;
     FOpenDelims = TTokenDelimitersW{u'<'};
@@ -544,7 +672,7 @@ QString TTagTokenizer::ReadCompleteTag(TTagData& Tag)
     TCompletionScan Scan;
     Scan.Feed(S, 0);
     bool Appended = false;
-    while (!FReader->Eof()) {
+    while (!AtEnd()) {
         const qsizetype From = S.size();
         S += u'>';
         S += ReadTo(FCloseDelims);
@@ -562,7 +690,7 @@ bool TTagTokenizer::Next()
 {
     // Something is left while a tag was read ahead or a "<" still waits for its tag: a stream
     // that ends right after "<" gives one last, empty token (of kind 1, as Reset leaves it).
-    if (!FReader || (FReader->Eof() && !FHasPending && !FTagOpen))
+    if ((!FReader && !FOnBytes) || (AtEnd() && !FHasPending && !FTagOpen))
         return false;
     TTagData& T = *FTagData;
     // Every token starts from nothing: an empty tag ("<>") must not show the previous name.
@@ -573,14 +701,20 @@ bool TTagTokenizer::Next()
         FTagText = FPending;
         FPending.clear();
         FHasPending = false;
-        if (!FTagText.isEmpty())
-            T.Parse(FTagText);
+        // The completion parsed it already, from nothing and ending on this text: that parse
+        // is taken over unless the names are to come in another letter case.
+        if (!FTagText.isEmpty()) {
+            if (FScratchTag->NameCase == T.NameCase)
+                T.TakeParse(*FScratchTag);
+            else
+                T.Parse(FTagText);
+        }
     } else {
         FTagOpen = false;
         FTagText = ReadCompleteTag(T);
     }
 
-    if (FReader->Eof()) {
+    if (AtEnd()) {
         FText.clear();
         return true;
     }

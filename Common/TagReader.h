@@ -11,7 +11,9 @@
 #include "RUV/RuvStrStream.h"
 
 #include <QString>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 class TStringReader;
@@ -71,6 +73,9 @@ public:
     QString GetAttribute(const QString& AttrName) const;
     void AppendText(const QString& S) { Text += S; }
     void Assign(const TTagData& Source);
+    // Takes every part that Parse sets from Source, which was parsed from nothing (after
+    // Reset) with the same letter case; Source is left reset.
+    void TakeParse(TTagData& Source);
     // The tag rebuilt as markup.
     QString GetSource() const;
 };
@@ -96,6 +101,39 @@ QString SniffEncodingName(TStream* Stream);
 // text stream reads it itself; other names are read through the system's converter.
 bool IsOwnEncodingName(const QString& Name);
 
+// The texts of short keys, decoded once: markup repeats its names, its end tags and the blanks
+// between its lines hundreds of thousands of times, and each comes back as the same shared
+// string instead of a new one.
+class TShortTextCache {
+public:
+    static constexpr qsizetype MaxKey = 40;
+    // The text Decode makes of the Size bytes at Key.
+    template <class D>
+    QString Get(const char* Key, qsizetype Size, D&& Decode)
+    {
+        if (Size > MaxKey)
+            return Decode();
+        uint32_t Hash = 2166136261u ^ uint32_t(Size);
+        for (qsizetype I = 0; I < Size; ++I)
+            Hash = (Hash ^ uint8_t(Key[I])) * 16777619u;
+        TSlot& Slot = FSlots[Hash % FSlots.size()];
+        if (Slot.Size != Size || std::memcmp(Slot.Key, Key, size_t(Size)) != 0) {
+            Slot.Text = Decode();
+            std::memcpy(Slot.Key, Key, size_t(Size));
+            Slot.Size = Size;
+        }
+        return Slot.Text;
+    }
+
+private:
+    struct TSlot {
+        char Key[MaxKey];
+        qsizetype Size = -1;
+        QString Text;
+    };
+    std::array<TSlot, 509> FSlots;
+};
+
 class TTagTokenizer : public TObject {
 public:
     WLX_CLASSNAME(TTagTokenizer)
@@ -106,6 +144,12 @@ public:
 
     // Starts on Reader (not owned); LeadText receives the text before the first "<".
     void Open(TStringReader* Reader, QString& LeadText);
+    // Starts on the bytes of a whole text in Charset (any of the byte codes, or UTF-16 of an
+    // even length), as Open on a reader of those bytes would, token for token; each token is
+    // cut out and decoded from the bytes at once instead of going through a stream.
+    void Open(QByteArray Bytes, TStrCharset Charset, QString& LeadText);
+    // Whether Open on bytes takes Charset and a text of Size bytes.
+    static bool TakesBytes(TStrCharset Charset, qsizetype Size);
     // Reads the next tag and the text after it; false when nothing is left.
     bool Next();
 
@@ -116,6 +160,8 @@ public:
 
 private:
     QString ReadTo(const TTokenDelimitersW& Delims);
+    QString ReadBytesTo(const TTokenDelimitersW& Delims);
+    bool AtEnd() const;
     // Reads a tag up to its ">" and parses it into Tag; while Tag reports it incomplete, the
     // ">" and the text up to the following ">" are appended. Completion is judged on the new
     // text only, so a tag that never completes costs time linear in its length. Answers the
@@ -134,4 +180,12 @@ private:
     QString FText;
     QString FTagText;
     TStringReader* FReader = nullptr;
+    // The text of Open on bytes, where the next token begins, and whether the last token
+    // ended at a delimiter.
+    QByteArray FBytes;
+    qsizetype FBytePos = 0;
+    TStrCharset FByteCharset = csUTF8;
+    bool FOnBytes = false;
+    bool FByteDelimited = false;
+    std::unique_ptr<TShortTextCache> FShortTexts;
 };

@@ -416,8 +416,19 @@ QString TXMLNode::GetAttribute(const QString& AttrName) const
             P += sizeof Length;
             const char* Eq = static_cast<const char*>(std::memchr(P, '=', Length));
             const qsizetype NameLength = Eq ? Eq - P : qsizetype(Length);
-            if (QLatin1StringView(P, NameLength).compare(AttrName, Qt::CaseInsensitive) == 0)
-                return Eq ? Dequote(QString::fromLatin1(Eq + 1, P + Length - Eq - 1)) : QString();
+            if (NameLength == AttrName.size()
+                && QLatin1StringView(P, NameLength).compare(AttrName, Qt::CaseInsensitive) == 0) {
+                if (!Eq)
+                    return QString();
+                // Dequote on the bytes: one pair of the same quote around more than one byte.
+                const char* V = Eq + 1;
+                qsizetype Size = P + Length - V;
+                if (Size > 1 && (*V == '"' || *V == '\'') && V[Size - 1] == *V) {
+                    ++V;
+                    Size -= 2;
+                }
+                return QString::fromLatin1(V, Size);
+            }
             P += Length;
         }
         return QString();
@@ -442,27 +453,50 @@ void TXMLNode::ForEachAttributeItem(const std::function<void(QStringView Item)>&
     });
 }
 
+void AppendXMLAttributeItem(QString& Out, QStringView Item, bool KeepEmptyValue)
+{
+    const qsizetype Eq = Item.indexOf(u'=');
+    if (Eq < 0 || (!KeepEmptyValue && Item.mid(Eq + 1) == u"\"\""))
+        return;
+    Out.append(u' ').append(Item.left(Eq)).append(QLatin1String("=\""));
+    const QStringView Value = DequoteView(Item.mid(Eq + 1));
+    // A value without references and without anything markup must encode is written as it is.
+    if (std::none_of(Value.begin(), Value.end(), [](QChar C) {
+            const char16_t U = C.unicode();
+            return U == u'&' || U == u'"' || U == u'<' || U == u'>';
+        }))
+        Out.append(Value);
+    else
+        Out.append(EncodeHTMLEntities(DecodeHTMLEntities(Value.toString())));
+    Out.append(u'"');
+}
+
 QString TXMLNode::GetText(bool KeepEmptyValues) const
 {
-    if (Kind() != tkElement)
-        return TagData()->GetSource();
-    QString R = u'<' + Name();
+    QString R;
+    AppendText(R, KeepEmptyValues);
+    return R;
+}
+
+void TXMLNode::AppendText(QString& R, bool KeepEmptyValues) const
+{
+    if (Kind() != tkElement) {
+        R += TagData()->GetSource();
+        return;
+    }
+    R.append(u'<').append(Name());
+    // Written as XML wants it, whatever the source had.
     ForEachAttribute([&R, KeepEmptyValues](QStringView Item) {
-        // Written as XML wants it, whatever the source had: in double quotes, with its
-        // references read once and only what markup needs encoded.
-        const qsizetype Eq = Item.indexOf(u'=');
-        if (Eq < 0 || (!KeepEmptyValues && Item.mid(Eq + 1) == u"\"\""))
-            return true;
-        R += u' ' + Item.left(Eq) + QStringLiteral("=\"")
-             + EncodeHTMLEntities(DecodeHTMLEntities(Dequote(Item.mid(Eq + 1).toString()))) + u'"';
+        AppendXMLAttributeItem(R, Item, KeepEmptyValues);
         return true;
     });
-    if (Empty())
-        return R + QStringLiteral(" />");
-    R += u'>';
+    if (Empty()) {
+        R.append(QLatin1String(" />"));
+        return;
+    }
+    R.append(u'>');
     if (!Text().isEmpty())
-        R += EncodeHTMLEntities(DecodeHTMLEntities(Text()));
-    return R;
+        R.append(EncodeHTMLEntities(DecodeHTMLEntities(Text())));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -507,9 +541,20 @@ void TXMLTree::LoadFromStream(TStream* Stream)
     if (Reader.Text()->Charset() == csShiftJIS)
         Reader.Text()->SetCharset(SniffCharset(Stream));
 
+    // The text is tokenized from its bytes in memory where the tokenizer takes its charset:
+    // the same tokens, without a stream between.
     TTagTokenizer Tokens;
     QString Lead;
-    Tokens.Open(&Reader, Lead);
+    TStrStream* Text = Reader.Text();
+    if (const int64_t Rest = std::max<int64_t>(Text->Size() - Text->Position(), 0);
+        Rest < (int64_t(1) << 31) && TTagTokenizer::TakesBytes(Text->Charset(), qsizetype(Rest))) {
+        QByteArray Bytes(qsizetype(Rest), Qt::Uninitialized);
+        if (Rest > 0)
+            Text->ReadBuffer(Bytes.data(), int32_t(Rest));
+        Tokens.Open(std::move(Bytes), Text->Charset(), Lead);
+    } else {
+        Tokens.Open(&Reader, Lead);
+    }
 
     // Current is the innermost open element; its parent is taken before a handler may free it.
     auto Complete = [this](TXMLNode* Node) {
@@ -685,17 +730,17 @@ QString TXMLTree::Markup(const TXMLNode* Node)
     // Pre-order with an explicit stack: the end tags are written as each element is left.
     QString R;
     std::vector<std::pair<const TXMLNode*, int>> Path{{Node, 0}};
-    R += Node->GetText(true);
+    Node->AppendText(R, true);
     while (!Path.empty()) {
         auto& [P, Next] = Path.back();
         if (Next >= P->ChildCount()) {
             if (P->Kind() == tkElement && !P->Empty())
-                R += QStringLiteral("</") + P->Name() + u'>';
+                R.append(QLatin1String("</")).append(P->Name()).append(u'>');
             Path.pop_back();
             continue;
         }
         const auto* C = static_cast<const TXMLNode*>(P->Children(Next++));
-        R += C->GetText(true);
+        C->AppendText(R, true);
         Path.push_back({C, 0});
     }
     return R;

@@ -46,6 +46,12 @@ void RemoveStaleSaveTemporaries(const QString& FileName);
 // log line. Answers how many went.
 int RemoveSaveTemporariesLeftIn(const QString& Folder, qint64 BeforeMs);
 
+// Appends an attribute item of a tag ("name=value" as written, quotes kept) the way markup is
+// written here: ' name="value"', in double quotes, its references read once and only what
+// markup needs encoded. A bare name appends nothing, and so does an empty value ("") unless
+// KeepEmptyValue.
+void AppendXMLAttributeItem(QString& Out, QStringView Item, bool KeepEmptyValue = true);
+
 WLX_EXCEPTION(EXMLNode, ECustomNode);
 WLX_EXCEPTION(EXMLTree, ECustomTree);
 
@@ -80,6 +86,8 @@ public:
     // The node's start tag as markup (with its text for an element that has one). An attribute
     // with an empty value is left out unless KeepEmptyValues.
     QString GetText(bool KeepEmptyValues = false) const;
+    // The same appended to R.
+    void AppendText(QString& R, bool KeepEmptyValues = false) const;
 
     // The parts of the tag, as TagData has them.
     const QString& Name() const { return FTagData ? FTagData->Name : FName; }

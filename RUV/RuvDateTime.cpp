@@ -409,7 +409,84 @@ bool FindMonth(const QString& Name, int32_t& Month)
     return DateTimeNames().Find(QStringLiteral("Month"), Name.left(3), Month);
 }
 
+namespace {
+
+// The digits of Text from From on, Count of them; -1 when one of them is no digit.
+int QuickDigits(const QString& Text, qsizetype From, int Count)
+{
+    int V = 0;
+    for (qsizetype I = From; I < From + Count; ++I) {
+        const char16_t C = Text[I].unicode();
+        if (C < u'0' || C > u'9')
+            return -1;
+        V = V * 10 + (C - u'0');
+    }
+    return V;
+}
+
+// The form nearly every file writes, "yyyy-MM-ddThh:nn:ss" with a fraction of a second, "Z" or a
+// numeric zone ("+09:00", "-0500") after it, read at once to what the general reader makes of
+// it. Answers false for any other text, which the general reader then takes.
+bool ParseCommonISODate(const QString& Text, TDateTime& Result)
+{
+    const qsizetype Size = Text.size();
+    if (Size < 19 || Text[4] != u'-' || Text[7] != u'-' || Text[10] != u'T' || Text[13] != u':' || Text[16] != u':')
+        return false;
+    const int Year = QuickDigits(Text, 0, 4), Month = QuickDigits(Text, 5, 2), Day = QuickDigits(Text, 8, 2);
+    const int Hour = QuickDigits(Text, 11, 2), Minute = QuickDigits(Text, 14, 2), Second = QuickDigits(Text, 17, 2);
+    if (Year < 1899 || Month < 0 || Day < 0 || Hour < 0 || Minute < 0 || Second < 0)
+        return false;
+    qsizetype P = 19;
+    int MSec = 0;
+    if (P < Size && Text[P] == u'.') {
+        const qsizetype First = ++P;
+        while (P < Size && Text[P] >= u'0' && Text[P] <= u'9')
+            ++P;
+        if (P == First)
+            return false;
+        // Milliseconds from the first three digits, as many as there are padded with zeros.
+        for (qsizetype I = First; I < First + 3; ++I)
+            MSec = MSec * 10 + (I < P ? Text[I].unicode() - u'0' : 0);
+    }
+    int32_t Zone = 0;
+    if (P < Size && Text[P] == u'Z') {
+        ++P;
+    } else if (P < Size && (Text[P] == u'+' || Text[P] == u'-')) {
+        const bool Negative = Text[P] == u'-';
+        const qsizetype Rest = Size - P - 1;
+        int H = -1, M = -1;
+        if (Rest == 5 && Text[P + 3] == u':') {
+            H = QuickDigits(Text, P + 1, 2);
+            M = QuickDigits(Text, P + 4, 2);
+        } else if (Rest == 4) {
+            H = QuickDigits(Text, P + 1, 2);
+            M = QuickDigits(Text, P + 3, 2);
+        }
+        if (H < 0 || M < 0)
+            return false;
+        Zone = (Negative ? -1 : 1) * (H * 100 + M);
+        P = Size;
+    }
+    if (P != Size)
+        return false;
+    Result = EncodeDate(Year, Month, Day) + EncodeTime(Hour, Minute, Second, MSec);
+    // Zones of value 0 keep the time as written, as in the general reader.
+    if (Zone != 0)
+        Result = UTCToLocalTime(Result - (Zone / 100) / 24.0 - (Zone % 100) / 1440.0);
+    return true;
+}
+
+}  // namespace
+
 TDateTime ParseDate(const QString& Text)
+{
+    TDateTime Quick;
+    if (ParseCommonISODate(Text, Quick))
+        return Quick;
+    return ParseDateByTokens(Text);
+}
+
+TDateTime ParseDateByTokens(const QString& Text)
 {
     TDateTokens T(Text);
     T.Rec.Text = Text.trimmed();
@@ -537,18 +614,33 @@ QString DateTimeToISOText(int Kind, TDateTime Value)
     int Y, Mo, D, H, Mi, S, MS;
     DecodeDate(Value, Y, Mo, D);
     DecodeTime(Value, H, Mi, S, MS);
-    auto Two = [](int V) { return QStringLiteral("%1").arg(V, 2, 10, QChar(u'0')); };
-    const QString Date = QStringLiteral("%1").arg(Y, 4, 10, QChar(u'0')) + u'-' + Two(Mo) + u'-' + Two(D);
-    const QString Time = Two(H) + u':' + Two(Mi) + u':' + Two(S);
+    // Every part is a number of its fixed width here (the year 0-9999, the rest two digits),
+    // written digit by digit: files carry hundreds of thousands of dates.
+    char16_t Buffer[19];
+    auto Put = [&Buffer](int At, int V, int Width) {
+        for (int I = At + Width - 1; I >= At; --I, V /= 10)
+            Buffer[I] = char16_t(u'0' + V % 10);
+    };
+    Put(0, Y, 4);
+    Buffer[4] = u'-';
+    Put(5, Mo, 2);
+    Buffer[7] = u'-';
+    Put(8, D, 2);
+    Buffer[10] = Kind == idkISO8601 ? u'T' : u' ';
+    Put(11, H, 2);
+    Buffer[13] = u':';
+    Put(14, Mi, 2);
+    Buffer[16] = u':';
+    Put(17, S, 2);
     switch (Kind) {
     case idkDate:
-        return Date;
+        return QString(reinterpret_cast<const QChar*>(Buffer), 10);
     case idkDateMinutes:
-        return Date + u' ' + Time.left(Time.size() - 3);
+        return QString(reinterpret_cast<const QChar*>(Buffer), 16);
     case idkDateSeconds:
-        return Date + u' ' + Time;
+        return QString(reinterpret_cast<const QChar*>(Buffer), 19);
     default:
-        return Date + u'T' + Time + LocalTimeZoneText();
+        return QString(reinterpret_cast<const QChar*>(Buffer), 19) + LocalTimeZoneText();
     }
 }
 

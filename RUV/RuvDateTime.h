@@ -64,6 +64,9 @@ bool FindMonth(const QString& Name, int32_t& Month);
 // Exception "ParseDate: Unknown format <text>" for an unknown month and EConvertError for
 // bad numbers or impossible dates.
 TDateTime ParseDate(const QString& Text);
+// The same by the general reader alone, without ParseDate's shortcut for the common ISO form
+// (the fuzz target holds the two to the same answers).
+TDateTime ParseDateByTokens(const QString& Text);
 
 enum TISODateKind {
     idkDate = 0,             // yyyy-MM-dd

@@ -187,10 +187,13 @@ QString DecodeHTMLEntities(const QString& S)
     const qsizetype N = S.size();
     qsizetype I = First;
     while (I < N) {
-        const QChar C = S[I];
-        if (C != u'&') {
-            R += C;
-            ++I;
+        if (S[I] != u'&') {
+            // The run up to the next reference as it stands.
+            qsizetype Next = S.indexOf(u'&', I);
+            if (Next < 0)
+                Next = N;
+            R.append(QStringView(S).mid(I, Next - I));
+            I = Next;
             continue;
         }
         qsizetype J = I + 1;
@@ -201,7 +204,30 @@ QString DecodeHTMLEntities(const QString& S)
         bool Done = false;
         if (Ref.size() > 2) {
             const QStringView Name = Ref.mid(1);
-            if (Name[0] == u'#') {
+            // The references of XML itself, which nearly every file uses, without the table.
+            char16_t Xml = 0;
+            if (Semicolon) {
+                auto Is = [Name](const char* Ascii) {
+                    for (qsizetype K = 0; K < Name.size(); ++K)
+                        if (Ascii[K] == 0 || Name[K].unicode() != char16_t(Ascii[K]))
+                            return false;
+                    return Ascii[Name.size()] == 0;
+                };
+                if (Is("amp"))
+                    Xml = u'&';
+                else if (Is("lt"))
+                    Xml = u'<';
+                else if (Is("gt"))
+                    Xml = u'>';
+                else if (Is("quot"))
+                    Xml = u'"';
+                else if (Is("apos"))
+                    Xml = u'\'';
+            }
+            if (Xml != 0) {
+                R += QChar(Xml);
+                Done = true;
+            } else if (Name[0] == u'#') {
                 const uint32_t V = NumericReference(Name);
                 // Codes up to 8 stay as written, and so do lone surrogate codes.
                 if (V > 8 && !(V >= 0xD800 && V <= 0xDFFF)) {

@@ -106,11 +106,17 @@ bool IsEnclosedA(const QByteArray& S, char First, char Last)
     return S.front() == First && S.back() == Last;
 }
 
-QString Dequote(const QString& S)
+QStringView DequoteView(QStringView S)
 {
     if (S.size() > 1 && IsQuote(S.front().unicode()) && S.front() == S.back())
         return S.mid(1, S.size() - 2);
     return S;
+}
+
+QString Dequote(const QString& S)
+{
+    const QStringView V = DequoteView(S);
+    return V.size() == S.size() ? S : V.toString();
 }
 
 QByteArray DequoteA(const QByteArray& S)

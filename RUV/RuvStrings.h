@@ -69,6 +69,8 @@ bool IsEnclosedA(const QByteArray& S, char First, char Last);
 // S without one pair of enclosing double or single quotes, when it has more than one character
 // and begins and ends with the same quote kind; otherwise S unchanged.
 QString Dequote(const QString& S);
+// The same as a view into S.
+QStringView DequoteView(QStringView S);
 // As Dequote, except that a lone quote character gives the empty string.
 QByteArray DequoteA(const QByteArray& S);
 

@@ -203,15 +203,13 @@ bool IsOwnElement(const QString& Name)
     return Own.contains(Name);
 }
 
-// An attribute item as the file had it, in the form the writer uses (double quotes, references
-// read once and only what markup needs encoded); empty for a bare name, which XML has not.
-QString AttributeItem(QStringView Item)
+// Appends an attribute item as the file had it, in the form the writer uses (double quotes,
+// references read once and only what markup needs encoded); nothing for a bare name, which XML
+// has not, nor for a value without a name.
+void AppendAttributeItem(QString& Out, QStringView Item)
 {
-    const qsizetype Eq = Item.indexOf(u'=');
-    if (Eq <= 0)
-        return QString();
-    return u' ' + Item.left(Eq).toString() + QStringLiteral("=\"")
-           + EncodeHTMLEntities(DecodeHTMLEntities(Dequote(Item.mid(Eq + 1).toString()))) + u'"';
+    if (Item.indexOf(u'=') > 0)
+        AppendXMLAttributeItem(Out, Item);
 }
 
 }  // namespace
@@ -266,9 +264,9 @@ void TBaseBookmarkNode::KeepForeignMarkup(TXMLNode* Element)
         const qsizetype Eq = Item.indexOf(u'=');
         const QStringView Name = Eq < 0 ? Item : Item.left(Eq);
         for (const QString& O : Own)
-            if (Name.compare(O, Qt::CaseInsensitive) == 0)
+            if (Name.size() == O.size() && Name.compare(O, Qt::CaseInsensitive) == 0)
                 return;
-        ForeignAttributes += AttributeItem(Item);
+        AppendAttributeItem(ForeignAttributes, Item);
     });
     for (int I = 0; I < Element->ChildCount(); ++I) {
         TXMLNode* C = Element->XMLChildren(I);
