@@ -187,12 +187,9 @@ bool ParseTagAttributes(const QString& TagText, TWideStringList& Attributes, QSt
             SkipWhite();
             Start = I;
             if (I < N && (S[I] == u'"' || S[I] == u'\'')) {
-                const QChar Q = S[I];
-                ++I;
-                while (I < N && S[I] != Q)
-                    ++I;
-                if (I < N)
-                    ++I;  // the closing quote belongs to the value
+                const qsizetype Close = S.indexOf(S[I], I + 1);
+                // The closing quote belongs to the value; an unclosed one takes the rest.
+                I = Close < 0 ? N : Close + 1;
             } else {
                 while (I < N && !IsWhite(S[I]))
                     ++I;

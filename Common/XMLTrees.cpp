@@ -282,7 +282,6 @@ void TXMLNode::ForEachAttribute(F&& Item) const
         uint32_t Length;
         std::memcpy(&Length, P, sizeof Length);
         P += sizeof Length;
-        QStringView View;
         if (FWideAttributes) {
             Wide.resize(Length);
             std::memcpy(Wide.data(), P, size_t(Length) * 2);
@@ -443,6 +442,41 @@ QString TXMLNode::GetAttribute(const QString& AttrName) const
         return false;
     });
     return Value;
+}
+
+void TXMLNode::ForEachAttributeItemExcept(const QStringList& Names,
+                                          const std::function<void(QStringView Item)>& Item) const
+{
+    auto Listed = [&Names](auto Name) {
+        for (const QString& N : Names)
+            if (N.size() == Name.size() && Name.compare(N, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    if (!FTagData && !FWideAttributes) {
+        // The one-byte form: a listed name is passed over before its item is widened.
+        const char* P = FAttributes.constData();
+        const char* End = P + FAttributes.size();
+        QString Wide;
+        while (End - P >= qsizetype(sizeof(uint32_t))) {
+            uint32_t Length;
+            std::memcpy(&Length, P, sizeof Length);
+            P += sizeof Length;
+            const char* Eq = static_cast<const char*>(std::memchr(P, '=', Length));
+            if (!Listed(QLatin1StringView(P, Eq ? Eq - P : qsizetype(Length)))) {
+                Wide = QLatin1StringView(P, qsizetype(Length));
+                Item(Wide);
+            }
+            P += Length;
+        }
+        return;
+    }
+    ForEachAttribute([&](QStringView S) {
+        const qsizetype Eq = S.indexOf(u'=');
+        if (!Listed(Eq < 0 ? S : S.left(Eq)))
+            Item(S);
+        return true;
+    });
 }
 
 void TXMLNode::ForEachAttributeItem(const std::function<void(QStringView Item)>& Item) const

@@ -102,6 +102,8 @@ public:
     // Calls Item with every attribute item as TagData has them ("name=value" as written, quotes
     // kept, or a bare name), in source order.
     void ForEachAttributeItem(const std::function<void(QStringView Item)>& Item) const;
+    // The same for the items whose name is none of Names (in any letter case).
+    void ForEachAttributeItemExcept(const QStringList& Names, const std::function<void(QStringView Item)>& Item) const;
     void SetText(const QString& Value);
     void AppendText(const QString& Value);
     // Takes Source's tag as TTagData::Assign does (a start tag in the compact form, which ends

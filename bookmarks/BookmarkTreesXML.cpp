@@ -86,7 +86,12 @@ QString DateAttr(const QString& Name, TDateTime Value, const QString& Text)
 TDateTime ReadDateKeeping(const QString& Text, QString& Kept)
 {
     const TDateTime Value = ReadDate(Text);
-    Kept = Value != 0 && DateTimeToISOText(idkISO8601, Value) != Text ? Text : QString();
+    // The form written here is the date and time (19 characters) and the local zone's text:
+    // a text of another length is not that form.
+    Kept = Value != 0
+                   && (Text.size() != 19 + LocalTimeZoneText().size() || DateTimeToISOText(idkISO8601, Value) != Text)
+               ? Text
+               : QString();
     return Value;
 }
 
@@ -259,15 +264,8 @@ void TBaseBookmarkNode::KeepForeignMarkup(TXMLNode* Element)
 {
     ForeignAttributes.clear();
     ForeignElements.clear();
-    const QStringList& Own = OwnXMLAttributes();
-    Element->ForEachAttributeItem([&](QStringView Item) {
-        const qsizetype Eq = Item.indexOf(u'=');
-        const QStringView Name = Eq < 0 ? Item : Item.left(Eq);
-        for (const QString& O : Own)
-            if (Name.size() == O.size() && Name.compare(O, Qt::CaseInsensitive) == 0)
-                return;
-        AppendAttributeItem(ForeignAttributes, Item);
-    });
+    Element->ForEachAttributeItemExcept(OwnXMLAttributes(),
+                                        [this](QStringView Item) { AppendAttributeItem(ForeignAttributes, Item); });
     for (int I = 0; I < Element->ChildCount(); ++I) {
         TXMLNode* C = Element->XMLChildren(I);
         if (IsElement(C) && !IsOwnElement(C->Name()))
