@@ -463,7 +463,9 @@ TEST_F(IEDownloadMgrTest, LocalFileIsCopiedOnlyWhereTheUserSays)
     ASSERT_TRUE(WaitUntil([&] { return !Proposals.isEmpty() && Mgr->Forms().isEmpty(); }, 60000));
     EXPECT_EQ(Proposals, QStringList{QDir(Folder.path()).filePath(u"sparse.bin"_s)});
     EXPECT_EQ(Shown, u"sparse.bin"_s);
-    EXPECT_TRUE(FilesInFolder().isEmpty()) << FilesInFolder().join(u' ').toStdString();
+    // The refused transfer's temporary goes with the engine's cancel, which ends on its own
+    // thread: it is waited for.
+    EXPECT_TRUE(WaitUntil([&] { return FilesInFolder().isEmpty(); })) << FilesInFolder().join(u' ').toStdString();
     EXPECT_TRUE(Finished.empty());
 
     const QString Chosen = QDir(Folder.path()).filePath(u"mine.bin"_s);
