@@ -6,7 +6,7 @@
 #include <cstring>
 
 namespace {
-constexpr int PortionSize = 4096;
+constexpr int PortionSize = 32768;
 }
 
 struct TGzipDecompressStream::TInflater {
