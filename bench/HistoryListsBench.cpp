@@ -1,18 +1,27 @@
 // The history list at the size of a long-used browser and beyond: AddVisit of 10,000, 100,000
 // and 1,000,000 distinct addresses in random order, beside a QMap keyed by the case-folded
 // address as the baseline (each visit takes the time of the same clock as ours, and fills the
-// same record); and History.dat of 100,000 records saved and loaded, beside QDataStream writing
-// and reading the same fields. Each reports operations (records) per second.
+// same record); History.dat of 100,000 records saved and loaded, beside QDataStream writing
+// and reading the same fields; and the save at the end of a session in which the history did not
+// change (the file is found to hold it already), each in a process of its own, beside the plain
+// way of finding that: the fields written by QDataStream into one array and compared with the
+// whole file read back. The first four report operations (records) per second, the last two the
+// time of the one save.
 
+#include "bench/ChildMeasure.h"
 #include "bookmarks/HistoryLists.h"
 #include "RUV/RuvDateTime.h"
 #include "support/StoreTesting.h"
 
 #include <QDataStream>
+#include <QFile>
+#include <QFileInfo>
 #include <QMap>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <random>
 
@@ -133,5 +142,88 @@ void BM_HistorySaveLoadBaselineQDataStream(benchmark::State& State)
     State.SetItemsProcessed(State.iterations() * HistoryBenchCount);
 }
 BENCHMARK(BM_HistorySaveLoadBaselineQDataStream)->Unit(benchmark::kMillisecond);
+
+// The file's bytes with QDataStream, as the baseline of the quiet save writes and compares them.
+QByteArray DataStreamBytes(const TBrowserHistoryList& L)
+{
+    QByteArray Bytes;
+    QDataStream Out(&Bytes, QIODevice::WriteOnly);
+    Out.setByteOrder(QDataStream::LittleEndian);
+    Out << qint32(L.Count());
+    for (const TBrowserHistoryRec* R : L.List())
+        Out << R->Title << R->URL << R->FirstVisit << R->LastVisit << qint32(R->VisitCount);
+    return Bytes;
+}
+
+// The save at the end of a session in which the history did not change, in a process of its own
+// as at the end (nothing of an earlier round is at hand): the history read from its file (so its
+// records lie in memory as a start leaves them), then saved over that file, which holds it.
+// SaveMs: the one save.
+TChildFigures MeasureQuietSave()
+{
+    TChildFigures F;
+    FixedClock Clock(StoreTestUtc());
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath(QStringLiteral("History.dat"));
+    FilledList()->Save(File);
+    TBrowserHistoryList L;
+    if (!L.Load(File) || L.Count() != HistoryBenchCount) {
+        F.Error = QStringLiteral("the history did not load whole");
+        return F;
+    }
+    const QDateTime Written = QFileInfo(File).lastModified();
+    const auto Start = std::chrono::steady_clock::now();
+    L.Save(File);
+    const std::chrono::duration<double, std::milli> Ms = std::chrono::steady_clock::now() - Start;
+    if (QFileInfo(File).lastModified() != Written)
+        F.Error = QStringLiteral("the history was written again");
+    F.Values = {{"SaveMs", Ms.count()}, {"FileMB", double(QFileInfo(File).size()) / (1024.0 * 1024.0)}};
+    return F;
+}
+[[maybe_unused]] const bool QuietSaveRegistered = RegisterChildMeasure("history-quiet-save", &MeasureQuietSave);
+
+// The same records, read in the same way; the plain way of finding that a file holds them: the
+// fields written by QDataStream into one array, compared with the whole file read back.
+TChildFigures MeasureQuietSaveBaseline()
+{
+    TChildFigures F;
+    FixedClock Clock(StoreTestUtc());
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath(QStringLiteral("History.qds"));
+    TBrowserHistoryList L;
+    const QString Ours = Dir.filePath(QStringLiteral("History.dat"));
+    FilledList()->Save(Ours);
+    L.Load(Ours);
+    {
+        QFile Out(File);
+        if (!Out.open(QIODevice::WriteOnly) || Out.write(DataStreamBytes(L)) < 0) {
+            F.Error = QStringLiteral("cannot write the baseline's file");
+            return F;
+        }
+    }
+    const auto Start = std::chrono::steady_clock::now();
+    const QByteArray Bytes = DataStreamBytes(L);
+    QFile In(File);
+    const bool Held = In.open(QIODevice::ReadOnly) && In.readAll() == Bytes;
+    const std::chrono::duration<double, std::milli> Ms = std::chrono::steady_clock::now() - Start;
+    if (!Held)
+        F.Error = QStringLiteral("the baseline's file does not hold the history");
+    F.Values = {{"SaveMs", Ms.count()}};
+    return F;
+}
+[[maybe_unused]] const bool QuietSaveBaselineRegistered =
+    RegisterChildMeasure("history-quiet-save-baseline", &MeasureQuietSaveBaseline);
+
+void BM_HistoryQuietSave(benchmark::State& State)
+{
+    RunChildIterations(State, "history-quiet-save", "SaveMs");
+}
+BENCHMARK(BM_HistoryQuietSave)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_HistoryQuietSaveBaselineReadAll(benchmark::State& State)
+{
+    RunChildIterations(State, "history-quiet-save-baseline", "SaveMs");
+}
+BENCHMARK(BM_HistoryQuietSaveBaselineReadAll)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -53,6 +53,7 @@ import contextlib
 import http.server
 import json
 import os
+import select
 import shutil
 import signal
 import socket
@@ -282,15 +283,20 @@ def stop(proc):
     if proc.poll() is not None:
         return None
     pids = descendants(proc.pid)
+    # The exit is seen when it happens: a wait with a timeout looks at growing steps, 50 ms apart
+    # from the seventh on, and would round every time up to the next look.
+    exited = os.pidfd_open(proc.pid)
     asked = time.monotonic()
     proc.send_signal(signal.SIGTERM)
     ended = None
     try:
-        proc.wait(timeout=30)
-        ended = time.monotonic() - asked
-    except subprocess.TimeoutExpired:
+        if select.select([exited], [], [], 30)[0]:
+            ended = time.monotonic() - asked
+    finally:
+        os.close(exited)
+    if ended is None:
         proc.kill()
-        proc.wait()
+    proc.wait()
     # Helper processes that outlived their parent.
     for p in pids[1:]:
         try:

@@ -5,6 +5,7 @@
 #include "Common/XMLTrees.h"
 #include "RUV/RuvClasses.h"
 #include "RUV/RuvDateTime.h"
+#include "platform/FileContents.h"
 
 #include <QtEndian>
 
@@ -96,45 +97,118 @@ void TBrowserHistoryList::LoadFromStream(TStream* Stream)
     FLoadComplete = Complete;
 }
 
-QByteArray TBrowserHistoryList::FileBytes() const
+namespace {
+
+// Where PutFileBytes puts the bytes as it makes them: Put takes the next ones, and Going turns
+// false once the rest need not be made.
+
+// Into one array of the exact size: a history of many records is written as fast as its bytes
+// can be copied, with no stream between the records and the file.
+class TFillBytes {
+public:
+    explicit TFillBytes(char* Out) : FOut(Out) {}
+    void Put(const void* Data, size_t Count)
+    {
+        std::memcpy(FOut, Data, Count);
+        FOut += Count;
+    }
+    static constexpr bool Going() { return true; }
+
+private:
+    char* FOut;
+};
+
+// Into a comparison with the file, in parts small enough to stay in the cache.
+class TCompareBytes {
+public:
+    explicit TCompareBytes(TFileComparison& With) : FWith(With), FPart(PartSize, Qt::Uninitialized) {}
+    void Put(const void* Data, size_t Count)
+    {
+        if (Count > size_t(PartSize) - FUsed) {
+            Flush();
+            if (Count > size_t(PartSize)) {
+                FWith.Compare(QByteArrayView(static_cast<const char*>(Data), qsizetype(Count)));
+                return;
+            }
+        }
+        std::memcpy(FPart.data() + FUsed, Data, Count);
+        FUsed += Count;
+    }
+    bool Going() const { return FWith.Same(); }
+    void Flush()
+    {
+        FWith.Compare(QByteArrayView(FPart.constData(), qsizetype(FUsed)));
+        FUsed = 0;
+    }
+
+private:
+    static constexpr qsizetype PartSize = qsizetype(64) << 10;
+    TFileComparison& FWith;
+    QByteArray FPart;
+    size_t FUsed = 0;
+};
+
+}  // namespace
+
+qsizetype TBrowserHistoryList::FileSize() const
 {
-    // One array of the exact size, filled in place: a history of many records is written as
-    // fast as its bytes can be copied, with no stream between the records and the file.
-    const QList<TBrowserHistoryRec*>& Records = List();
     qsizetype Size = qsizetype(sizeof(HistoryMagic)) + 4;
-    for (const TBrowserHistoryRec* R : Records)
+    for (const TBrowserHistoryRec* R : List())
         Size += qsizetype(MinHistoryRecordSize) + 2 * (R->Title.size() + R->URL.size());
-    QByteArray Bytes(Size, Qt::Uninitialized);
-    char* Out = Bytes.data();
-    const auto Put = [&Out](const void* Data, size_t Count) {
-        std::memcpy(Out, Data, Count);
-        Out += Count;
-    };
+    return Size;
+}
+
+template <class TOut>
+void TBrowserHistoryList::PutFileBytes(TOut& Out) const
+{
+    const QList<TBrowserHistoryRec*>& Records = List();
     const auto PutInteger = [&Out](int32_t Value) {
-        qToLittleEndian<int32_t>(Value, Out);
-        Out += 4;
+        char Bytes[4];
+        qToLittleEndian<int32_t>(Value, Bytes);
+        Out.Put(Bytes, 4);
     };
     const auto PutDouble = [&Out](double Value) {
         uint64_t Bits;
         std::memcpy(&Bits, &Value, 8);
-        qToLittleEndian<uint64_t>(Bits, Out);
-        Out += 8;
+        char Bytes[8];
+        qToLittleEndian<uint64_t>(Bits, Bytes);
+        Out.Put(Bytes, 8);
     };
     // A wide string as the stream routines write it: the count of units, then the units.
     const auto PutWideString = [&](const QString& S) {
         PutInteger(int32_t(S.size()));
-        Put(S.constData(), size_t(S.size()) * 2);
+        Out.Put(S.constData(), size_t(S.size()) * 2);
     };
-    Put(HistoryMagic, sizeof(HistoryMagic));
+    Out.Put(HistoryMagic, sizeof(HistoryMagic));
     PutInteger(int32_t(Records.size()));
     for (const TBrowserHistoryRec* R : Records) {
+        if (!Out.Going())
+            return;
         PutWideString(R->Title);
         PutWideString(R->URL);
         PutDouble(R->FirstVisit);
         PutDouble(R->LastVisit);
         PutInteger(R->VisitCount);
     }
+}
+
+QByteArray TBrowserHistoryList::FileBytes() const
+{
+    QByteArray Bytes(FileSize(), Qt::Uninitialized);
+    TFillBytes Out(Bytes.data());
+    PutFileBytes(Out);
     return Bytes;
+}
+
+bool TBrowserHistoryList::FileHoldsList(const QString& FileName) const
+{
+    // The size of the bytes is not counted first: that would be a pass over every record of its
+    // own, and a list that gained or lost records differs at its count, which comes first.
+    TFileComparison Comparison(FileName);
+    TCompareBytes Out(Comparison);
+    PutFileBytes(Out);
+    Out.Flush();
+    return Comparison.Holds();
 }
 
 void TBrowserHistoryList::SaveToStream(TStream* Stream)
@@ -205,5 +279,7 @@ bool TBrowserHistoryList::Import(const QString& FileName)
 
 void TBrowserHistoryList::Save(const QString& FileName)
 {
-    FStore.Save(FileName, FileBytes());
+    // A history that did not change is compared with its file as its bytes are made, in parts:
+    // the image of the whole file is made only to be written.
+    FStore.Save(FileName, [this](const QString& Name) { return FileHoldsList(Name); }, [this] { return FileBytes(); });
 }

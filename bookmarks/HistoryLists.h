@@ -128,8 +128,14 @@ private:
         TKey Key;        // of the address sought, from the block's Prefix (when it shares it)
         bool Keyed = false;
     };
-    // History.dat of the list as it stands (see above).
+    // History.dat of the list as it stands (see above): the size of its bytes, and its bytes
+    // made one after the other into Out (TOut::Put).
+    qsizetype FileSize() const;
+    template <class TOut>
+    void PutFileBytes(TOut& Out) const;
     QByteArray FileBytes() const;
+    // Whether FileName holds those bytes, compared with the file as they are made.
+    bool FileHoldsList(const QString& FileName) const;
     // Find on the blocks: the place of the leftmost record of URL, else where it goes.
     TPlace FindInBlocks(const QString& URL);
     // The key of URL from its unit From on, and the order of two keys of one block: -1, 0 or 1

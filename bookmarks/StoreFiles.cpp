@@ -39,10 +39,16 @@ bool TStoreFile::Load(const QString& FileName, const std::function<bool(TStream*
 
 void TStoreFile::Save(const QString& FileName, const QByteArray& Bytes)
 {
+    Save(FileName, [&Bytes](const QString& Name) { return FileHolds(Name, Bytes); }, [&Bytes] { return Bytes; });
+}
+
+void TStoreFile::Save(const QString& FileName, const std::function<bool(const QString& FileName)>& Holds,
+                      const std::function<QByteArray()>& Make)
+{
     const QString Full = QFileInfo(FileName).absoluteFilePath();
     // A store that has not changed since it was read or written is not written again: the file
     // keeps its inode and times, and nothing of it needs keeping aside.
-    if (FileHolds(FileName, Bytes)) {
+    if (Holds(FileName)) {
         NoteFileRead(FileName);
         if (FDamagedFile == Full)
             FDamagedFile.clear();
@@ -52,7 +58,7 @@ void TStoreFile::Save(const QString& FileName, const QByteArray& Bytes)
     KeepDamagedFile(FileName);
     // A save cut off by a kill leaves its temporary file beside the store; this one replaces it.
     RemoveStaleSaveTemporaries(FileName);
-    SaveWholeFile(FileName, Bytes);
+    SaveWholeFile(FileName, Make());
     NoteFileWritten(FileName);
     if (FDamagedFile == Full)
         FDamagedFile.clear();

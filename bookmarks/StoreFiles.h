@@ -29,6 +29,12 @@ public:
     // holds Bytes already is left as it is (its inode, times and backup stay).
     // Raises EFCreateError when the backup or the file cannot be written.
     void Save(const QString& FileName, const QByteArray& Bytes);
+    // The same for a store that makes its bytes only when they are needed: Holds answers
+    // whether FileName holds them already (comparing them with the file as they are made, see
+    // platform/FileContents.h), and only when it does not are they made whole by Make and
+    // written.
+    void Save(const QString& FileName, const std::function<bool(const QString& FileName)>& Holds,
+              const std::function<QByteArray()>& Make);
 
     // A tree's XML form: the tree is emptied, then loaded; a file the reader refuses leaves it
     // empty, one cut short keeps the elements that closed before the cut. Saved through Save.

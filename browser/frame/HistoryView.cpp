@@ -1,6 +1,7 @@
 #include "browser/frame/HistoryView.h"
 
 #include "RUV/RuvDateTime.h"
+#include "platform/KeptUntilExit.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -94,6 +95,10 @@ THistoryView::~THistoryView()
         FList->OnAdd = nullptr;
         FList->OnUpdate = nullptr;
     }
+    // The day of every record of a long history, one entry each: freed entry by entry at the
+    // program's end it would only hold that end up, as the records themselves would.
+    if (ProgramEnding())
+        KeepUntilExit(std::make_unique<decltype(FDayOf)>(std::move(FDayOf)));
 }
 
 // --- the pure parts

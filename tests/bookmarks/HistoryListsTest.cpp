@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
+#include <sys/stat.h>
 
 namespace {
 
@@ -705,5 +707,64 @@ TEST(HistoryStore, FileThatDidNotLoadCompletelyIsKeptAsBad)
         ASSERT_TRUE(WriteFileBytes(Bak, "kept"));
         L.Save(Name);
         EXPECT_EQ(ReadFileBytes(Bak), QByteArray("kept"));
+    }
+}
+
+// A save over the file the list was read from: a file that holds the list stays as it is (its
+// inode too); a change to any record (through the record itself, the list sees nothing of it),
+// a title longer than the parts the comparison works in among them, and a file that has gained or
+// lost a byte since are written whole. The history is long enough that the file is compared in
+// several parts.
+TEST(HistoryStore, ASaveWritesTheFileOnlyWhenItDoesNotHoldTheList)
+{
+    FixedClock Clock(StoreTestUtc());
+    const TDateTime N = NowAtTest();
+    constexpr int Count = 4000;
+    constexpr int Long = 1500;  // the record with a title of 40,000 units
+    DatBuilder Dat;
+    Dat.Magic().Int(Count);
+    for (int I = 0; I < Count; ++I)
+        Dat.Record(I == Long ? QString(40000, QChar(0x9577)) : QStringLiteral("題名 %1").arg(I),
+                   QStringLiteral("http://h.example/p%1").arg(I, 5, 10, QChar(u'0')), N - 1, N, I + 1);
+    ASSERT_GT(Dat.Bytes.size(), 300 * 1024);
+    const auto InodeOf = [](const QString& Name) {
+        struct stat St {};
+        return ::stat(QFile::encodeName(Name).constData(), &St) == 0 ? uint64_t(St.st_ino) : 0;
+    };
+    const auto AppendToFile = [](const QString& Name, const QByteArray& More) {
+        QFile F(Name);
+        return F.open(QIODevice::Append) && F.write(More) == More.size();
+    };
+    struct TCase {
+        const char* What;
+        std::function<void(TBrowserHistoryList& L, const QString& File)> Change;
+        bool Written;
+    };
+    const TCase Cases[] = {
+        {"nothing", [](TBrowserHistoryList&, const QString&) {}, false},
+        {"the visit count of the last record", [](TBrowserHistoryList& L, const QString&) { ++L.GetItem(Count - 1)->VisitCount; }, true},
+        {"a letter of a title in the middle", [](TBrowserHistoryList& L, const QString&) { L.GetItem(Count / 2)->Title[0] = u'x'; }, true},
+        {"the last letter of the long title", [](TBrowserHistoryList& L, const QString&) { L.GetItem(Long)->Title.back() = u'x'; }, true},
+        {"the first visit of the first record", [](TBrowserHistoryList& L, const QString&) { L.GetItem(0)->FirstVisit -= 1; }, true},
+        {"a byte added to the file", [&](TBrowserHistoryList&, const QString& File) { ASSERT_TRUE(AppendToFile(File, "x")); }, true},
+        {"the file's last byte cut", [](TBrowserHistoryList&, const QString& File) { ASSERT_TRUE(QFile::resize(File, QFileInfo(File).size() - 1)); }, true},
+    };
+    for (const TCase& C : Cases) {
+        QTemporaryDir Dir;
+        const QString File = Dir.filePath(u"History.dat"_qs);
+        ASSERT_TRUE(WriteFileBytes(File, Dat.Bytes));
+        TBrowserHistoryList L;
+        ASSERT_TRUE(L.Load(File)) << C.What;
+        ASSERT_EQ(L.Count(), Count);
+        const uint64_t Before = InodeOf(File);
+        C.Change(L, File);
+        L.Save(File);
+        EXPECT_EQ(InodeOf(File) != Before, C.Written) << C.What;
+        TMemoryStream Stream;
+        L.SaveToStream(&Stream);
+        EXPECT_TRUE(ReadFileBytes(File) == Stream.Bytes()) << C.What;
+        if (!C.Written) {
+            EXPECT_TRUE(ReadFileBytes(File) == Dat.Bytes) << C.What;
+        }
     }
 }
