@@ -644,6 +644,16 @@ QString DateTimeToISOText(int Kind, TDateTime Value)
     }
 }
 
+bool IsISOTextOf(const QString& Text, int Kind, TDateTime Value)
+{
+    static constexpr qsizetype Lengths[] = {10, 16, 19};
+    if (Kind >= idkDate && Kind < idkISO8601 && Text.size() != Lengths[Kind])
+        return false;
+    if (Kind == idkISO8601 && Text.size() != 19 + LocalTimeZoneText().size())
+        return false;
+    return DateTimeToISOText(Kind, Value) == Text;
+}
+
 // ---------------------------------------------------------------------------------------------
 // FILETIME
 

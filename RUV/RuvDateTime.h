@@ -75,6 +75,9 @@ enum TISODateKind {
     idkISO8601 = 3,          // yyyy-MM-ddThh:nn:ss + the local zone text
 };
 QString DateTimeToISOText(int Kind, TDateTime Value);
+// Whether Text is what DateTimeToISOText(Kind, Value) gives; a text of another length is told
+// without writing that form.
+bool IsISOTextOf(const QString& Text, int Kind, TDateTime Value);
 
 // ---- FILETIME (100-ns ticks since 1601-01-01)
 

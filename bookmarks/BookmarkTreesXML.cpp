@@ -86,12 +86,7 @@ QString DateAttr(const QString& Name, TDateTime Value, const QString& Text)
 TDateTime ReadDateKeeping(const QString& Text, QString& Kept)
 {
     const TDateTime Value = ReadDate(Text);
-    // The form written here is the date and time (19 characters) and the local zone's text:
-    // a text of another length is not that form.
-    Kept = Value != 0
-                   && (Text.size() != 19 + LocalTimeZoneText().size() || DateTimeToISOText(idkISO8601, Value) != Text)
-               ? Text
-               : QString();
+    Kept = Value != 0 && !IsISOTextOf(Text, idkISO8601, Value) ? Text : QString();
     return Value;
 }
 

@@ -208,11 +208,17 @@ TEST(DateTimeTest, LocalZoneAndIsoTexts)
         EXPECT_EQ(LocalTimeBias(), C.Bias) << C.Text;
         EXPECT_EQ(LocalTimeZoneText(), QString::fromLatin1(C.Text));
         EXPECT_EQ(DateTimeToISOText(idkISO8601, V), QStringLiteral("2004-05-06T07:08:09") + QString::fromLatin1(C.Text));
+        // The test of a text against that form, zones of every length among them.
+        EXPECT_TRUE(IsISOTextOf(QStringLiteral("2004-05-06T07:08:09") + QString::fromLatin1(C.Text), idkISO8601, V));
+        EXPECT_FALSE(IsISOTextOf(QStringLiteral("2004-05-06T07:08:09Z"), idkISO8601, V));
+        EXPECT_FALSE(IsISOTextOf(QStringLiteral("2004-05-06T07:08:10") + QString::fromLatin1(C.Text), idkISO8601, V));
         EXPECT_DOUBLE_EQ(UTCToLocalTime(V), V - C.Bias / 1440.0);
     }
     EXPECT_EQ(DateTimeToISOText(idkDate, V), QStringLiteral("2004-05-06"));
     EXPECT_EQ(DateTimeToISOText(idkDateMinutes, V), QStringLiteral("2004-05-06 07:08"));
     EXPECT_EQ(DateTimeToISOText(idkDateSeconds, V), QStringLiteral("2004-05-06 07:08:09"));
+    EXPECT_TRUE(IsISOTextOf(QStringLiteral("2004-05-06 07:08"), idkDateMinutes, V));
+    EXPECT_FALSE(IsISOTextOf(QStringLiteral("2004-05-06 07:08:09"), idkDateMinutes, V));
     EXPECT_EQ(DateTimeToISOText(4, V), QString());
     EXPECT_EQ(DateTimeToISOText(-1, V), QString());
     EXPECT_EQ(DateTimeToISOText(idkDateSeconds, DT(2004, 5, 6, 7, 8, 9, 999) + 1e-9),
